@@ -59,6 +59,15 @@ public:
     // margin for anti-aliasing and caps. Null when there are no points.
     Rect renderBounds() const;
 
+    // Whether `point` lies within `tolerance` plus half the widest drawn line of the centre
+    // line. Defined with the other selection geometry.
+    bool hit(Point point, double tolerance) const;
+    // Whether any sample lies inside the marquee (far edges excluded). A stroke that only
+    // crosses the marquee between two samples is not caught.
+    bool caught(const Rect& marquee) const;
+    // Moves every sample's location; pressures and width stay, the bounds follow.
+    void transform(const AffineTransform& t);
+
     RGBA color;
     double width;
     StrokeKind kind;
