@@ -14,6 +14,7 @@ double width(double pressure, double base)
 Path smoothPath(const std::vector<Point>& points)
 {
     Path path;
+    path.reserve(std::max<std::size_t>(points.size(), 2));
     detail::addSmoothPath(path, points.size(), [&](std::size_t i) { return points[i]; });
     return path;
 }

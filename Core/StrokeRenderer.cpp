@@ -2,6 +2,8 @@
 
 #include "Core/StrokeGeometry.h"
 
+#include <algorithm>
+
 namespace zevrin::StrokeRenderer {
 
 namespace {
@@ -20,6 +22,7 @@ void drawPolyline(const InkStroke& stroke, DrawingContext& context)
     context.setLineWidth(stroke.width);
     context.setLineCap(LineCap::round);
     Path path;
+    path.reserve(std::max<std::size_t>(points.size(), 2));
     path.moveTo(points.front().location);
     if (points.size() == 1)
         path.lineTo(points.front().location);
@@ -36,6 +39,7 @@ void drawPressureSegments(const InkStroke& stroke, DrawingContext& context)
     for (const StrokeGeometry::Segment& segment : StrokeGeometry::segments(stroke.points())) {
         context.setLineWidth(StrokeGeometry::width(segment.pressure, stroke.width));
         Path path;
+        path.reserve(2);
         path.moveTo(segment.start);
         path.quadCurveTo(segment.control, segment.end);
         context.addPath(path);
@@ -48,6 +52,7 @@ void drawSmooth(const InkStroke& stroke, DrawingContext& context)
     const std::vector<InkPoint>& points = stroke.points();
     context.setLineWidth(stroke.width);
     Path path;
+    path.reserve(std::max<std::size_t>(points.size(), 2));
     StrokeGeometry::detail::addSmoothPath(path, points.size(),
                                           [&](std::size_t i) { return points[i].location; });
     context.addPath(path);
