@@ -29,7 +29,7 @@ struct InkPoint
 
 enum class StrokeKind { pen, highlighter };
 
-class InkStroke
+class InkStroke final
 {
 public:
     InkStroke(RGBA colorValue, double widthValue, StrokeKind kindValue, bool usesPressureValue);
