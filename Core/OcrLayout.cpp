@@ -18,57 +18,45 @@ constexpr double columnGapCharacters = 4;
 constexpr double sameLineHeights = 0.5;
 constexpr double codeLineShare = 0.3;
 
-// One decoded code point and the byte range it came from. Malformed bytes decode one at a time
+// One decoded code point and the end of the bytes it came from. A malformed byte decodes alone
 // as U+FFFD so that nothing is skipped or read past the end.
 struct CodePoint
 {
     char32_t value;
-    std::size_t begin;
     std::size_t end;
 };
 
-std::vector<CodePoint> decode(std::string_view text)
+CodePoint decodeAt(std::string_view text, std::size_t i)
 {
-    std::vector<CodePoint> result;
-    result.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        char32_t value = lead;
-        char32_t minimum = 0;
-        if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            value = lead & 0x07u;
-            minimum = 0x10000;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            value = lead & 0x0Fu;
-            minimum = 0x800;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            value = lead & 0x1Fu;
-            minimum = 0x80;
-        } else if (lead >= 0x80) {
-            length = 0; // a stray continuation byte or an invalid lead
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0u) == 0x80u;
-            value = (value << 6) | (next & 0x3Fu);
-        }
-        if (valid && length > 1)
-            valid = value >= minimum && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
-        if (!valid) {
-            result.push_back({U'\uFFFD', i, i + 1});
-            ++i;
-            continue;
-        }
-        result.push_back({value, i, i + length});
-        i += length;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80)
+        return {lead, i + 1};
+    std::size_t length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07u;
+        minimum = 0x10000;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0Fu;
+        minimum = 0x800;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1Fu;
+        minimum = 0x80;
     }
-    return result;
+    bool valid = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        valid = (next & 0xC0u) == 0x80u;
+        value = (value << 6) | (next & 0x3Fu);
+    }
+    valid = valid && value >= minimum && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+    if (!valid)
+        return {U'\uFFFD', i + 1};
+    return {value, i + length};
 }
 
 // Horizontal whitespace: the space separators of Unicode and the tab.
@@ -93,6 +81,8 @@ constexpr std::array<std::pair<char32_t, char32_t>, 34> extendRanges{{
 
 bool extendsPrevious(char32_t c)
 {
+    if (c < extendRanges.front().first)
+        return false;
     return std::any_of(extendRanges.begin(), extendRanges.end(),
                        [c](const auto& range) { return c >= range.first && c <= range.second; });
 }
@@ -100,6 +90,21 @@ bool extendsPrevious(char32_t c)
 bool isRegionalIndicator(char32_t c)
 {
     return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+std::string_view trimView(std::string_view text)
+{
+    std::size_t first = text.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const CodePoint cp = decodeAt(text, i);
+        if (!isWhitespace(cp.value)) {
+            first = std::min(first, i);
+            last = cp.end;
+        }
+        i = cp.end;
+    }
+    return first < last ? text.substr(first, last - first) : std::string_view();
 }
 
 bool startsWith(std::string_view text, std::string_view prefix)
@@ -114,7 +119,7 @@ bool endsWith(std::string_view text, std::string_view suffix)
 
 bool isCodeLine(const std::string& line)
 {
-    const std::string text = detail::trimmed(line);
+    const std::string_view text = trimView(line);
     for (std::string_view end : {"{", "}", ";"}) {
         if (endsWith(text, end))
             return true;
@@ -123,31 +128,42 @@ bool isCodeLine(const std::string& line)
         if (startsWith(text, start))
             return true;
     }
-    return text.find(" => ") != std::string::npos || text.find("();") != std::string::npos;
+    return text.find(" => ") != std::string_view::npos ||
+           text.find("();") != std::string_view::npos;
 }
 
-// A kept piece with its standardised rectangle.
+// A kept piece with the measures of its standardised rectangle, worked out once.
 struct Placed
 {
     const Piece* piece;
-    Rect rect;
+    double minX;
+    double maxX;
+    double minY;
+    double maxY;
+    double midY;
+    double height;
+
+    Placed(const Piece& p, const Rect& r)
+        : piece(&p), minX(r.minX()), maxX(r.maxX()), minY(r.minY()), maxY(r.maxY()), midY(r.midY()),
+          height(r.height())
+    {
+    }
 };
 
 using TextLine = std::vector<Placed>;
 
 std::vector<TextLine> groupIntoLines(std::vector<Placed> placed)
 {
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        return a.rect.midY() < b.rect.midY();
-    });
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.midY < b.midY; });
     std::vector<TextLine> lines;
     for (const Placed& p : placed) {
         // Compared with the line's first piece, never its latest, so that a slanted row splits
         // once it has drifted half a height.
         if (!lines.empty()) {
-            const Rect& first = lines.back().front().rect;
-            if (std::abs(p.rect.midY() - first.midY()) <
-                sameLineHeights * std::min(p.rect.height(), first.height())) {
+            const Placed& first = lines.back().front();
+            if (std::abs(p.midY - first.midY) <
+                sameLineHeights * std::min(p.height, first.height)) {
                 lines.back().push_back(p);
                 continue;
             }
@@ -155,9 +171,8 @@ std::vector<TextLine> groupIntoLines(std::vector<Placed> placed)
         lines.push_back({p});
     }
     for (TextLine& line : lines) {
-        std::stable_sort(line.begin(), line.end(), [](const Placed& a, const Placed& b) {
-            return a.rect.minX() < b.rect.minX();
-        });
+        std::stable_sort(line.begin(), line.end(),
+                         [](const Placed& a, const Placed& b) { return a.minX < b.minX; });
     }
     return lines;
 }
@@ -168,16 +183,7 @@ namespace detail {
 
 std::string trimmed(const std::string& text)
 {
-    const std::vector<CodePoint> points = decode(text);
-    std::size_t first = 0;
-    std::size_t last = points.size();
-    while (first < last && isWhitespace(points[first].value))
-        ++first;
-    while (last > first && isWhitespace(points[last - 1].value))
-        --last;
-    if (first == last)
-        return {};
-    return text.substr(points[first].begin, points[last - 1].end - points[first].begin);
+    return std::string(trimView(text));
 }
 
 std::size_t characterCount(const std::string& text)
@@ -186,9 +192,11 @@ std::size_t characterCount(const std::string& text)
     bool afterJoiner = false;
     bool openFlag = false;
     char32_t previous = 0;
-    for (const CodePoint& cp : decode(text)) {
+    for (std::size_t i = 0; i < text.size();) {
+        const CodePoint cp = decodeAt(text, i);
+        i = cp.end;
         const char32_t c = cp.value;
-        bool joins =
+        const bool joins =
             count > 0 && (afterJoiner || extendsPrevious(c) || (previous == U'\r' && c == U'\n') ||
                           (openFlag && isRegionalIndicator(c)));
         // Regional indicators pair up into flags: the first of a pair opens one, the second
@@ -218,8 +226,8 @@ std::string rebuild(const std::vector<Piece>& pieces)
     placed.reserve(pieces.size());
     for (const Piece& piece : pieces) {
         const Rect rect = piece.rect.standardized();
-        if (rect.height() > 0 && !detail::trimmed(piece.text).empty())
-            placed.push_back({&piece, rect});
+        if (rect.height() > 0 && !trimView(piece.text).empty())
+            placed.emplace_back(piece, rect);
     }
     if (placed.empty())
         return {};
@@ -228,12 +236,12 @@ std::string rebuild(const std::vector<Piece>& pieces)
     heights.reserve(placed.size());
     double widthSum = 0;
     std::size_t characters = 0;
-    double leftMargin = placed.front().rect.minX();
+    double leftMargin = placed.front().minX;
     for (const Placed& p : placed) {
-        heights.push_back(p.rect.height());
-        widthSum += p.rect.width();
+        heights.push_back(p.height);
+        widthSum += p.maxX - p.minX;
         characters += detail::characterCount(p.piece->text);
-        leftMargin = std::min(leftMargin, p.rect.minX());
+        leftMargin = std::min(leftMargin, p.minX);
     }
     std::sort(heights.begin(), heights.end());
     const double medianHeight = heights[heights.size() / 2];
@@ -263,11 +271,11 @@ std::string rebuild(const std::vector<Piece>& pieces)
     double previousBottom = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TextLine& line = lines[i];
-        double lineTop = line.front().rect.minY();
-        double lineBottom = line.front().rect.maxY();
+        double lineTop = line.front().minY;
+        double lineBottom = line.front().maxY;
         for (const Placed& p : line) {
-            lineTop = std::min(lineTop, p.rect.minY());
-            lineBottom = std::max(lineBottom, p.rect.maxY());
+            lineTop = std::min(lineTop, p.minY);
+            lineBottom = std::max(lineBottom, p.maxY);
         }
         if (i > 0) {
             result += '\n';
@@ -277,15 +285,14 @@ std::string rebuild(const std::vector<Piece>& pieces)
         previousBottom = lineBottom;
 
         if (code) {
-            const double indent =
-                std::round((line.front().rect.minX() - leftMargin) / characterWidth);
+            const double indent = std::round((line.front().minX - leftMargin) / characterWidth);
             if (std::isfinite(indent) && indent >= 1)
                 result.append(static_cast<std::size_t>(indent), ' ');
         }
         for (std::size_t k = 0; k < line.size(); ++k) {
             if (k > 0)
-                result += line[k].rect.minX() - line[k - 1].rect.maxX() > columnGap ? '\t' : ' ';
-            result += detail::trimmed(line[k].piece->text);
+                result += line[k].minX - line[k - 1].maxX > columnGap ? '\t' : ' ';
+            result += trimView(line[k].piece->text);
         }
     }
     return result;

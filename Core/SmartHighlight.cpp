@@ -57,10 +57,6 @@ constexpr double inwardReachPoints = 60;
 constexpr double padPoints = 3;
 constexpr double minimumPadPixels = 2;
 
-// Only the top four bits of each channel count, so that anti-aliasing and subtle gradients
-// fall together with their base colour.
-constexpr std::uint32_t colourMask = 0xF0F0F0;
-
 bool allFinite(const std::vector<Point>& points)
 {
     return std::all_of(points.begin(), points.end(),
@@ -262,7 +258,9 @@ bool fit(const PixelImage& image, double scale, Band& band, double nib)
         return image.pixels[static_cast<std::size_t>(y * width + x)];
     };
 
-    // 2. The background is the most frequent colour of a quarter of the window.
+    // 2. The background is the most frequent colour of a quarter of the window. Only the top
+    // four bits of each channel count, so that anti-aliasing and subtle gradients fall together
+    // with their base colour; a reduced colour is a 12-bit number 0xRGB.
     std::array<int, 4096> counts{};
     auto bucket = [](std::uint32_t w) {
         return static_cast<std::size_t>(((w >> 12) & 0xF00) | ((w >> 8) & 0xF0) | ((w >> 4) & 0xF));
@@ -273,18 +271,19 @@ bool fit(const PixelImage& image, double scale, Band& band, double nib)
     }
     const std::size_t background =
         static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-    const int br = static_cast<int>((background >> 8) & 0xF) << 4;
-    const int bg = static_cast<int>((background >> 4) & 0xF) << 4;
-    const int bb = static_cast<int>(background & 0xF) << 4;
-
-    // 3. Ink is whatever stands clearly apart from the background.
-    auto isInk = [&](std::int64_t x, std::int64_t y) {
-        const std::uint32_t w = word(x, y) & colourMask;
-        const int dr = static_cast<int>((w >> 16) & 0xF0) - br;
-        const int dg = static_cast<int>((w >> 8) & 0xF0) - bg;
-        const int db = static_cast<int>(w & 0xF0) - bb;
-        return dr * dr + dg * dg + db * db > inkDistanceSquared;
+    // 3. Ink is whatever stands clearly apart from the background. Only 4096 reduced colours
+    // exist, so the test is made once per colour.
+    auto channel = [](std::size_t reduced, int shift) {
+        return static_cast<int>((reduced >> shift) & 0xF) << 4;
     };
+    std::array<bool, 4096> inkColour{};
+    for (std::size_t c = 0; c < inkColour.size(); ++c) {
+        const int dr = channel(c, 8) - channel(background, 8);
+        const int dg = channel(c, 4) - channel(background, 4);
+        const int db = channel(c, 0) - channel(background, 0);
+        inkColour[c] = dr * dr + dg * dg + db * db > inkDistanceSquared;
+    }
+    auto isInk = [&](std::int64_t x, std::int64_t y) { return inkColour[bucket(word(x, y))]; };
 
     // 4. The band's own columns.
     const std::int64_t bx0 = std::max(floorIndex(band.x0 * s) - left, xs0);
@@ -297,11 +296,12 @@ bool fit(const PixelImage& image, double scale, Band& band, double nib)
     auto inkInRow = [&](std::int64_t y) -> std::int64_t& {
         return rowInk[static_cast<std::size_t>(y - ys0)];
     };
+    // Counting without a branch: text pixels come and go too irregularly to predict.
     for (std::int64_t y = ys0; y <= ys1; ++y) {
-        for (std::int64_t x = bx0; x <= bx1; ++x) {
-            if (isInk(x, y))
-                ++inkInRow(y);
-        }
+        std::int64_t count = 0;
+        for (std::int64_t x = bx0; x <= bx1; ++x)
+            count += isInk(x, y) ? 1 : 0;
+        inkInRow(y) = count;
     }
 
     // 6, 7. The seed: the row nearest the band's middle with enough ink.
@@ -333,15 +333,12 @@ bool fit(const PixelImage& image, double scale, Band& band, double nib)
         return false;
 
     // 9. Columns with ink in the row of text.
-    std::vector<char> marked(static_cast<std::size_t>(xs1 - xs0 + 1), 0);
+    std::vector<std::uint8_t> marked(static_cast<std::size_t>(xs1 - xs0 + 1), 0);
     auto isMarked = [&](std::int64_t x) { return marked[static_cast<std::size_t>(x - xs0)] != 0; };
-    for (std::int64_t x = xs0; x <= xs1; ++x) {
-        for (std::int64_t y = rowTop; y <= rowBottom; ++y) {
-            if (isInk(x, y)) {
-                marked[static_cast<std::size_t>(x - xs0)] = 1;
-                break;
-            }
-        }
+    // Row by row, the order the pixels lie in memory.
+    for (std::int64_t y = rowTop; y <= rowBottom; ++y) {
+        for (std::int64_t x = xs0; x <= xs1; ++x)
+            marked[static_cast<std::size_t>(x - xs0)] |= static_cast<std::uint8_t>(isInk(x, y));
     }
 
     // 10-12. The ends: an end on or near text runs on through the text to the next wide space;
