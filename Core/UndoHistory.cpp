@@ -57,27 +57,26 @@ void UndoHistory::endGroup()
 
 void UndoHistory::undo()
 {
-    endGroup();
-    if (undoStack.empty())
-        return;
-    Action action = std::move(undoStack.back());
-    undoStack.pop_back();
-    replay(action.undo);
-    redoStack.push_back(std::move(action));
-    notify();
+    replayLast(undoStack, redoStack, &Action::undo);
 }
 
 void UndoHistory::redo()
 {
+    // The step goes straight back onto the undo stack, not through push(): the remaining undone
+    // steps stay available for the next redo.
+    replayLast(redoStack, undoStack, &Action::redo);
+}
+
+void UndoHistory::replayLast(std::vector<Action>& from, std::vector<Action>& to,
+                             std::function<void()> Action::*closure)
+{
     endGroup();
-    if (redoStack.empty())
+    if (from.empty())
         return;
-    Action action = std::move(redoStack.back());
-    redoStack.pop_back();
-    replay(action.redo);
-    // Straight back onto the undo stack, not through push(): the remaining undone steps stay
-    // available for the next redo.
-    undoStack.push_back(std::move(action));
+    Action action = std::move(from.back());
+    from.pop_back();
+    replay(action.*closure);
+    to.push_back(std::move(action));
     notify();
 }
 

@@ -58,6 +58,10 @@ public:
 private:
     void push(Action action);
     void notify() const;
+    // Closes an open group, then takes the last step of `from`, runs its closure and puts the
+    // step on `to`.
+    void replayLast(std::vector<Action>& from, std::vector<Action>& to,
+                    std::function<void()> Action::*closure);
     // Runs one closure with recording switched off.
     void replay(const std::function<void()>& closure);
 
