@@ -1,5 +1,7 @@
 #include "Core/RecEvents.h"
 
+#include "Core/TimeMap.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -39,48 +41,10 @@ bool appendMember(std::string& out, const char* key, double v)
     return appendNumber(out, v);
 }
 
-std::optional<double> numberMember(const Json& object, const char* key)
+RecEvents::Event eventFrom(const Json& j)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) {
-        return std::nullopt;
-    }
-    const double v = it->get<double>();
-    if (!std::isfinite(v)) {
-        return std::nullopt;
-    }
-    return v;
-}
-
-std::optional<RecEvents::Area> areaFrom(const Json& j)
-{
-    if (!j.is_object()) {
-        return std::nullopt;
-    }
-    const auto w = numberMember(j, "w");
-    const auto h = numberMember(j, "h");
-    if (!w || !h) {
-        return std::nullopt;
-    }
-    return RecEvents::Area{*w, *h};
-}
-
-std::optional<RecEvents::Event> eventFrom(const Json& j)
-{
-    if (!j.is_object()) {
-        return std::nullopt;
-    }
-    const auto k = j.find("k");
-    if (k == j.end() || !k->is_string()) {
-        return std::nullopt;
-    }
-    const auto t = numberMember(j, "t");
-    const auto x = numberMember(j, "x");
-    const auto y = numberMember(j, "y");
-    if (!t || !x || !y) {
-        return std::nullopt;
-    }
-    return RecEvents::Event{k->get<std::string>(), *t, *x, *y};
+    return RecEvents::Event{jsonfields::requiredString(j, "k"), jsonfields::requiredNumber(j, "t"),
+                            jsonfields::requiredNumber(j, "x"), jsonfields::requiredNumber(j, "y")};
 }
 
 bool isClick(const RecEvents::Event& e)
@@ -144,48 +108,48 @@ std::optional<std::string> RecEvents::encoded() const
 std::optional<RecEvents> RecEvents::decode(std::string_view json)
 {
     const Json j = Json::parse(json.begin(), json.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    if (j.is_discarded()) {
         return std::nullopt;
     }
-    RecEvents log;
-
-    const auto video = j.find("video");
-    if (video == j.end() || !video->is_string()) {
-        return std::nullopt;
-    }
-    log.video = video->get<std::string>();
-
-    const auto area = j.find("area");
-    if (area == j.end()) {
-        return std::nullopt;
-    }
-    const auto parsedArea = areaFrom(*area);
-    if (!parsedArea) {
-        return std::nullopt;
-    }
-    log.area = *parsedArea;
-
-    const auto events = j.find("events");
-    if (events == j.end() || !events->is_array()) {
-        return std::nullopt;
-    }
-    log.events.reserve(events->size());
-    for (const Json& item : *events) {
-        auto event = eventFrom(item);
-        if (!event) {
+    try {
+        RecEvents log;
+        log.video = jsonfields::requiredString(j, "video");
+        log.area = jsonfields::requiredMember(j, "area").get<Area>();
+        const Json& events = jsonfields::requiredMember(j, "events");
+        if (!events.is_array()) {
             return std::nullopt;
         }
-        log.events.push_back(std::move(*event));
-    }
-
-    const auto edited = j.find("edited");
-    if (edited != j.end() && !edited->is_null()) {
-        if (!edited->is_boolean()) {
-            return std::nullopt;
+        log.events.reserve(events.size());
+        for (const Json& item : events) {
+            log.events.push_back(eventFrom(item));
         }
-        log.edited = edited->get<bool>();
+        const auto edited = j.find("edited");
+        if (edited != j.end() && !edited->is_null()) {
+            if (!edited->is_boolean()) {
+                return std::nullopt;
+            }
+            log.edited = edited->get<bool>();
+        }
+        return log;
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
     }
-    return log;
+}
+
+RecEvents RecEvents::cut(const TimeMap& map, const std::string& videoName, bool isEdited) const
+{
+    RecEvents out(videoName, area, {});
+    out.events.reserve(events.size());
+    for (const Event& e : events) {
+        // An event on the boundary of two pieces goes to the earlier one, as output() does.
+        if (const auto t = map.output(e.t)) {
+            out.events.push_back({e.k, *t, e.x, e.y});
+        }
+    }
+    if (isEdited || edited.value_or(false)) {
+        out.edited = true;
+    }
+    return out;
 }
 
 std::vector<RecEvents::Ring> RecEvents::rings(double t) const

@@ -11,18 +11,19 @@
 // log.
 
 #include "Core/Geometry.h"
+#include "Core/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace zevrin {
+
+class TimeMap;
 
 struct RecEvents
 {
@@ -87,6 +88,11 @@ struct RecEvents
     // Reads a log; nothing when the text is not a complete, well-typed log.
     static std::optional<RecEvents> decode(std::string_view json);
 
+    // The log re-timed for an edited copy named videoName: events in cut parts or outside the
+    // kept range are dropped, the others get their output times. The copy is marked edited when
+    // isEdited is set or this log already was.
+    RecEvents cut(const TimeMap& map, const std::string& videoName, bool isEdited) const;
+
     // The click rings that show at time t, in event order.
     std::vector<Ring> rings(double t) const;
     // The pointer position at time t as fractions of the area, eased between samples; nothing
@@ -95,30 +101,18 @@ struct RecEvents
 };
 
 // JSON adapters for the area, which the pointer and camera tracks embed in their own files.
-// Writing refuses a non-finite side; reading requires both members as finite numbers.
+// Writing refuses a non-finite side; reading requires both members as finite numbers (both throw
+// std::invalid_argument).
 template <class Json> void to_json(Json& j, const RecEvents::Area& area)
 {
-    if (!std::isfinite(area.w) || !std::isfinite(area.h)) {
-        throw std::invalid_argument("recorded area is not finite");
-    }
     j = Json::object();
-    j["w"] = area.w;
-    j["h"] = area.h;
+    j["w"] = jsonfields::writableNumber(area.w, "w");
+    j["h"] = jsonfields::writableNumber(area.h, "h");
 }
 
 template <class Json> void from_json(const Json& j, RecEvents::Area& area)
 {
-    auto side = [&j](const char* key) {
-        if (!j.is_object() || !j.contains(key) || !j.at(key).is_number()) {
-            throw std::invalid_argument(std::string("recorded area lacks the number ") + key);
-        }
-        const double v = j.at(key).template get<double>();
-        if (!std::isfinite(v)) {
-            throw std::invalid_argument(std::string("recorded area has a non-finite ") + key);
-        }
-        return v;
-    };
-    area = RecEvents::Area{side("w"), side("h")};
+    area = RecEvents::Area{jsonfields::requiredNumber(j, "w"), jsonfields::requiredNumber(j, "h")};
 }
 
 } // namespace zevrin

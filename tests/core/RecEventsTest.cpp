@@ -1,4 +1,5 @@
 #include "Core/RecEvents.h"
+#include "Core/TimeMap.h"
 
 #include <gtest/gtest.h>
 
@@ -203,4 +204,29 @@ TEST(RecEvents, PointerEasesBetweenSamplesUntilStale)
     EXPECT_FALSE(sparse.pointer(6, 4));
     EXPECT_EQ(sparse.pointer(11, 4), (Point{0.9, 0.9}));
     EXPECT_FALSE((RecEvents{"v", {1, 1}, {}}.pointer(1, 4)));
+}
+
+TEST(RecEvents, CutRetimesEventsForAnEditedCopy)
+{
+    const TimeMap map(2, 6, {{4, 6, 2}});
+    ASSERT_EQ(map.pieces(), (std::vector<TimeMap::Piece>{{2, 4, 1, 0}, {4, 6, 2, 2}}));
+    const RecEvents log("talk.mp4", {800, 600},
+                        {{"L", 1.0, 1, 1},
+                         {"M", 3.0, 2, 2},
+                         {"K", 4.0, 3, 3},
+                         {"R", 5.0, 4, 4},
+                         {"L", 6.0000000005, 5, 5},
+                         {"L", 7.0, 6, 6}});
+    const RecEvents cut = log.cut(map, "talk_edited.mp4", false);
+    EXPECT_EQ(cut,
+              RecEvents("talk_edited.mp4", {800, 600},
+                        {{"M", 1.0, 2, 2}, {"K", 2.0, 3, 3}, {"R", 2.5, 4, 4}, {"L", 3.0, 5, 5}}));
+    EXPECT_FALSE(cut.edited.has_value());
+
+    EXPECT_EQ(log.cut(map, "a.mp4", true).edited, true);
+    RecEvents alreadyEdited = log;
+    alreadyEdited.edited = true;
+    EXPECT_EQ(alreadyEdited.cut(map, "a.mp4", false).edited, true);
+    alreadyEdited.edited = false;
+    EXPECT_FALSE(alreadyEdited.cut(map, "a.mp4", false).edited.has_value());
 }
