@@ -22,17 +22,22 @@ template <class Json> const Json& requiredMember(const Json& object, const char*
     return *it;
 }
 
-template <class Json> double requiredNumber(const Json& object, const char* key)
+// Booleans convert to numbers in the JSON library; here they are the wrong type.
+template <class Json> double finiteNumber(const Json& value, const char* what)
 {
-    const Json& member = requiredMember(object, key);
-    if (!member.is_number()) {
-        throw std::invalid_argument(std::string("\"") + key + "\" is not a number");
+    if (!value.is_number()) {
+        throw std::invalid_argument(std::string("\"") + what + "\" is not a number");
     }
-    const double v = member.template get<double>();
+    const double v = value.template get<double>();
     if (!std::isfinite(v)) {
-        throw std::invalid_argument(std::string("\"") + key + "\" is not a finite number");
+        throw std::invalid_argument(std::string("\"") + what + "\" is not a finite number");
     }
     return v;
+}
+
+template <class Json> double requiredNumber(const Json& object, const char* key)
+{
+    return finiteNumber(requiredMember(object, key), key);
 }
 
 template <class Json> std::string requiredString(const Json& object, const char* key)

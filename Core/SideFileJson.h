@@ -4,6 +4,7 @@
 // every number must be finite, else the whole file is rejected. Writing: keys in the order the
 // caller adds them, compact, and never a null where a number belongs.
 
+#include "Core/JsonFields.h"
 #include "Core/RecEvents.h"
 
 #include <nlohmann/json.hpp>
@@ -21,30 +22,16 @@ using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
 // Thrown by the readers below; `decode` turns it into "no value".
-struct Rejected : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
+using Rejected = std::invalid_argument;
 
 inline const Json& member(const Json& object, const char* key)
 {
-    if (!object.is_object())
-        throw Rejected("not an object");
-    const auto it = object.find(key);
-    if (it == object.end())
-        throw Rejected(std::string("missing ") + key);
-    return *it;
+    return jsonfields::requiredMember(object, key);
 }
 
 inline double number(const Json& value)
 {
-    // Booleans convert to numbers in the JSON library; here they are the wrong type.
-    if (!value.is_number())
-        throw Rejected("not a number");
-    const double v = value.get<double>();
-    if (!std::isfinite(v))
-        throw Rejected("not a finite number");
-    return v;
+    return jsonfields::finiteNumber(value, "value");
 }
 
 // A whole number in the range of int; 2.0 counts as 2, 2.5 does not.
