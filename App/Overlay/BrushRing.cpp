@@ -1,0 +1,158 @@
+#include "Overlay/BrushRing.h"
+
+#include "Overlay/TextItem.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPaintEvent>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zevrin {
+
+namespace {
+
+// The level of the overlay panels; the ring floats at the same level, just above its panel.
+constexpr int overlayLevel = 25;
+
+int levelOf(const QWidget*)
+{
+    return overlayLevel;
+}
+
+} // namespace
+
+class BrushRing::RingView : public QWidget
+{
+public:
+    RingView() : QWidget(nullptr)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    std::optional<BrushRing::Look> look;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!look)
+            return;
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        BrushRing::drawLook(painter, QRectF(rect()), *look);
+    }
+};
+
+BrushRing& BrushRing::shared()
+{
+    // Kept for the whole run and never destroyed: its window must not outlive the application
+    // object in a static destructor.
+    static BrushRing* const ring = new BrushRing();
+    return *ring;
+}
+
+BrushRing::BrushRing() : view_(new RingView())
+{
+    view_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                          Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
+                          Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+    view_->setAttribute(Qt::WA_ShowWithoutActivating);
+    view_->setGeometry(0, 0, 20, 20);
+}
+
+BrushRing::~BrushRing() = default;
+
+QWidget* BrushRing::panel() const
+{
+    return view_;
+}
+
+std::optional<BrushRing::Look> BrushRing::look() const
+{
+    return view_->look;
+}
+
+QRect BrushRing::frameFor(QPointF point, double diameter)
+{
+    const double side = std::ceil(diameter) + 6;
+    const double x = std::round(point.x() - side / 2);
+    const double y = std::round(point.y() - side / 2);
+    return QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(side),
+                 static_cast<int>(side));
+}
+
+double BrushRing::dotRadius(double diameter)
+{
+    return std::clamp(diameter / 6, 1.5, 2.5);
+}
+
+double BrushRing::cornerRadius(double diameter)
+{
+    return std::min(8.0, 0.22 * diameter);
+}
+
+void BrushRing::show(QPointF point, const Look& look, QWidget* above)
+{
+    if (view_->look != look) {
+        view_->look = look;
+        view_->update();
+        ++redrawRequests_;
+    }
+    const QRect frame = frameFor(point, look.diameter);
+    if (view_->geometry() != frame)
+        view_->setGeometry(frame);
+
+    const int level = above ? levelOf(above) : overlayLevel;
+    if (isShowing_ && level_ == level)
+        return;
+    level_ = level;
+    view_->show();
+    view_->raise();
+    isShowing_ = true;
+}
+
+void BrushRing::hide()
+{
+    if (!isShowing_)
+        return;
+    view_->hide();
+    isShowing_ = false;
+}
+
+void BrushRing::drawLook(QPainter& painter, const QRectF& bounds, const Look& look)
+{
+    const double d = look.diameter;
+    const QRectF outline(bounds.center().x() - d / 2, bounds.center().y() - d / 2, d, d);
+    QPainterPath path;
+    if (look.shape == Shape::roundedSquare) {
+        const double r = cornerRadius(d);
+        path.addRoundedRect(outline, r, r);
+    } else {
+        path.addEllipse(outline);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.55f), 3));
+    painter.drawPath(path);
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.drawPath(path);
+    if (look.dot) {
+        const double r = dotRadius(d);
+        const QRectF dot(bounds.center().x() - r, bounds.center().y() - r, 2 * r, 2 * r);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(dot.adjusted(-1, -1, 1, 1));
+        painter.setBrush(qColorFrom(*look.dot).value_or(Qt::red));
+        painter.drawEllipse(dot);
+    }
+    painter.restore();
+}
+
+} // namespace zevrin

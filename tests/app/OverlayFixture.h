@@ -1,0 +1,108 @@
+#pragma once
+// An overlay manager over fake displays, a fake clock and a fake pointer, with helpers that send
+// real Qt mouse and tablet events to its canvases.
+
+#include "Overlay/InkCanvasView.h"
+#include "Overlay/OverlayManager.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace zevrin::test {
+
+class OverlayFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().clear();
+        displays = {{1, QRect(0, 0, 800, 600), nullptr}};
+    }
+    void TearDown() override
+    {
+        overlay.reset();
+        UserDefaults::standard().clear();
+    }
+
+    OverlayEnvironment environment()
+    {
+        return OverlayEnvironment{[this] { return clock; }, [this] { return pointer; },
+                                  [this] { return displays; }};
+    }
+
+    OverlayManager& makeOverlay()
+    {
+        overlay = std::make_unique<OverlayManager>(OverlayManager::Creation::withPanels,
+                                                   environment());
+        return *overlay;
+    }
+
+    InkCanvasView& canvas(std::uint32_t number = 1)
+    {
+        return *overlay->entries().at(number).canvas;
+    }
+
+    // Counts "Zevrin.overlayChanged" posted by the manager from now on.
+    void countNotifications()
+    {
+        notifications = 0;
+        observer = std::make_unique<QObject>();
+        NotificationCenter::defaultCenter().observe(
+            OverlayManager::overlayChanged, observer.get(),
+            [this](const Notification&) { ++notifications; }, overlay.get());
+    }
+
+    void send(InkCanvasView& view, QEvent::Type type, QPointF at, Qt::MouseButton button,
+              Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = {})
+    {
+        QMouseEvent event(type, at, view.mapToGlobal(at), button, buttons, modifiers);
+        QApplication::sendEvent(&view, &event);
+    }
+
+    // A left-button drag through the points, `stepSeconds` apart on the fake clock.
+    void drag(InkCanvasView& view, const std::vector<QPointF>& points, double stepSeconds = 0.01,
+              Qt::KeyboardModifiers modifiers = {})
+    {
+        send(view, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton,
+             modifiers);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            clock += stepSeconds;
+            send(view, QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton, modifiers);
+        }
+        clock += stepSeconds;
+        send(view, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton,
+             modifiers);
+    }
+
+    void tablet(InkCanvasView& view, QEvent::Type type, QPointF at, double pressure,
+                Qt::MouseButtons buttons)
+    {
+        // Never destroyed: a device must not outlive the application in a static destructor.
+        static QPointingDevice* const pen = new QPointingDevice(
+            QStringLiteral("test pen"), 4242, QInputDevice::DeviceType::Stylus,
+            QPointingDevice::PointerType::Pen,
+            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+        const Qt::MouseButton button =
+            type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
+        QTabletEvent event(type, pen, at, view.mapToGlobal(at), pressure, 0, 0, 0, 0, 0,
+                           Qt::NoModifier, button, buttons);
+        QApplication::sendEvent(&view, &event);
+    }
+
+    double clock = 100;
+    QPointF pointer{400, 300};
+    std::vector<OverlayDisplay> displays;
+    std::unique_ptr<OverlayManager> overlay;
+    std::unique_ptr<QObject> observer;
+    int notifications = 0;
+};
+
+} // namespace zevrin::test
