@@ -167,6 +167,8 @@ public:
     void addStep(Point point);
     void startFading(const std::vector<InkStrokePtr>& fadingStrokes);
     void stopFading();
+    // One step of the fade; the fade timer calls it every 0.03 seconds while strokes fade.
+    void fadeTick();
     // Disappearing-ink strokes with the alpha their colour had when fading began.
     const std::vector<std::pair<InkStrokePtr, double>>& fadingStrokes() const { return fading_; }
     // Strokes waiting for the smart-highlighter hand-off.
@@ -220,7 +222,6 @@ private:
     void drawSpotlight(DrawingContext& context, const Rect& dirty) const;
     void drawLens(QPainter& painter) const;
     void drawSelection(DrawingContext& context) const;
-    void fadeTick();
     void stopFadeTimer();
 
     OverlayManager& overlay_;

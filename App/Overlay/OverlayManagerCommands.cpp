@@ -279,13 +279,15 @@ void OverlayManager::selectAll()
     // Parked sticky items lie far off the display and stay out.
     const Rect area = Rect(bounds.x(), bounds.y(), bounds.width(), bounds.height()).insetBy(-2000, -2000);
     std::vector<InkStrokePtr> selectedStrokes;
+    // A straight horizontal or vertical stroke has flat point bounds, which never "intersect"
+    // anything; meeting the area is what counts.
     for (const InkStrokePtr& s : canvas->strokes) {
-        if (s->pointBounds().intersects(area))
+        if (!s->pointBounds().intersection(area).isNull())
             selectedStrokes.push_back(s);
     }
     std::vector<TextItemPtr> selectedTexts;
     for (const TextItemPtr& t : canvas->texts) {
-        if (t->bounds().intersects(area))
+        if (!t->bounds().intersection(area).isNull())
             selectedTexts.push_back(t);
     }
     canvas->select(std::move(selectedStrokes), std::move(selectedTexts));
