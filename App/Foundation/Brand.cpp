@@ -100,8 +100,8 @@ QImage markTemplate(double height, double devicePixelRatio)
     painter.drawPath(swooshPainterPath());
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
-    painter.drawEllipse(QRectF(markDot.origin.x, markDot.origin.y, markDot.size.width,
-                               markDot.size.height));
+    painter.drawEllipse(
+        QRectF(markDot.origin.x, markDot.origin.y, markDot.size.width, markDot.size.height));
     return image;
 }
 

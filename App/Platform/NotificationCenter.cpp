@@ -20,8 +20,7 @@ NotificationCenter& NotificationCenter::defaultCenter()
 }
 
 NotificationCenter::ObserverId NotificationCenter::observe(const QString& name, QObject* context,
-                                                           Observer observer,
-                                                           const void* sender)
+                                                           Observer observer, const void* sender)
 {
     Entry entry;
     entry.name = name;

@@ -90,7 +90,7 @@ TEST(Brand, AccentsAndPenPalette)
         std::string_view name;
         std::uint32_t rgb;
     };
-    const Case expected[] = {{"Red", 0xE81123},  {"Orange", 0xFF8C00}, {"Yellow", 0xFFE100},
+    const Case expected[] = {{"Red", 0xE81123},   {"Orange", 0xFF8C00}, {"Yellow", 0xFFE100},
                              {"Green", 0x16C60C}, {"Blue", 0x0078D7},   {"Purple", 0x886CE4},
                              {"White", 0xFFFFFF}, {"Black", 0x000000}};
     ASSERT_EQ(Brand::penPalette.size(), std::size(expected));
