@@ -12,8 +12,9 @@ ManagedStore::ManagedStore(QString path, uid_t requiredOwner)
 
 ManagedStore& ManagedStore::standard()
 {
-    static ManagedStore store;
-    return store;
+    // Never destroyed: queues may still read it while the process exits.
+    static auto* store = new ManagedStore();
+    return *store;
 }
 
 bool ManagedStore::trusted(const struct stat& status, uid_t requiredOwner)

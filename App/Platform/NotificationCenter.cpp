@@ -15,8 +15,9 @@ NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: other threads may still post while the process exits.
+    static auto* center = new NotificationCenter();
+    return *center;
 }
 
 NotificationCenter::ObserverId NotificationCenter::observe(const QString& name, QObject* context,

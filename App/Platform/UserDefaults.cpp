@@ -21,8 +21,9 @@ QString UserDefaults::standardPath()
 
 UserDefaults& UserDefaults::standard()
 {
-    static UserDefaults store(standardPath());
-    return store;
+    // Never destroyed: queues may still read settings while the process exits.
+    static auto* store = new UserDefaults(standardPath());
+    return *store;
 }
 
 QString UserDefaults::path() const
