@@ -2,6 +2,8 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include "Platform/QPainterDrawingContext.h"
+
 #include <QPainterPathStroker>
 
 #include <cmath>
@@ -52,28 +54,7 @@ Path swooshPath()
 
 QPainterPath swooshPainterPath()
 {
-    const Path swoosh = swooshPath();
-    QPainterPath out;
-    for (const auto& e : swoosh.elements()) {
-        switch (e.type) {
-        case Path::ElementType::moveTo:
-            out.moveTo(toQt(e.points[0]));
-            break;
-        case Path::ElementType::lineTo:
-            out.lineTo(toQt(e.points[0]));
-            break;
-        case Path::ElementType::quadCurveTo:
-            out.quadTo(toQt(e.points[0]), toQt(e.points[1]));
-            break;
-        case Path::ElementType::curveTo:
-            out.cubicTo(toQt(e.points[0]), toQt(e.points[1]), toQt(e.points[2]));
-            break;
-        case Path::ElementType::closeSubpath:
-            out.closeSubpath();
-            break;
-        }
-    }
-    return out;
+    return QPainterDrawingContext::toQPainterPath(swooshPath());
 }
 
 QSizeF markTemplateSize(double height)

@@ -114,6 +114,11 @@ void setToolRawValue(std::string_view rawValue)
     d().setString("tool", std::string(rawValue));
 }
 
+void setTool(Tool tool)
+{
+    setToolRawValue(rawValue(tool));
+}
+
 std::optional<Point> toolbarTopLeft()
 {
     return point("toolbarTopLeft");

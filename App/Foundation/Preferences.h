@@ -11,6 +11,7 @@
 
 #include "Core/Geometry.h"
 #include "Core/RGBA.h"
+#include "Core/Tool.h"
 #include "Foundation/SystemFont.h"
 #include "Platform/UserDefaults.h"
 #include "Recorder/RecorderChooser.h"
@@ -43,8 +44,8 @@ RGBA penColor();
 // Stores red, green and blue; alpha is not kept.
 void setPenColor(const RGBA& color);
 
-// Stores a tool's case name under "tool"; the text-grab tool is never stored. The typed setter
-// taking the drawing tool wraps this once the ink model provides the tool type.
+// Stores a tool's case name under "tool"; the text-grab tool is never stored.
+void setTool(Tool tool);
 void setToolRawValue(std::string_view rawValue);
 
 // The toolbar's stored left and top edge (global points, bottom-left origin), and the older

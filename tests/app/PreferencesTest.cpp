@@ -167,10 +167,14 @@ TEST_F(Preferences, PenColorIsStoredWithoutAlpha)
 
 TEST_F(Preferences, TextGrabIsNeverStoredAsTheTool)
 {
-    Prefs::setToolRawValue("strokeEraser");
+    Prefs::setTool(zevrin::Tool::strokeEraser);
+    EXPECT_EQ(Prefs::d().string("tool"), "strokeEraser");
+    Prefs::setTool(zevrin::Tool::textGrab);
     EXPECT_EQ(Prefs::d().string("tool"), "strokeEraser");
     Prefs::setToolRawValue("textGrab");
     EXPECT_EQ(Prefs::d().string("tool"), "strokeEraser");
+    Prefs::setTool(zevrin::Tool::pen);
+    EXPECT_EQ(Prefs::d().string("tool"), "pen");
 }
 
 TEST_F(Preferences, ToolbarPositionsNeedExactlyTwoNumbers)
