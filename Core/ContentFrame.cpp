@@ -1,40 +1,11 @@
 #include "Core/ContentFrame.h"
 
+#include "Core/FramePixels.h"
+
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 namespace zevrin {
 
-namespace {
-
-std::uint32_t littleEndianWord(const std::uint8_t* at)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint32_t word;
-        std::memcpy(&word, at, sizeof word);
-        return word;
-    } else {
-        return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
-               std::uint32_t{at[3]} << 24;
-    }
-}
-
-// Luma with integer weights 1:6:3 (blue, green, red) on 10 bits, then 64 luma steps per level,
-// rounded half up.
-void brightnessRow(const std::uint8_t* source, std::size_t width, std::uint32_t* out)
-{
-    for (std::size_t x = 0; x < width; ++x) {
-        const std::uint32_t word = littleEndianWord(source + 4 * x);
-        const std::uint32_t blue = word & 0x3FF;
-        const std::uint32_t green = (word >> 10) & 0x3FF;
-        const std::uint32_t red = (word >> 20) & 0x3FF;
-        const std::uint32_t luma = (blue + 6 * green + 3 * red) / 10;
-        out[x] = ((luma + 32) >> 6) * 0x010101;
-    }
-}
-
-} // namespace
 
 double ContentFrame::changedShare() const
 {
@@ -79,9 +50,9 @@ bool ContentFrame::brightness(std::span<const std::uint8_t> argb2101010, int wid
         }
     }
     image.resize(w * h);
-    for (std::size_t y = 0; y < h && w > 0; ++y) {
-        brightnessRow(argb2101010.data() + y * static_cast<std::size_t>(bytesPerRow), w,
-                      image.data() + y * w);
+    if (w > 0 && h > 0) {
+        FramePixels::brightness(argb2101010.data(), w, h, static_cast<std::size_t>(bytesPerRow),
+                                image.data());
     }
     return true;
 }
@@ -101,12 +72,12 @@ std::optional<ContentFrame> ContentFrame::make(std::span<const std::uint32_t> pi
                                                int height, std::optional<Previous> previous)
 {
     using ScrollDetect::Orientation;
-    auto v = ScrollDetect::hash(pixels, width, height, Orientation::vertical);
-    auto hv = ScrollDetect::hash(pixels, width, height, Orientation::horizontal);
-    if (!v || !hv) {
+    auto cells = ScrollDetect::hashes(pixels, width, height);
+    if (!cells) {
         return std::nullopt;
     }
-    ContentFrame frame{width, height, std::move(*v), std::move(*hv), {}, {}, {}, false, std::nullopt};
+    ContentFrame frame{
+        width, height, std::move(cells->v), std::move(cells->hv), {}, {}, {}, false, std::nullopt};
     // A previous capture whose image does not match its own size is not comparable either.
     if (!previous || previous->frame.w != width || previous->frame.h != height ||
         previous->px.size() != pixels.size()) {

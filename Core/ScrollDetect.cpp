@@ -1,6 +1,7 @@
 #include "Core/ScrollDetect.h"
 
 #include "Core/ContentHashMap.h"
+#include "Core/FramePixels.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,8 +10,6 @@ namespace zevrin::ScrollDetect {
 
 namespace {
 
-constexpr std::uint64_t fnvBasis = 0xcbf29ce484222325ULL;
-constexpr std::uint64_t fnvPrime = 0x100000001b3ULL;
 constexpr std::uint32_t colourBits = 0xFFFFFF;
 
 std::size_t bandCount(int extent)
@@ -22,89 +21,6 @@ bool imageFits(std::span<const std::uint32_t> pixels, int width, int height)
 {
     return width >= 0 && height >= 0 &&
            pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-}
-
-// One cell hash per band for `cells` lanes at once: lane i reads its k-th pixel at
-// first[i * laneStride + k * stepStride]. Working on all lanes of a row (or of a strip) side by
-// side keeps many independent multiply chains in flight instead of one 48-step chain per cell.
-struct LaneHasher
-{
-    std::vector<std::uint64_t> hashes;
-    std::vector<std::uint32_t> firsts;
-    std::vector<std::uint32_t> differs;
-
-    void start(const std::uint32_t* pixels, std::size_t lanes, std::size_t laneStride)
-    {
-        hashes.assign(lanes, fnvBasis);
-        firsts.resize(lanes);
-        differs.assign(lanes, 0);
-        for (std::size_t i = 0; i < lanes; ++i) {
-            firsts[i] = pixels[i * laneStride] & colourBits;
-        }
-    }
-
-    void step(const std::uint32_t* pixels, std::size_t laneStride)
-    {
-        const std::size_t lanes = hashes.size();
-        std::uint64_t* h = hashes.data();
-        const std::uint32_t* f = firsts.data();
-        std::uint32_t* diff = differs.data();
-        for (std::size_t i = 0; i < lanes; ++i) {
-            const std::uint32_t value = pixels[i * laneStride] & colourBits;
-            h[i] = (h[i] ^ value) * fnvPrime;
-            diff[i] |= value ^ f[i];
-        }
-    }
-
-    // A flat cell (every pixel equal to its first) is 0; content is forced odd.
-    std::uint64_t result(std::size_t lane) const
-    {
-        return differs[lane] == 0 ? 0 : (hashes[lane] | 1);
-    }
-};
-
-void hashVertical(const std::uint32_t* pixels, std::size_t width, std::size_t height,
-                  std::uint64_t* out)
-{
-    const std::size_t full = width / tile;
-    const std::size_t rest = width % tile;
-    LaneHasher lanes;
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::uint32_t* row = pixels + y * width;
-        if (full > 0) {
-            lanes.start(row, full, tile);
-            for (std::size_t k = 0; k < tile; ++k) {
-                lanes.step(row + k, tile);
-            }
-            for (std::size_t b = 0; b < full; ++b) {
-                out[b * height + y] = lanes.result(b);
-            }
-        }
-        if (rest > 0) {
-            const std::uint32_t* cell = row + full * tile;
-            lanes.start(cell, 1, 0);
-            for (std::size_t k = 0; k < rest; ++k) {
-                lanes.step(cell + k, 0);
-            }
-            out[full * height + y] = lanes.result(0);
-        }
-    }
-}
-
-void hashHorizontal(const std::uint32_t* pixels, std::size_t width, std::size_t height,
-                    std::uint64_t* out)
-{
-    LaneHasher lanes;
-    for (std::size_t top = 0, strip = 0; top < height; top += tile, ++strip) {
-        const std::size_t bottom = std::min(top + tile, height);
-        lanes.start(pixels + top * width, width, 1);
-        for (std::size_t y = top; y < bottom; ++y) {
-            lanes.step(pixels + y * width, 1);
-        }
-        for (std::size_t x = 0; x < width; ++x) {
-            out[strip * width + x] = lanes.result(x);
-        }
-    }
 }
 
 // Scroll detection of one orientation between two frames of one size.
@@ -211,10 +127,38 @@ private:
     {
         return match[idx(pos)] >= 4 * mismatch[idx(pos)];
     }
-    bool isBackground(std::uint32_t colour) const
+    // A background colour is the colour of at least two flat cells of the run's bands within the
+    // matched span. Reading a flat cell's colour means reading a pixel far from the last one, so
+    // the cells are counted lazily, in one resumable pass: a question about a common colour is
+    // answered after a few cells, and no cell is read twice.
+    bool isBackground(std::uint32_t colour)
     {
-        const int* n = colours.find(colour);
-        return n != nullptr && *n >= 2;
+        const int* seen = colours.find(colour);
+        if (seen != nullptr && *seen >= 2) {
+            return true;
+        }
+        for (; scanPos <= scanLast; ++scanPos, scanBand = 0) {
+            while (scanBand < runBands.size()) {
+                const int b = runBands[scanBand++];
+                if (curCell(b, scanPos) != 0) {
+                    continue;
+                }
+                const std::uint32_t found = curPixel(tile * b, scanPos);
+                int& count = *colours.insert(found, 0).first;
+                if (++count >= 2 && found == colour) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void startColourCount(int first, int last)
+    {
+        colours.clear();
+        scanPos = first;
+        scanLast = last;
+        scanBand = 0;
     }
 
     // Per band: which hashes occur exactly once before and after, and which distance they agree
@@ -283,7 +227,7 @@ private:
 
     enum class FlatCells { skip, count };
 
-    LineCounts countLine(int pos, int d, FlatCells flatCells) const
+    LineCounts countLine(int pos, int d, FlatCells flatCells)
     {
         LineCounts counts;
         const bool oldInRange = onAxis(pos - d);
@@ -303,13 +247,13 @@ private:
         return counts;
     }
 
-    bool isStatic(int pos, int d) const
+    bool isStatic(int pos, int d)
     {
         const LineCounts c = countLine(pos, d, FlatCells::skip);
         return c.changed < c.fixed;
     }
 
-    bool stayed(int pos, int d) const
+    bool stayed(int pos, int d)
     {
         const LineCounts c = countLine(pos, d, FlatCells::count);
         if (c.fixed + c.changed > 0) {
@@ -320,7 +264,7 @@ private:
 
     // Whether line c (a whole column or row of pixels) moved with the run, sampling every second
     // position of the checked span.
-    bool follows(int line, int d, int from, int to) const
+    bool follows(int line, int d, int from, int to)
     {
         int samples = 0;
         int differing = 0;
@@ -373,7 +317,6 @@ private:
         }
 
         // The moving span grows from the median of the matches until it meets static content.
-        colours.clear();
         int median = 0;
         for (long long running = 0; median < L; ++median) {
             running += match[idx(median)];
@@ -402,14 +345,7 @@ private:
             return std::nullopt;
         }
 
-        // Colours of flat cells seen at least twice in the matched span count as background.
-        for (int b : runBands) {
-            for (int p = first; p <= last; ++p) {
-                if (curCell(b, p) == 0) {
-                    ++*colours.insert(curPixel(tile * b, p), 0).first;
-                }
-            }
-        }
+        startColourCount(first, last);
 
         // The matched span plus where its content was before, grown over everything that did
         // not stay in place.
@@ -537,7 +473,10 @@ private:
     std::vector<int> runBands; // the moved bands of the run being measured
     std::vector<int> match;
     std::vector<int> mismatch;
-    ContentHashMap<int> colours; // flat-cell colour -> how often it was seen in the matched span
+    ContentHashMap<int> colours; // flat-cell colour -> how often it was counted so far
+    int scanPos = 0;             // the colour count's next position and run band
+    std::size_t scanBand = 0;
+    int scanLast = -1;
 };
 
 } // namespace
@@ -571,14 +510,26 @@ std::optional<std::vector<std::uint64_t>> hash(std::span<const std::uint32_t> pi
     }
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
-    std::vector<std::uint64_t> out;
     if (orientation == Orientation::vertical) {
-        out.resize(bandCount(width) * h);
-        hashVertical(pixels.data(), w, h, out.data());
-    } else {
-        out.resize(bandCount(height) * w);
-        hashHorizontal(pixels.data(), w, h, out.data());
+        std::vector<std::uint64_t> v(bandCount(width) * h);
+        FramePixels::hashCells(pixels.data(), w, h, v.data(), nullptr);
+        return v;
     }
+    std::vector<std::uint64_t> hv(bandCount(height) * w);
+    FramePixels::hashCells(pixels.data(), w, h, nullptr, hv.data());
+    return hv;
+}
+
+std::optional<CellHashes> hashes(std::span<const std::uint32_t> pixels, int width, int height)
+{
+    if (!imageFits(pixels, width, height)) {
+        return std::nullopt;
+    }
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    CellHashes out{std::vector<std::uint64_t>(bandCount(width) * h),
+                   std::vector<std::uint64_t>(bandCount(height) * w)};
+    FramePixels::hashCells(pixels.data(), w, h, out.v.data(), out.hv.data());
     return out;
 }
 

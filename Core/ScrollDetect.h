@@ -72,6 +72,14 @@ struct Shift
 std::optional<std::vector<std::uint64_t>> hash(std::span<const std::uint32_t> pixels, int width,
                                                int height, Orientation orientation);
 
+// Both orientations at once, reading the image only once.
+struct CellHashes
+{
+    std::vector<std::uint64_t> v;  // vertical
+    std::vector<std::uint64_t> hv; // horizontal
+};
+std::optional<CellHashes> hashes(std::span<const std::uint32_t> pixels, int width, int height);
+
 // The regions that scrolled from the previous image to the current one, given both images and
 // their cell hashes of the given orientation. Inputs that do not belong to one frame size give no
 // regions.
