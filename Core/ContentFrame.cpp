@@ -6,7 +6,6 @@
 
 namespace zevrin {
 
-
 double ContentFrame::changedShare() const
 {
     if (!prevV || prevV->size() != v.size() || v.empty()) {
@@ -76,8 +75,8 @@ std::optional<ContentFrame> ContentFrame::make(std::span<const std::uint32_t> pi
     if (!cells) {
         return std::nullopt;
     }
-    ContentFrame frame{
-        width, height, std::move(cells->v), std::move(cells->hv), {}, {}, {}, false, std::nullopt};
+    ContentFrame frame{width, height, std::move(cells->v), std::move(cells->hv), {}, {},
+                       {},    false,  std::nullopt};
     // A previous capture whose image does not match its own size is not comparable either.
     if (!previous || previous->frame.w != width || previous->frame.h != height ||
         previous->px.size() != pixels.size()) {

@@ -12,8 +12,7 @@
 
 namespace zevrin {
 
-template <class V>
-class ContentHashMap
+template <class V> class ContentHashMap
 {
 public:
     ContentHashMap() = default;
@@ -60,10 +59,7 @@ public:
             }
         }
     }
-    V* find(std::uint64_t key)
-    {
-        return const_cast<V*>(std::as_const(*this).find(key));
-    }
+    V* find(std::uint64_t key) { return const_cast<V*>(std::as_const(*this).find(key)); }
 
     // The entry for key, created with `initial` when missing; the flag tells whether it was new.
     std::pair<V*, bool> insert(std::uint64_t key, const V& initial)
@@ -93,8 +89,7 @@ public:
     }
 
     // Calls fn(key, value) for every entry in the order of first insertion (a zero key first).
-    template <class F>
-    void forEach(F&& fn) const
+    template <class F> void forEach(F&& fn) const
     {
         if (hasZero) {
             fn(std::uint64_t{0}, zeroValue);
@@ -156,6 +151,24 @@ private:
     bool hasZero = false;
     V zeroValue{};
 };
+
+// Maps every non-zero hash of `cells` to its position, or to -1 when it occurs more than once;
+// the map is cleared first. This is how a band of cell hashes tells unique content apart.
+inline void mapUniquePositions(const std::uint64_t* cells, std::size_t count,
+                               ContentHashMap<int>& into)
+{
+    into.clear();
+    into.reserve(count);
+    for (std::size_t p = 0; p < count; ++p) {
+        if (cells[p] == 0) {
+            continue;
+        }
+        auto [slot, fresh] = into.insert(cells[p], static_cast<int>(p));
+        if (!fresh) {
+            *slot = -1;
+        }
+    }
+}
 
 // A vote count per candidate (an offset, a packed point) that also keeps the smallest and largest
 // "spread" value of its voters. The best candidate is the one with the most votes; among equals

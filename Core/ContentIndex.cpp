@@ -34,17 +34,7 @@ int ContentIndex::lookup(std::vector<std::optional<BandMap>>& maps,
         const std::size_t first = static_cast<std::size_t>(band) * len;
         // A frame whose hash list is shorter than its size says has nothing to find.
         if (first + len <= hashes.size()) {
-            map->reserve(len);
-            for (std::size_t p = 0; p < len; ++p) {
-                const std::uint64_t cell = hashes[first + p];
-                if (cell == 0) {
-                    continue;
-                }
-                auto [slot, fresh] = map->insert(cell, static_cast<int>(p));
-                if (!fresh) {
-                    *slot = -1;
-                }
-            }
+            mapUniquePositions(hashes.data() + first, len, *map);
         }
     }
     const int* at = map->find(hash);

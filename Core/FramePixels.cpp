@@ -4,14 +4,22 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZEVRIN_ALSO_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define ZEVRIN_ALSO_AVX2
+#endif
+
 namespace zevrin::FramePixels {
 
 namespace {
 
-// Four pixels at once with the GCC/Clang vector extension (plain SSE2 on x86-64).
+// Several pixels at once with the GCC/Clang vector extension: plain SSE2 on x86-64, and where a
+// loop is also built for AVX2, the faster code is picked when the program starts.
 using U32x4 = std::uint32_t __attribute__((vector_size(16)));
-using I32x4 = std::int32_t __attribute__((vector_size(16)));
-using F32x4 = float __attribute__((vector_size(16)));
+using U32x8 = std::uint32_t __attribute__((vector_size(32)));
+using I32x8 = std::int32_t __attribute__((vector_size(32)));
+using F32x8 = float __attribute__((vector_size(32)));
 
 constexpr std::uint64_t fnvBasis = 0xcbf29ce484222325ULL;
 constexpr std::uint64_t fnvPrime = 0x100000001b3ULL;
@@ -58,21 +66,7 @@ std::uint32_t brightnessLevel(std::uint32_t word)
     return q | q << 8 | q << 16;
 }
 
-// The same for four words. (s + 320) / 640 is taken in single precision with half a step added:
-// s + 320 is at most 10550, the true quotient then lies at least 1/1280 away from the next
-// whole number, and the rounding errors stay below 1e-5, so truncation gives the exact level.
-U32x4 brightnessLevels(U32x4 words)
-{
-    const U32x4 s = (words & 0x3FF) + 6 * ((words >> 10) & 0x3FF) +
-                    3 * ((words >> 20) & 0x3FF) + 320;
-    const F32x4 x = __builtin_convertvector(__builtin_convertvector(s, I32x4), F32x4);
-    const F32x4 y = x * (1.0f / 640.0f) + (0.5f / 640.0f);
-    const U32x4 q = __builtin_convertvector(__builtin_convertvector(y, I32x4), U32x4);
-    return q | q << 8 | q << 16;
-}
-
-template <bool Masked>
-std::uint64_t fnvStep(std::uint64_t hash, std::uint32_t pixel)
+template <bool Masked> std::uint64_t fnvStep(std::uint64_t hash, std::uint32_t pixel)
 {
     if constexpr (Masked) {
         pixel &= colourBits;
@@ -161,8 +155,7 @@ void rowCells(const std::uint32_t* row, std::size_t width, std::size_t y, std::s
 
 // The horizontal cells of one strip of `rows` rows, four neighbouring columns at a time.
 template <bool Masked>
-void stripCells(const std::uint32_t* strip, std::size_t width, std::size_t rows,
-                std::uint64_t* out)
+void stripCells(const std::uint32_t* strip, std::size_t width, std::size_t rows, std::uint64_t* out)
 {
     for (std::size_t x = 0; x < width && width < 4; ++x) {
         out[x] = hashRun<Masked>(strip + x, rows, width);
@@ -189,9 +182,8 @@ void stripCells(const std::uint32_t* strip, std::size_t width, std::size_t rows,
 }
 
 template <bool Masked>
-void stripHashes(const std::uint32_t* strip, std::size_t width, std::size_t height,
-                 std::size_t top, std::size_t rows, std::uint64_t* vertical,
-                 std::uint64_t* horizontal)
+void stripHashes(const std::uint32_t* strip, std::size_t width, std::size_t height, std::size_t top,
+                 std::size_t rows, std::uint64_t* vertical, std::uint64_t* horizontal)
 {
     if (vertical != nullptr) {
         for (std::size_t r = 0; r < rows; ++r) {
@@ -205,22 +197,36 @@ void stripHashes(const std::uint32_t* strip, std::size_t width, std::size_t heig
 
 } // namespace
 
+// Eight pixels per step, in single precision: s + 320 is at most 10550, so the true quotient
+// (s + 320) / 640 plus half a step lies at least 1/1280 away from the next whole number, while the
+// rounding errors stay below 1e-5; truncation then gives the exact level.
+ZEVRIN_ALSO_AVX2 void brightnessRow(const std::uint8_t* row, std::size_t width,
+                                    std::uint32_t* levels)
+{
+    std::size_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 8 <= width; x += 8) {
+            U32x8 words;
+            std::memcpy(&words, row + 4 * x, sizeof words);
+            const U32x8 s =
+                (words & 0x3FF) + 6 * ((words >> 10) & 0x3FF) + 3 * ((words >> 20) & 0x3FF) + 320;
+            const F32x8 f = __builtin_convertvector(__builtin_convertvector(s, I32x8), F32x8);
+            const F32x8 y = f * (1.0f / 640.0f) + (0.5f / 640.0f);
+            const U32x8 q = __builtin_convertvector(__builtin_convertvector(y, I32x8), U32x8);
+            const U32x8 out = q | q << 8 | q << 16;
+            std::memcpy(levels + x, &out, sizeof out);
+        }
+    }
+    for (; x < width; ++x) {
+        levels[x] = brightnessLevel(littleEndianWord(row + 4 * x));
+    }
+}
+
 void brightness(const std::uint8_t* source, std::size_t width, std::size_t height,
                 std::size_t bytesPerRow, std::uint32_t* out)
 {
     for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = source + y * bytesPerRow;
-        std::uint32_t* levels = out + y * width;
-        std::size_t x = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            for (; x + 4 <= width; x += 4) {
-                const U32x4 q = brightnessLevels(load4(row + 4 * x));
-                std::memcpy(levels + x, &q, sizeof q);
-            }
-        }
-        for (; x < width; ++x) {
-            levels[x] = brightnessLevel(littleEndianWord(row + 4 * x));
-        }
+        brightnessRow(source + y * bytesPerRow, width, out + y * width);
     }
 }
 

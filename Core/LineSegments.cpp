@@ -19,9 +19,9 @@ bool fitsInt32(std::int64_t value)
 
 std::int64_t packPlace(std::int64_t x, std::int64_t y)
 {
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x))
-                                      << 32) |
-                                     static_cast<std::uint32_t>(y));
+    return static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+        static_cast<std::uint32_t>(y));
 }
 
 SegmentSig::Place unpackPlace(std::int64_t key)
@@ -71,7 +71,8 @@ std::optional<LineSegments> LineSegments::make(std::span<const std::uint32_t> pi
 
     for (int y = 0; y < height; ++y) {
         out.rowStart.push_back(static_cast<std::int32_t>(out.x0.size()));
-        const std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const std::uint32_t* row =
+            pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         int start = -1; // the open candidate's first column, -1 while it has none
         int runs = 0;
         std::uint64_t segmentHash = fnvBasis;
@@ -95,8 +96,8 @@ std::optional<LineSegments> LineSegments::make(std::span<const std::uint32_t> pi
                     start = x;
                 }
                 ++runs;
-                segmentHash = ((segmentHash ^ value) * fnvPrime ^ static_cast<std::uint64_t>(len)) *
-                              fnvPrime;
+                segmentHash =
+                    ((segmentHash ^ value) * fnvPrime ^ static_cast<std::uint64_t>(len)) * fnvPrime;
                 if (end == width && runs >= minRuns && width - start >= minPixels) {
                     store(start, width, segmentHash);
                 }

@@ -110,8 +110,8 @@ private:
     static std::uint32_t pixel(std::span<const std::uint32_t> image, int width, bool across,
                                int line, int pos)
     {
-        const std::size_t at = across ? idx(line) * idx(width) + idx(pos)
-                                      : idx(pos) * idx(width) + idx(line);
+        const std::size_t at =
+            across ? idx(line) * idx(width) + idx(pos) : idx(pos) * idx(width) + idx(line);
         return image[at] & colourBits;
     }
     std::uint32_t curPixel(int line, int pos) const
@@ -123,10 +123,7 @@ private:
         return pixel(prevPx, w, horizontal, line, pos);
     }
     bool onAxis(int pos) const { return pos >= 0 && pos < L; }
-    bool wellMatched(int pos) const
-    {
-        return match[idx(pos)] >= 4 * mismatch[idx(pos)];
-    }
+    bool wellMatched(int pos) const { return match[idx(pos)] >= 4 * mismatch[idx(pos)]; }
     // A background colour is the colour of at least two flat cells of the run's bands within the
     // matched span. Reading a flat cell's colour means reading a pixel far from the last one, so
     // the cells are counted lazily, in one resumable pass: a question about a common colour is
@@ -169,13 +166,11 @@ private:
         state.assign(idx(bands), Band{});
         ContentHashMap<int> before;
         ContentHashMap<int> after;
-        before.reserve(idx(L));
-        after.reserve(idx(L));
         std::vector<int> histogram(idx(2 * L + 1), 0);
         std::vector<int> touched;
         for (int b = 0; b < bands; ++b) {
-            uniquePositions(prevHash, b, before);
-            uniquePositions(curHash, b, after);
+            mapUniquePositions(prevHash.data() + idx(b) * idx(L), idx(L), before);
+            mapUniquePositions(curHash.data() + idx(b) * idx(L), idx(L), after);
             int still = 0;
             after.forEach([&](std::uint64_t h, int c) {
                 const int* p = c >= 0 ? before.find(h) : nullptr;
@@ -204,23 +199,6 @@ private:
                 band = {Band::moved, best, bestVotes};
             } else if (still >= minBandVotes) {
                 band.kind = Band::still;
-            }
-        }
-    }
-
-    // Maps every non-flat hash of band b to its position, or to -1 when it repeats.
-    void uniquePositions(std::span<const std::uint64_t> hashes, int b,
-                         ContentHashMap<int>& into) const
-    {
-        into.clear();
-        const std::uint64_t* cells = hashes.data() + idx(b) * idx(L);
-        for (int p = 0; p < L; ++p) {
-            if (cells[p] == 0) {
-                continue;
-            }
-            auto [slot, fresh] = into.insert(cells[p], p);
-            if (!fresh) {
-                *slot = -1;
             }
         }
     }
@@ -447,9 +425,8 @@ private:
                 if ((o.dx == r.dx && o.dy == r.dy) || across(o) < 2 * across(r)) {
                     continue;
                 }
-                const int overlap =
-                    std::min(alongStart(o) + along(o), alongStart(r) + along(r)) -
-                    std::max(alongStart(o), alongStart(r));
+                const int overlap = std::min(alongStart(o) + along(o), alongStart(r) + along(r)) -
+                                    std::max(alongStart(o), alongStart(r));
                 overruled = overruled || overlap >= 3 * std::min(along(o), along(r)) / 4;
             }
             if (!overruled) {

@@ -36,8 +36,7 @@ struct Kind
     // Every cell of every band is present; a hand-made frame may fall short.
     bool complete() const
     {
-        return hashes.size() >=
-               static_cast<std::size_t>(bands) * static_cast<std::size_t>(length);
+        return hashes.size() >= static_cast<std::size_t>(bands) * static_cast<std::size_t>(length);
     }
     std::size_t cell(int band, std::int64_t pos) const
     {
@@ -138,9 +137,10 @@ std::vector<Gathered> gather(ContentIndex& index, const Kind& kind, int anchor, 
         if (list.size() >= static_cast<std::size_t>(enoughEntries)) {
             if (list.size() > static_cast<std::size_t>(maxEntries)) {
                 // Stable: equally near entries keep band order, then position order.
-                std::stable_sort(list.begin(), list.end(), [](const Gathered& a, const Gathered& b) {
-                    return std::abs(a.off) < std::abs(b.off);
-                });
+                std::stable_sort(list.begin(), list.end(),
+                                 [](const Gathered& a, const Gathered& b) {
+                                     return std::abs(a.off) < std::abs(b.off);
+                                 });
                 list.resize(static_cast<std::size_t>(maxEntries));
             }
             return list;
@@ -269,12 +269,10 @@ std::optional<ContentSig> sig(const ContentFrame& frame, int x, int y, std::opti
     ContentIndex index(frame);
     const Kind rowKind = Kind::of(index.f, true);
     const Kind colKind = Kind::of(index.f, false);
-    std::vector<Gathered> rows =
-        gather(index, rowKind, y, x / tile, truncatedEdge(within.minY()),
-               truncatedEdge(within.maxY()) - 1, skip);
-    std::vector<Gathered> cols =
-        gather(index, colKind, x, y / tile, truncatedEdge(within.minX()),
-               truncatedEdge(within.maxX()) - 1, skip);
+    std::vector<Gathered> rows = gather(index, rowKind, y, x / tile, truncatedEdge(within.minY()),
+                                        truncatedEdge(within.maxY()) - 1, skip);
+    std::vector<Gathered> cols = gather(index, colKind, x, y / tile, truncatedEdge(within.minX()),
+                                        truncatedEdge(within.maxX()) - 1, skip);
     for (std::vector<Gathered>* list : {&rows, &cols}) {
         if (list->size() <= static_cast<std::size_t>(tooFewEntries)) {
             list->clear();
@@ -361,15 +359,14 @@ std::string debugVotes(const ContentSig& sig, ContentIndex& index, int /*x*/, in
     const AxisVotes votes = voteAlong(sig, index, Kind::of(index.f, true), y);
     std::vector<VoteTally::Entry> ranked = votes.tally.all();
     // Stable: equal counts keep the order of their first vote.
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const VoteTally::Entry& a, const VoteTally::Entry& b) {
-                         return a.votes > b.votes;
-                     });
+    std::stable_sort(
+        ranked.begin(), ranked.end(),
+        [](const VoteTally::Entry& a, const VoteTally::Entry& b) { return a.votes > b.votes; });
     std::string text = "of " + std::to_string(sig.rows) + ": ";
     for (std::size_t i = 0; i < ranked.size() && i < 5; ++i) {
         const VoteTally::Entry& e = ranked[i];
-        text += (i > 0 ? " " : "") + std::to_string(e.key) + ":" + std::to_string(e.votes) +
-                " (" + std::to_string(e.low) + ".." + std::to_string(e.high) + ")";
+        text += (i > 0 ? " " : "") + std::to_string(e.key) + ":" + std::to_string(e.votes) + " (" +
+                std::to_string(e.low) + ".." + std::to_string(e.high) + ")";
     }
     return text;
 }

@@ -29,16 +29,16 @@ Capture scrolledCapture(int width, int height)
 {
     const synthetic::Image doc = synthetic::textPage(width, height + scrollRows, 2024);
     const int bytesPerRow = width * 4 + 64;
-    return {width, height, bytesPerRow,
-            synthetic::toArgb2101010(synthetic::crop(doc, 0, 0, width, height), bytesPerRow),
-            synthetic::toArgb2101010(synthetic::crop(doc, 0, scrollRows, width, height),
-                                     bytesPerRow)};
+    return {
+        width, height, bytesPerRow,
+        synthetic::toArgb2101010(synthetic::crop(doc, 0, 0, width, height), bytesPerRow),
+        synthetic::toArgb2101010(synthetic::crop(doc, 0, scrollRows, width, height), bytesPerRow)};
 }
 
 void StickyBrightness(benchmark::State& state)
 {
-    const Capture c = scrolledCapture(static_cast<int>(state.range(0)),
-                                      static_cast<int>(state.range(1)));
+    const Capture c =
+        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     std::vector<std::uint32_t> image;
     for (auto _ : state) {
         ContentFrame::brightness(c.after, c.w, c.h, c.bytesPerRow, image);
@@ -48,8 +48,8 @@ void StickyBrightness(benchmark::State& state)
 
 void StickyFrameWithoutPrevious(benchmark::State& state)
 {
-    const Capture c = scrolledCapture(static_cast<int>(state.range(0)),
-                                      static_cast<int>(state.range(1)));
+    const Capture c =
+        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto image = ContentFrame::brightness(c.after, c.w, c.h, c.bytesPerRow);
     for (auto _ : state) {
         auto frame = ContentFrame::make(*image, c.w, c.h);
@@ -60,8 +60,8 @@ void StickyFrameWithoutPrevious(benchmark::State& state)
 // The whole per-frame work: brightness, both hash passes, comparison and detection.
 void StickyDetect(benchmark::State& state)
 {
-    const Capture c = scrolledCapture(static_cast<int>(state.range(0)),
-                                      static_cast<int>(state.range(1)));
+    const Capture c =
+        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto oldImage = ContentFrame::brightness(c.before, c.w, c.h, c.bytesPerRow);
     const auto oldFrame = ContentFrame::make(*oldImage, c.w, c.h);
     std::vector<std::uint32_t> image;
@@ -80,8 +80,8 @@ void StickyDetect(benchmark::State& state)
 
 void StickyLineSegments(benchmark::State& state)
 {
-    const Capture c = scrolledCapture(static_cast<int>(state.range(0)),
-                                      static_cast<int>(state.range(1)));
+    const Capture c =
+        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto image = ContentFrame::brightness(c.after, c.w, c.h, c.bytesPerRow);
     std::size_t segments = 0;
     for (auto _ : state) {
@@ -94,7 +94,7 @@ void StickyLineSegments(benchmark::State& state)
 
 void frameSizes(benchmark::internal::Benchmark* b)
 {
-    b->Args({400, 300})->Args({1600, 1200})->Args({2880, 1800})->Unit(benchmark::kMillisecond);
+    b->Args({1600, 1200})->Args({2880, 1800})->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

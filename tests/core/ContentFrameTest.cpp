@@ -42,10 +42,10 @@ TEST(ContentFrame, BrightnessLevels)
         std::uint32_t red, green, blue, level;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},        {1023, 1023, 1023, 16}, {0, 0, 1023, 2}, // luma 102
-        {0, 1023, 0, 10},    {1023, 0, 0, 5},        {10, 10, 10, 0}, // luma 10
-        {31, 31, 31, 0},     {32, 32, 32, 1},        // luma 31 rounds down, 32 up
-        {95, 95, 95, 1},     {96, 96, 96, 2},
+        {0, 0, 0, 0},     {1023, 1023, 1023, 16}, {0, 0, 1023, 2}, // luma 102
+        {0, 1023, 0, 10}, {1023, 0, 0, 5},        {10, 10, 10, 0}, // luma 10
+        {31, 31, 31, 0},  {32, 32, 32, 1},                         // luma 31 rounds down, 32 up
+        {95, 95, 95, 1},  {96, 96, 96, 2},
     };
     std::vector<std::uint32_t> words;
     for (const Case& c : cases) {
@@ -140,7 +140,8 @@ TEST(ContentFrame, MakeComparesWithAPreviousFrameOfTheSameSize)
 
     // A scroll: detected, not settled, not a small change.
     const Image second = crop(doc, 0, 120, 300, 400);
-    const auto moved = ContentFrame::make(second.px, 300, 400, ContentFrame::Previous{first.px, *a});
+    const auto moved =
+        ContentFrame::make(second.px, 300, 400, ContentFrame::Previous{first.px, *a});
     ASSERT_TRUE(moved);
     EXPECT_FALSE(moved->settled);
     ASSERT_EQ(moved->shifts.size(), 1u);
@@ -150,7 +151,8 @@ TEST(ContentFrame, MakeComparesWithAPreviousFrameOfTheSameSize)
     // A few changed pixels: a small change.
     Image touched = first;
     touched.at(100, 100) ^= level(1);
-    const auto small = ContentFrame::make(touched.px, 300, 400, ContentFrame::Previous{first.px, *a});
+    const auto small =
+        ContentFrame::make(touched.px, 300, 400, ContentFrame::Previous{first.px, *a});
     EXPECT_FALSE(small->settled);
     EXPECT_TRUE(small->shifts.empty());
     EXPECT_GT(small->changedShare(), 0.0);
@@ -158,7 +160,8 @@ TEST(ContentFrame, MakeComparesWithAPreviousFrameOfTheSameSize)
 
     // Another size, or a previous image that does not match its frame: no comparison.
     const Image other = crop(doc, 0, 0, 300, 399);
-    const auto resized = ContentFrame::make(other.px, 300, 399, ContentFrame::Previous{first.px, *a});
+    const auto resized =
+        ContentFrame::make(other.px, 300, 399, ContentFrame::Previous{first.px, *a});
     ASSERT_TRUE(resized);
     EXPECT_FALSE(resized->prevV);
     EXPECT_FALSE(resized->prevHV);

@@ -23,9 +23,9 @@ TEST(ContentIndex, AnswersUniquePositionsPerBand)
         std::uint64_t hash;
         int row;
     };
-    for (const Case& c : {Case{0, 13, 2}, Case{0, 15, 4}, Case{0, 11, -1}, Case{0, 99, -1},
-                          Case{0, 0, -1}, Case{1, 21, 0}, Case{1, 13, -1}, Case{3, 13, -1},
-                          Case{-1, 13, -1}}) {
+    for (const Case& c :
+         {Case{0, 13, 2}, Case{0, 15, 4}, Case{0, 11, -1}, Case{0, 99, -1}, Case{0, 0, -1},
+          Case{1, 21, 0}, Case{1, 13, -1}, Case{3, 13, -1}, Case{-1, 13, -1}}) {
         EXPECT_EQ(index.row(c.band, c.hash), c.row) << c.band << " " << c.hash;
     }
     EXPECT_EQ(index.col(0, 33), 50);
@@ -56,7 +56,8 @@ TEST(ContentIndex, RepeatedTextLinesAreNotFound)
 
 TEST(ContentIndex, HashListsShorterThanTheFrameFindNothing)
 {
-    ContentIndex index(ContentFrame{100, 5, {13, 15}, {}, std::nullopt, std::nullopt, {}, false, {}});
+    ContentIndex index(
+        ContentFrame{100, 5, {13, 15}, {}, std::nullopt, std::nullopt, {}, false, {}});
     EXPECT_EQ(index.row(0, 13), -1);
     EXPECT_EQ(index.col(0, 13), -1);
 }
@@ -64,8 +65,8 @@ TEST(ContentIndex, HashListsShorterThanTheFrameFindNothing)
 TEST(ContentIndex, ChangedShareSkipsCellsFlatBeforeAndNow)
 {
     auto share = [](std::vector<std::uint64_t> v, std::optional<std::vector<std::uint64_t>> prev) {
-        return ContentIndex(ContentFrame{48, static_cast<int>(v.size()), v, {}, prev, {}, {}, false,
-                                         {}})
+        return ContentIndex(
+                   ContentFrame{48, static_cast<int>(v.size()), v, {}, prev, {}, {}, false, {}})
             .changedShare();
     };
     EXPECT_EQ(share({1, 3}, std::nullopt), 1.0);
@@ -74,7 +75,7 @@ TEST(ContentIndex, ChangedShareSkipsCellsFlatBeforeAndNow)
     EXPECT_DOUBLE_EQ(share({0, 0, 5, 7}, std::vector<std::uint64_t>{0, 3, 5, 9}), 2.0 / 3.0);
 
     // The frame's own share counts flat cells like any other.
-    const ContentFrame f{48, 4, {0, 0, 5, 7}, {}, std::vector<std::uint64_t>{0, 3, 5, 9}, {}, {},
-                         false, {}};
+    const ContentFrame f{48, 4,  {0, 0, 5, 7}, {}, std::vector<std::uint64_t>{0, 3, 5, 9},
+                         {}, {}, false,        {}};
     EXPECT_DOUBLE_EQ(f.changedShare(), 0.5);
 }

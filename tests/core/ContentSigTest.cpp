@@ -142,9 +142,9 @@ TEST(ContentSig, KeepsTheNearestEntriesInBandThenPositionOrder)
     ASSERT_EQ(sig->rows, 240);
     // 3 entries at offset 0 and 6 at each of 1 … 39 make 237; of the six at distance 40 the
     // first three in band and position order stay.
-    const std::vector<std::pair<int, int>> lastThree = {
-        {sig->idx[237], sig->off[237]}, {sig->idx[238], sig->off[238]},
-        {sig->idx[239], sig->off[239]}};
+    const std::vector<std::pair<int, int>> lastThree = {{sig->idx[237], sig->off[237]},
+                                                        {sig->idx[238], sig->off[238]},
+                                                        {sig->idx[239], sig->off[239]}};
     EXPECT_EQ(lastThree, (std::vector<std::pair<int, int>>{{0, -40}, {0, 40}, {1, -40}}));
     EXPECT_EQ(sig->off[0], 0);
 }
@@ -203,7 +203,9 @@ TEST(ContentSig, FindNeedsEnoughAgreeingEntries)
     const std::vector<Case> cases = {
         {"three votes", {-100, -50, 0}, {}, std::nullopt},
         {"4 of 12 are below 35 %", {-100, -60, -20, 10}, range(60, 8), std::nullopt},
-        {"5 of 12 with the others out of view", {-100, -60, -20, 0, 10}, range(60, 7),
+        {"5 of 12 with the others out of view",
+         {-100, -60, -20, 0, 10},
+         range(60, 7),
          SC::Move{0, 150}},
         {"voters within 47 rows", {-40, -30, -20, -10, 6}, range(60, 7), std::nullopt},
         {"too few of those in view", {-100, -60, -20, 0, 10}, range(-99, 7), std::nullopt},
@@ -334,10 +336,11 @@ TEST(ContentSig, DebugVotesListsTheStrongestDisplacements)
     for (int i = 0; i < 4; ++i) {
         b.row(0, 100 + 7 + sig.off[static_cast<std::size_t>(i)], cell(i)); // k = 7
     }
-    b.row(0, 100 + 20, cell(4));      // k = 0
-    b.row(0, 100 + 30 - 3, cell(5));  // k = -3
+    b.row(0, 100 + 20, cell(4));     // k = 0
+    b.row(0, 100 + 30 - 3, cell(5)); // k = -3
     ContentIndex index(b.frame());
-    EXPECT_EQ(SC::debugVotes(sig, index, 10, 100), "of 6: 7:4 (-20..10) 0:1 (20..20) -3:1 (30..30)");
+    EXPECT_EQ(SC::debugVotes(sig, index, 10, 100),
+              "of 6: 7:4 (-20..10) 0:1 (20..20) -3:1 (30..30)");
 
     ContentIndex empty(FrameBuilder(1, 200).frame());
     EXPECT_EQ(SC::debugVotes(sig, empty, 10, 100), "of 6: ");

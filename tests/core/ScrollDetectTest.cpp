@@ -56,7 +56,7 @@ TEST(ScrollDetect, HashLayoutIsBandMajorWithANarrowLastBand)
     const auto v = ScrollDetect::hash(page.px, 100, 60, Orientation::vertical);
     const auto hv = ScrollDetect::hash(page.px, 100, 60, Orientation::horizontal);
     ASSERT_TRUE(v && hv);
-    EXPECT_EQ(v->size(), 3u * 60);  // bands of 48, 48 and 4 columns
+    EXPECT_EQ(v->size(), 3u * 60);   // bands of 48, 48 and 4 columns
     EXPECT_EQ(hv->size(), 2u * 100); // bands of 48 and 12 rows
     for (std::uint64_t h : *v) {
         EXPECT_TRUE(h == 0 || (h & 1) == 1);
@@ -81,8 +81,7 @@ TEST(ScrollDetect, RejectsImagesThatDoNotMatchTheirSize)
     const Image a = textPage(200, 300, 1);
     const auto ha = ScrollDetect::hash(a.px, 200, 300, Orientation::vertical);
     const std::vector<std::uint64_t> shortHashes(ha->begin(), ha->end() - 1);
-    EXPECT_TRUE(ScrollDetect::detect(a.px, a.px, 200, 300, *ha, shortHashes,
-                                     Orientation::vertical)
+    EXPECT_TRUE(ScrollDetect::detect(a.px, a.px, 200, 300, *ha, shortHashes, Orientation::vertical)
                     .empty());
     EXPECT_TRUE(ScrollDetect::detect(px, a.px, 200, 300, *ha, *ha, Orientation::vertical).empty());
     EXPECT_TRUE(ScrollDetect::detect({}, {}, 0, 0, {}, {}, Orientation::vertical).empty());

@@ -53,9 +53,8 @@ struct Image
 inline Image blank(int width, int height, std::uint32_t colour = white)
 {
     return {width, height,
-            std::vector<std::uint32_t>(static_cast<std::size_t>(width) *
-                                           static_cast<std::size_t>(height),
-                                       colour)};
+            std::vector<std::uint32_t>(
+                static_cast<std::size_t>(width) * static_cast<std::size_t>(height), colour)};
 }
 
 // Text lines 14 rows tall every 22 rows, starting at column `margin`, in the rectangle
@@ -123,14 +122,14 @@ inline void paste(Image& image, const Image& part, int left, int top)
 // level q becomes 64·q on every channel (clamped to 1023), which reduces back to q.
 inline std::vector<std::uint8_t> toArgb2101010(const Image& image, int bytesPerRow)
 {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(bytesPerRow) *
-                                      static_cast<std::size_t>(image.h),
-                                  0xEE);
+    std::vector<std::uint8_t> out(
+        static_cast<std::size_t>(bytesPerRow) * static_cast<std::size_t>(image.h), 0xEE);
     for (int y = 0; y < image.h; ++y) {
         for (int x = 0; x < image.w; ++x) {
             const std::uint32_t c = std::min<std::uint32_t>((image.at(x, y) & 0xFF) * 64, 1023);
             const std::uint32_t word = 0xC0000000u | c << 20 | c << 10 | c;
-            std::uint8_t* p = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bytesPerRow) +
+            std::uint8_t* p = out.data() +
+                              static_cast<std::size_t>(y) * static_cast<std::size_t>(bytesPerRow) +
                               static_cast<std::size_t>(x) * 4;
             for (int k = 0; k < 4; ++k) {
                 p[k] = static_cast<std::uint8_t>(word >> (8 * k));
