@@ -103,8 +103,9 @@ private:
 
     static std::size_t idx(int i) { return static_cast<std::size_t>(i); }
 
-    std::uint64_t prevCell(int band, int pos) const { return prevHash[idx(band * L + pos)]; }
-    std::uint64_t curCell(int band, int pos) const { return curHash[idx(band * L + pos)]; }
+    std::size_t cellAt(int band, int pos) const { return idx(band) * idx(L) + idx(pos); }
+    std::uint64_t prevCell(int band, int pos) const { return prevHash[cellAt(band, pos)]; }
+    std::uint64_t curCell(int band, int pos) const { return curHash[cellAt(band, pos)]; }
     // The pixel on line `line` (a column in a vertical pass, a row in a horizontal one) at
     // position `pos` along the scroll axis.
     static std::uint32_t pixel(std::span<const std::uint32_t> image, int width, bool across,

@@ -206,6 +206,31 @@ TEST(ScrollDetect, ScrolledPaneBesideAFixedSidebarKeepsThePaneEdges)
     EXPECT_EQ(shifts[0], Shift(240, 0, 400, 480, 0, -90, 0, 480));
 }
 
+TEST(ScrollDetect, ANarrowScrollerIsNotTrimmedBelowOneBand)
+{
+    // Only columns 200 to 229 scroll, between two dark dividers, inside column band 4 (192 to
+    // 239); the fixed text around it does not move. Trimming across the axis stops at one band.
+    Image doc = blank(30, 900);
+    writeText(doc, 0, 0, 30, 900, 6, 2);
+    Image before = blank(480, 400);
+    writeText(before, 0, 0, 180, 400, 61, 4);
+    writeText(before, 250, 0, 480, 400, 62, 4);
+    for (int y = 0; y < 400; ++y) {
+        for (int x : {192, 193, 238, 239}) {
+            before.at(x, y) = level(2);
+        }
+    }
+    Image after = before;
+    paste(before, crop(doc, 0, 200, 30, 400), 200, 0);
+    paste(after, crop(doc, 0, 260, 30, 400), 200, 0);
+
+    const auto shifts = detectBetween(before, after);
+    ASSERT_EQ(shifts.size(), 1u);
+    EXPECT_EQ(shifts[0].dy, -60);
+    EXPECT_EQ(shifts[0].x, 192);
+    EXPECT_EQ(shifts[0].w, 48);
+}
+
 TEST(ScrollDetect, ShiftClearSpanAndContainment)
 {
     const Shift vertical(10, 20, 30, 40, 0, 5);
