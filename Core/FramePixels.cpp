@@ -24,7 +24,6 @@ using F32x8 = float __attribute__((vector_size(32)));
 constexpr std::uint64_t fnvBasis = 0xcbf29ce484222325ULL;
 constexpr std::uint64_t fnvPrime = 0x100000001b3ULL;
 constexpr std::uint32_t colourBits = 0x00FFFFFF;
-constexpr std::uint32_t extraBits = 0xFF000000;
 
 U32x4 load4(const void* at)
 {
@@ -66,12 +65,10 @@ std::uint32_t brightnessLevel(std::uint32_t word)
     return q | q << 8 | q << 16;
 }
 
-template <bool Masked> std::uint64_t fnvStep(std::uint64_t hash, std::uint32_t pixel)
+// The 64-bit FNV-1a step over a pixel's whole 24-bit colour value.
+std::uint64_t fnvStep(std::uint64_t hash, std::uint32_t pixel)
 {
-    if constexpr (Masked) {
-        pixel &= colourBits;
-    }
-    return (hash ^ pixel) * fnvPrime;
+    return (hash ^ (pixel & colourBits)) * fnvPrime;
 }
 
 // A flat cell (every pixel equal to its first) is 0; content is forced odd.
@@ -81,45 +78,27 @@ std::uint64_t cellHash(std::uint64_t hash, std::uint32_t differs)
 }
 
 // One cell of n pixels `stride` apart.
-template <bool Masked>
 std::uint64_t hashRun(const std::uint32_t* p, std::size_t n, std::size_t stride)
 {
     std::uint64_t hash = fnvBasis;
     std::uint32_t differs = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        hash = fnvStep<Masked>(hash, p[k * stride]);
+        hash = fnvStep(hash, p[k * stride]);
         differs |= p[k * stride] ^ p[0];
     }
     return cellHash(hash, differs);
 }
 
-// Brightness images never carry bits above the colour; when a strip has none, the hash loops
-// skip masking every pixel.
-bool hasExtraBits(const std::uint32_t* p, std::size_t n)
-{
-    U32x4 any = splat(0);
-    std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-        any |= load4(p + k);
-    }
-    std::uint32_t bits = orLanes(any);
-    for (; k < n; ++k) {
-        bits |= p[k];
-    }
-    return (bits & extraBits) != 0;
-}
-
 // The vertical cells of one row. A cell's FNV chain is 48 dependent multiplications, so four
 // cells are hashed side by side to keep four independent chains in flight; flatness is checked
 // four pixels at a time.
-template <bool Masked>
 void rowCells(const std::uint32_t* row, std::size_t width, std::size_t y, std::size_t height,
               std::uint64_t* out)
 {
     const std::size_t full = width / band;
     const std::size_t rest = width % band;
     for (std::size_t b = 0; b < full && full < 4; ++b) {
-        out[b * height + y] = hashRun<Masked>(row + b * band, band, 1);
+        out[b * height + y] = hashRun(row + b * band, band, 1);
     }
     for (std::size_t group = 0; group < full && full >= 4; group += 4) {
         // The last group of four may overlap the one before; it recomputes equal values.
@@ -137,10 +116,10 @@ void rowCells(const std::uint32_t* row, std::size_t width, std::size_t y, std::s
             d2 |= load4(p + 2 * band + k) ^ f2;
             d3 |= load4(p + 3 * band + k) ^ f3;
             for (std::size_t j = k; j < k + 4; ++j) {
-                h0 = fnvStep<Masked>(h0, p[j]);
-                h1 = fnvStep<Masked>(h1, p[band + j]);
-                h2 = fnvStep<Masked>(h2, p[2 * band + j]);
-                h3 = fnvStep<Masked>(h3, p[3 * band + j]);
+                h0 = fnvStep(h0, p[j]);
+                h1 = fnvStep(h1, p[band + j]);
+                h2 = fnvStep(h2, p[2 * band + j]);
+                h3 = fnvStep(h3, p[3 * band + j]);
             }
         }
         out[b * height + y] = cellHash(h0, orLanes(d0));
@@ -149,16 +128,15 @@ void rowCells(const std::uint32_t* row, std::size_t width, std::size_t y, std::s
         out[(b + 3) * height + y] = cellHash(h3, orLanes(d3));
     }
     if (rest > 0) {
-        out[full * height + y] = hashRun<Masked>(row + full * band, rest, 1);
+        out[full * height + y] = hashRun(row + full * band, rest, 1);
     }
 }
 
 // The horizontal cells of one strip of `rows` rows, four neighbouring columns at a time.
-template <bool Masked>
 void stripCells(const std::uint32_t* strip, std::size_t width, std::size_t rows, std::uint64_t* out)
 {
     for (std::size_t x = 0; x < width && width < 4; ++x) {
-        out[x] = hashRun<Masked>(strip + x, rows, width);
+        out[x] = hashRun(strip + x, rows, width);
     }
     for (std::size_t group = 0; group < width && width >= 4; group += 4) {
         // The last group of four may overlap the one before; it recomputes equal values.
@@ -169,10 +147,10 @@ void stripCells(const std::uint32_t* strip, std::size_t width, std::size_t rows,
         std::uint64_t h0 = fnvBasis, h1 = fnvBasis, h2 = fnvBasis, h3 = fnvBasis;
         for (std::size_t r = 0; r < rows; ++r, p += width) {
             differs |= load4(p) ^ first;
-            h0 = fnvStep<Masked>(h0, p[0]);
-            h1 = fnvStep<Masked>(h1, p[1]);
-            h2 = fnvStep<Masked>(h2, p[2]);
-            h3 = fnvStep<Masked>(h3, p[3]);
+            h0 = fnvStep(h0, p[0]);
+            h1 = fnvStep(h1, p[1]);
+            h2 = fnvStep(h2, p[2]);
+            h3 = fnvStep(h3, p[3]);
         }
         out[x] = cellHash(h0, differs[0]);
         out[x + 1] = cellHash(h1, differs[1]);
@@ -181,17 +159,16 @@ void stripCells(const std::uint32_t* strip, std::size_t width, std::size_t rows,
     }
 }
 
-template <bool Masked>
 void stripHashes(const std::uint32_t* strip, std::size_t width, std::size_t height, std::size_t top,
                  std::size_t rows, std::uint64_t* vertical, std::uint64_t* horizontal)
 {
     if (vertical != nullptr) {
         for (std::size_t r = 0; r < rows; ++r) {
-            rowCells<Masked>(strip + r * width, width, top + r, height, vertical);
+            rowCells(strip + r * width, width, top + r, height, vertical);
         }
     }
     if (horizontal != nullptr) {
-        stripCells<Masked>(strip, width, rows, horizontal + (top / band) * width);
+        stripCells(strip, width, rows, horizontal + (top / band) * width);
     }
 }
 
@@ -234,13 +211,8 @@ void hashCells(const std::uint32_t* pixels, std::size_t width, std::size_t heigh
                std::uint64_t* vertical, std::uint64_t* horizontal)
 {
     for (std::size_t top = 0; top < height; top += band) {
-        const std::size_t rows = std::min(band, height - top);
-        const std::uint32_t* strip = pixels + top * width;
-        if (hasExtraBits(strip, rows * width)) {
-            stripHashes<true>(strip, width, height, top, rows, vertical, horizontal);
-        } else {
-            stripHashes<false>(strip, width, height, top, rows, vertical, horizontal);
-        }
+        stripHashes(pixels + top * width, width, height, top, std::min(band, height - top),
+                    vertical, horizontal);
     }
 }
 
