@@ -78,6 +78,27 @@ void StickyDetect(benchmark::State& state)
     }
 }
 
+// Only the comparison of two hashed frames.
+void StickyScrollDetectOnly(benchmark::State& state)
+{
+    const Capture c =
+        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto oldImage = ContentFrame::brightness(c.before, c.w, c.h, c.bytesPerRow);
+    const auto newImage = ContentFrame::brightness(c.after, c.w, c.h, c.bytesPerRow);
+    const auto oldFrame = ContentFrame::make(*oldImage, c.w, c.h);
+    const auto newFrame = ContentFrame::make(*newImage, c.w, c.h);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const auto shifts = ScrollDetect::detect(*oldImage, *newImage, c.w, c.h, oldFrame->v,
+                                                 newFrame->v, ScrollDetect::Orientation::vertical);
+        found = shifts.size();
+        benchmark::DoNotOptimize(shifts.data());
+    }
+    if (found != 1) {
+        state.SkipWithError("the scroll was not detected");
+    }
+}
+
 void StickyLineSegments(benchmark::State& state)
 {
     const Capture c =
@@ -102,4 +123,5 @@ void frameSizes(benchmark::internal::Benchmark* b)
 BENCHMARK(StickyBrightness)->Apply(frameSizes);
 BENCHMARK(StickyFrameWithoutPrevious)->Apply(frameSizes);
 BENCHMARK(StickyDetect)->Apply(frameSizes);
+BENCHMARK(StickyScrollDetectOnly)->Apply(frameSizes);
 BENCHMARK(StickyLineSegments)->Apply(frameSizes);
