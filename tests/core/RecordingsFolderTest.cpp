@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -305,10 +306,37 @@ TEST(RecordingsFolder, SweepOfAMissingFolderDoesNothing)
     EXPECT_TRUE(sweepTemp(temp.path() / "plain-file", now).empty());
 }
 
+// Sweeps a folder the sweeper may not change and says what went wrong ("" when all is as it
+// should be).
+std::string sweepOfLockedFolderProblems(const fs::path& dir, const std::string& a,
+                                        const std::string& b)
+{
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    std::map<std::string, SweepNote> notes;
+    for (const SweepNote& note : sweepTemp(dir, now))
+        notes[note.name] = note;
+    std::string problems;
+    auto expect = [&](bool ok, const char* what) {
+        if (!ok)
+            problems += std::string(what) + "; ";
+    };
+    expect(notes.size() == 2, "two notes");
+    expect(notes[a].outcome == SweepOutcome::notRemoved, "a not removed");
+    expect(notes[b].outcome == SweepOutcome::notPutBack, "b not put back");
+    expect(notes[a].isError(), "a is an error");
+    expect(notes[a].logLine() ==
+               "recorder: old temp file .saving-a not removed: " + notes[a].error,
+           "a's log line");
+    expect(notes[b].logLine() == "recorder: " + b + " not put back: " + notes[b].error,
+           "b's log line");
+    expect(!notes[a].error.empty(), "a's error text");
+    expect(fs::exists(dir / a), "a still there");
+    expect(fs::exists(dir / b), "b still there");
+    return problems;
+}
+
 TEST(RecordingsFolder, SweepFailuresAreReportedAndTheSweepGoesOn)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the super-user";
     TempFolder temp;
     const fs::path& dir = temp.path();
     const std::string a = ".saving-a", b = ".renaming-" + uuid + "-b.mp4";
@@ -316,20 +344,21 @@ TEST(RecordingsFolder, SweepFailuresAreReportedAndTheSweepGoesOn)
         writeFile(dir / name, name);
         setModified(dir / name, now - 601s);
     }
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    std::map<std::string, SweepNote> notes;
-    for (const SweepNote& note : sweepTemp(dir, now))
-        notes[note.name] = note;
-    fs::permissions(dir, fs::perms::owner_all);
-
-    ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[a].outcome, SweepOutcome::notRemoved);
-    EXPECT_EQ(notes[b].outcome, SweepOutcome::notPutBack);
-    EXPECT_TRUE(notes[a].isError());
-    EXPECT_EQ(notes[a].logLine(),
-              "recorder: old temp file .saving-a not removed: " + notes[a].error);
-    EXPECT_EQ(notes[b].logLine(), "recorder: " + b + " not put back: " + notes[b].error);
-    EXPECT_FALSE(notes[a].error.empty());
-    EXPECT_TRUE(fs::exists(dir / a));
-    EXPECT_TRUE(fs::exists(dir / b));
+    if (::geteuid() != 0) {
+        EXPECT_EQ(sweepOfLockedFolderProblems(dir, a, b), "");
+        return;
+    }
+    // Permissions do not stop the super-user: sweep as an unprivileged user in a child process.
+    constexpr uid_t nobody = 65534;
+    for (const fs::path& p : {dir, dir / a, dir / b})
+        ASSERT_EQ(::chown(p.c_str(), nobody, nobody), 0);
+    EXPECT_EXIT(
+        {
+            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                std::_Exit(2);
+            const std::string problems = sweepOfLockedFolderProblems(dir, a, b);
+            std::fprintf(stderr, "%s\n", problems.c_str());
+            std::_Exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
