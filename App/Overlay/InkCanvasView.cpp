@@ -1,9 +1,8 @@
 #include "Overlay/InkCanvasView.h"
 
 #include "Overlay/OverlayManager.h"
-#include "Overlay/OverlaySettings.h"
+#include "Foundation/Preferences.h"
 #include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
 
 #include <QTimer>
 
@@ -212,7 +211,7 @@ void InkCanvasView::finishActive()
             return;
         }
     } else if (s->kind == StrokeKind::pen) {
-        if (OverlaySettings::smartShapes(UserDefaults::standard()) &&
+        if (Preferences::smartShapes() &&
             restTime(now) >= SmartShapes::restTime) {
             std::vector<Point> locations;
             for (const InkPoint& p : s->points())
@@ -231,7 +230,7 @@ void InkCanvasView::finishActive()
             }
         }
     } else if (s->kind == StrokeKind::highlighter) {
-        if (OverlaySettings::smartHighlighter(UserDefaults::standard()) &&
+        if (Preferences::smartHighlighter() &&
             overlay_.board() == OverlayManager::Board::none) {
             std::vector<Point> locations;
             for (const InkPoint& p : s->points())

@@ -2,6 +2,7 @@
 
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayPanel.h"
+#include "Foundation/Preferences.h"
 #include "Overlay/OverlaySettings.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
@@ -23,7 +24,7 @@ OverlayManager::OverlayManager(Creation creation, OverlayEnvironment environment
     boardPattern_ = OverlaySettings::boardPattern(d);
     fadeInk_ = OverlaySettings::fadeInk(d);
     lastInkActivity = now();
-    penColor_ = OverlaySettings::penColor(d);
+    penColor_ = Preferences::penColor();
     penSize_ = OverlaySettings::penSize(d);
     // The history lives inside the manager, so the callback never outlives it.
     history.onChange = [this] { post(); };

@@ -6,6 +6,7 @@
 
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayPanel.h"
+#include "Foundation/Preferences.h"
 #include "Overlay/OverlaySettings.h"
 #include "Platform/UserDefaults.h"
 
@@ -25,7 +26,7 @@ void OverlayManager::setTool(Tool newTool)
 {
     finishPendingInk();
     tool_ = newTool;
-    OverlaySettings::setTool(UserDefaults::standard(), newTool);
+    Preferences::setTool(newTool);
     for (InkCanvasView* canvas : canvases())
         canvas->toolChanged();
     if (drawMode_)
@@ -48,13 +49,13 @@ void OverlayManager::setColor(const RGBA& color)
         if (canvas->hasSelection()) {
             canvas->recolorSelection(color);
             penColor_ = color;
-            OverlaySettings::setPenColor(UserDefaults::standard(), color);
+            Preferences::setPenColor(color);
             post();
             return;
         }
     }
     penColor_ = color;
-    OverlaySettings::setPenColor(UserDefaults::standard(), color);
+    Preferences::setPenColor(color);
     const QPointF pointer = pointerLocation();
     for (InkCanvasView* canvas : canvases()) {
         canvas->moveRing(canvas->localPoint(pointer));

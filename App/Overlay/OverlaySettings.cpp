@@ -13,10 +13,7 @@ constexpr const char* toolKey = "tool";
 constexpr const char* penSizeKey = "penSize";
 constexpr const char* boardPatternKey = "boardPattern";
 constexpr const char* fadeInkKey = "fadeInk";
-constexpr const char* penColorKey = "penColor";
 constexpr double defaultPenSize = 6;
-// The first colour of the pen palette.
-constexpr RGBA defaultPenColor = RGBA::hex(0xE81123, 1);
 
 } // namespace
 
@@ -27,13 +24,6 @@ Tool tool(const UserDefaults& d)
     if (!saved || *saved == Tool::textGrab)
         return Tool::pen;
     return *saved;
-}
-
-void setTool(UserDefaults& d, Tool tool)
-{
-    if (tool == Tool::textGrab)
-        return;
-    d.setString(toolKey, std::string(rawValue(tool)));
 }
 
 double penSize(const UserDefaults& d)
@@ -68,31 +58,6 @@ bool fadeInk(const UserDefaults& d)
 void setFadeInk(UserDefaults& d, bool on)
 {
     d.setBool(fadeInkKey, on);
-}
-
-RGBA penColor(const UserDefaults& d)
-{
-    const auto saved = d.array(penColorKey);
-    if (saved && saved->size() == 3 &&
-        std::all_of(saved->begin(), saved->end(), [](const auto& v) { return v.is_number(); }))
-        return RGBA((*saved)[0].get<double>(), (*saved)[1].get<double>(),
-                    (*saved)[2].get<double>(), 1);
-    return defaultPenColor;
-}
-
-void setPenColor(UserDefaults& d, const RGBA& color)
-{
-    d.setArray(penColorKey, nlohmann::json::array({color.r, color.g, color.b}));
-}
-
-bool smartShapes(const UserDefaults& d)
-{
-    return d.boolean("smartShapes").value_or(true);
-}
-
-bool smartHighlighter(const UserDefaults& d)
-{
-    return d.boolean("smartHighlighter").value_or(true);
 }
 
 } // namespace zevrin::OverlaySettings

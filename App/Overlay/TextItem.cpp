@@ -1,6 +1,7 @@
 #include "Overlay/TextItem.h"
 
-#include <QFontDatabase>
+#include "Foundation/SystemFont.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRadialGradient>
@@ -15,15 +16,6 @@ namespace {
 constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop;
 
 } // namespace
-
-QFont systemFont(double sizePoints, QFont::Weight weight)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    // Qt takes whole pixel sizes only; a point is one logical pixel here.
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(sizePoints))));
-    font.setWeight(weight);
-    return font;
-}
 
 std::optional<QColor> qColorFrom(const RGBA& color)
 {

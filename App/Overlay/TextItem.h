@@ -73,8 +73,6 @@ public:
 
 using TextItemPtr = std::shared_ptr<TextItem>;
 
-// The semibold or bold system font at a size in points (Qt logical pixels).
-QFont systemFont(double sizePoints, QFont::Weight weight);
 // The colour as Qt draws it; none when a component is not a finite number.
 std::optional<QColor> qColorFrom(const RGBA& color);
 

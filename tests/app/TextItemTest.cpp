@@ -59,7 +59,7 @@ TEST(TextItem, StyleUsesSemiboldFontAndFallsBackToRed)
 {
     TextItem item("x", {0, 0}, RGBA(0, 0, 1, 0.5), 30);
     const auto a = item.attributed();
-    EXPECT_EQ(a.font.pixelSize(), 30);
+    EXPECT_EQ(a.font.pointSizeF(), 30 * 72.0 / 96.0);
     EXPECT_EQ(a.font.weight(), QFont::DemiBold);
     EXPECT_NEAR(a.color.alphaF(), 0.5, 0.01);
     item.color = RGBA(std::nan(""), 0, 0, 1);
