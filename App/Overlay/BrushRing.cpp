@@ -1,6 +1,12 @@
 #include "Overlay/BrushRing.h"
 
 #include "Overlay/TextItem.h"
+#include "Platform/FloatingWindow.h"
+#include "Platform/RecordedWindows.h"
+#include "Platform/WindowLevels.h"
+#include "Platform/FloatingWindow.h"
+#include "Platform/RecordedWindows.h"
+#include "Platform/WindowLevels.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -14,12 +20,9 @@ namespace zevrin {
 
 namespace {
 
-// The level of the overlay panels; the ring floats at the same level, just above its panel.
-constexpr int overlayLevel = 25;
-
-int levelOf(const QWidget*)
+int levelOf(const QWidget* window)
 {
-    return overlayLevel;
+    return WindowLevels::shared().level(window).value_or(WindowLevels::status);
 }
 
 } // namespace
@@ -59,11 +62,13 @@ BrushRing& BrushRing::shared()
 
 BrushRing::BrushRing() : view_(new RingView())
 {
-    view_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                          Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
-                          Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
-    view_->setAttribute(Qt::WA_ShowWithoutActivating);
+    level_ = WindowLevels::status;
+    FloatingWindow::make(view_, level_);
     view_->setGeometry(0, 0, 20, 20);
+    // Never in the way of a click, and visible in the application's own recordings.
+    FloatingWindow::setInputRegion(view_, QRegion());
+    RecordedWindows::setWindowIdentifier(view_, RecordedWindows::identifier);
+    RecordedWindows::setSharingType(view_, SharingType::readOnly);
 }
 
 BrushRing::~BrushRing() = default;
@@ -108,12 +113,14 @@ void BrushRing::show(QPointF point, const Look& look, QWidget* above)
     if (view_->geometry() != frame)
         view_->setGeometry(frame);
 
-    const int level = above ? levelOf(above) : overlayLevel;
+    const int level = above ? levelOf(above) : WindowLevels::status;
     if (isShowing_ && level_ == level)
         return;
     level_ = level;
+    // Registered (again) at that level, the ring goes on top of it: right above the panel.
+    WindowLevels::shared().setLevel(view_, level);
     view_->show();
-    view_->raise();
+    WindowLevels::shared().raise(view_);
     isShowing_ = true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Core/StrokeRenderer.h"
 #include "Overlay/OverlayManager.h"
+#include "Overlay/OverlayPanel.h"
 #include "Platform/QPainterDrawingContext.h"
 
 #include <QPaintEvent>
@@ -39,9 +40,13 @@ void drawStroke(DrawingContext& context, const InkStroke& stroke, const Rect* cl
 
 void InkCanvasView::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    const QRect r = event->rect();
-    draw(painter, Rect(r.x(), r.y(), r.width(), r.height()));
+    {
+        QPainter painter(this);
+        const QRect r = event->rect();
+        draw(painter, Rect(r.x(), r.y(), r.width(), r.height()));
+    }
+    if (auto* panel = qobject_cast<OverlayPanel*>(window()))
+        panel->inkChanged();
 }
 
 void InkCanvasView::draw(QPainter& painter, const Rect& dirty)

@@ -1,23 +1,54 @@
 #include "Overlay/OverlayPanel.h"
 
 #include "Overlay/InkCanvasView.h"
+#include "Platform/FloatingWindow.h"
+#include "Platform/KeyboardFocus.h"
+#include "Platform/Log.h"
+#include "Platform/RecordedWindows.h"
+#include "Platform/WindowLevels.h"
 
+#include <QBitmap>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QTimer>
 
 namespace zevrin {
 
-OverlayPanel::OverlayPanel(const QRect& frame) : QWidget(nullptr)
+namespace {
+
+bool transparencyWorks()
 {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                   Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setGeometry(frame);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    const bool compositing = KeyboardFocus::compositorRunning();
+    static bool told = false;
+    if (!compositing && !told) {
+        told = true;
+        Log::error("no compositing manager runs: the overlay shows only its painted ink");
+    }
+    return compositing;
 }
 
-OverlayPanel::~OverlayPanel() = default;
+} // namespace
+
+OverlayPanel::OverlayPanel(const QRect& frame) : QWidget(nullptr), shapedToInk_(!transparencyWorks())
+{
+    FloatingWindow::make(this, WindowLevels::status);
+    // The ink must show in the application's own recordings.
+    RecordedWindows::setWindowIdentifier(this, RecordedWindows::identifier);
+    RecordedWindows::setSharingType(this, SharingType::readOnly);
+    setGeometry(frame);
+    FloatingWindow::setInputRegion(this, QRegion());
+    if (shapedToInk_)
+        setMask(inkRegion(QImage()));
+}
+
+OverlayPanel::~OverlayPanel()
+{
+    if (canvas_)
+        canvas_->releaseMouse();
+}
 
 void OverlayPanel::setCanvas(InkCanvasView* canvas)
 {
@@ -30,7 +61,22 @@ void OverlayPanel::setCanvas(InkCanvasView* canvas)
 
 void OverlayPanel::setIgnoresMouseEvents(bool ignores)
 {
+    if (ignoresMouse_ == ignores)
+        return;
     ignoresMouse_ = ignores;
+    // Changed in place: re-creating the window with other input flags would flicker.
+    if (ignores)
+        FloatingWindow::setInputRegion(this, QRegion());
+    else
+        FloatingWindow::resetInputRegion(this);
+    if (!shapedToInk_ || !canvas_)
+        return;
+    // Cut down to its ink, the panel's input shape is too; while drawing it holds the pointer
+    // instead.
+    if (ignores)
+        canvas_->releaseMouse();
+    else if (isVisible())
+        canvas_->grabMouse();
 }
 
 void OverlayPanel::setBackground(QColor color)
@@ -48,8 +94,9 @@ QColor OverlayPanel::drawModeBackground()
 
 void OverlayPanel::orderFront()
 {
-    show();
-    raise();
+    if (!isVisible())
+        show();
+    WindowLevels::shared().raise(this);
 }
 
 void OverlayPanel::orderOut()
@@ -59,8 +106,12 @@ void OverlayPanel::orderOut()
 
 void OverlayPanel::makeKey()
 {
-    if (!isActiveWindow())
-        activateWindow();
+    if (isKey())
+        return;
+    const std::uint32_t focused = KeyboardFocus::current();
+    if (focused != windowNumber())
+        previousFocus_ = focused;
+    activateWindow();
 }
 
 bool OverlayPanel::isKey() const
@@ -72,6 +123,11 @@ void OverlayPanel::resignKey()
 {
     if (!isKey())
         return;
+    const std::uint32_t previous = previousFocus_;
+    previousFocus_ = 0;
+    if (previous != 0 && KeyboardFocus::giveTo(previous))
+        return;
+    // Nobody to give it back to: unmapping drops the focus.
     orderOut();
     orderFront();
 }
@@ -79,6 +135,36 @@ void OverlayPanel::resignKey()
 std::uint32_t OverlayPanel::windowNumber() const
 {
     return static_cast<std::uint32_t>(internalWinId());
+}
+
+QRegion OverlayPanel::inkRegion(const QImage& painted)
+{
+    QRegion region;
+    if (!painted.isNull())
+        region = QRegion(QBitmap::fromImage(painted.createAlphaMask()));
+    // An empty mask would mean no mask at all: keep one pixel so nothing black shows.
+    return region.isEmpty() ? QRegion(0, 0, 1, 1) : region;
+}
+
+void OverlayPanel::inkChanged()
+{
+    if (!shapedToInk_ || shapeUpdatePending_)
+        return;
+    shapeUpdatePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        shapeUpdatePending_ = false;
+        if (!canvas_)
+            return;
+        QImage painted(size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            canvas_->draw(painter, Rect(0, 0, width(), height()));
+        }
+        const QRegion region = inkRegion(painted);
+        if (region != mask())
+            setMask(region);
+    });
 }
 
 void OverlayPanel::paintEvent(QPaintEvent* event)
@@ -92,6 +178,7 @@ void OverlayPanel::resizeEvent(QResizeEvent*)
 {
     if (canvas_)
         canvas_->setGeometry(rect());
+    inkChanged();
 }
 
 } // namespace zevrin

@@ -15,10 +15,12 @@
 // Main thread only.
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
-#include <memory>
+#include <cstdint>
 
 namespace zevrin {
 
@@ -58,6 +60,13 @@ public:
     // The X window id, 0 before the native window exists.
     std::uint32_t windowNumber() const;
 
+    // The canvas painted something new; without a compositing manager the panel's visible
+    // shape follows its ink.
+    void inkChanged();
+    bool isShapedToInk() const { return shapedToInk_; }
+    // The visible shape for a painting of the panel: its non-transparent pixels (never empty).
+    static QRegion inkRegion(const QImage& painted);
+
     // The draw-mode background: black at 1/255, so the panel is never fully see-through
     // while it takes the pointer.
     static QColor drawModeBackground();
@@ -68,8 +77,11 @@ protected:
 
 private:
     InkCanvasView* canvas_ = nullptr;
+    const bool shapedToInk_;
+    bool shapeUpdatePending_ = false;
     bool ignoresMouse_ = true;
     QColor background_ = Qt::transparent;
+    std::uint32_t previousFocus_ = 0; // who had the keyboard before makeKey()
 };
 
 } // namespace zevrin

@@ -2,6 +2,7 @@
 // An overlay manager over fake displays, a fake clock and a fake pointer, with helpers that send
 // real Qt mouse and tablet events to its canvases.
 
+#include "Overlay/BrushRing.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
 #include "Platform/NotificationCenter.h"
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,6 +32,11 @@ protected:
     {
         overlay.reset();
         UserDefaults::standard().clear();
+        // The ring lives for the whole run; its native window goes, so that later tests in
+        // this process see only the windows they made.
+        BrushRing::shared().hide();
+        if (QWindow* window = BrushRing::shared().panel()->windowHandle())
+            window->destroy();
     }
 
     OverlayEnvironment environment()
