@@ -346,3 +346,30 @@ TEST_F(InkCanvasView, BoardPixels)
     drag(view, {{100, 100}, {150, 100}});
     EXPECT_EQ(render(view, area).pixelColor(125, 100).red(), 232);
 }
+
+TEST_F(InkCanvasView, BrushRingFollowsTheToolAndHidesWithoutDrawMode)
+{
+    using zevrin::BrushRing;
+    Canvas& view = drawingCanvas(Tool::pen);
+    overlay->setSize(4);
+    BrushRing& ring = BrushRing::shared();
+    ASSERT_TRUE(ring.isShowing());
+    EXPECT_EQ(ring.look(), (BrushRing::Look{BrushRing::Shape::round, 8, RGBA::hex(0xE81123, 1)}));
+    EXPECT_EQ(view.hover(), (Point{400, 300}));
+
+    overlay->setColor(RGBA(0, 0, 1, 0.5));
+    overlay->setTool(Tool::highlighter);
+    EXPECT_EQ(ring.look(), (BrushRing::Look{BrushRing::Shape::roundedSquare,
+                                            ToolRules::highlighterWidth(4), RGBA(0, 0, 1, 1)}));
+    overlay->setTool(Tool::eraser);
+    EXPECT_EQ(ring.look(), (BrushRing::Look{BrushRing::Shape::round,
+                                            ToolRules::eraserDiameter(4), std::nullopt}));
+    overlay->setTool(Tool::text);
+    EXPECT_FALSE(ring.isShowing());
+    EXPECT_FALSE(view.hover());
+
+    overlay->setTool(Tool::pen);
+    EXPECT_TRUE(ring.isShowing());
+    overlay->setDrawMode(false);
+    EXPECT_FALSE(ring.isShowing());
+}
