@@ -1,0 +1,289 @@
+// The overlay on a real X display with a window manager and a compositor: panels per monitor,
+// clicks through while draw mode is off, ink drawn with the real pointer while it is on, and
+// the composited screen showing the ink over what lies beneath.
+
+#include "Overlay/InkCanvasView.h"
+#include "Overlay/OverlayManager.h"
+#include "Overlay/OverlayPanel.h"
+#include "Platform/KeyboardFocus.h"
+#include "Platform/RecordedWindows.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/WindowLevels.h"
+#include "Platform/X11.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using zevrin::InkCanvasView;
+using zevrin::KeyboardFocus::current;
+using zevrin::OverlayEnvironment;
+using zevrin::RGBA;
+using zevrin::Tool;
+using zevrin::UserDefaults;
+namespace X11 = zevrin::X11;
+using Manager = zevrin::OverlayManager;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int milliseconds = 5000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!done() && !deadline.hasExpired())
+        QTest::qWait(20);
+    return done();
+}
+
+bool xrandr(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xrandr"), arguments);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Two monitors side by side on the one output of the test display; removed again when the
+// test ends, pass or fail.
+class TwoMonitors
+{
+public:
+    ~TwoMonitors()
+    {
+        xrandr({"--delmonitor", QStringLiteral("ZevrinOverlayLeft")});
+        xrandr({"--delmonitor", QStringLiteral("ZevrinOverlayRight")});
+        waitFor([] { return QGuiApplication::screens().size() == 1; });
+    }
+    bool plug()
+    {
+        const QString output = QGuiApplication::primaryScreen()->name();
+        return xrandr({"--setmonitor", QStringLiteral("ZevrinOverlayLeft"), "960/254x1080/286+0+0",
+                       output}) &&
+               xrandr({"--setmonitor", QStringLiteral("ZevrinOverlayRight"),
+                       "960/254x1080/286+960+0", "none"}) &&
+               waitFor([] { return QGuiApplication::screens().size() == 2; });
+    }
+};
+
+// An ordinary managed window that counts the presses it receives.
+class ClientWindow : public QWidget
+{
+public:
+    explicit ClientWindow(QRect geometry)
+    {
+        setWindowTitle(QStringLiteral("client beneath the overlay"));
+        setGeometry(geometry);
+    }
+    int presses = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::darkGray); }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+void fakeMotion(QPoint global)
+{
+    xcb_test_fake_input(X11::connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME,
+                        X11::rootWindow(), static_cast<std::int16_t>(global.x()),
+                        static_cast<std::int16_t>(global.y()), 0);
+    xcb_flush(X11::connection());
+}
+
+void fakeButton(std::uint8_t type)
+{
+    xcb_test_fake_input(X11::connection(), type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(X11::connection());
+}
+
+void click(QPoint global)
+{
+    fakeMotion(global);
+    QTest::qWait(30);
+    fakeButton(XCB_BUTTON_PRESS);
+    fakeButton(XCB_BUTTON_RELEASE);
+}
+
+// A drag with the real pointer, with pauses so each step arrives as its own event.
+void dragThrough(const std::vector<QPoint>& points)
+{
+    fakeMotion(points.front());
+    QTest::qWait(30);
+    fakeButton(XCB_BUTTON_PRESS);
+    QTest::qWait(30);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        fakeMotion(points[i]);
+        QTest::qWait(15);
+    }
+    fakeButton(XCB_BUTTON_RELEASE);
+}
+
+bool overrideRedirect(std::uint32_t window)
+{
+    xcb_connection_t* c = X11::connection();
+    X11::Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return attributes && attributes->override_redirect;
+}
+
+// Position of a window (or of the frame holding it) among the root's children, bottom = 0.
+long stackPosition(std::uint32_t window)
+{
+    xcb_connection_t* c = X11::connection();
+    X11::Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, X11::rootWindow()), nullptr));
+    if (!tree)
+        return -1;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    // Walk up from the window to its top-level ancestor under the root.
+    xcb_window_t top = window;
+    for (int depth = 0; depth < 8; ++depth) {
+        X11::Reply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+        if (!up || up->parent == X11::rootWindow() || up->parent == XCB_NONE)
+            break;
+        top = up->parent;
+    }
+    const auto* end = children + count;
+    const auto* found = std::find(children, end, top);
+    return found == end ? -1 : found - children;
+}
+
+QColor screenPixel(QPoint at)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+    return shot.pixelColor(0, 0);
+}
+
+bool near(QColor a, QColor b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+class OverlayPanelFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { UserDefaults::standard().clear(); }
+    void TearDown() override { UserDefaults::standard().clear(); }
+};
+
+} // namespace
+
+// Suites are named after the type they test.
+using OverlayPanel = OverlayPanelFixture;
+
+TEST_F(OverlayPanel, OnePanelPerMonitorFollowingTheMonitors)
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    Manager overlay(Manager::Creation::withPanels);
+    ASSERT_EQ(overlay.entries().size(), 1u);
+    {
+        TwoMonitors monitors;
+        ASSERT_TRUE(monitors.plug());
+        ASSERT_TRUE(waitFor([&] { return overlay.entries().size() == 2; }));
+        std::vector<QRect> frames;
+        for (const auto& [number, entry] : overlay.entries()) {
+            frames.push_back(entry.panel->geometry());
+            const std::uint32_t id = entry.panel->windowNumber();
+            ASSERT_NE(id, 0u);
+            EXPECT_TRUE(overrideRedirect(id));
+            EXPECT_TRUE(entry.panel->isVisible());
+            EXPECT_EQ(zevrin::WindowLevels::shared().level(entry.panel.get()),
+                      zevrin::WindowLevels::status);
+            EXPECT_EQ(zevrin::RecordedWindows::windowIdentifier(entry.panel.get()),
+                      zevrin::RecordedWindows::identifier);
+        }
+        std::sort(frames.begin(), frames.end(),
+                  [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+        EXPECT_EQ(frames, (std::vector<QRect>{QRect(0, 0, 960, 1080), QRect(960, 0, 960, 1080)}));
+        EXPECT_EQ(overlay.overlayWindowIDs().size(), 2u);
+    }
+    // Back to one display: its panel covers it whole again; the empty right one is forgotten.
+    ASSERT_TRUE(waitFor([&] {
+        return overlay.entries().size() == 1 &&
+               overlay.entries().begin()->second.panel->geometry() == QRect(0, 0, 1920, 1080);
+    }));
+    EXPECT_TRUE(overlay.detachedCanvases().empty());
+}
+
+TEST_F(OverlayPanel, ClicksPassThroughUntilDrawModeTakesThePointerAndFocus)
+{
+    ClientWindow client(QRect(200, 200, 400, 300));
+    client.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&client));
+    client.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return client.isActiveWindow(); }));
+    const std::uint32_t focusBefore = current();
+
+    Manager overlay(Manager::Creation::withPanels);
+    auto& entry = overlay.entries().begin()->second;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
+    QTest::qWait(100);
+    // The panel lies above the client, and yet the click reaches the client.
+    EXPECT_GT(stackPosition(entry.panel->windowNumber()),
+              stackPosition(static_cast<std::uint32_t>(client.winId())));
+    const QPoint middle = client.geometry().center();
+    click(middle);
+    EXPECT_TRUE(waitFor([&] { return client.presses == 1; }));
+
+    // Draw mode on: the drag draws instead, and the panel holds the keyboard.
+    overlay.setTool(Tool::pen);
+    ASSERT_TRUE(waitFor([&] { return entry.panel->isKey(); }));
+    EXPECT_EQ(current(), entry.panel->windowNumber());
+    dragThrough({middle, middle + QPoint(40, 10), middle + QPoint(80, 30), middle + QPoint(120, 30)});
+    InkCanvasView& canvas = *entry.canvas;
+    ASSERT_TRUE(waitFor([&] { return canvas.strokes.size() == 1; }));
+    EXPECT_EQ(client.presses, 1);
+    const auto& points = canvas.strokes[0]->points();
+    ASSERT_GE(points.size(), 2u);
+    EXPECT_NEAR(points.front().location.x, middle.x(), 1);
+    EXPECT_NEAR(points.front().location.y, middle.y(), 1);
+
+    // Draw mode off: the keyboard goes back to the client, clicks pass again.
+    overlay.setDrawMode(false);
+    EXPECT_TRUE(waitFor([&] { return current() == focusBefore; }));
+    click(middle + QPoint(0, 60));
+    EXPECT_TRUE(waitFor([&] { return client.presses == 2; }));
+}
+
+TEST_F(OverlayPanel, TheCompositedScreenShowsInkBlendedOverTheWallpaper)
+{
+    ASSERT_TRUE(zevrin::KeyboardFocus::compositorRunning());
+    const QColor wallpaper(0x30, 0x60, 0xc0);
+    const QPoint empty(1500, 900);
+    ASSERT_TRUE(waitFor([&] { return near(screenPixel(empty), wallpaper, 0); }));
+
+    Manager overlay(Manager::Creation::withPanels);
+    auto& entry = overlay.entries().begin()->second;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
+    overlay.setColor(RGBA(1, 1, 0, 1));
+    overlay.setTool(Tool::highlighter);
+    dragThrough({{300, 700}, {400, 700}, {500, 700}, {600, 700}});
+    ASSERT_TRUE(waitFor([&] { return entry.canvas->strokes.size() == 1; }));
+    overlay.setDrawMode(false);
+
+    // Yellow at 0.45 over the wallpaper.
+    const double a = zevrin::ToolRules::highlighterAlpha;
+    const QColor blended(static_cast<int>(std::lround(255 * a + 0x30 * (1 - a))),
+                         static_cast<int>(std::lround(255 * a + 0x60 * (1 - a))),
+                         static_cast<int>(std::lround(0 * a + 0xc0 * (1 - a))));
+    const QPoint onInk(450, 700);
+    EXPECT_TRUE(waitFor([&] { return near(screenPixel(onInk), blended, 3); }))
+        << "got " << screenPixel(onInk).name().toStdString() << ", want "
+        << blended.name().toStdString();
+    // Where nothing is drawn the wallpaper shows unchanged (once the faint draw-mode tint is
+    // gone).
+    EXPECT_TRUE(waitFor([&] { return near(screenPixel(empty), wallpaper, 0); }))
+        << screenPixel(empty).name().toStdString();
+    EXPECT_TRUE(near(screenPixel({450, 400}), wallpaper, 0));
+}
