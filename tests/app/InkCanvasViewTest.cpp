@@ -373,3 +373,79 @@ TEST_F(InkCanvasView, BrushRingFollowsTheToolAndHidesWithoutDrawMode)
     overlay->setDrawMode(false);
     EXPECT_FALSE(ring.isShowing());
 }
+
+TEST_F(InkCanvasView, TextDragMovesPastThreePointsWithOneUndoStep)
+{
+    Canvas& view = drawingCanvas(Tool::text);
+    auto item = std::make_shared<zevrin::TextItem>("note", Point{100, 100}, RGBA(0, 0, 0, 1), 20);
+    view.addText(item);
+    const QPointF grip(110, 110);
+
+    drag(view, {grip, grip + QPointF(2, 0)});
+    EXPECT_EQ(item->origin, (Point{100, 100})) << "a 2-point drag is a click";
+    EXPECT_FALSE(overlay->history.canUndo());
+
+    drag(view, {grip, grip + QPointF(2, 0), grip + QPointF(3, 0), grip + QPointF(30, 40)});
+    EXPECT_EQ(item->origin, (Point{130, 140}));
+    overlay->undo();
+    EXPECT_EQ(item->origin, (Point{100, 100}));
+    overlay->redo();
+    EXPECT_EQ(item->origin, (Point{130, 140}));
+
+    // Steps are never dragged as texts.
+    auto step = std::make_shared<zevrin::StepItem>(1, Point{300, 300}, RGBA(1, 0, 0, 1), 30);
+    view.addText(step);
+    drag(view, {{300, 300}, {350, 350}});
+    EXPECT_EQ(step->origin, (Point{285, 285}));
+}
+
+TEST_F(InkCanvasView, TextGrabRectangleFollowsTheDragAndGoesWithTheTool)
+{
+    Canvas& view = drawingCanvas(Tool::textGrab);
+    send(view, QEvent::MouseButtonPress, {200, 150}, Qt::LeftButton, Qt::LeftButton);
+    send(view, QEvent::MouseMove, {120, 190}, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(view.grabRect());
+    EXPECT_EQ(*view.grabRect(), zevrin::Rect(120, 150, 80, 40));
+
+    zevrin::test::RecordingDrawingContext context;
+    view.drawGrabRect(context);
+    const auto fills = context.ops(zevrin::test::RecordingDrawingContext::OpKind::fill);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].rule, zevrin::FillRule::evenOdd);
+    EXPECT_EQ(context.ops(zevrin::test::RecordingDrawingContext::OpKind::stroke).size(), 2u);
+
+    overlay->setTool(Tool::pen);
+    EXPECT_FALSE(view.grabRect());
+    EXPECT_FALSE(view.isDragging());
+}
+
+TEST_F(InkCanvasView, LeavingTheCanvasHidesTheRingAndTheLaserDot)
+{
+    Canvas& view = drawingCanvas(Tool::laser);
+    send(view, QEvent::MouseMove, {100, 100}, Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(view.laser().dot());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+    EXPECT_FALSE(view.laser().dot());
+    EXPECT_TRUE(view.laserTimerRunning()) << "the trail still fades";
+
+    overlay->setTool(Tool::pen);
+    ASSERT_TRUE(view.hover());
+    QApplication::sendEvent(&view, &leave);
+    EXPECT_FALSE(view.hover());
+    EXPECT_FALSE(zevrin::BrushRing::shared().isShowing());
+}
+
+TEST_F(InkCanvasView, StepsAreNumberedByCountWithOneUndoStepEach)
+{
+    Canvas& view = drawingCanvas(Tool::step);
+    drag(view, {{100, 100}});
+    drag(view, {{200, 100}});
+    ASSERT_EQ(view.texts.size(), 2u);
+    EXPECT_EQ(view.texts[1]->text, QStringLiteral("2"));
+    EXPECT_EQ(view.texts[1]->fontSize, 36); // pen size 6 × 6
+    overlay->undo();
+    EXPECT_EQ(view.texts.size(), 1u);
+    drag(view, {{300, 100}});
+    EXPECT_EQ(view.texts.back()->text, QStringLiteral("2"));
+}

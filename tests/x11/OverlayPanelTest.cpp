@@ -287,3 +287,16 @@ TEST_F(OverlayPanel, TheCompositedScreenShowsInkBlendedOverTheWallpaper)
         << screenPixel(empty).name().toStdString();
     EXPECT_TRUE(near(screenPixel({450, 400}), wallpaper, 0));
 }
+
+TEST_F(OverlayPanel, WithoutACompositorOnlyThePaintedInkIsShown)
+{
+    QImage painted(100, 80, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    EXPECT_EQ(zevrin::OverlayPanel::inkRegion(painted), QRegion(0, 0, 1, 1))
+        << "an empty shape would mean no shape: a single pixel stays";
+    {
+        QPainter p(&painted);
+        p.fillRect(QRect(10, 20, 30, 5), QColor(255, 0, 0, 100));
+    }
+    EXPECT_EQ(zevrin::OverlayPanel::inkRegion(painted), QRegion(10, 20, 30, 5));
+}
