@@ -4,6 +4,7 @@
 
 #include "Core/Geometry.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace zevrin {
@@ -34,6 +35,9 @@ public:
     void addEllipse(const Rect& r);
     void addLines(const std::vector<Point>& points);
     void addPath(const Path& other);
+
+    // Room for `count` elements, for builders that know their size up front.
+    void reserve(std::size_t count) { elements_.reserve(count); }
 
     bool isEmpty() const { return elements_.empty(); }
     const std::vector<Element>& elements() const { return elements_; }

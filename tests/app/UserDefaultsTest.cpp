@@ -1,0 +1,314 @@
+#include "Platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sys/stat.h>
+#include <thread>
+
+using zevrin::SettingsArray;
+using zevrin::SettingsData;
+using zevrin::SettingsDictionary;
+using zevrin::SettingsValue;
+using Store = zevrin::UserDefaults;
+using nlohmann::json;
+
+namespace {
+
+class UserDefaults : public ::testing::Test
+{
+protected:
+    QString path() const { return dir.filePath("zevrin/settings.json"); }
+
+    void writeRaw(const std::string& text) const
+    {
+        QDir().mkpath(dir.filePath("zevrin"));
+        std::ofstream(path().toStdString(), std::ios::trunc) << text;
+    }
+
+    std::string readRaw(const QString& file) const
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return f.readAll().toStdString();
+    }
+
+    QTemporaryDir dir;
+};
+
+enum class Kind { boolean, integer, real, text, array, dictionary, data };
+
+Kind kindOf(const SettingsValue& v)
+{
+    return static_cast<Kind>(v.index());
+}
+
+} // namespace
+
+// Each type comes back as itself, from the same store and from a fresh one reading the file,
+// and no typed getter answers for another type.
+TEST_F(UserDefaults, KeepsEveryTypeApart)
+{
+    const QByteArray bytes("\x00\xff\x01 not text", 14);
+    struct Case
+    {
+        const char* key;
+        SettingsValue value;
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {"flag", SettingsValue(false), Kind::boolean},
+        {"count", SettingsValue(std::int64_t(0)), Kind::integer},
+        {"big", SettingsValue(std::int64_t(-9007199254740993)), Kind::integer},
+        {"real", SettingsValue(2.0), Kind::real},
+        {"text", SettingsValue(std::string("NO")), Kind::text},
+        {"list", SettingsValue(SettingsArray{json::array({1, "a", true})}), Kind::array},
+        {"dict", SettingsValue(SettingsDictionary{json{{"a", 1}, {"$data", 2}}}),
+         Kind::dictionary},
+        {"blob", SettingsValue(SettingsData{bytes}), Kind::data},
+    };
+    Store store(path());
+    for (const auto& c : cases)
+        ASSERT_TRUE(store.set(c.key, c.value)) << c.key;
+
+    Store fresh(path());
+    for (const Store* s : {&store, &fresh}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.key);
+            const auto read = s->object(c.key);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(kindOf(*read), c.kind);
+            EXPECT_EQ(*read, c.value);
+            EXPECT_EQ(s->boolean(c.key).has_value(), c.kind == Kind::boolean);
+            EXPECT_EQ(s->integer(c.key).has_value(), c.kind == Kind::integer);
+            EXPECT_EQ(s->number(c.key).has_value(),
+                      c.kind == Kind::integer || c.kind == Kind::real);
+            EXPECT_EQ(s->string(c.key).has_value(), c.kind == Kind::text);
+            EXPECT_EQ(s->array(c.key).has_value(), c.kind == Kind::array);
+            EXPECT_EQ(s->dictionary(c.key).has_value(), c.kind == Kind::dictionary);
+            EXPECT_EQ(s->data(c.key).has_value(), c.kind == Kind::data);
+        }
+    }
+    EXPECT_EQ(fresh.data("blob"), bytes);
+    EXPECT_EQ(fresh.number("real"), 2.0);
+    EXPECT_FALSE(fresh.object("missing"));
+}
+
+// What another program or an editor may have written.
+TEST_F(UserDefaults, ReadsHandWrittenValuesByTheirJsonType)
+{
+    struct Case
+    {
+        const char* stored;
+        std::optional<Kind> kind; // none: reads as missing
+    };
+    const Case cases[] = {
+        {"true", Kind::boolean},
+        {"5", Kind::integer},
+        {"-5", Kind::integer},
+        {"5.5", Kind::real},
+        {"18446744073709551615", Kind::real}, // beyond a signed integer
+        {"\"x\"", Kind::text},
+        {"[]", Kind::array},
+        {"{}", Kind::dictionary},
+        {"{\"$data\": \"AAE=\"}", Kind::data},
+        {"{\"$data\": \"AAE=\", \"b\": 1}", Kind::dictionary},
+        // Damaged: non-finite numbers, anywhere in the value, and bad data.
+        {"1e999", std::nullopt},
+        {"-1e999", std::nullopt},
+        {"[1, 1e999]", std::nullopt},
+        {"{\"a\": [1e999]}", std::nullopt},
+        {"{\"$data\": \"not base64!\"}", std::nullopt},
+        {"null", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeRaw(std::string("{\"k\": ") + c.stored + "}");
+        Store store(path());
+        const auto read = store.object("k");
+        ASSERT_EQ(read.has_value(), c.kind.has_value());
+        if (read) {
+            EXPECT_EQ(kindOf(*read), *c.kind);
+        }
+    }
+}
+
+TEST_F(UserDefaults, RefusesValuesItCannotStoreFaithfullyAndKeepsTheOldOne)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const SettingsValue refused[] = {
+        SettingsValue(nan),
+        SettingsValue(-inf),
+        SettingsValue(SettingsArray{json::array({1.0, inf})}),
+        SettingsValue(SettingsDictionary{json{{"a", json::array({nan})}}}),
+        SettingsValue(std::string("\xff\xfe")),
+        // Would read back as data.
+        SettingsValue(SettingsDictionary{json{{"$data", "AAE="}}}),
+    };
+    Store store(path());
+    ASSERT_TRUE(store.setDouble("k", 1.5));
+    for (const auto& value : refused) {
+        EXPECT_FALSE(store.set("k", value));
+        EXPECT_EQ(store.number("k"), 1.5);
+    }
+    EXPECT_EQ(readRaw(path()).find("null"), std::string::npos);
+}
+
+TEST_F(UserDefaults, PlainReadsConvertLikeTheOriginalStore)
+{
+    struct Case
+    {
+        SettingsValue value;
+        bool asBool;
+        std::int64_t asInteger;
+    };
+    const Case cases[] = {
+        {SettingsValue(true), true, 1},
+        {SettingsValue(std::int64_t(2)), true, 2},
+        {SettingsValue(std::int64_t(0)), false, 0},
+        {SettingsValue(2.9), true, 2},
+        {SettingsValue(-2.9), true, -2},
+        {SettingsValue(0.0), false, 0},
+        {SettingsValue(1e300), true, std::numeric_limits<std::int64_t>::max()},
+        {SettingsValue(std::string("YES")), true, 0},
+        {SettingsValue(std::string("NO")), false, 0},
+        {SettingsValue(std::string("true")), true, 0},
+        {SettingsValue(std::string(" 2")), true, 2},
+        {SettingsValue(std::string("-0")), false, 0},
+        {SettingsValue(std::string("-7 apples")), true, -7},
+        {SettingsValue(std::string("99999999999999999999")), true,
+         std::numeric_limits<std::int64_t>::max()},
+        {SettingsValue(SettingsArray{json::array({1})}), false, 0},
+    };
+    Store store(path());
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store.set("k", c.value));
+        EXPECT_EQ(store.boolValue("k"), c.asBool) << store.object("k")->index();
+        EXPECT_EQ(store.integerValue("k"), c.asInteger) << store.object("k")->index();
+    }
+    EXPECT_FALSE(store.boolValue("missing"));
+    EXPECT_EQ(store.integerValue("missing"), 0);
+}
+
+TEST_F(UserDefaults, SeesChangesMadeByAnotherProcessAtTheNextRead)
+{
+    Store mine(path());
+    Store theirs(path());
+    ASSERT_TRUE(mine.setBool("a", true));
+    EXPECT_EQ(theirs.boolean("a"), true);
+
+    ASSERT_TRUE(theirs.setInteger("b", 7));
+    EXPECT_EQ(mine.integer("b"), 7);
+    // A write starts from the file as it is now, so neither side loses the other's key.
+    ASSERT_TRUE(mine.setString("c", "x"));
+    EXPECT_EQ(theirs.keys(), (std::vector<std::string>{"a", "b", "c"}));
+
+    // An editor that rewrites the file in place, same size and all.
+    writeRaw(readRaw(path()).replace(readRaw(path()).find("true"), 4, "null"));
+    EXPECT_FALSE(mine.object("a"));
+
+    ASSERT_TRUE(theirs.remove("b"));
+    EXPECT_FALSE(mine.object("b"));
+}
+
+// Readers racing a writer only ever see a whole file: the old one or the new one.
+TEST_F(UserDefaults, ReplacesTheFileAtomically)
+{
+    Store writer(path());
+    ASSERT_TRUE(writer.setArray("list", json::array()));
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
+
+    std::atomic<bool> done = false;
+    std::atomic<int> torn = 0;
+    std::atomic<int> reads = 0;
+    std::thread reader([&] {
+        Store other(path());
+        while (!done) {
+            const auto raw = json::parse(readRaw(path()), nullptr, false);
+            const auto list = other.array("list");
+            if (raw.is_discarded() || !list || (list->size() != 0 && list->size() != 3000))
+                ++torn;
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 60; ++i) {
+        json list = json::array();
+        for (int n = 0; n < 3000; ++n)
+            list.push_back(i + n);
+        ASSERT_TRUE(writer.setArray("list", i % 2 == 0 ? list : json::array()));
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_GT(reads, 0);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "the file must be replaced, not rewritten";
+}
+
+TEST_F(UserDefaults, KeepsEveryKeyWhenThreadsWriteAtOnce)
+{
+    Store store(path());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&store, t] {
+            for (int i = 0; i < 10; ++i)
+                store.setInteger("t" + std::to_string(t) + "." + std::to_string(i), i);
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(Store(path()).keys().size(), 40u);
+}
+
+// A file that cannot be parsed reads as empty and is moved aside, untouched, by the next write.
+TEST_F(UserDefaults, KeepsABrokenFileAsideInsteadOfOverwritingIt)
+{
+    for (const std::string broken : {"{\"a\": tru", "[1, 2]", ""}) {
+        SCOPED_TRACE(broken);
+        QFile::remove(path() + ".broken");
+        writeRaw(broken);
+        Store store(path());
+        EXPECT_TRUE(store.keys().empty());
+        ASSERT_TRUE(store.setBool("fresh", true));
+        EXPECT_EQ(readRaw(path() + ".broken"), broken);
+        EXPECT_EQ(Store(path()).keys(), std::vector<std::string>{"fresh"});
+    }
+    // A second broken file does not replace the first one kept aside.
+    writeRaw("oops");
+    Store store(path());
+    ASSERT_TRUE(store.setBool("again", true));
+    EXPECT_EQ(readRaw(path() + ".broken"), "");
+    EXPECT_EQ(readRaw(path() + ".broken-2"), "oops");
+}
+
+TEST_F(UserDefaults, ReportsAWriteThatCannotReachTheDisk)
+{
+    writeRaw("{\"kept\": 1}");
+    // The folder of this store is a regular file, so nothing can be written there.
+    Store store(path() + "/inner/settings.json");
+    EXPECT_FALSE(store.setBool("a", true));
+    EXPECT_FALSE(store.object("a"));
+    EXPECT_EQ(Store(path()).integer("kept"), 1);
+}
+
+TEST_F(UserDefaults, StandardStoreFollowsTheConfigHome)
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(Store::standard().path(), QString::fromLocal8Bit(saved) +
+                                                   "/zevrin/settings.json");
+    qputenv("XDG_CONFIG_HOME", "relative/dir");
+    EXPECT_EQ(Store::standardPath(), QDir::homePath() + "/.config/zevrin/settings.json");
+    qputenv("XDG_CONFIG_HOME", saved);
+}
