@@ -23,7 +23,7 @@ std::optional<Language> storedChoice()
     const auto code = UserDefaults::standard().string(languageSettingKey);
     if (!code)
         return std::nullopt;
-    return languageFromRawValue(*code);
+    return languageFromRawValue(QString::fromStdString(*code));
 }
 
 } // namespace
@@ -67,7 +67,7 @@ std::optional<Language> choice()
 void setChoice(std::optional<Language> language)
 {
     if (language)
-        UserDefaults::standard().set(languageSettingKey, rawValue(*language));
+        UserDefaults::standard().setString(languageSettingKey, rawValue(*language).toStdString());
     else
         UserDefaults::standard().remove(languageSettingKey);
     {
@@ -75,7 +75,7 @@ void setChoice(std::optional<Language> language)
         const Language now = language ? *language : desktopLanguage();
         current.store(static_cast<int>(now), std::memory_order_release);
     }
-    NotificationCenter::standard().post(languageChangedNotification, nullptr);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(languageChangedNotification));
 }
 
 QString englishText(const QString& key)

@@ -169,7 +169,7 @@ TEST(L10n, ResolvesTheStoredChoiceElseTheDesktop)
     };
     for (const auto& c : cases) {
         if (c.stored)
-            UserDefaults::standard().set(L10n::languageSettingKey, *c.stored);
+            UserDefaults::standard().setString(L10n::languageSettingKey, c.stored->toStdString());
         else
             UserDefaults::standard().remove(L10n::languageSettingKey);
         preferred({"fr-FR", "de"});
@@ -185,7 +185,7 @@ TEST(L10n, ResolvedStaysUntilAChoiceIsMade)
     preferred({"it"});
     EXPECT_EQ(L10n::resolved(), Language::it);
     EXPECT_EQ(L10n::text("Cancel"), "Annulla");
-    UserDefaults::standard().set(L10n::languageSettingKey, QStringLiteral("de"));
+    UserDefaults::standard().setString(L10n::languageSettingKey, "de");
     EXPECT_EQ(L10n::resolved(), Language::it) << "read once, on first use";
 }
 
@@ -194,8 +194,11 @@ TEST(L10n, SettingTheChoiceStoresResolvesAndPosts)
     LanguageReset reset;
     int posts = 0;
     QObject context;
-    NotificationCenter::standard().observe(L10n::languageChangedNotification, &context,
-                                           [&](const void*) { ++posts; });
+    NotificationCenter::defaultCenter().observe(L10n::languageChangedNotification, &context,
+                                                [&](const Notification& note) {
+                                                    EXPECT_EQ(note.object, nullptr);
+                                                    ++posts;
+                                                });
     preferred({"es-MX"});
 
     L10n::setChoice(Language::hi);
