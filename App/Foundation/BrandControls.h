@@ -1,0 +1,105 @@
+#pragma once
+// What the hand-painted controls share: the appearance a widget is drawn in, the system font
+// at a size in points, measured and wrapped text, and the base class that repaints a control
+// whenever the appearance changes.
+//
+// Sizes in points: the controls' geometry is given in points of 1/72 inch at 72 points per
+// logical inch, which on Linux is one logical pixel. Qt's point sizes assume the screen's
+// logical DPI (96 here), so `systemFont` converts a size in points into the Qt point size that
+// gives the same number of logical pixels per em.
+
+#include "Foundation/Brand.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace zevrin {
+
+namespace BrandPaint {
+
+// The appearance `widget` draws in: the nearest override set with `setAppearance` on it or an
+// ancestor, else the desktop's.
+bool isDark(const QWidget* widget);
+// Forces (or with nullopt releases) the appearance of `widget` and everything inside it, and
+// repaints them. The gallery and the tests use it; windows normally follow the desktop.
+void setAppearance(QWidget* widget, std::optional<bool> dark);
+
+// Qt's default user-interface font at `sizePoints` (see above) and `weight`.
+QFont systemFont(double sizePoints, QFont::Weight weight = QFont::Normal);
+
+// Fill or stroke `rect` as a rounded rectangle.
+void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& fill);
+void strokeRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& stroke,
+                   double width = 1.0);
+
+// Draws the glyph of a system symbol name centred on `centre`, `sizePoints` high, in `color`.
+// Returns false (and draws nothing) when there is no such symbol.
+bool drawSymbol(QPainter& painter, const QString& symbol, QPointF centre, double sizePoints,
+                QFont::Weight weight, const QColor& color);
+
+} // namespace BrandPaint
+
+// One line of text in one font and colour, measured and drawn the same way.
+struct BrandText
+{
+    QString text;
+    QFont font;
+    QColor color;
+
+    // Width is the advance of the text, height the font's line height.
+    QSizeF size() const;
+    // Draws with the top-left corner of the line box at `topLeft`.
+    void draw(QPainter& painter, QPointF topLeft) const;
+    // Draws cut with an ellipsis at `maxWidth`.
+    void drawElided(QPainter& painter, QPointF topLeft, double maxWidth) const;
+};
+
+// A text wrapped at word boundaries into a width, with optional extra space between lines and
+// an optional limit on lines (the last shown line then ends with an ellipsis).
+class WrappedText
+{
+public:
+    WrappedText() = default;
+    WrappedText(QString text, QFont font, double width, double lineSpacing = 0,
+                int maxLines = 0, double maxHeight = 0);
+
+    // Height of the shown lines (extra spacing between lines only), and the widest line.
+    QSizeF size() const { return size_; }
+    void draw(QPainter& painter, QPointF topLeft, const QColor& color) const;
+
+private:
+    struct Line
+    {
+        QString text;
+        double y = 0;
+    };
+    QFont font_;
+    std::vector<Line> lines_;
+    QSizeF size_;
+};
+
+// Base of every control: repaints whenever the appearance changes, so that palette colours are
+// resolved again at the next paint.
+class BrandView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BrandView(QWidget* parent = nullptr);
+
+protected:
+    bool dark() const { return BrandPaint::isDark(this); }
+    QColor resolve(const Brand::DynamicColor& color) const { return color.resolved(dark()); }
+    void changeEvent(QEvent* event) override;
+};
+
+} // namespace zevrin

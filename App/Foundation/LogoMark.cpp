@@ -1,0 +1,21 @@
+#include "Foundation/LogoMark.h"
+
+#include "Foundation/Brand.h"
+
+#include <QPainter>
+
+namespace zevrin {
+
+LogoMark::LogoMark(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LogoMark::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Brand::drawMark(painter, double(width()));
+}
+
+} // namespace zevrin
