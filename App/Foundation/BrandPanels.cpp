@@ -1,8 +1,8 @@
-#include "Foundation/FloatingWindow.h"
+#include "Foundation/BrandPanels.h"
 
 #include <QWidget>
 
-namespace zevrin::FloatingWindow {
+namespace zevrin::BrandPanels {
 
 namespace {
 
@@ -15,26 +15,26 @@ bool hideFromCaptures()
 
 } // namespace
 
-void configure(QWidget* window, Focus focus, Clicks clicks)
+void makeNotice(QWidget* window, int level, Input input)
 {
-    Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
-    if (focus == Focus::never) {
-        flags |= Qt::Tool | Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
-    } else {
-        flags |= Qt::Dialog;
-    }
-    if (clicks == Clicks::passThrough) {
-        flags |= Qt::WindowTransparentForInput;
+    (void)level;
+    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (input == Input::passesClicks)
         window->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    window->setWindowFlags(flags);
+}
+
+void makeDialog(QWidget* window, int level)
+{
+    (void)level;
+    window->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void show(QWidget* window, int level)
+void present(QWidget* window)
 {
-    (void)level;
     window->setProperty(hiddenFromCapturesProperty, hideFromCaptures());
     window->show();
     window->raise();
@@ -45,4 +45,4 @@ bool isHiddenFromCaptures(const QWidget* window)
     return window->property(hiddenFromCapturesProperty).toBool();
 }
 
-} // namespace zevrin::FloatingWindow
+} // namespace zevrin::BrandPanels

@@ -1,24 +1,26 @@
 #pragma once
-// The top-level windows of the shared controls (dialog, toast, hover tip): borderless, above
-// every window on their window level, and kept out of screen captures while
-// "hideToolbarInRecordings" is on (shared read-only otherwise), decided each time one is shown.
+// The top-level windows of the shared controls: the dialog panel, the toast and the hover tip.
+// Each floats on its window level above ordinary windows and, every time it is shown, takes its
+// sharing type from "hideToolbarInRecordings": left out of our captures while it is on, shared
+// read-only otherwise.
 
 class QWidget;
 
-namespace zevrin::FloatingWindow {
+namespace zevrin::BrandPanels {
 
-enum class Focus { never, takes };
-enum class Clicks { passThrough, take };
+enum class Input { takesClicks, passesClicks };
 
-// Sets the window flags once, before the window is first shown. A window that never takes the
-// focus is override-redirect (no window-manager frame, never activated); one that takes it is a
-// frameless dialog kept above other windows.
-void configure(QWidget* window, Focus focus, Clicks clicks);
+// A notice (toast, tip): override-redirect, so it never takes the focus or activates the
+// application; with `passesClicks` the pointer goes through it to whatever lies beneath.
+void makeNotice(QWidget* window, int level, Input input);
 
-// Applies the sharing type, puts the window on `level` and shows it without activating it.
-void show(QWidget* window, int level);
+// A dialog: a frameless window kept above others that takes the keyboard focus.
+void makeDialog(QWidget* window, int level);
 
-// Whether our captures leave the window out (the sharing type none) as `show` last set it.
+// Applies the sharing type, shows the window and puts it on top of its level.
+void present(QWidget* window);
+
+// Whether `present` last left the window out of captures.
 bool isHiddenFromCaptures(const QWidget* window);
 
-} // namespace zevrin::FloatingWindow
+} // namespace zevrin::BrandPanels

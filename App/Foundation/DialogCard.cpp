@@ -1,6 +1,6 @@
 #include "Foundation/DialogCard.h"
 
-#include "Foundation/FloatingWindow.h"
+#include "Foundation/BrandPanels.h"
 #include "Foundation/IconBadge.h"
 #include "Foundation/L10n.h"
 #include "Foundation/Lockup.h"
@@ -56,7 +56,7 @@ bool run(const QString& text, const QString& heading, Buttons buttons,
         const QRect area = screen->availableGeometry();
         panel.move(area.center() - QPoint(panel.width() / 2, panel.height() / 2));
     }
-    FloatingWindow::show(&panel, DialogPanel::level);
+    BrandPanels::present(&panel);
     panel.activateWindow();
     panel.raise();
     card->setFocus(Qt::ActiveWindowFocusReason);
@@ -174,7 +174,7 @@ void DialogCard::showEvent(QShowEvent* event)
 
 DialogPanel::DialogPanel(DialogCard* card) : card_(card)
 {
-    FloatingWindow::configure(this, FloatingWindow::Focus::takes, FloatingWindow::Clicks::take);
+    BrandPanels::makeDialog(this, level);
     setWindowModality(Qt::ApplicationModal);
     card_->setParent(this);
     card_->move(0, 0);

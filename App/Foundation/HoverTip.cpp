@@ -1,6 +1,6 @@
 #include "Foundation/HoverTip.h"
 
-#include "Foundation/FloatingWindow.h"
+#include "Foundation/BrandPanels.h"
 #include "Foundation/KeyCaps.h"
 
 #include <QGuiApplication>
@@ -116,8 +116,7 @@ HoverTip& HoverTip::shared()
 HoverTip::HoverTip(UiClock& clock, QObject* parent) : QObject(parent), clock_(clock)
 {
     panel_ = new QWidget;
-    FloatingWindow::configure(panel_, FloatingWindow::Focus::never,
-                              FloatingWindow::Clicks::passThrough);
+    BrandPanels::makeNotice(panel_, level, BrandPanels::Input::passesClicks);
     panel_->resize(100, 30);
     view_ = new HoverTipView(panel_);
 }
@@ -224,7 +223,7 @@ void HoverTip::showFor(const QString& text, QWidget* view)
     const QRectF frame(window->frameGeometry());
     const QRectF tip = place(QSizeF(view_->size()), anchor, frame, screenAreaFor(frame));
     panel_->setGeometry(tip.toAlignedRect());
-    FloatingWindow::show(panel_, level);
+    BrandPanels::present(panel_);
 }
 
 } // namespace zevrin

@@ -1,6 +1,6 @@
 #include "Foundation/Toast.h"
 
-#include "Foundation/FloatingWindow.h"
+#include "Foundation/BrandPanels.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -95,7 +95,7 @@ Toast& Toast::shared()
 Toast::Toast(UiClock& clock, QObject* parent) : QObject(parent), clock_(clock)
 {
     panel_ = new QWidget;
-    FloatingWindow::configure(panel_, FloatingWindow::Focus::never, FloatingWindow::Clicks::take);
+    BrandPanels::makeNotice(panel_, level, BrandPanels::Input::takesClicks);
     panel_->resize(300, 56);
     view_ = new ToastView(panel_);
     QPointer<Toast> self(this);
@@ -169,7 +169,7 @@ void Toast::show(const QString& title, const std::optional<QString>& detail,
     if (!panel_->isVisible())
         panel_->setWindowOpacity(0);
     // Also when already showing: the sharing type follows the setting at every show.
-    FloatingWindow::show(panel_, level);
+    BrandPanels::present(panel_);
     fadeTo(1, fadeInSeconds, {});
     hideWork_ = clock_.after(seconds, this, [this] {
         hideWork_.reset();

@@ -1,5 +1,5 @@
 #include "Foundation/DialogCard.h"
-#include "Foundation/FloatingWindow.h"
+#include "Foundation/BrandPanels.h"
 #include "Foundation/IconBadge.h"
 #include "Foundation/L10n.h"
 #include "Foundation/Lockup.h"

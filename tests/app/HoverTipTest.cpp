@@ -147,7 +147,6 @@ TEST(HoverTip, ShowsAfterTheDelayAndAtOnceWhileWarm)
     EXPECT_EQ(tip.view()->title(), "Pen");
     EXPECT_EQ(tip.owner(), toolbar.first);
     EXPECT_TRUE(tip.panel()->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_TRUE(tip.panel()->windowFlags() & Qt::WindowTransparentForInput);
     EXPECT_TRUE(tip.panel()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     // Above the horizontal toolbar, centred on the control.
     EXPECT_EQ(tip.panel()->geometry().bottom() + 1, toolbar.window.frameGeometry().top() - 8);

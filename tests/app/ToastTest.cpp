@@ -1,4 +1,4 @@
-#include "Foundation/FloatingWindow.h"
+#include "Foundation/BrandPanels.h"
 #include "Foundation/Toast.h"
 
 #include "ControlTestSupport.h"
