@@ -1,5 +1,7 @@
 #include "Foundation/BrandControls.h"
 
+#include "Foundation/BrandAccessible.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -171,7 +173,10 @@ void WrappedText::draw(QPainter& painter, QPointF topLeft, const QColor& color) 
     painter.restore();
 }
 
-BrandView::BrandView(QWidget* parent) : QWidget(parent) {}
+BrandView::BrandView(QWidget* parent) : QWidget(parent)
+{
+    BrandAccessible::install();
+}
 
 void BrandView::changeEvent(QEvent* event)
 {

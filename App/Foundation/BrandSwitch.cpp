@@ -8,7 +8,6 @@ namespace zevrin {
 BrandSwitch::BrandSwitch(bool isOn, QWidget* parent) : BrandView(parent), isOn_(isOn)
 {
     setGeometry(0, 0, int(trackWidth), int(trackHeight));
-    setAccessibleName(QString());
 }
 
 void BrandSwitch::setOn(bool isOn)

@@ -2,6 +2,7 @@
 
 #include "ControlTestSupport.h"
 
+#include <QAccessible>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,4 +69,20 @@ TEST(BrandSwitch, ClicksFlipAndReportButCodeDoesNot)
     control.press(); // the accessibility press is a click
     EXPECT_TRUE(control.isOn());
     EXPECT_EQ(reported.size(), 4u);
+}
+
+TEST(BrandSwitch, IsAnAccessibleCheckBox)
+{
+    BrandSwitch control(true);
+    int changes = 0;
+    control.onChange = [&](bool) { ++changes; };
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&control);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(access->state().checked);
+    EXPECT_EQ(access->text(QAccessible::Value), "1");
+    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(control.isOn());
+    EXPECT_FALSE(access->state().checked);
+    EXPECT_EQ(changes, 1);
 }

@@ -3,6 +3,7 @@
 #include "ControlTestSupport.h"
 
 #include <QFontMetricsF>
+#include <QAccessible>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -101,4 +102,19 @@ TEST(PillButton, TitleAndAccessibleName)
     EXPECT_EQ(button.accessibleName(), "Keep");
     EXPECT_FALSE(button.primary());
     EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST(PillButton, IsAnAccessibleButton)
+{
+    int runs = 0;
+    PillButton button("Quit ~~now~~", PillButton::Style::primary, [&] { ++runs; });
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&button);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->role(), QAccessible::Button);
+    EXPECT_EQ(access->text(QAccessible::Name), "Quit now");
+    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(runs, 1);
+    button.setEnabled(false);
+    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(runs, 1);
 }
