@@ -109,8 +109,9 @@ void HoverTipView::paintEvent(QPaintEvent*)
 
 HoverTip& HoverTip::shared()
 {
-    static HoverTip tip;
-    return tip;
+    // Never destroyed: its window must not outlive the application object at exit.
+    static HoverTip* tip = new HoverTip;
+    return *tip;
 }
 
 HoverTip::HoverTip(UiClock& clock, QObject* parent) : QObject(parent), clock_(clock)

@@ -88,8 +88,9 @@ void ToastView::mousePressEvent(QMouseEvent* event)
 
 Toast& Toast::shared()
 {
-    static Toast toast;
-    return toast;
+    // Never destroyed: its window must not outlive the application object at exit.
+    static Toast* toast = new Toast;
+    return *toast;
 }
 
 Toast::Toast(UiClock& clock, QObject* parent) : QObject(parent), clock_(clock)
