@@ -81,6 +81,14 @@ void strokeRounded(QPainter& painter, const QRectF& rect, double radius, const Q
     painter.restore();
 }
 
+void drawCard(QPainter& painter, const QRectF& bounds, double radius, const QColor& fill,
+              const QColor& stroke)
+{
+    const QRectF shape = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+    fillRounded(painter, shape, radius, fill);
+    strokeRounded(painter, shape, radius, stroke);
+}
+
 bool drawSymbol(QPainter& painter, const QString& symbol, QPointF centre, double sizePoints,
                 QFont::Weight weight, const QColor& color)
 {

@@ -44,6 +44,11 @@ void strokeRounded(QPainter& painter, const QRectF& rect, double radius, const Q
 
 // Draws the glyph of a system symbol name centred on `centre`, `sizePoints` high, in `color`.
 // Returns false (and draws nothing) when there is no such symbol.
+// The outlined card shape every control uses: `bounds` inset by half a point (so the 1-point
+// outline falls on whole pixels), filled, then stroked 1 point wide.
+void drawCard(QPainter& painter, const QRectF& bounds, double radius, const QColor& fill,
+              const QColor& stroke);
+
 bool drawSymbol(QPainter& painter, const QString& symbol, QPointF centre, double sizePoints,
                 QFont::Weight weight, const QColor& color);
 

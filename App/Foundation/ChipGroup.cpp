@@ -50,14 +50,12 @@ void ChipGroup::paintEvent(QPaintEvent*)
     QPainter painter(this);
     for (std::size_t i = 0; i < rects_.size(); ++i) {
         const QRectF& r = rects_[i];
-        const QRectF shape = r.adjusted(0.5, 0.5, -0.5, -0.5);
         const bool isSelected = int(i) == selected_;
-        if (isSelected) {
-            BrandPaint::fillRounded(painter, shape, 15, resolve(Brand::ink));
-        } else {
-            BrandPaint::fillRounded(painter, shape, 15, resolve(Brand::paper));
-            BrandPaint::strokeRounded(painter, shape, 15, resolve(Brand::edge));
-        }
+        if (isSelected)
+            BrandPaint::fillRounded(painter, r.adjusted(0.5, 0.5, -0.5, -0.5), 15,
+                                    resolve(Brand::ink));
+        else
+            BrandPaint::drawCard(painter, r, 15, resolve(Brand::paper), resolve(Brand::edge));
         const BrandText label{options_[qsizetype(i)], font_,
                               resolve(isSelected ? Brand::paper : Brand::ink)};
         const QSizeF size = label.size();

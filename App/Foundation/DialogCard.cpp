@@ -131,9 +131,7 @@ void DialogCard::finish(bool answer)
 void DialogCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    BrandPaint::fillRounded(painter, shape, 20, resolve(Brand::paper));
-    BrandPaint::strokeRounded(painter, shape, 20, resolve(Brand::line));
+    BrandPaint::drawCard(painter, rect(), 20, resolve(Brand::paper), resolve(Brand::line));
     heading_.draw(painter, headingFrame_.topLeft(), resolve(Brand::ink));
     body_.draw(painter, bodyFrame_.topLeft(), resolve(Brand::ink2));
 }

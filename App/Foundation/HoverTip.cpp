@@ -96,9 +96,7 @@ void HoverTipView::set(const QString& text)
 void HoverTipView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    BrandPaint::fillRounded(painter, card, 9, resolve(Brand::paper));
-    BrandPaint::strokeRounded(painter, card, 9, resolve(Brand::edge));
+    BrandPaint::drawCard(painter, rect(), 9, resolve(Brand::paper), resolve(Brand::edge));
     const BrandText title{title_, titleFont_, resolve(Brand::ink)};
     title.draw(painter, {10, 9 + (titleRowH_ - title.size().height()) / 2});
     if (!detail_.isEmpty()) {

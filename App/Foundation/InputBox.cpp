@@ -9,9 +9,8 @@ InputBox::InputBox(QWidget* parent) : BrandView(parent) {}
 void InputBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    BrandPaint::fillRounded(painter, shape, cornerRadius, resolve(Brand::soft));
-    BrandPaint::strokeRounded(painter, shape, cornerRadius, resolve(Brand::edge));
+    BrandPaint::drawCard(painter, rect(), cornerRadius, resolve(Brand::soft),
+                         resolve(Brand::edge));
 }
 
 } // namespace zevrin

@@ -57,9 +57,8 @@ void PillButton::paintEvent(QPaintEvent*)
         BrandPaint::fillRounded(painter, shape, radius,
                                 resolve(hovered_ ? Brand::hover : Brand::ink));
     } else {
-        BrandPaint::fillRounded(painter, shape, radius,
-                                resolve(hovered_ ? Brand::soft : Brand::paper));
-        BrandPaint::strokeRounded(painter, shape, radius, resolve(Brand::edge));
+        BrandPaint::drawCard(painter, rect(), radius,
+                             resolve(hovered_ ? Brand::soft : Brand::paper), resolve(Brand::edge));
     }
     const BrandText text = label();
     const QSizeF size = text.size();

@@ -60,9 +60,8 @@ void ToastView::set(const QString& title, const std::optional<QString>& detail,
 void ToastView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRectF card = QRectF(0, 0, size_.width(), size_.height()).adjusted(0.5, 0.5, -0.5, -0.5);
-    BrandPaint::fillRounded(painter, card, 14, resolve(Brand::paper));
-    BrandPaint::strokeRounded(painter, card, 14, resolve(Brand::edge));
+    BrandPaint::drawCard(painter, QRectF(QPointF(0, 0), size_), 14, resolve(Brand::paper),
+                         resolve(Brand::edge));
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
