@@ -9,8 +9,7 @@
 
 namespace zevrin {
 
-template <class T>
-class LockedBox
+template <class T> class LockedBox
 {
 public:
     LockedBox() = default;
@@ -38,15 +37,13 @@ public:
         return value;
     }
 
-    template <class Fn>
-    std::invoke_result_t<Fn, T&> with(Fn&& fn)
+    template <class Fn> std::invoke_result_t<Fn, T&> with(Fn&& fn)
     {
         std::lock_guard lock(mutex_);
         return std::forward<Fn>(fn)(value_);
     }
 
-    template <class Fn>
-    std::invoke_result_t<Fn, const T&> with(Fn&& fn) const
+    template <class Fn> std::invoke_result_t<Fn, const T&> with(Fn&& fn) const
     {
         std::lock_guard lock(mutex_);
         return std::forward<Fn>(fn)(std::as_const(value_));

@@ -15,13 +15,13 @@ NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: other threads may still post while the process exits.
+    static auto* center = new NotificationCenter();
+    return *center;
 }
 
 NotificationCenter::ObserverId NotificationCenter::observe(const QString& name, QObject* context,
-                                                           Observer observer,
-                                                           const void* sender)
+                                                           Observer observer, const void* sender)
 {
     Entry entry;
     entry.name = name;

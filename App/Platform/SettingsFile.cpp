@@ -1,15 +1,19 @@
 #include "Platform/SettingsFile.h"
 
 #include "Platform/Log.h"
+#include "Platform/SettingsValue.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <locale.h>
 #include <string>
 #include <unistd.h>
 
@@ -51,6 +55,69 @@ bool readAll(int fd, std::string& out)
     }
 }
 
+bool isNumberStart(char c)
+{
+    return c == '-' || c == '+' || (c >= '0' && c <= '9') || c == 'N' || c == 'I';
+}
+
+bool isTokenChar(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' ||
+           c == '-' || c == '.';
+}
+
+bool overflows(const std::string& token)
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    if (c == locale_t(nullptr))
+        return false;
+    char* end = nullptr;
+    const double v = ::strtod_l(token.c_str(), &end, c);
+    return end == token.c_str() + token.size() && std::isinf(v);
+}
+
+// The text with every number a strict parser refuses for not being finite (NaN, Infinity,
+// -Infinity as other programs write them, literals beyond the double range) replaced by the
+// damaged-number mark; none when there was none.
+std::optional<std::string> markNonFiniteNumbers(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool marked = false;
+    const std::string mark = nlohmann::json(std::string(SettingsValues::damagedNumber)).dump();
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') {
+            std::size_t j = i + 1;
+            while (j < text.size() && text[j] != '"')
+                j += text[j] == '\\' ? 2u : 1u;
+            j = std::min(j + 1, text.size());
+            out.append(text, i, j - i);
+            i = j;
+        } else if (isNumberStart(c)) {
+            std::size_t j = i;
+            while (j < text.size() && isTokenChar(text[j]))
+                ++j;
+            const std::string token = text.substr(i, j - i);
+            const std::string_view word =
+                token[0] == '-' || token[0] == '+' ? std::string_view(token).substr(1) : token;
+            if (word == "NaN" || word == "Infinity" || overflows(token)) {
+                out += mark;
+                marked = true;
+            } else {
+                out += token;
+            }
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    if (!marked)
+        return std::nullopt;
+    return out;
+}
+
 bool sameTime(const timespec& a, const timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -85,12 +152,23 @@ SettingsFile::Signature SettingsFile::signatureOf(const struct stat& st)
 
 const nlohmann::json& SettingsFile::contents()
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     const Signature now =
         ::stat(QFile::encodeName(path_).constData(), &st) == 0 ? signatureOf(st) : Signature{};
     if (!loaded_ || !(now == signature_))
         load(now);
     return contents_;
+}
+
+std::optional<SettingsValue> SettingsFile::value(std::string_view key)
+{
+    const auto& members = contents();
+    const auto it = members.find(std::string(key));
+    if (it == members.end())
+        return std::nullopt;
+    return SettingsValues::decode(*it);
 }
 
 void SettingsFile::load(const Signature& seen)
@@ -105,7 +183,9 @@ void SettingsFile::load(const Signature& seen)
     const std::string where = path_.toStdString();
     const std::string prefix = label_.toStdString() + ": ";
     FileDescriptor fd(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
         Log::error(prefix + "cannot open " + where + ": " + std::strerror(errno));
         return;
@@ -124,6 +204,15 @@ void SettingsFile::load(const Signature& seen)
         return;
     }
     auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) {
+        if (const auto marked = markNonFiniteNumbers(text)) {
+            parsed = nlohmann::json::parse(*marked, nullptr, false);
+            if (!parsed.is_discarded())
+                Log::error(prefix + where +
+                           " holds numbers that are not finite; they read as "
+                           "missing and are dropped at the next save");
+        }
+    }
     if (parsed.is_discarded() || !parsed.is_object()) {
         broken_ = true;
         Log::error(prefix + where + " is not a valid settings file; reading it as empty");
@@ -136,11 +225,11 @@ void SettingsFile::moveBrokenFileAside()
 {
     const QByteArray from = QFile::encodeName(path_);
     for (int n = 1; n <= 100; ++n) {
-        const QString name = path_ + (n == 1 ? QStringLiteral(".broken")
-                                             : QStringLiteral(".broken-%1").arg(n));
+        const QString name =
+            path_ + (n == 1 ? QStringLiteral(".broken") : QStringLiteral(".broken-%1").arg(n));
         const QByteArray to = QFile::encodeName(name);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
-                        RENAME_NOREPLACE) == 0) {
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) ==
+            0) {
             Log::error(label_.toStdString() + ": the unreadable " + path_.toStdString() +
                        " was kept as " + name.toStdString());
             broken_ = false;
@@ -167,7 +256,11 @@ bool SettingsFile::write(const nlohmann::json& object)
         Log::error(prefix + "cannot create the folder " + folder.toStdString());
         return false;
     }
-    const std::string text = object.dump(2) + "\n";
+    // Values damaged in the file are not written back: JSON has no faithful form for them.
+    nlohmann::json clean = object;
+    for (auto it = clean.begin(); it != clean.end();)
+        it = SettingsValues::isDamaged(*it) ? clean.erase(it) : std::next(it);
+    const std::string text = clean.dump(2) + "\n";
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(text.data(), static_cast<qint64>(text.size())) !=

@@ -5,11 +5,15 @@
 //
 // Not thread-safe: the owner (UserDefaults, ManagedStore) holds its own lock around it.
 
+#include "Platform/SettingsValue.h"
+
 #include <QString>
 #include <nlohmann/json.hpp>
 
 #include <ctime>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace zevrin {
@@ -28,6 +32,8 @@ public:
     // The members of the file: empty when it is missing, unreadable, not a JSON object or not
     // trusted.
     const nlohmann::json& contents();
+    // The decoded value of one member, from the current contents.
+    std::optional<SettingsValue> value(std::string_view key);
     // The last read found a file that is not a JSON object.
     bool isBroken() const { return broken_; }
 

@@ -9,18 +9,6 @@ namespace {
 
 constexpr const char* dataMember = "$data";
 
-bool allFinite(const nlohmann::json& j)
-{
-    if (j.is_number_float())
-        return std::isfinite(j.get<double>());
-    if (j.is_structured()) {
-        for (const auto& element : j)
-            if (!allFinite(element))
-                return false;
-    }
-    return true;
-}
-
 bool validUtf8(const nlohmann::json& j)
 {
     try {
@@ -90,6 +78,20 @@ bool boolFromText(const std::string& text)
 
 } // namespace
 
+bool isDamaged(const nlohmann::json& stored)
+{
+    if (stored.is_number_float())
+        return !std::isfinite(stored.get<double>());
+    if (stored.is_string())
+        return stored.get_ref<const std::string&>() == damagedNumber;
+    if (stored.is_structured()) {
+        for (const auto& element : stored)
+            if (isDamaged(element))
+                return true;
+    }
+    return false;
+}
+
 std::optional<SettingsValue> decode(const nlohmann::json& stored)
 {
     switch (stored.type()) {
@@ -110,21 +112,23 @@ std::optional<SettingsValue> decode(const nlohmann::json& stored)
         return SettingsValue(v);
     }
     case nlohmann::json::value_t::string:
+        if (isDamaged(stored))
+            return std::nullopt;
         return SettingsValue(stored.get<std::string>());
     case nlohmann::json::value_t::array:
-        if (!allFinite(stored))
+        if (isDamaged(stored))
             return std::nullopt;
         return SettingsValue(SettingsArray{stored});
     case nlohmann::json::value_t::object: {
         if (looksLikeData(stored)) {
             const auto text = stored[dataMember].get<std::string>();
-            auto decoded = QByteArray::fromBase64Encoding(
-                QByteArray::fromStdString(text), QByteArray::AbortOnBase64DecodingErrors);
+            auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
+                                                          QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 return std::nullopt;
             return SettingsValue(SettingsData{*decoded});
         }
-        if (!allFinite(stored))
+        if (isDamaged(stored))
             return std::nullopt;
         return SettingsValue(SettingsDictionary{stored});
     }
@@ -159,7 +163,7 @@ std::optional<nlohmann::json> encode(const SettingsValue& value)
         out = nlohmann::json::object();
         out[dataMember] = data->bytes.toBase64().toStdString();
     }
-    if (!allFinite(out) || !validUtf8(out))
+    if (isDamaged(out) || !validUtf8(out))
         return std::nullopt;
     return out;
 }

@@ -5,9 +5,10 @@
 // setting that holds the text "NO" must not read as false, and a number must not read as a
 // Boolean.
 //
-// A value that holds a non-finite number anywhere (JSON cannot say NaN; an overflowing literal
-// such as 1e999 parses to infinity) is damaged and reads as missing; such a value is never
-// written either.
+// A value that holds a non-finite number anywhere is damaged and reads as missing; such a value
+// is never written either. JSON cannot say NaN, so such numbers arrive as tokens a strict
+// parser refuses (NaN, Infinity, 1e999); the settings file marks them instead of refusing the
+// whole file, so one bad value does not cost the user every other setting.
 
 #include <QByteArray>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace zevrin {
@@ -43,6 +45,13 @@ using SettingsValue = std::variant<bool, std::int64_t, double, std::string, Sett
                                    SettingsDictionary, SettingsData>;
 
 namespace SettingsValues {
+
+// Stands in the parsed file for a number that is not finite. No real setting holds this text.
+inline constexpr std::string_view damagedNumber = std::string_view("\0zevrin:non-finite", 18);
+static_assert(damagedNumber.back() == 'e');
+
+// True when `stored` holds a non-finite number (or its mark) anywhere.
+bool isDamaged(const nlohmann::json& stored);
 
 // The stored value of a JSON member; none for null, damaged data or non-finite numbers.
 std::optional<SettingsValue> decode(const nlohmann::json& stored);

@@ -21,8 +21,9 @@ QString UserDefaults::standardPath()
 
 UserDefaults& UserDefaults::standard()
 {
-    static UserDefaults store(standardPath());
-    return store;
+    // Never destroyed: queues may still read settings while the process exits.
+    static auto* store = new UserDefaults(standardPath());
+    return *store;
 }
 
 QString UserDefaults::path() const
@@ -33,15 +34,10 @@ QString UserDefaults::path() const
 std::optional<SettingsValue> UserDefaults::object(std::string_view key) const
 {
     std::lock_guard lock(mutex_);
-    const auto& members = file_.contents();
-    const auto it = members.find(std::string(key));
-    if (it == members.end())
-        return std::nullopt;
-    return SettingsValues::decode(*it);
+    return file_.value(key);
 }
 
-template <class T>
-std::optional<T> UserDefaults::typed(std::string_view key) const
+template <class T> std::optional<T> UserDefaults::typed(std::string_view key) const
 {
     auto value = object(key);
     if (!value)
@@ -121,8 +117,7 @@ bool UserDefaults::set(std::string_view key, const SettingsValue& value)
 {
     const auto encoded = SettingsValues::encode(value);
     if (!encoded) {
-        Log::error("settings: refused to store a damaged value under \"" + std::string(key) +
-                   "\"");
+        Log::error("settings: refused to store a damaged value under \"" + std::string(key) + "\"");
         return false;
     }
     std::lock_guard lock(mutex_);

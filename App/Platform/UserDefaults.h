@@ -73,8 +73,7 @@ public:
     bool clear();
 
 private:
-    template <class T>
-    std::optional<T> typed(std::string_view key) const;
+    template <class T> std::optional<T> typed(std::string_view key) const;
 
     mutable std::mutex mutex_;
     mutable SettingsFile file_;

@@ -1,9 +1,9 @@
-#include "Platform/Dispatch.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Dispatch.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,8 +14,7 @@ using namespace zevrin;
 namespace {
 
 // Runs queued main-thread work until `done` holds or a generous limit passes.
-template <class Done>
-bool processEventsUntil(Done done)
+template <class Done> bool processEventsUntil(Done done)
 {
     return QTest::qWaitFor(done, 5000);
 }
@@ -36,7 +35,8 @@ TEST(NotificationCenter, DeliversByNameAndSenderOnThePostingMainThread)
         ++a;
     });
     center.observe("Zevrin.b", &owner, [&](const Notification&) { ++b; });
-    center.observe("Zevrin.a", &owner, [&](const Notification&) { ++fromA; }, &senderA);
+    center.observe(
+        "Zevrin.a", &owner, [&](const Notification&) { ++fromA; }, &senderA);
 
     center.post("Zevrin.a", &senderA);
     center.post("Zevrin.a", &senderB);
@@ -79,7 +79,8 @@ TEST(NotificationCenter, AnObserverMayRemoveOthersWhileANotificationIsDelivered)
     EXPECT_EQ(secondCalls, 0);
 
     QObject owner;
-    center.observe("Zevrin.y", &owner, [&](const Notification&) { center.removeObservers(&owner); });
+    center.observe("Zevrin.y", &owner,
+                   [&](const Notification&) { center.removeObservers(&owner); });
     center.observe("Zevrin.y", &owner, [&](const Notification&) { ++secondCalls; });
     center.post("Zevrin.y");
     EXPECT_EQ(secondCalls, 0);

@@ -70,8 +70,7 @@ TEST_F(UserDefaults, KeepsEveryTypeApart)
         {"real", SettingsValue(2.0), Kind::real},
         {"text", SettingsValue(std::string("NO")), Kind::text},
         {"list", SettingsValue(SettingsArray{json::array({1, "a", true})}), Kind::array},
-        {"dict", SettingsValue(SettingsDictionary{json{{"a", 1}, {"$data", 2}}}),
-         Kind::dictionary},
+        {"dict", SettingsValue(SettingsDictionary{json{{"a", 1}, {"$data", 2}}}), Kind::dictionary},
         {"blob", SettingsValue(SettingsData{bytes}), Kind::data},
     };
     Store store(path());
@@ -123,6 +122,10 @@ TEST_F(UserDefaults, ReadsHandWrittenValuesByTheirJsonType)
         // Damaged: non-finite numbers, anywhere in the value, and bad data.
         {"1e999", std::nullopt},
         {"-1e999", std::nullopt},
+        {"NaN", std::nullopt},
+        {"-Infinity", std::nullopt},
+        {"\"NaN\"", Kind::text},
+        {"1e-999", Kind::real}, // underflows to zero, which is finite
         {"[1, 1e999]", std::nullopt},
         {"{\"a\": [1e999]}", std::nullopt},
         {"{\"$data\": \"not base64!\"}", std::nullopt},
@@ -140,6 +143,25 @@ TEST_F(UserDefaults, ReadsHandWrittenValuesByTheirJsonType)
     }
 }
 
+// One damaged value costs only itself: the other settings still read, and the next save drops
+// it instead of writing something JSON readers refuse or null.
+TEST_F(UserDefaults, ANonFiniteNumberCostsOnlyItsOwnKey)
+{
+    writeRaw(R"({"a": 1, "b": NaN, "c": [1, Infinity], "d": {"x": -1e999},
+                 "e": "NaN and 1e999 in a text", "f": [0.5]})");
+    Store store(path());
+    EXPECT_EQ(store.integer("a"), 1);
+    for (const char* key : {"b", "c", "d"})
+        EXPECT_FALSE(store.object(key)) << key;
+    EXPECT_EQ(store.string("e"), "NaN and 1e999 in a text");
+    EXPECT_EQ(store.array("f"), json::array({0.5}));
+
+    ASSERT_TRUE(store.setBool("g", true));
+    const auto saved = json::parse(readRaw(path()));
+    EXPECT_EQ(saved, (json{{"a", 1}, {"e", "NaN and 1e999 in a text"}, {"f", {0.5}}, {"g", true}}));
+    EXPECT_FALSE(QFile::exists(path() + ".broken"));
+}
+
 TEST_F(UserDefaults, RefusesValuesItCannotStoreFaithfullyAndKeepsTheOldOne)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -152,6 +174,7 @@ TEST_F(UserDefaults, RefusesValuesItCannotStoreFaithfullyAndKeepsTheOldOne)
         SettingsValue(std::string("\xff\xfe")),
         // Would read back as data.
         SettingsValue(SettingsDictionary{json{{"$data", "AAE="}}}),
+        SettingsValue(std::string(zevrin::SettingsValues::damagedNumber)),
     };
     Store store(path());
     ASSERT_TRUE(store.setDouble("k", 1.5));
@@ -224,8 +247,19 @@ TEST_F(UserDefaults, ReplacesTheFileAtomically)
 {
     Store writer(path());
     ASSERT_TRUE(writer.setArray("list", json::array()));
-    struct stat before {};
+    // The new file exists beside the old one until it takes its name, so a replacement always
+    // has another inode (later ones may reuse freed numbers).
+    struct stat before
+    {
+    };
+    struct stat after
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
+    ASSERT_TRUE(writer.setArray("list", json::array({1})));
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "the file must be replaced, not rewritten";
+    ASSERT_TRUE(writer.setArray("list", json::array()));
 
     std::atomic<bool> done = false;
     std::atomic<int> torn = 0;
@@ -250,10 +284,6 @@ TEST_F(UserDefaults, ReplacesTheFileAtomically)
     reader.join();
     EXPECT_EQ(torn, 0);
     EXPECT_GT(reads, 0);
-
-    struct stat after {};
-    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
-    EXPECT_NE(before.st_ino, after.st_ino) << "the file must be replaced, not rewritten";
 }
 
 TEST_F(UserDefaults, KeepsEveryKeyWhenThreadsWriteAtOnce)
@@ -306,8 +336,7 @@ TEST_F(UserDefaults, StandardStoreFollowsTheConfigHome)
 {
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     ASSERT_FALSE(saved.isEmpty());
-    EXPECT_EQ(Store::standard().path(), QString::fromLocal8Bit(saved) +
-                                                   "/zevrin/settings.json");
+    EXPECT_EQ(Store::standard().path(), QString::fromLocal8Bit(saved) + "/zevrin/settings.json");
     qputenv("XDG_CONFIG_HOME", "relative/dir");
     EXPECT_EQ(Store::standardPath(), QDir::homePath() + "/.config/zevrin/settings.json");
     qputenv("XDG_CONFIG_HOME", saved);

@@ -1,0 +1,32 @@
+#pragma once
+// Floating windows: borderless, translucent, above ordinary windows, and not managed by the
+// window manager (override-redirect), so that they never take the focus from the application
+// in front, appear on every desktop, and can let the pointer through. Their stacking among each
+// other is WindowLevels' job.
+//
+// Letting clicks through is done with the window's X input shape, changed in place: switching
+// Qt's transparent-for-input flag instead re-creates the native window, which flickers.
+// Transparency needs a compositing manager (X11::compositorRunning()).
+//
+// Main thread only.
+
+#include <QRegion>
+#include <QWidget>
+
+#include <optional>
+
+namespace zevrin::FloatingWindow {
+
+// Makes a top-level widget a floating window at a window level. Call it before the window is
+// first shown.
+void make(QWidget* window, int level);
+
+// The part of the window that takes pointer input, in widget coordinates; elsewhere clicks
+// reach whatever lies beneath. An empty region makes the whole window click-through.
+void setInputRegion(QWidget* window, const QRegion& region);
+// The whole window takes pointer input again.
+void resetInputRegion(QWidget* window);
+// The region last set, or nothing when the whole window takes input.
+std::optional<QRegion> inputRegion(const QWidget* window);
+
+} // namespace zevrin::FloatingWindow

@@ -1,0 +1,79 @@
+#pragma once
+// The stacking of the application's floating windows. Panels, bars, tips and notices each float
+// at a numbered level (the overlay panels at 25, the edit bar at 26, dialogs at 27, tips at 28,
+// the toast at 33 …); a window at a higher level is always above one at a lower level, and
+// among windows of one level the one shown or raised last is on top.
+//
+// X11 has no levels, so one registry keeps them: whenever a registered window is shown or
+// raised, every visible registered window above level 0 is restacked bottom to top with
+// ConfigureWindow(stack mode Above). Level 0 windows are ordinary managed windows; the window
+// manager stacks those and they are left alone here.
+//
+// Main thread only. The registry follows its windows: it hears their show events and forgets
+// a window when it is destroyed.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zevrin {
+
+class WindowLevels : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int normal = 0;
+    // The level of the overlay panels and the brush ring.
+    static constexpr int status = 25;
+
+    static WindowLevels& shared();
+
+    WindowLevels() = default;
+    ~WindowLevels() override;
+
+    // Registers a top-level window at a level, or moves it to another level (then it goes on
+    // top of its new level).
+    void setLevel(QWidget* window, int level);
+    std::optional<int> level(const QWidget* window) const;
+    void remove(QWidget* window);
+
+    // Puts a registered window on top of its level and restacks (ordering it to the front).
+    void raise(QWidget* window);
+
+    // The registered windows from bottom to top, visible or not.
+    std::vector<QWidget*> stackingOrder() const;
+
+    // Sends the stacking requests for the visible registered windows above level 0. Happens by
+    // itself when a registered window is shown.
+    void restack();
+
+    // For tests: what the last restack asked the X server for, bottom to top.
+    const std::vector<std::uint32_t>& lastRestack() const { return lastRestack_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Entry
+    {
+        QPointer<QWidget> window;
+        int level = 0;
+        std::uint64_t order = 0; // larger = raised later
+    };
+
+    Entry* find(const QWidget* window);
+    const Entry* find(const QWidget* window) const;
+    void bringToTop(Entry& entry);
+    void prune();
+
+    std::vector<Entry> entries_;
+    std::uint64_t nextOrder_ = 1;
+    std::vector<std::uint32_t> lastRestack_;
+};
+
+} // namespace zevrin

@@ -1,0 +1,268 @@
+#include "Foundation/Preferences.h"
+#include "Foundation/Brand.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using zevrin::Point;
+using zevrin::RGBA;
+using zevrin::SettingsArray;
+using zevrin::SettingsData;
+using zevrin::SettingsDictionary;
+using zevrin::SettingsValue;
+using Choice = zevrin::RecorderChooser::Choice;
+using Kind = zevrin::RecorderChooser::Choice::Kind;
+using nlohmann::json;
+namespace Prefs = zevrin::Preferences;
+
+namespace {
+
+// Every test starts from an empty standard store (it lives in the test run's own folder).
+class Preferences : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Prefs::d().clear()); }
+};
+
+struct BoolAccessor
+{
+    const char* key;
+    bool (*read)();
+};
+
+const BoolAccessor boolAccessors[] = {
+    {"usageStats", Prefs::usageStats},
+    {"hideToolbarInRecordings", Prefs::hideToolbarChoice},
+    {"hideToolbarInRecordings", Prefs::hideToolbarInRecordings},
+    {"smartShapes", Prefs::smartShapes},
+    {"smartHighlighter", Prefs::smartHighlighterChoice},
+    {"smartHighlighter", Prefs::smartHighlighter},
+    {"stickyInk", Prefs::stickyInk},
+    {"toolbarVisible", Prefs::toolbarVisible},
+    {"firstRun", Prefs::firstRun},
+    {"autoUpdate", Prefs::autoUpdate},
+    {"holdToDraw", Prefs::holdToDraw},
+    {"recMic", [] { return Prefs::recorderChoice().microphone; }},
+    {"recSystem", [] { return Prefs::recorderChoice().systemAudio; }},
+    {"recClicks", [] { return Prefs::recorderChoice().clicks; }},
+    {"recKeys", [] { return Prefs::recorderChoice().keys; }},
+};
+
+const RGBA red = zevrin::Brand::penPalette.front().color;
+
+} // namespace
+
+TEST_F(Preferences, AnEmptyStoreGivesTheDefaults)
+{
+    for (const auto& accessor : boolAccessors)
+        EXPECT_TRUE(accessor.read()) << accessor.key;
+    EXPECT_EQ(Prefs::recorderChoice(),
+              (Choice{Kind::screen, true, true, false, true, true, false}));
+    EXPECT_EQ(Prefs::recorderChoice(), Choice{});
+    EXPECT_EQ(Prefs::penColor(), red);
+    EXPECT_EQ(red, RGBA::hex(0xE81123, 1));
+    EXPECT_FALSE(Prefs::toolbarTopLeft());
+    EXPECT_FALSE(Prefs::toolbarOrigin());
+    EXPECT_FALSE(Prefs::webcamSize());
+}
+
+// Only a stored Boolean counts; any other type reads like a missing value.
+TEST_F(Preferences, BoolSettingsReadTrueUnlessABooleanSaysOtherwise)
+{
+    struct Case
+    {
+        SettingsValue stored;
+        bool expected;
+    };
+    const Case cases[] = {
+        {SettingsValue(false), false},
+        {SettingsValue(true), true},
+        {SettingsValue(std::string("NO")), true},
+        {SettingsValue(std::string("false")), true},
+        {SettingsValue(std::int64_t(0)), true},
+        {SettingsValue(0.0), true},
+        {SettingsValue(SettingsArray{json::array({false})}), true},
+        {SettingsValue(SettingsDictionary{}), true},
+        {SettingsValue(SettingsData{}), true},
+    };
+    for (const auto& accessor : boolAccessors) {
+        for (const auto& c : cases) {
+            ASSERT_TRUE(Prefs::d().set(accessor.key, c.stored));
+            EXPECT_EQ(accessor.read(), c.expected)
+                << accessor.key << " holding a value of type " << c.stored.index();
+        }
+        Prefs::d().remove(accessor.key);
+    }
+}
+
+// The webcam and teleprompter flags use the plain Boolean read: missing is false, and a text
+// or number converts.
+TEST_F(Preferences, WebcamAndPrompterUseThePlainBooleanRead)
+{
+    struct Case
+    {
+        std::optional<SettingsValue> stored;
+        bool expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, false},
+        {SettingsValue(true), true},
+        {SettingsValue(false), false},
+        {SettingsValue(std::string("YES")), true},
+        {SettingsValue(std::string("NO")), false},
+        {SettingsValue(std::int64_t(1)), true},
+        {SettingsValue(SettingsArray{}), false},
+    };
+    for (const char* key : {"recWebcam", "recPrompter"}) {
+        for (const auto& c : cases) {
+            if (c.stored)
+                ASSERT_TRUE(Prefs::d().set(key, *c.stored));
+            else
+                Prefs::d().remove(key);
+            const Choice choice = Prefs::recorderChoice();
+            EXPECT_EQ(std::string(key) == "recWebcam" ? choice.webcam : choice.prompter, c.expected)
+                << key;
+        }
+        Prefs::d().remove(key);
+    }
+}
+
+TEST_F(Preferences, PenColorNeedsExactlyThreeNumbers)
+{
+    struct Case
+    {
+        const char* name;
+        SettingsValue stored;
+        RGBA expected;
+    };
+    const Case cases[] = {
+        {"three numbers", SettingsValue(SettingsArray{json::array({0.1, 0.2, 0.3})}),
+         RGBA(0.1, 0.2, 0.3, 1)},
+        {"three integers", SettingsValue(SettingsArray{json::array({0, 1, 0})}), RGBA(0, 1, 0, 1)},
+        {"out of range, not clamped", SettingsValue(SettingsArray{json::array({2, -1, 0.5})}),
+         RGBA(2, -1, 0.5, 1)},
+        {"four numbers", SettingsValue(SettingsArray{json::array({0.1, 0.2, 0.3, 0.5})}), red},
+        {"two numbers", SettingsValue(SettingsArray{json::array({0.1, 0.2})}), red},
+        {"a text element", SettingsValue(SettingsArray{json::array({0.1, "0.2", 0.3})}), red},
+        {"a Boolean element", SettingsValue(SettingsArray{json::array({true, 0, 0})}), red},
+        {"a text", SettingsValue(std::string("red")), red},
+        {"a dictionary", SettingsValue(SettingsDictionary{json{{"r", 1}, {"g", 0}, {"b", 0}}}),
+         red},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Prefs::d().set("penColor", c.stored));
+        EXPECT_EQ(Prefs::penColor(), c.expected) << c.name;
+    }
+}
+
+TEST_F(Preferences, PenColorIsStoredWithoutAlpha)
+{
+    Prefs::setPenColor(RGBA(0.25, 0.5, 0.75, 0.5));
+    EXPECT_EQ(Prefs::penColor(), RGBA(0.25, 0.5, 0.75, 1));
+    EXPECT_EQ(Prefs::d().array("penColor"), json::array({0.25, 0.5, 0.75}));
+}
+
+TEST_F(Preferences, TextGrabIsNeverStoredAsTheTool)
+{
+    Prefs::setTool(zevrin::Tool::strokeEraser);
+    EXPECT_EQ(Prefs::d().string("tool"), "strokeEraser");
+    Prefs::setTool(zevrin::Tool::textGrab);
+    EXPECT_EQ(Prefs::d().string("tool"), "strokeEraser");
+    Prefs::setToolRawValue("textGrab");
+    EXPECT_EQ(Prefs::d().string("tool"), "strokeEraser");
+    Prefs::setTool(zevrin::Tool::pen);
+    EXPECT_EQ(Prefs::d().string("tool"), "pen");
+}
+
+TEST_F(Preferences, ToolbarPositionsNeedExactlyTwoNumbers)
+{
+    struct Case
+    {
+        const char* name;
+        SettingsValue stored;
+        std::optional<Point> expected;
+    };
+    const Case cases[] = {
+        {"two numbers", SettingsValue(SettingsArray{json::array({10.5, -20})}), Point{10.5, -20}},
+        {"three numbers", SettingsValue(SettingsArray{json::array({1, 2, 3})}), std::nullopt},
+        {"one number", SettingsValue(SettingsArray{json::array({1})}), std::nullopt},
+        {"a text element", SettingsValue(SettingsArray{json::array({"1", 2})}), std::nullopt},
+        {"a text", SettingsValue(std::string("{10, 20}")), std::nullopt},
+    };
+    for (const char* key : {"toolbarTopLeft", "toolbarOrigin"}) {
+        auto read =
+            std::string(key) == "toolbarTopLeft" ? Prefs::toolbarTopLeft : Prefs::toolbarOrigin;
+        for (const auto& c : cases) {
+            ASSERT_TRUE(Prefs::d().set(key, c.stored));
+            EXPECT_EQ(read(), c.expected) << key << ": " << c.name;
+        }
+        Prefs::d().remove(key);
+    }
+}
+
+TEST_F(Preferences, RecorderKindReadsScreenForAnyOtherValue)
+{
+    struct Case
+    {
+        SettingsValue stored;
+        Kind expected;
+    };
+    const Case cases[] = {
+        {SettingsValue(std::int64_t(0)), Kind::screen},
+        {SettingsValue(std::int64_t(1)), Kind::window},
+        {SettingsValue(std::int64_t(2)), Kind::region},
+        {SettingsValue(std::int64_t(3)), Kind::screen},
+        {SettingsValue(std::int64_t(-1)), Kind::screen},
+        // The plain integer read converts.
+        {SettingsValue(2.0), Kind::region},
+        {SettingsValue(std::string("1")), Kind::window},
+        {SettingsValue(std::string("region")), Kind::screen},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Prefs::d().set("recKind", c.stored));
+        EXPECT_EQ(Prefs::recorderChoice().kind, c.expected) << c.stored.index();
+    }
+}
+
+TEST_F(Preferences, RecorderChoiceRoundTripsThroughPlainKeys)
+{
+    const Choice choices[] = {
+        {Kind::window, false, true, true, false, true, true},
+        {Kind::region, true, false, false, true, false, false},
+        {Kind::screen, false, false, true, false, false, true},
+    };
+    for (const auto& choice : choices) {
+        Prefs::setRecorderChoice(choice);
+        EXPECT_EQ(Prefs::recorderChoice(), choice);
+    }
+    // Stored as an integer and six Booleans.
+    EXPECT_EQ(Prefs::d().integer("recKind"), 0);
+    for (const char* key :
+         {"recMic", "recSystem", "recWebcam", "recClicks", "recKeys", "recPrompter"})
+        EXPECT_TRUE(Prefs::d().boolean(key).has_value()) << key;
+}
+
+TEST_F(Preferences, WebcamSizeIsAnyStoredNumber)
+{
+    struct Case
+    {
+        const char* stored;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"180", 180.0},          {"150.5", 150.5},       {"\"180\"", std::nullopt},
+        {"1e999", std::nullopt}, {"true", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(Prefs::d().path()).absolutePath()));
+        const auto path = Prefs::d().path().toStdString();
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "{\"webcamSize\": %s}", c.stored);
+        std::fclose(f);
+        EXPECT_EQ(Prefs::webcamSize(), c.expected) << c.stored;
+    }
+}
