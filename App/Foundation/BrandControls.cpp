@@ -1,14 +1,13 @@
 #include "Foundation/BrandControls.h"
 
 #include "Foundation/BrandAccessible.h"
+#include "Platform/Appearance.h"
+#include "Platform/Icons.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -19,13 +18,6 @@ namespace zevrin {
 namespace {
 
 constexpr const char* appearanceProperty = "zevrinAppearance";
-
-double logicalDpi()
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        return screen->logicalDotsPerInchY();
-    return 96.0;
-}
 
 QPainterPath roundedPath(const QRectF& rect, double radius)
 {
@@ -45,7 +37,7 @@ bool isDark(const QWidget* widget)
         if (forced.isValid())
             return forced.toBool();
     }
-    return false;
+    return Appearance::isDark();
 }
 
 void setAppearance(QWidget* widget, std::optional<bool> dark)
@@ -54,14 +46,6 @@ void setAppearance(QWidget* widget, std::optional<bool> dark)
     widget->update();
     for (QWidget* child : widget->findChildren<QWidget*>())
         child->update();
-}
-
-QFont systemFont(double sizePoints, QFont::Weight weight)
-{
-    QFont font = QApplication::font();
-    font.setPointSizeF(sizePoints * 72.0 / logicalDpi());
-    font.setWeight(weight);
-    return font;
 }
 
 void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& fill)
@@ -92,13 +76,14 @@ void drawCard(QPainter& painter, const QRectF& bounds, double radius, const QCol
 bool drawSymbol(QPainter& painter, const QString& symbol, QPointF centre, double sizePoints,
                 QFont::Weight weight, const QColor& color)
 {
-    (void)painter;
-    (void)symbol;
-    (void)centre;
-    (void)sizePoints;
-    (void)weight;
-    (void)color;
-    return false;
+    Icons::Weight iconWeight = Icons::Weight::regular;
+    if (weight >= QFont::Bold)
+        iconWeight = Icons::Weight::bold;
+    else if (weight >= QFont::DemiBold)
+        iconWeight = Icons::Weight::semibold;
+    else if (weight >= QFont::Medium)
+        iconWeight = Icons::Weight::medium;
+    return Icons::paintCentered(painter, symbol, centre, sizePoints, color, iconWeight);
 }
 
 } // namespace BrandPaint
@@ -184,6 +169,7 @@ void WrappedText::draw(QPainter& painter, QPointF topLeft, const QColor& color) 
 BrandView::BrandView(QWidget* parent) : QWidget(parent)
 {
     BrandAccessible::install();
+    connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
 }
 
 void BrandView::changeEvent(QEvent* event)

@@ -1,14 +1,11 @@
 #pragma once
-// What the hand-painted controls share: the appearance a widget is drawn in, the system font
-// at a size in points, measured and wrapped text, and the base class that repaints a control
-// whenever the appearance changes.
-//
-// Sizes in points: the controls' geometry is given in points of 1/72 inch at 72 points per
-// logical inch, which on Linux is one logical pixel. Qt's point sizes assume the screen's
-// logical DPI (96 here), so `systemFont` converts a size in points into the Qt point size that
-// gives the same number of logical pixels per em.
+// What the hand-painted controls share: the appearance a widget is drawn in, measured and
+// wrapped text, symbols, the outlined card shape, and the base class that repaints a control
+// whenever the appearance changes. Sizes are points, one logical pixel each; fonts come from
+// `systemFont`.
 
 #include "Foundation/Brand.h"
+#include "Foundation/SystemFont.h"
 
 #include <QColor>
 #include <QFont>
@@ -33,9 +30,6 @@ bool isDark(const QWidget* widget);
 // Forces (or with nullopt releases) the appearance of `widget` and everything inside it, and
 // repaints them. The gallery and the tests use it; windows normally follow the desktop.
 void setAppearance(QWidget* widget, std::optional<bool> dark);
-
-// Qt's default user-interface font at `sizePoints` (see above) and `weight`.
-QFont systemFont(double sizePoints, QFont::Weight weight = QFont::Normal);
 
 // Fill or stroke `rect` as a rounded rectangle.
 void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& fill);

@@ -1,48 +1,42 @@
 #include "Foundation/BrandPanels.h"
 
+#include "Foundation/Preferences.h"
+#include "Platform/FloatingWindow.h"
+#include "Platform/RecordedWindows.h"
+#include "Platform/WindowLevels.h"
+
+#include <QRegion>
 #include <QWidget>
 
 namespace zevrin::BrandPanels {
 
-namespace {
-
-constexpr const char* hiddenFromCapturesProperty = "zevrinHiddenFromCaptures";
-
-bool hideFromCaptures()
-{
-    return true;
-}
-
-} // namespace
-
 void makeNotice(QWidget* window, int level, Input input)
 {
-    (void)level;
-    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                           Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
-    window->setAttribute(Qt::WA_TranslucentBackground);
-    window->setAttribute(Qt::WA_ShowWithoutActivating);
-    if (input == Input::passesClicks)
+    // Override-redirect: the window manager never gives it the focus or a frame.
+    FloatingWindow::make(window, level);
+    window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    if (input == Input::passesClicks) {
         window->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // An empty input shape lets every click through to the window beneath.
+        FloatingWindow::setInputRegion(window, QRegion());
+    }
 }
 
 void makeDialog(QWidget* window, int level)
 {
-    (void)level;
+    // A managed window, so that it can take the keyboard focus; kept above other windows.
     window->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_TranslucentBackground);
+    WindowLevels::shared().setLevel(window, level);
 }
 
 void present(QWidget* window)
 {
-    window->setProperty(hiddenFromCapturesProperty, hideFromCaptures());
+    RecordedWindows::setSharingType(window, Preferences::hideToolbarInRecordings()
+                                                ? SharingType::none
+                                                : SharingType::readOnly);
     window->show();
-    window->raise();
-}
-
-bool isHiddenFromCaptures(const QWidget* window)
-{
-    return window->property(hiddenFromCapturesProperty).toBool();
+    WindowLevels::shared().raise(window);
 }
 
 } // namespace zevrin::BrandPanels

@@ -20,7 +20,4 @@ void makeDialog(QWidget* window, int level);
 // Applies the sharing type, shows the window and puts it on top of its level.
 void present(QWidget* window);
 
-// Whether `present` last left the window out of captures.
-bool isHiddenFromCaptures(const QWidget* window);
-
 } // namespace zevrin::BrandPanels

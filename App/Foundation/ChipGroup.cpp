@@ -10,7 +10,7 @@ namespace zevrin {
 
 ChipGroup::ChipGroup(QStringList options, int selected, QWidget* parent)
     : BrandView(parent), options_(std::move(options)), selected_(selected),
-      font_(BrandPaint::systemFont(12.5, QFont::Medium))
+      font_(systemFont(12.5, QFont::Medium))
 {
     const QFontMetricsF metrics(font_);
     double x = 0;

@@ -87,10 +87,10 @@ DialogCard::DialogCard(QString text, QString heading, BrandDialog::Buttons butto
         headingTop = 24 + lockup->intrinsicSize().height() + 18;
     }
 
-    heading_ = WrappedText(std::move(heading), BrandPaint::systemFont(20, QFont::DemiBold),
+    heading_ = WrappedText(std::move(heading), systemFont(20, QFont::DemiBold),
                            textWidth);
     headingFrame_ = QRectF(26, headingTop, 388, std::ceil(heading_.size().height()));
-    body_ = WrappedText(std::move(text), BrandPaint::systemFont(13.5), textWidth, 3);
+    body_ = WrappedText(std::move(text), systemFont(13.5), textWidth, 3);
     bodyFrame_ = QRectF(26, headingFrame_.bottom() + 8, 388, std::ceil(body_.size().height()));
 
     const double buttonsTop = bodyFrame_.bottom() + 24;

@@ -52,8 +52,8 @@ HoverTipText HoverTipText::parse(const QString& text)
 }
 
 HoverTipView::HoverTipView(QWidget* parent)
-    : BrandView(parent), titleFont_(BrandPaint::systemFont(12.5, QFont::DemiBold)),
-      detailFont_(BrandPaint::systemFont(12))
+    : BrandView(parent), titleFont_(systemFont(12.5, QFont::DemiBold)),
+      detailFont_(systemFont(12))
 {
     resize(100, 30);
 }

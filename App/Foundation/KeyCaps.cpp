@@ -73,7 +73,7 @@ int KeyCaps::chordLength(const QString& key)
 }
 
 KeyCaps::KeyCaps(const QStringList& keys, QWidget* parent)
-    : BrandView(parent), font_(BrandPaint::systemFont(11.5, QFont::Medium))
+    : BrandView(parent), font_(systemFont(11.5, QFont::Medium))
 {
     const QFontMetricsF metrics(font_);
     for (const QString& key : keys) {

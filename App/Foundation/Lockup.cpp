@@ -11,7 +11,7 @@ namespace zevrin {
 
 Lockup::Lockup(double markHeight, double fontSize, QWidget* parent)
     : BrandView(parent), mark_(new LogoMark(this)), size_(markHeight),
-      font_(BrandPaint::systemFont(fontSize, QFont::DemiBold))
+      font_(systemFont(fontSize, QFont::DemiBold))
 {
     resize(sizeHint());
     placeMark();

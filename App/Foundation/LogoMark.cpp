@@ -14,8 +14,7 @@ LogoMark::LogoMark(QWidget* parent) : QWidget(parent)
 void LogoMark::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    Brand::drawMark(painter, double(width()));
+    Brand::drawColorMark(painter, QRectF(rect()));
 }
 
 } // namespace zevrin

@@ -33,7 +33,7 @@ void PillButton::setTitle(QString title)
 
 BrandText PillButton::label() const
 {
-    return {title_, BrandPaint::systemFont(13, QFont::DemiBold),
+    return {title_, systemFont(13, QFont::DemiBold),
             resolve(primary() ? Brand::paper : Brand::ink)};
 }
 

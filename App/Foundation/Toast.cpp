@@ -20,8 +20,8 @@ constexpr double frameSeconds = 1.0 / 60.0;
 } // namespace
 
 ToastView::ToastView(QWidget* parent)
-    : BrandView(parent), titleFont_(BrandPaint::systemFont(13, QFont::DemiBold)),
-      detailFont_(BrandPaint::systemFont(12))
+    : BrandView(parent), titleFont_(systemFont(13, QFont::DemiBold)),
+      detailFont_(systemFont(12))
 {
     resize(300, 56);
 }

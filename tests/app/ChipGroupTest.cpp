@@ -15,7 +15,7 @@ using namespace zevrin::testing;
 TEST(ChipGroup, LaysOutChipsOnceFromTheirLabels)
 {
     ChipGroup chips({"Circle", "Wide"}, 0);
-    const QFontMetricsF metrics(BrandPaint::systemFont(12.5, QFont::Medium));
+    const QFontMetricsF metrics(systemFont(12.5, QFont::Medium));
     const double a = std::ceil(metrics.horizontalAdvance("Circle"));
     const double b = std::ceil(metrics.horizontalAdvance("Wide"));
     ASSERT_EQ(chips.rects().size(), 2u);

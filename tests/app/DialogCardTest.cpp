@@ -1,5 +1,7 @@
 #include "Foundation/DialogCard.h"
-#include "Foundation/BrandPanels.h"
+#include "Platform/RecordedWindows.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/WindowLevels.h"
 #include "Foundation/IconBadge.h"
 #include "Foundation/L10n.h"
 #include "Foundation/Lockup.h"
@@ -150,6 +152,7 @@ TEST(DialogCard, ButtonsAnswer)
 TEST(DialogCard, RunShowsAModalPanelOnItsLevelAndReturnsTheAnswer)
 {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        UserDefaults::standard().setBool("hideToolbarInRecordings", key == Qt::Key_Escape);
         bool sawPanel = false;
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -161,6 +164,9 @@ TEST(DialogCard, RunShowsAModalPanelOnItsLevelAndReturnsTheAnswer)
                 EXPECT_TRUE(panel->isModal());
                 EXPECT_TRUE(panel->windowFlags() & Qt::FramelessWindowHint);
                 EXPECT_EQ(panel->card()->buttonViews()[1]->title(), "Leave");
+                EXPECT_EQ(WindowLevels::shared().level(panel), 27);
+                EXPECT_EQ(RecordedWindows::sharingType(panel),
+                          key == Qt::Key_Return ? SharingType::readOnly : SharingType::none);
                 QTest::keyClick(panel->card(), key);
             }
         });
@@ -169,6 +175,7 @@ TEST(DialogCard, RunShowsAModalPanelOnItsLevelAndReturnsTheAnswer)
         EXPECT_TRUE(sawPanel);
         EXPECT_EQ(answer, key == Qt::Key_Return);
     }
+    UserDefaults::standard().remove("hideToolbarInRecordings");
 }
 
 TEST(DialogCard, CardIsPaperWithALineOutline)

@@ -99,8 +99,9 @@ TEST(Gallery, SwitchesButtonsAndChips)
     writeGallery("BrandSwitch", [](Sheet& s) {
         s.place(new BrandSwitch(true), 16, 16);
         s.place(new BrandSwitch(false), 78, 16);
-        auto* tall = s.place(new BrandSwitch(true), 140, 16);
+        auto* tall = new BrandSwitch(true);
         tall->resize(46, 40);
+        s.place(tall, 140, 16);
     });
     writeGallery("PillButton", [](Sheet& s) {
         s.place(new PillButton("OK", PillButton::Style::primary, {}), 16, 16);
@@ -127,8 +128,9 @@ TEST(Gallery, KeyCapsBadgesAndLogo)
         s.place(new IconBadge("no.such.symbol", 40), 172, 16);
     });
     writeGallery("Lockup", [](Sheet& s) {
-        auto* mark = s.place(new LogoMark, 16, 16);
+        auto* mark = new LogoMark;
         mark->resize(200, 156);
+        s.place(mark, 16, 16);
         s.place(new Lockup(20, 15), 232, 16);
         s.place(new Lockup(40, 28), 232, 60);
     });
@@ -137,16 +139,19 @@ TEST(Gallery, KeyCapsBadgesAndLogo)
 TEST(Gallery, SliderAndInputBox)
 {
     writeGallery("BrandSlider", [](Sheet& s) {
-        auto* slider = s.place(new BrandSlider, 16, 16);
-        slider->resize(240, 24);
-        slider->setValue(0.3);
-        auto* full = s.place(new BrandSlider, 16, 52);
-        full->resize(240, 24);
-        full->setValue(1);
+        int y = 16;
+        for (double value : {0.0, 0.3, 1.0}) {
+            auto* slider = new BrandSlider;
+            slider->resize(240, 24);
+            slider->setValue(value);
+            s.place(slider, 16, y);
+            y += 36;
+        }
     });
     writeGallery("InputBox", [](Sheet& s) {
-        auto* box = s.place(new InputBox, 16, 16);
+        auto* box = new InputBox;
         box->resize(280, 40);
+        s.place(box, 16, 16);
     });
 }
 

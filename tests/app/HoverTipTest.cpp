@@ -1,5 +1,8 @@
 #include "Foundation/HoverTip.h"
 #include "Foundation/KeyCaps.h"
+#include "Platform/RecordedWindows.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/WindowLevels.h"
 
 #include "ControlTestSupport.h"
 
@@ -53,7 +56,7 @@ TEST(HoverTip, ParsesTipTexts)
 
 TEST(HoverTip, LayoutOfTitleKeysAndDetail)
 {
-    const QFontMetricsF title(BrandPaint::systemFont(12.5, QFont::DemiBold));
+    const QFontMetricsF title(systemFont(12.5, QFont::DemiBold));
     const double titleHeight = std::ceil(title.height());
 
     HoverTipView plain;
@@ -217,4 +220,22 @@ TEST(HoverTip, DrawsCardTitleAndDetail)
                 muted += near(image.pixelColor(x, y), resolved(Brand::mute, look), 20);
         EXPECT_GT(muted, 5);
     }
+}
+
+TEST(HoverTip, FloatsOnItsLevelAndFollowsTheCaptureSetting)
+{
+    ManualUiClock clock;
+    HoverTip tip(clock);
+    Toolbar toolbar;
+    EXPECT_EQ(WindowLevels::shared().level(tip.panel()), 28);
+    for (bool hide : {false, true}) {
+        UserDefaults::standard().setBool("hideToolbarInRecordings", hide);
+        tip.hoverBegan(toolbar.first, "Pen (P)");
+        clock.advance(0.6);
+        ASSERT_TRUE(tip.isShowing());
+        EXPECT_EQ(RecordedWindows::sharingType(tip.panel()),
+                  hide ? SharingType::none : SharingType::readOnly);
+        tip.dismiss();
+    }
+    UserDefaults::standard().remove("hideToolbarInRecordings");
 }

@@ -14,7 +14,7 @@ using namespace zevrin::testing;
 
 TEST(KeyCaps, CapWidthsAndSize)
 {
-    const QFontMetricsF metrics(BrandPaint::systemFont(11.5, QFont::Medium));
+    const QFontMetricsF metrics(systemFont(11.5, QFont::Medium));
     KeyCaps one({"K"});
     ASSERT_LE(metrics.horizontalAdvance("K"), 8.0);
     EXPECT_EQ(one.capWidths(), std::vector<double>{22});

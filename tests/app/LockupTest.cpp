@@ -15,7 +15,7 @@ using namespace zevrin::testing;
 TEST(Lockup, SizeFromMarkAndName)
 {
     Lockup lockup(20, 15);
-    const QFontMetricsF metrics(BrandPaint::systemFont(15, QFont::DemiBold));
+    const QFontMetricsF metrics(systemFont(15, QFont::DemiBold));
     EXPECT_NEAR(lockup.markWidth(), 25.64, 0.01);
     EXPECT_NEAR(lockup.intrinsicSize().width(),
                 20 * 200.0 / 156 + 8 + std::ceil(metrics.horizontalAdvance("Zevrin")), 1e-9);

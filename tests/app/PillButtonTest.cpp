@@ -17,7 +17,7 @@ TEST(PillButton, SizeIsTheLabelWidthPlus36By34)
 {
     for (const char* title : {"OK", "Keep saving", ""}) {
         PillButton button(title, PillButton::Style::primary, {});
-        const QFont font = BrandPaint::systemFont(13, QFont::DemiBold);
+        const QFont font = systemFont(13, QFont::DemiBold);
         const double width = std::ceil(QFontMetricsF(font).horizontalAdvance(title)) + 36;
         EXPECT_EQ(button.sizeHint(), QSize(int(width), 34)) << title;
         EXPECT_EQ(button.label().text, QString(title));

@@ -1,4 +1,6 @@
-#include "Foundation/BrandPanels.h"
+#include "Platform/RecordedWindows.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/WindowLevels.h"
 #include "Foundation/Toast.h"
 
 #include "ControlTestSupport.h"
@@ -19,12 +21,12 @@ namespace {
 
 double titleWidth(const QString& title)
 {
-    return std::ceil(QFontMetricsF(BrandPaint::systemFont(13, QFont::DemiBold)).horizontalAdvance(title));
+    return std::ceil(QFontMetricsF(systemFont(13, QFont::DemiBold)).horizontalAdvance(title));
 }
 
 double lineHeight(double size, QFont::Weight weight)
 {
-    return std::ceil(QFontMetricsF(BrandPaint::systemFont(size, weight)).height());
+    return std::ceil(QFontMetricsF(systemFont(size, weight)).height());
 }
 
 } // namespace
@@ -187,4 +189,17 @@ TEST(Toast, DrawsCardBadgeAndTitle)
                          resolved(Brand::paper, look)));
         EXPECT_EQ(pixel(image, 0, 0).alpha(), 0);
     }
+}
+
+TEST(Toast, FloatsOnItsLevelAndFollowsTheCaptureSettingAtEveryShow)
+{
+    ManualUiClock clock;
+    Toast toast(clock);
+    EXPECT_EQ(WindowLevels::shared().level(toast.panel()), 33);
+    UserDefaults::standard().setBool("hideToolbarInRecordings", false);
+    toast.show("Shared", std::nullopt, "checkmark", 2);
+    EXPECT_EQ(RecordedWindows::sharingType(toast.panel()), SharingType::readOnly);
+    UserDefaults::standard().remove("hideToolbarInRecordings"); // missing reads as on
+    toast.show("Hidden", std::nullopt, "checkmark", 2);
+    EXPECT_EQ(RecordedWindows::sharingType(toast.panel()), SharingType::none);
 }
