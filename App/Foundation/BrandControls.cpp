@@ -139,14 +139,14 @@ WrappedText::WrappedText(QString text, QFont font, double width, double lineSpac
                                                                           QLatin1Char(' ')),
                                        Qt::ElideRight, width);
             widest = std::max(widest, metrics.horizontalAdvance(shown));
-            lines_.push_back({shown, y});
+            lines_.push_back({shown, y + line.ascent()});
             bottom = y + line.height();
             break;
         }
         while (shown.endsWith(QChar::LineSeparator))
             shown.chop(1);
         widest = std::max(widest, line.naturalTextWidth());
-        lines_.push_back({shown, y});
+        lines_.push_back({shown, y + line.ascent()});
         bottom = y + line.height();
         y += line.height() + lineSpacing;
     }
@@ -156,13 +156,11 @@ WrappedText::WrappedText(QString text, QFont font, double width, double lineSpac
 
 void WrappedText::draw(QPainter& painter, QPointF topLeft, const QColor& color) const
 {
-    const QFontMetricsF metrics(font_);
     painter.save();
     painter.setFont(font_);
     painter.setPen(color);
     for (const Line& line : lines_)
-        painter.drawText(QPointF(topLeft.x(), topLeft.y() + line.y + metrics.ascent()),
-                         line.text);
+        painter.drawText(QPointF(topLeft.x(), topLeft.y() + line.baseline), line.text);
     painter.restore();
 }
 

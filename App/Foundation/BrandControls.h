@@ -36,13 +36,13 @@ void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QCo
 void strokeRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& stroke,
                    double width = 1.0);
 
-// Draws the glyph of a system symbol name centred on `centre`, `sizePoints` high, in `color`.
-// Returns false (and draws nothing) when there is no such symbol.
 // The outlined card shape every control uses: `bounds` inset by half a point (so the 1-point
 // outline falls on whole pixels), filled, then stroked 1 point wide.
 void drawCard(QPainter& painter, const QRectF& bounds, double radius, const QColor& fill,
               const QColor& stroke);
 
+// Draws the symbol named `symbol` at its natural size for `sizePoints`, centred on `centre`, in
+// `color`. Returns false (and draws nothing) when there is no such symbol.
 bool drawSymbol(QPainter& painter, const QString& symbol, QPointF centre, double sizePoints,
                 QFont::Weight weight, const QColor& color);
 
@@ -80,7 +80,7 @@ private:
     struct Line
     {
         QString text;
-        double y = 0;
+        double baseline = 0; // from the top of the first line
     };
     QFont font_;
     std::vector<Line> lines_;
