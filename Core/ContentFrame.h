@@ -1,0 +1,72 @@
+#pragma once
+// A captured window frame reduced to what sticky ink compares: cell hashes of its brightness in
+// both orientations, the previous frame's hashes when the size stayed, the regions that scrolled
+// since then, and whether the content is at rest.
+//
+// Captures arrive as 10-bit ARGB. They are first reduced to 17 brightness levels, which is coarse
+// enough that colour management, subpixel smoothing and cursor blinking in neighbouring pixels do
+// not change a cell's hash, and fine enough that text stays text.
+
+#include "Core/LineSegments.h"
+#include "Core/ScrollDetect.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zevrin {
+
+struct ContentFrame
+{
+    // Below this share of changed cells a frame does not count as a change of the window.
+    static constexpr double smallChangeShare = 0.05;
+
+    int w = 0;
+    int h = 0;
+    std::vector<std::uint64_t> v;  // vertical cell hashes, tiles() × h, band-major
+    std::vector<std::uint64_t> hv; // horizontal cell hashes, strips() × w, band-major
+    std::optional<std::vector<std::uint64_t>> prevV;
+    std::optional<std::vector<std::uint64_t>> prevHV;
+    std::vector<ScrollDetect::Shift> shifts;
+    bool settled = false;
+    // Filled in for settled frames by whoever keeps them.
+    std::optional<LineSegments> segs;
+
+    friend bool operator==(const ContentFrame&, const ContentFrame&) = default;
+
+    int tiles() const { return (w + ScrollDetect::tile - 1) / ScrollDetect::tile; }
+    int strips() const { return (h + ScrollDetect::tile - 1) / ScrollDetect::tile; }
+
+    // Share of vertical cells that differ from the previous frame's; 1 without a comparable
+    // previous frame.
+    double changedShare() const;
+    // Nothing scrolled and less than smallChangeShare of the cells changed.
+    bool smallChange() const;
+    // The same content marked as at rest, compared with itself.
+    ContentFrame asSettled() const;
+
+    // The previous capture of a window: its brightness image and its frame.
+    struct Previous
+    {
+        std::span<const std::uint32_t> px;
+        const ContentFrame& frame;
+    };
+
+    // The brightness image (width × height values q × 0x010101, q from 0 to 16) of a capture in
+    // little-endian 10-bit ARGB words, rows bytesPerRow apart. None when the buffer does not hold
+    // `height` rows of at least `width` pixels, or a size is negative.
+    static std::optional<std::vector<std::uint32_t>>
+    brightness(std::span<const std::uint8_t> argb2101010, int width, int height, int bytesPerRow);
+    // The same into a caller's image, reusing its storage; false (image untouched) on a bad buffer.
+    static bool brightness(std::span<const std::uint8_t> argb2101010, int width, int height,
+                           int bytesPerRow, std::vector<std::uint32_t>& image);
+
+    // A frame from a brightness image, compared with the previous capture when it has the same
+    // size. None when the image does not hold exactly width × height values.
+    static std::optional<ContentFrame> make(std::span<const std::uint32_t> pixels, int width,
+                                            int height,
+                                            std::optional<Previous> previous = std::nullopt);
+};
+
+} // namespace zevrin

@@ -1,0 +1,127 @@
+// Per-frame cost of following scrolled content: a capture is reduced to brightness, hashed into
+// a content frame and compared with the previous frame; settled captures are also cut into line
+// segments.
+
+#include "Core/ContentFrame.h"
+#include "Core/LineSegments.h"
+
+#include "tests/core/SyntheticPage.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace zevrin;
+
+namespace {
+
+constexpr int scrollRows = 137;
+
+struct Capture
+{
+    int w;
+    int h;
+    int bytesPerRow;
+    std::vector<std::uint8_t> before;
+    std::vector<std::uint8_t> after;
+};
+
+// Two captures of a text page, the second scrolled down by scrollRows, with padded rows.
+Capture scrolledCapture(int width, int height)
+{
+    const synthetic::Image doc = synthetic::textPage(width, height + scrollRows, 2024);
+    const int bytesPerRow = width * 4 + 64;
+    return {
+        width, height, bytesPerRow,
+        synthetic::toArgb2101010(synthetic::crop(doc, 0, 0, width, height), bytesPerRow),
+        synthetic::toArgb2101010(synthetic::crop(doc, 0, scrollRows, width, height), bytesPerRow)};
+}
+
+void StickyBrightness(benchmark::State& state)
+{
+    const Capture c =
+        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::vector<std::uint32_t> image;
+    for (auto _ : state) {
+        ContentFrame::brightness(c.after, c.w, c.h, c.bytesPerRow, image);
+        benchmark::DoNotOptimize(image.data());
+    }
+}
+
+void StickyFrameWithoutPrevious(benchmark::State& state)
+{
+    const Capture c =
+        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto image = ContentFrame::brightness(c.after, c.w, c.h, c.bytesPerRow);
+    for (auto _ : state) {
+        auto frame = ContentFrame::make(*image, c.w, c.h);
+        benchmark::DoNotOptimize(frame);
+    }
+}
+
+// The whole per-frame work: brightness, both hash passes, comparison and detection.
+void StickyDetect(benchmark::State& state)
+{
+    const Capture c =
+        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto oldImage = ContentFrame::brightness(c.before, c.w, c.h, c.bytesPerRow);
+    const auto oldFrame = ContentFrame::make(*oldImage, c.w, c.h);
+    std::vector<std::uint32_t> image;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        ContentFrame::brightness(c.after, c.w, c.h, c.bytesPerRow, image);
+        auto frame =
+            ContentFrame::make(image, c.w, c.h, ContentFrame::Previous{*oldImage, *oldFrame});
+        found = frame->shifts.size();
+        benchmark::DoNotOptimize(frame);
+    }
+    if (found != 1) {
+        state.SkipWithError("the scroll was not detected");
+    }
+}
+
+// Only the comparison of two hashed frames.
+void StickyScrollDetectOnly(benchmark::State& state)
+{
+    const Capture c =
+        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto oldImage = ContentFrame::brightness(c.before, c.w, c.h, c.bytesPerRow);
+    const auto newImage = ContentFrame::brightness(c.after, c.w, c.h, c.bytesPerRow);
+    const auto oldFrame = ContentFrame::make(*oldImage, c.w, c.h);
+    const auto newFrame = ContentFrame::make(*newImage, c.w, c.h);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const auto shifts = ScrollDetect::detect(*oldImage, *newImage, c.w, c.h, oldFrame->v,
+                                                 newFrame->v, ScrollDetect::Orientation::vertical);
+        found = shifts.size();
+        benchmark::DoNotOptimize(shifts.data());
+    }
+    if (found != 1) {
+        state.SkipWithError("the scroll was not detected");
+    }
+}
+
+void StickyLineSegments(benchmark::State& state)
+{
+    const Capture c =
+        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto image = ContentFrame::brightness(c.after, c.w, c.h, c.bytesPerRow);
+    std::size_t segments = 0;
+    for (auto _ : state) {
+        auto segs = LineSegments::make(*image, c.w, c.h);
+        segments = segs->hash.size();
+        benchmark::DoNotOptimize(segs);
+    }
+    state.counters["segments"] = static_cast<double>(segments);
+}
+
+void frameSizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({1600, 1200})->Args({2880, 1800})->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(StickyBrightness)->Apply(frameSizes);
+BENCHMARK(StickyFrameWithoutPrevious)->Apply(frameSizes);
+BENCHMARK(StickyDetect)->Apply(frameSizes);
+BENCHMARK(StickyScrollDetectOnly)->Apply(frameSizes);
+BENCHMARK(StickyLineSegments)->Apply(frameSizes);
