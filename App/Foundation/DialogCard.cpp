@@ -21,7 +21,7 @@ namespace zevrin {
 
 namespace BrandDialog {
 
-std::vector<ButtonSpec> buttonSpecs(Buttons buttons, const std::optional<QString>& yes,
+std::vector<ButtonInfo> buttonInfos(Buttons buttons, const std::optional<QString>& yes,
                                     const std::optional<QString>& no)
 {
     auto title = [](const std::optional<QString>& given, const char* fallback) {
@@ -94,15 +94,15 @@ DialogCard::DialogCard(QString text, QString heading, BrandDialog::Buttons butto
     bodyFrame_ = QRectF(26, headingFrame_.bottom() + 8, 388, std::ceil(body_.size().height()));
 
     const double buttonsTop = bodyFrame_.bottom() + 24;
-    const auto specs = BrandDialog::buttonSpecs(buttons, yes, no);
+    const auto infos = BrandDialog::buttonInfos(buttons, yes, no);
     // Placed from the right: the primary button always stands at the right edge.
     double right = cardWidth - 28;
-    buttonViews_.resize(specs.size());
-    for (std::size_t i = specs.size(); i-- > 0;) {
-        const auto& spec = specs[i];
+    buttonViews_.resize(infos.size());
+    for (std::size_t i = infos.size(); i-- > 0;) {
+        const auto& info = infos[i];
         QPointer<DialogCard> self(this);
-        const bool answer = spec.answer;
-        auto* button = new PillButton(spec.title, spec.style,
+        const bool answer = info.answer;
+        auto* button = new PillButton(info.title, info.style,
                                       [self, answer] {
                                           if (self)
                                               self->finish(answer);

@@ -17,17 +17,17 @@ namespace BrandDialog {
 enum class Buttons { ok, okCancel, yesNo };
 
 // One button of a set: its title, its look and the answer it gives.
-struct ButtonSpec
+struct ButtonInfo
 {
     QString title;
     PillButton::Style style;
     bool answer;
-    bool operator==(const ButtonSpec&) const = default;
+    bool operator==(const ButtonInfo&) const = default;
 };
 
 // The buttons of a set, left to right. Default titles are translated; titles given by the
 // caller are used as they are.
-std::vector<ButtonSpec> buttonSpecs(Buttons buttons, const std::optional<QString>& yes,
+std::vector<ButtonInfo> buttonInfos(Buttons buttons, const std::optional<QString>& yes,
                                     const std::optional<QString>& no);
 
 // Shows the dialog centred on the screen under the pointer, runs it modally and returns the

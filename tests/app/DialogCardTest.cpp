@@ -17,7 +17,7 @@
 using namespace zevrin;
 using namespace zevrin::testing;
 using Buttons = BrandDialog::Buttons;
-using Spec = BrandDialog::ButtonSpec;
+using Info = BrandDialog::ButtonInfo;
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(DialogCard, ButtonSets)
         Buttons buttons;
         std::optional<QString> yes;
         std::optional<QString> no;
-        std::vector<Spec> expected;
+        std::vector<Info> expected;
     } cases[] = {
         {Buttons::ok, {}, {}, {{"OK", primary, true}}},
         {Buttons::ok, "Got it", "ignored", {{"Got it", primary, true}}},
@@ -53,12 +53,12 @@ TEST(DialogCard, ButtonSets)
          {{"Keep saving", secondary, false}, {"Quit", primary, true}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BrandDialog::buttonSpecs(c.buttons, c.yes, c.no), c.expected);
+        EXPECT_EQ(BrandDialog::buttonInfos(c.buttons, c.yes, c.no), c.expected);
 
     // Default titles are translated, the caller's are not.
     L10n::resetForTesting([] { return QStringList{"es"}; });
-    EXPECT_EQ(BrandDialog::buttonSpecs(Buttons::okCancel, "Save", {}),
-              (std::vector<Spec>{{"Cancelar", secondary, false}, {"Save", primary, true}}));
+    EXPECT_EQ(BrandDialog::buttonInfos(Buttons::okCancel, "Save", {}),
+              (std::vector<Info>{{"Cancelar", secondary, false}, {"Save", primary, true}}));
     L10n::resetForTesting();
 }
 
