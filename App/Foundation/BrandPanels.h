@@ -1,0 +1,23 @@
+#pragma once
+// The top-level windows of the shared controls: the dialog panel, the toast and the hover tip.
+// Each floats on its window level above ordinary windows and, every time it is shown, takes its
+// sharing type from "hideToolbarInRecordings": left out of our captures while it is on, shared
+// read-only otherwise.
+
+class QWidget;
+
+namespace zevrin::BrandPanels {
+
+enum class Input { takesClicks, passesClicks };
+
+// A notice (toast, tip): override-redirect, so it never takes the focus or activates the
+// application; with `passesClicks` the pointer goes through it to whatever lies beneath.
+void makeNotice(QWidget* window, int level, Input input);
+
+// A dialog: a frameless window kept above others that takes the keyboard focus.
+void makeDialog(QWidget* window, int level);
+
+// Applies the sharing type, shows the window and puts it on top of its level.
+void present(QWidget* window);
+
+} // namespace zevrin::BrandPanels

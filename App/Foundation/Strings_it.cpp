@@ -1,0 +1,35 @@
+#include "Foundation/Strings.h"
+
+// Italian texts. Rows in key-list order; keys missing here show in English.
+
+namespace zevrin::Strings {
+
+namespace {
+
+constexpr Row rows[] = {
+    {"Zevrin is now in English", "Zevrin ora è in italiano"},
+    {"Save drawing…", "Salva disegno…"},
+    {"Language", "Lingua"},
+    {"Same as system", "Come il sistema"},
+    {"Shortcut ", "Scorciatoia "},
+    {"OK", "OK"},
+    {"Cancel", "Annulla"},
+    {"No", "No"},
+    {"Yes", "Sì"},
+    {"No text found in that area", "Nessun testo trovato in quest'area"},
+    {"Text copied", "Testo copiato"},
+    {"Screenshot saved and copied", "Screenshot salvato e copiato"},
+    {"STEP %d OF %d", "PASSO %d DI %d"},
+    {"Clip %d of %d", "Clip %d di %d"},
+    {"crop|Free", "Libero"},
+    {"crop|Reset", "Ripristina"},
+};
+
+} // namespace
+
+std::span<const Row> it()
+{
+    return rows;
+}
+
+} // namespace zevrin::Strings

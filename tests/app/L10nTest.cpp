@@ -1,0 +1,235 @@
+#include "Foundation/L10n.h"
+#include "Foundation/Strings.h"
+
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace zevrin;
+
+namespace {
+
+// Fakes the desktop's preferred languages; the language state is reset when the test ends.
+void preferred(QStringList languages)
+{
+    L10n::resetForTesting([languages] { return languages; });
+}
+
+struct LanguageReset
+{
+    LanguageReset() { preferred({"en-US"}); }
+    ~LanguageReset()
+    {
+        UserDefaults::standard().remove(L10n::languageSettingKey);
+        L10n::resetForTesting();
+    }
+};
+
+QStringList placeholders(const QString& text)
+{
+    QStringList out;
+    static const QRegularExpression pattern(QStringLiteral("%[d@]"));
+    for (auto it = pattern.globalMatch(text); it.hasNext();)
+        out << it.next().captured();
+    out.sort();
+    return out;
+}
+
+const std::vector<std::pair<Language, std::span<const Strings::Row>>> tables = {
+    {Language::de, Strings::de()}, {Language::es, Strings::es()}, {Language::fr, Strings::fr()},
+    {Language::hi, Strings::hi()}, {Language::it, Strings::it()}, {Language::pt, Strings::pt()},
+};
+
+QString q(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+TEST(L10n, SystemLanguageFromPreferredLanguages)
+{
+    const struct
+    {
+        QStringList preferred;
+        Language expected;
+    } cases[] = {
+        {{"ja-JP", "pt-BR"}, Language::pt},
+        {{"zh-Hans"}, Language::en},
+        {{"de-CH"}, Language::de},
+        {{"FR-ca"}, Language::fr},
+        {{"hi"}, Language::hi},
+        {{"it_IT", "de"}, Language::it},
+        {{"e", "es-419"}, Language::es},
+        {{"C"}, Language::en},
+        {{}, Language::en},
+        {{"eng", "pt"}, Language::en}, // "en" prefix matches English first
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(systemLanguage(c.preferred), c.expected) << c.preferred.join(',').toStdString();
+}
+
+TEST(L10n, CodesAndOwnNames)
+{
+    for (Language language : allLanguages)
+        EXPECT_EQ(languageFromRawValue(rawValue(language)), language);
+    EXPECT_EQ(languageFromRawValue("DE"), std::nullopt);
+    EXPECT_EQ(languageFromRawValue("xx"), std::nullopt);
+    EXPECT_EQ(ownName(Language::hi), QString::fromUtf8("हिन्दी"));
+    EXPECT_EQ(ownName(Language::pt), QString::fromUtf8("Português"));
+}
+
+TEST(L10n, TextRules)
+{
+    const struct
+    {
+        const char* key;
+        Language language;
+        const char* expected;
+    } cases[] = {
+        {"crop|Free", Language::en, "Free"},
+        {"crop|Free", Language::de, "Frei"},
+        {"crop|Reset", Language::hi, "रीसेट"},
+        {"Cancel", Language::fr, "Annuler"},
+        {"Cancel", Language::en, "Cancel"},
+        {"Not in any table", Language::it, "Not in any table"},
+        {"ctx|Not in any table|really", Language::es, "Not in any table|really"},
+        {"Same as system", Language::fr, "Langue du système"},
+        {"STEP %d OF %d", Language::pt, "ETAPA %d DE %d"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(L10n::text(QString::fromUtf8(c.key), c.language), QString::fromUtf8(c.expected))
+            << c.key;
+}
+
+TEST(L10n, TablesFollowTheirRules)
+{
+    QSet<QString> keys;
+    for (std::string_view key : Strings::keys()) {
+        EXPECT_FALSE(keys.contains(q(key))) << key;
+        keys.insert(q(key));
+    }
+    EXPECT_TRUE(keys.contains("Shortcut "));
+    EXPECT_TRUE(keys.contains("Board: "));
+    EXPECT_TRUE(keys.contains("crop|Free"));
+    // Linux wording: no macOS facts in the keys.
+    for (const QString& key : keys) {
+        EXPECT_FALSE(key.contains(QRegularExpression(QStringLiteral("[⌘⌃⌥⇧]")))) << key.toStdString();
+        EXPECT_FALSE(key.contains(QStringLiteral("this Mac"))) << key.toStdString();
+        EXPECT_FALSE(key.contains(QStringLiteral("Finder"))) << key.toStdString();
+    }
+
+    for (const auto& [language, rows] : tables) {
+        QSet<QString> seen;
+        qsizetype lastIndex = -1;
+        const auto keyList = Strings::keys();
+        for (const auto& row : rows) {
+            const QString key = q(row.key);
+            const QString text = q(row.text);
+            SCOPED_TRACE(rawValue(language).toStdString() + ": " + key.toStdString());
+            EXPECT_TRUE(keys.contains(key));
+            EXPECT_FALSE(seen.contains(key));
+            seen.insert(key);
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_EQ(placeholders(text), placeholders(key));
+            if (key.contains("Zevrin")) {
+                EXPECT_TRUE(text.contains("Zevrin"));
+            }
+            // Rows keep the key list's order.
+            const auto at = std::find(keyList.begin(), keyList.end(), row.key) - keyList.begin();
+            EXPECT_GT(at, lastIndex);
+            lastIndex = at;
+            EXPECT_EQ(table(language).value(key), text);
+        }
+    }
+    EXPECT_TRUE(table(Language::en).isEmpty());
+}
+
+TEST(L10n, ResolvesTheStoredChoiceElseTheDesktop)
+{
+    LanguageReset reset;
+    const struct
+    {
+        std::optional<QString> stored;
+        Language expected;
+    } cases[] = {
+        {std::nullopt, Language::fr},
+        {"de", Language::de},
+        {"xx", Language::fr},
+        {"DE", Language::fr},
+        {"", Language::fr},
+    };
+    for (const auto& c : cases) {
+        if (c.stored)
+            UserDefaults::standard().setString(L10n::languageSettingKey, c.stored->toStdString());
+        else
+            UserDefaults::standard().remove(L10n::languageSettingKey);
+        preferred({"fr-FR", "de"});
+        EXPECT_EQ(L10n::resolved(), c.expected) << c.stored.value_or("none").toStdString();
+        EXPECT_EQ(L10n::choice(), c.expected == Language::de ? std::optional(Language::de)
+                                                               : std::nullopt);
+    }
+}
+
+TEST(L10n, ResolvedStaysUntilAChoiceIsMade)
+{
+    LanguageReset reset;
+    preferred({"it"});
+    EXPECT_EQ(L10n::resolved(), Language::it);
+    EXPECT_EQ(L10n::text("Cancel"), "Annulla");
+    UserDefaults::standard().setString(L10n::languageSettingKey, "de");
+    EXPECT_EQ(L10n::resolved(), Language::it) << "read once, on first use";
+}
+
+TEST(L10n, SettingTheChoiceStoresResolvesAndPosts)
+{
+    LanguageReset reset;
+    int posts = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().observe(L10n::languageChangedNotification, &context,
+                                                [&](const Notification& note) {
+                                                    EXPECT_EQ(note.object, nullptr);
+                                                    ++posts;
+                                                });
+    preferred({"es-MX"});
+
+    L10n::setChoice(Language::hi);
+    EXPECT_EQ(UserDefaults::standard().string(L10n::languageSettingKey), "hi");
+    EXPECT_EQ(L10n::resolved(), Language::hi);
+    EXPECT_EQ(L10n::text("Yes"), QString::fromUtf8("हाँ"));
+    EXPECT_EQ(posts, 1);
+
+    L10n::setChoice(Language::hi);
+    EXPECT_EQ(posts, 2) << "choosing the language already shown still posts";
+
+    preferred({"pt-PT"}); // the desktop changed meanwhile: "Same as system" reads it again
+    L10n::setChoice(std::nullopt);
+    EXPECT_EQ(UserDefaults::standard().string(L10n::languageSettingKey), std::nullopt);
+    EXPECT_EQ(L10n::resolved(), Language::pt);
+    EXPECT_EQ(posts, 3);
+}
+
+TEST(L10n, TextIsSafeFromManyThreads)
+{
+    LanguageReset reset;
+    preferred({"de"});
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            for (int n = 0; n < 2000; ++n)
+                if (L10n::text("crop|Reset") != QString::fromUtf8("Zurücksetzen"))
+                    ++wrong;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}

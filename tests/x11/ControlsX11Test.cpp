@@ -1,0 +1,102 @@
+// The tip and the toast on a real X display: the tip lets clicks through to the window beneath
+// it, the toast takes its click without taking the focus from the active window.
+
+#include "Foundation/HoverTip.h"
+#include "Foundation/Toast.h"
+#include "Foundation/UiClock.h"
+#include "Platform/FloatingWindow.h"
+#include "Platform/X11.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <xcb/xtest.h>
+
+#include <functional>
+
+using namespace zevrin;
+
+namespace {
+
+class PressCounter : public QWidget
+{
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+void clickAt(QPoint global)
+{
+    xcb_connection_t* c = X11::connection();
+    const auto x = static_cast<std::int16_t>(global.x());
+    const auto y = static_cast<std::int16_t>(global.y());
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, X11::rootWindow(), x, y, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c);
+}
+
+bool eventually(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(3000);
+    while (!done() && !deadline.hasExpired())
+        QTest::qWait(20);
+    return done();
+}
+
+} // namespace
+
+TEST(HoverTip, LetsClicksThroughToTheWindowBeneath)
+{
+    PressCounter beneath;
+    FloatingWindow::make(&beneath, 25);
+    beneath.setGeometry(200, 200, 600, 400);
+    beneath.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beneath));
+
+    QWidget toolbar;
+    toolbar.setGeometry(300, 500, 400, 50);
+    auto* button = new QWidget(&toolbar);
+    button->setGeometry(10, 5, 40, 40);
+    toolbar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&toolbar));
+
+    ManualUiClock clock;
+    HoverTip tip(clock);
+    tip.hoverBegan(button, "Line (L) – hold Shift to snap");
+    clock.advance(0.6);
+    ASSERT_TRUE(tip.isShowing());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.panel()));
+    ASSERT_TRUE(QRect(200, 200, 600, 400).contains(tip.panel()->geometry()));
+
+    clickAt(tip.panel()->geometry().center());
+    EXPECT_TRUE(eventually([&] { return beneath.presses == 1; }));
+}
+
+TEST(Toast, TakesAClickWithoutTakingTheFocus)
+{
+    QWidget active;
+    active.setGeometry(100, 100, 300, 200);
+    active.show();
+    active.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
+
+    ManualUiClock clock;
+    Toast toast(clock);
+    int clicks = 0;
+    toast.show("Moved to the Trash", QString("Click to put it back."), "trash", 8, nullptr, 0,
+               [&] { ++clicks; });
+    clock.advance(0.2);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(toast.panel()));
+    QTest::qWait(100);
+    EXPECT_EQ(QGuiApplication::focusWindow(), active.windowHandle());
+
+    clickAt(toast.panel()->geometry().center());
+    EXPECT_TRUE(eventually([&] { return clicks == 1; }));
+    EXPECT_EQ(QGuiApplication::focusWindow(), active.windowHandle());
+}
