@@ -1,5 +1,6 @@
 #include "Overlay/OverlayManager.h"
 
+#include "Foundation/Toast.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayPanel.h"
 #include "Foundation/Preferences.h"
@@ -28,6 +29,10 @@ OverlayManager::OverlayManager(Creation creation, OverlayEnvironment environment
     penSize_ = OverlaySettings::penSize(d);
     // The history lives inside the manager, so the callback never outlives it.
     history.onChange = [this] { post(); };
+    toastPresenter = [this](const Toast& toast) {
+        zevrin::Toast::shared().show(toast.title, toast.detail, toast.symbol, toast.seconds,
+                                     screenUnderMouse());
+    };
     if (creation == Creation::headless)
         return;
     rebuildPanels();

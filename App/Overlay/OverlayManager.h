@@ -74,7 +74,7 @@ public:
     struct Toast
     {
         QString title;
-        QString detail;
+        std::optional<QString> detail;
         QString symbol;
         double seconds = 0;
     };
@@ -117,7 +117,8 @@ public:
     bool temporary = false;
     bool editFromMouse = false;
     RemoteState remoteState;
-    // Shows the manager's notices (board pattern, disappearing ink).
+    // Shows the manager's notices (board pattern, disappearing ink): the application's toast on
+    // the display under the pointer unless replaced.
     std::function<void(const Toast&)> toastPresenter;
 
     // The overlay's clock and the pointer's global location (Qt coordinates).

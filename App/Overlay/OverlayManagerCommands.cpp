@@ -6,6 +6,7 @@
 
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayPanel.h"
+#include "Foundation/L10n.h"
 #include "Foundation/Preferences.h"
 #include "Overlay/OverlaySettings.h"
 #include "Platform/UserDefaults.h"
@@ -313,8 +314,9 @@ void OverlayManager::cycleBoardPattern()
     static const char* const names[] = {"Plain", "Grid", "Lined", "Graph paper"};
     setBoardPattern((boardPattern_ + 1) % 4);
     if (toastPresenter)
-        toastPresenter(Toast{QStringLiteral("Board: ") + QString::fromUtf8(names[boardPattern_]),
-                             QString(), QStringLiteral("square.grid.3x3"), 1.8});
+        toastPresenter(Toast{L10n::text(QStringLiteral("Board: ")) +
+                                 L10n::text(QString::fromUtf8(names[boardPattern_])),
+                             std::nullopt, QStringLiteral("square.grid.3x3"), 1.8});
 }
 
 void OverlayManager::setBoardPattern(int pattern)
@@ -328,13 +330,14 @@ void OverlayManager::setBoardPattern(int pattern)
 void OverlayManager::toggleFadeInk()
 {
     setFadeInk(!fadeInk_);
-    if (toastPresenter)
-        toastPresenter(Toast{fadeInk_ ? QStringLiteral("Disappearing ink on")
-                                      : QStringLiteral("Disappearing ink off"),
-                             fadeInk_ ? QStringLiteral(
-                                            "Lines fade a few seconds after you stop drawing")
-                                      : QString(),
-                             QStringLiteral("timer"), 2});
+    if (!toastPresenter)
+        return;
+    std::optional<QString> detail;
+    if (fadeInk_)
+        detail = L10n::text(QStringLiteral("Lines fade a few seconds after you stop drawing"));
+    toastPresenter(Toast{L10n::text(fadeInk_ ? QStringLiteral("Disappearing ink on")
+                                             : QStringLiteral("Disappearing ink off")),
+                         detail, QStringLiteral("timer"), 2});
 }
 
 void OverlayManager::setFadeInk(bool on)

@@ -327,7 +327,8 @@ TEST_F(OverlayManager, BoardCyclesAndTurnsDrawModeOn)
     overlay->toggleFadeInk();
     ASSERT_EQ(toasts.size(), 2u);
     EXPECT_EQ(toasts[1].title, QStringLiteral("Disappearing ink on"));
-    EXPECT_FALSE(toasts[1].detail.isEmpty());
+    EXPECT_TRUE(toasts[1].detail);
+    EXPECT_FALSE(toasts[0].detail);
     EXPECT_EQ(UserDefaults::standard().boolean("fadeInk"), true);
 }
 
