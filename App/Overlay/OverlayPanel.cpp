@@ -13,6 +13,9 @@
 #include <QPaintEvent>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 namespace zevrin {
 
 namespace {
@@ -28,6 +31,20 @@ bool transparencyWorks()
         Log::error("no compositing manager runs: the overlay shows only its painted ink");
     }
     return compositing;
+}
+
+// Who had the keyboard before the overlay took it. One for all panels: while drawing, the
+// focus moves from panel to panel with the pointer, and must still go back to that window.
+std::uint32_t& lentFrom()
+{
+    static std::uint32_t window = 0;
+    return window;
+}
+
+bool isOwnWindow(std::uint32_t window)
+{
+    const auto own = RecordedWindows::ownWindowIds();
+    return std::find(own.begin(), own.end(), window) != own.end();
 }
 
 } // namespace
@@ -109,8 +126,8 @@ void OverlayPanel::makeKey()
     if (isKey())
         return;
     const std::uint32_t focused = KeyboardFocus::current();
-    if (focused != windowNumber())
-        previousFocus_ = focused;
+    if (focused != 0 && !isOwnWindow(focused))
+        lentFrom() = focused;
     activateWindow();
 }
 
@@ -123,8 +140,7 @@ void OverlayPanel::resignKey()
 {
     if (!isKey())
         return;
-    const std::uint32_t previous = previousFocus_;
-    previousFocus_ = 0;
+    const std::uint32_t previous = std::exchange(lentFrom(), 0);
     if (previous != 0 && KeyboardFocus::giveTo(previous))
         return;
     // Nobody to give it back to: unmapping drops the focus.

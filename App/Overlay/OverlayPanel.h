@@ -51,7 +51,7 @@ public:
     // Shows the panel and puts it on top of its level, without taking the focus.
     void orderFront();
     void orderOut();
-    // Takes the keyboard focus; remembers who had it.
+    // Takes the keyboard focus; remembers who had it unless that was another of our windows.
     void makeKey();
     bool isKey() const;
     // Gives the keyboard focus back to whoever had it before makeKey().
@@ -81,7 +81,6 @@ private:
     bool shapeUpdatePending_ = false;
     bool ignoresMouse_ = true;
     QColor background_ = Qt::transparent;
-    std::uint32_t previousFocus_ = 0; // who had the keyboard before makeKey()
 };
 
 } // namespace zevrin

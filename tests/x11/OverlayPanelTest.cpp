@@ -300,3 +300,32 @@ TEST_F(OverlayPanel, WithoutACompositorOnlyThePaintedInkIsShown)
     }
     EXPECT_EQ(zevrin::OverlayPanel::inkRegion(painted), QRegion(10, 20, 30, 5));
 }
+
+TEST_F(OverlayPanel, FocusGoesBackToTheClientAfterMovingBetweenPanels)
+{
+    ClientWindow client(QRect(100, 100, 300, 200));
+    client.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&client));
+    client.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return client.isActiveWindow(); }));
+    const std::uint32_t focusBefore = current();
+
+    TwoMonitors monitors;
+    ASSERT_TRUE(monitors.plug());
+    Manager overlay(Manager::Creation::withPanels);
+    ASSERT_EQ(overlay.entries().size(), 2u);
+    fakeMotion({300, 300});
+    QTest::qWait(50);
+    overlay.setTool(Tool::pen);
+    ASSERT_TRUE(waitFor([&] { return current() != focusBefore; }));
+    // A stroke on the other display hands the focus to that display's panel.
+    dragThrough({{1400, 300}, {1450, 320}, {1500, 330}});
+    std::uint32_t right = 0;
+    for (const auto& [number, entry] : overlay.entries()) {
+        if (entry.panel->geometry().x() == 960)
+            right = entry.panel->windowNumber();
+    }
+    ASSERT_TRUE(waitFor([&] { return current() == right; }));
+    overlay.setDrawMode(false);
+    EXPECT_TRUE(waitFor([&] { return current() == focusBefore; }));
+}
