@@ -274,6 +274,9 @@ TEST_F(UserDefaults, ReplacesTheFileAtomically)
             ++reads;
         }
     });
+    // Under load the reader may start late; the writes only count once it is reading.
+    while (reads == 0)
+        std::this_thread::yield();
     for (int i = 0; i < 60; ++i) {
         json list = json::array();
         for (int n = 0; n < 3000; ++n)
