@@ -1,7 +1,10 @@
 #include "AppMain.h"
 
-#include "Platform/Log.h"
 #include "Foundation/AppVersion.h"
+#include "Foundation/L10n.h"
+#include "Overlay/OverlayManager.h"
+#include "Platform/Appearance.h"
+#include "Platform/Log.h"
 
 #include <QApplication>
 
@@ -27,6 +30,14 @@ int runApplication(int argc, char** argv)
     if (wayland)
         Log::error("app: running under Wayland through XWayland; only X11 windows can be "
                    "captured, drawn over and followed");
+
+    // Views read the appearance and the language as they paint, so both are settled first.
+    Appearance::shared();
+    L10n::resolved();
+
+    // The one controller of on-screen drawing, kept for the whole run: a transparent panel on
+    // every display, click-through until draw mode is turned on.
+    OverlayManager overlay(OverlayManager::Creation::withPanels);
     return QApplication::exec();
 }
 
