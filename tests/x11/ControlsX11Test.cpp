@@ -6,6 +6,7 @@
 #include "Foundation/UiClock.h"
 #include "Platform/FloatingWindow.h"
 #include "Platform/X11.h"
+#include "X11TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <functional>
 
 using namespace zevrin;
+using namespace zevrin::test;
 
 namespace {
 
@@ -29,25 +31,6 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
-
-void clickAt(QPoint global)
-{
-    xcb_connection_t* c = X11::connection();
-    const auto x = static_cast<std::int16_t>(global.x());
-    const auto y = static_cast<std::int16_t>(global.y());
-    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, X11::rootWindow(), x, y, 0);
-    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(c);
-}
-
-bool eventually(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(3000);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(20);
-    return done();
-}
 
 } // namespace
 
@@ -74,8 +57,8 @@ TEST(HoverTip, LetsClicksThroughToTheWindowBeneath)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.panel()));
     ASSERT_TRUE(QRect(200, 200, 600, 400).contains(tip.panel()->geometry()));
 
-    clickAt(tip.panel()->geometry().center());
-    EXPECT_TRUE(eventually([&] { return beneath.presses == 1; }));
+    click(tip.panel()->geometry().center());
+    EXPECT_TRUE(waitFor([&] { return beneath.presses == 1; }));
 }
 
 TEST(Toast, TakesAClickWithoutTakingTheFocus)
@@ -96,7 +79,7 @@ TEST(Toast, TakesAClickWithoutTakingTheFocus)
     QTest::qWait(100);
     EXPECT_EQ(QGuiApplication::focusWindow(), active.windowHandle());
 
-    clickAt(toast.panel()->geometry().center());
-    EXPECT_TRUE(eventually([&] { return clicks == 1; }));
+    click(toast.panel()->geometry().center());
+    EXPECT_TRUE(waitFor([&] { return clicks == 1; }));
     EXPECT_EQ(QGuiApplication::focusWindow(), active.windowHandle());
 }

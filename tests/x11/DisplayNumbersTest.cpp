@@ -1,5 +1,6 @@
 #include "Platform/DisplayNumbers.h"
 #include "Platform/X11.h"
+#include "X11TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -13,15 +14,9 @@
 #include <map>
 
 using namespace zevrin;
+using namespace zevrin::test;
 
 namespace {
-
-bool xrandr(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xrandr"), arguments);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 bool waitForScreenCount(qsizetype count)
 {

@@ -10,6 +10,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/WindowLevels.h"
 #include "Platform/X11.h"
+#include "X11TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -35,23 +36,9 @@ using zevrin::Tool;
 using zevrin::UserDefaults;
 namespace X11 = zevrin::X11;
 using Manager = zevrin::OverlayManager;
+using namespace zevrin::test;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 5000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(20);
-    return done();
-}
-
-bool xrandr(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xrandr"), arguments);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // Two monitors side by side on the one output of the test display; removed again when the
 // test ends, pass or fail.
@@ -90,42 +77,6 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::darkGray); }
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
-
-void fakeMotion(QPoint global)
-{
-    xcb_test_fake_input(X11::connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME,
-                        X11::rootWindow(), static_cast<std::int16_t>(global.x()),
-                        static_cast<std::int16_t>(global.y()), 0);
-    xcb_flush(X11::connection());
-}
-
-void fakeButton(std::uint8_t type)
-{
-    xcb_test_fake_input(X11::connection(), type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(X11::connection());
-}
-
-void click(QPoint global)
-{
-    fakeMotion(global);
-    QTest::qWait(30);
-    fakeButton(XCB_BUTTON_PRESS);
-    fakeButton(XCB_BUTTON_RELEASE);
-}
-
-// A drag with the real pointer, with pauses so each step arrives as its own event.
-void dragThrough(const std::vector<QPoint>& points)
-{
-    fakeMotion(points.front());
-    QTest::qWait(30);
-    fakeButton(XCB_BUTTON_PRESS);
-    QTest::qWait(30);
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        fakeMotion(points[i]);
-        QTest::qWait(15);
-    }
-    fakeButton(XCB_BUTTON_RELEASE);
-}
 
 bool overrideRedirect(std::uint32_t window)
 {

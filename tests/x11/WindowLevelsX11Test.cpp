@@ -1,6 +1,7 @@
 #include "Platform/FloatingWindow.h"
 #include "Platform/WindowLevels.h"
 #include "Platform/X11.h"
+#include "X11TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace zevrin;
+using namespace zevrin::test;
 
 namespace {
 
@@ -69,26 +71,6 @@ void showAndWait(QWidget& w)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(50);
-}
-
-void click(QPoint global)
-{
-    xcb_connection_t* c = X11::connection();
-    const xcb_window_t root = X11::rootWindow();
-    const auto x = static_cast<std::int16_t>(global.x());
-    const auto y = static_cast<std::int16_t>(global.y());
-    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, x, y, 0);
-    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(c);
-}
-
-bool waitFor(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(3000);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(20);
-    return done();
 }
 
 } // namespace
