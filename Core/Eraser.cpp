@@ -16,9 +16,9 @@ std::vector<InkPoint> resample(const std::vector<InkPoint>& points, double step)
     for (std::size_t i = 1; i < points.size(); ++i) {
         const InkPoint& a = points[i - 1];
         const InkPoint& b = points[i];
-        // A gap that is not a finite distance cannot be divided; keep its ends only.
+        // A gap that is not a finite distance, or absurdly long, is not divided; keep its ends.
         const double parts = std::floor(distance(a.location, b.location) / step);
-        if (std::isfinite(parts) && parts > 0) {
+        if (std::isfinite(parts) && parts > 0 && parts <= maxPointsPerGap) {
             const auto k = static_cast<std::size_t>(parts);
             const Point delta = b.location - a.location;
             const double pressureDelta = b.pressure - a.pressure;

@@ -21,4 +21,9 @@ std::optional<std::vector<std::shared_ptr<InkStroke>>> erase(const InkStroke& st
 // Without a positive, finite step the points come back unchanged.
 std::vector<InkPoint> resample(const std::vector<InkPoint>& points, double step);
 
+// A gap that would need more inserted points than this is left undivided. Real ink never comes
+// near it (a gap across several displays needs thousands); a damaged or hand-made drawing file
+// with points 1e9 apart would otherwise make one erase allocate gigabytes.
+inline constexpr double maxPointsPerGap = 1'000'000;
+
 } // namespace zevrin::Eraser

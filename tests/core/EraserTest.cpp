@@ -56,6 +56,11 @@ TEST(Eraser, ResampleDividesEachGapEvenly)
     // A gap that is not a finite distance is left alone rather than divided without end.
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_EQ(Eraser::resample({InkPoint({0, 0}, 1), InkPoint({inf, 0}, 1)}, 1).size(), 2u);
+    // So is a gap from a damaged file that would need billions of points.
+    EXPECT_EQ(Eraser::resample({InkPoint({0, 0}, 1), InkPoint({1e12, 0}, 1)}, 1).size(), 2u);
+    EXPECT_EQ(Eraser::resample({InkPoint({0, 0}, 1), InkPoint({1e300, 0}, 1)}, 1).size(), 2u);
+    // A long real gap is still divided.
+    EXPECT_EQ(Eraser::resample({InkPoint({0, 0}, 1), InkPoint({5000, 0}, 1)}, 1).size(), 5002u);
 }
 
 TEST(Eraser, CentreInTheMiddleSplitsIntoTwoPiecesOfTheSameLook)
