@@ -110,7 +110,9 @@ std::string clock(double seconds)
 {
     // NaN counts as 0; the upper bound only keeps the conversion defined.
     const double s = std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, 1e15);
-    const auto whole = static_cast<long long>(std::floor(s + 0.5));
+    // Halves away from zero are halves up here, since s is never negative; adding a half and
+    // flooring would round the largest value below a half up as well.
+    const auto whole = static_cast<long long>(std::round(s));
     char text[48];
     std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
     return text;

@@ -62,6 +62,8 @@ TEST(Prompter, ClockText)
     const std::pair<double, const char*> cases[] = {
         {0, "0:00"},     {59.4, "0:59"}, {59.5, "1:00"},
         {3725, "62:05"}, {-4, "0:00"},   {std::numeric_limits<double>::quiet_NaN(), "0:00"},
+        // The largest value below a half is nearer 0 than 1; adding a half first rounds it up.
+        {0.49999999999999994, "0:00"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(Prompter::clock(seconds), text) << seconds;
