@@ -5,8 +5,10 @@
 #include "Overlay/OverlayManager.h"
 #include "Platform/Appearance.h"
 #include "Platform/Log.h"
+#include "Recorder/RecorderController.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdlib>
 
@@ -38,6 +40,11 @@ int runApplication(int argc, char** argv)
     // The one controller of on-screen drawing, kept for the whole run: a transparent panel on
     // every display, click-through until draw mode is turned on.
     OverlayManager overlay(OverlayManager::Creation::withPanels);
+
+    // Temporary files an earlier run left in the recordings folder are cleared once per launch,
+    // in the background while the user may already be working.
+    QThreadPool::globalInstance()->start(
+        [] { RecorderController::sweepTemp(std::chrono::system_clock::now()); });
     return QApplication::exec();
 }
 
