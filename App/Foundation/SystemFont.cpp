@@ -1,6 +1,7 @@
 #include "Foundation/SystemFont.h"
 
-#include <QFontMetricsF>
+#include "Foundation/BrandControls.h"
+
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -18,9 +19,10 @@ QFont systemFont(double sizePoints, QFont::Weight weight)
 
 double textHeight(const QString& text, double sizePoints, double widthPoints)
 {
-    const QFontMetricsF metrics(systemFont(sizePoints));
-    const QRectF bounds(0, 0, std::max(0.0, widthPoints), 1000);
-    return std::ceil(metrics.boundingRect(bounds, Qt::TextWordWrap, text).height());
+    // Wrapped as a label wraps: at word boundaries, and inside a word that is wider than the
+    // width on its own (a long file name), so the height counts every line that is drawn.
+    const WrappedText wrapped(text, systemFont(sizePoints), std::max(0.0, widthPoints));
+    return std::ceil(wrapped.size().height());
 }
 
 } // namespace zevrin

@@ -36,3 +36,12 @@ TEST(SystemFont, IsTheDesktopFontAtTheDesignSize)
     EXPECT_DOUBLE_EQ(font.pointSizeF(), 13 * 0.75);
     EXPECT_EQ(font.weight(), QFont::DemiBold);
 }
+
+TEST(SystemFont, TextHeightBreaksAWordWiderThanTheWidth)
+{
+    // A file name has no spaces; a wrapping label still breaks it to keep within the width.
+    const QString word = QStringLiteral("Recording20261216at074500EditedCopyOfTheScreen");
+    const double oneLine = textHeight(word, 13, 100000);
+    EXPECT_GE(textHeight(word, 13, 60), 3 * oneLine);
+    EXPECT_EQ(textHeight(QString(), 13, 200), textHeight(QString(), 13, 20));
+}
