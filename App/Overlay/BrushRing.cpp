@@ -4,9 +4,6 @@
 #include "Platform/FloatingWindow.h"
 #include "Platform/RecordedWindows.h"
 #include "Platform/WindowLevels.h"
-#include "Platform/FloatingWindow.h"
-#include "Platform/RecordedWindows.h"
-#include "Platform/WindowLevels.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -83,13 +80,19 @@ std::optional<BrushRing::Look> BrushRing::look() const
     return view_->look;
 }
 
-QRect BrushRing::frameFor(QPointF point, double diameter)
+QRect BrushRing::frameFor(QPointF point, double diameter, const ScreenSpace& space)
 {
     const double side = std::ceil(diameter) + 6;
-    const double x = std::round(point.x() - side / 2);
-    const double y = std::round(point.y() - side / 2);
-    return QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(side),
-                 static_cast<int>(side));
+    const Point p = space.fromQt(point);
+    const Rect frame(std::round(p.x - side / 2), std::round(p.y - side / 2), side, side);
+    const QRectF q = space.toQt(frame);
+    return QRect(static_cast<int>(std::round(q.x())), static_cast<int>(std::round(q.y())),
+                 static_cast<int>(side), static_cast<int>(side));
+}
+
+QRect BrushRing::frameFor(QPointF point, double diameter)
+{
+    return frameFor(point, diameter, ScreenSpace::current());
 }
 
 double BrushRing::dotRadius(double diameter)

@@ -12,6 +12,7 @@
 // Main thread only.
 
 #include "Core/RGBA.h"
+#include "Platform/ScreenSpace.h"
 
 #include <QPointF>
 #include <QRect>
@@ -56,7 +57,9 @@ public:
     int redrawRequests() const { return redrawRequests_; }
 
     // The ring's window for a diameter centred on a point: a square of ceil(diameter) + 6
-    // points, its corner rounded to whole points.
+    // points, its corner rounded to whole points. The rounding happens in bottom-left screen
+    // points, so a half-point corner goes up on the screen, never down.
+    static QRect frameFor(QPointF point, double diameter, const ScreenSpace& space);
     static QRect frameFor(QPointF point, double diameter);
     static double dotRadius(double diameter);
     static double cornerRadius(double diameter);

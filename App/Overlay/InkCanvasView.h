@@ -94,6 +94,9 @@ public:
     std::vector<TextItemPtr> texts;
     // Clip rectangles of items, set by sticky ink; applied when an item is drawn.
     ItemMap<Rect> clips;
+    // The existing item whose text is being typed (none for a new text or no editor). Sticky
+    // ink leaves it where it is while it is being typed.
+    const TextItemPtr& editing() const { return editing_; }
 
     // Puts a stroke on the canvas that is its home (the redo of an added stroke, opening a
     // drawing, moving items between displays); a stroke already there is left alone.

@@ -32,6 +32,11 @@ TEST(BrushRing, FrameIsTheDiameterPlusAMarginRoundedToWholePoints)
 {
     EXPECT_EQ(BrushRing::frameFor({100.5, 200.5}, 6.2), QRect(94, 194, 13, 13));
     EXPECT_EQ(BrushRing::frameFor({10, 10}, 8), QRect(3, 3, 14, 14));
+    // A corner half a point off rounds up on the screen (away from zero in bottom-left
+    // points): with a 1080-point-high screen the pointer at y 500 is 580 from the bottom, the
+    // corner 573.5 rounds to 574, which is 493 from the top.
+    const zevrin::ScreenSpace space({QRectF(0, 0, 1920, 1080)});
+    EXPECT_EQ(BrushRing::frameFor({500, 500}, 7, space), QRect(494, 493, 13, 13));
 }
 
 TEST(BrushRing, DotAndCornerRadii)
