@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <thread>
+
 using namespace zevrin;
 
 namespace {
@@ -57,8 +59,57 @@ void StickyFrameWithoutPrevious(benchmark::State& state)
     }
 }
 
-// The whole per-frame work: brightness, both hash passes, comparison and detection.
+// The whole per-frame work on one thread: brightness, both hash passes, comparison and detection.
 void StickyDetect(benchmark::State& state)
+{
+    const Capture c =
+        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto oldImage = ContentFrame::brightness(c.before, c.w, c.h, c.bytesPerRow);
+    const auto oldFrame = ContentFrame::make(*oldImage, c.w, c.h);
+    std::vector<std::uint32_t> image;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        auto builder = ContentFrame::Builder::start(c.after, c.w, c.h, c.bytesPerRow, image,
+                                                    ContentFrame::Previous{*oldImage, *oldFrame});
+        builder->reduce(0, builder->strips());
+        const ContentFrame frame = builder->finish();
+        found = frame.shifts.size();
+        benchmark::DoNotOptimize(frame);
+    }
+    if (found != 1) {
+        state.SkipWithError("the scroll was not detected");
+    }
+}
+
+// The same work split as a capture queue with one helper thread runs it: each thread reduces
+// half of the strips, and the detection follows once both halves are done. The helper is started
+// for every frame, so its start-up cost is included.
+void StickyDetectTwoThreads(benchmark::State& state)
+{
+    const Capture c =
+        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto oldImage = ContentFrame::brightness(c.before, c.w, c.h, c.bytesPerRow);
+    const auto oldFrame = ContentFrame::make(*oldImage, c.w, c.h);
+    std::vector<std::uint32_t> image;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        auto builder = ContentFrame::Builder::start(c.after, c.w, c.h, c.bytesPerRow, image,
+                                                    ContentFrame::Previous{*oldImage, *oldFrame});
+        const int half = builder->strips() / 2;
+        std::thread helper([&] { builder->reduce(half, builder->strips()); });
+        builder->reduce(0, half);
+        helper.join();
+        const ContentFrame frame = builder->finish();
+        found = frame.shifts.size();
+        benchmark::DoNotOptimize(frame);
+    }
+    if (found != 1) {
+        state.SkipWithError("the scroll was not detected");
+    }
+}
+
+// The per-frame work through the two separate calls, brightness() and then make().
+void StickyDetectTwoCalls(benchmark::State& state)
 {
     const Capture c =
         scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -123,5 +174,7 @@ void frameSizes(benchmark::internal::Benchmark* b)
 BENCHMARK(StickyBrightness)->Apply(frameSizes);
 BENCHMARK(StickyFrameWithoutPrevious)->Apply(frameSizes);
 BENCHMARK(StickyDetect)->Apply(frameSizes);
+BENCHMARK(StickyDetectTwoThreads)->Apply(frameSizes)->UseRealTime();
+BENCHMARK(StickyDetectTwoCalls)->Apply(frameSizes);
 BENCHMARK(StickyScrollDetectOnly)->Apply(frameSizes);
 BENCHMARK(StickyLineSegments)->Apply(frameSizes);
