@@ -83,7 +83,8 @@ void StickyDetect(benchmark::State& state)
 
 // The same work split as a capture queue with one helper thread runs it: each thread reduces
 // half of the strips, and the detection follows once both halves are done. The helper is started
-// for every frame, so its start-up cost is included.
+// for every frame, so its start-up cost is included; the queue's own thread, which starts at
+// once, takes the larger half.
 void StickyDetectTwoThreads(benchmark::State& state)
 {
     const Capture c =
@@ -95,7 +96,7 @@ void StickyDetectTwoThreads(benchmark::State& state)
     for (auto _ : state) {
         auto builder = ContentFrame::Builder::start(c.after, c.w, c.h, c.bytesPerRow, image,
                                                     ContentFrame::Previous{*oldImage, *oldFrame});
-        const int half = builder->strips() / 2;
+        const int half = (builder->strips() + 1) / 2;
         std::thread helper([&] { builder->reduce(half, builder->strips()); });
         builder->reduce(0, half);
         helper.join();
