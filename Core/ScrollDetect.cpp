@@ -30,7 +30,11 @@ bool imageFits(std::span<const std::uint32_t> pixels, int width, int height)
 class UniquePairs
 {
 public:
-    explicit UniquePairs(std::size_t length) : slots(tableSize(2 * length)), slotOf(length) {}
+    explicit UniquePairs(std::size_t length)
+        : slots(std::bit_ceil(std::max<std::size_t>(16, 4 * length))), slotOf(length),
+          mask(slots.size() - 1), shift(64 - static_cast<unsigned>(std::countr_zero(slots.size())))
+    {
+    }
 
     void build(const std::uint64_t* before, const std::uint64_t* after)
     {
@@ -39,8 +43,6 @@ public:
         }
         used.clear();
         const std::size_t length = slotOf.size();
-        mask = slots.size() - 1;
-        shift = 64 - static_cast<unsigned>(std::countr_zero(slots.size()));
         for (std::size_t p = 0; p < length; ++p) {
             if (before[p] != 0) {
                 Slot& slot = find(before[p]);
@@ -78,12 +80,6 @@ private:
         int after = absent;
     };
 
-    // At most half full.
-    static std::size_t tableSize(std::size_t entries)
-    {
-        return std::bit_ceil(std::max<std::size_t>(16, 2 * entries));
-    }
-
     Slot& find(std::uint64_t key)
     {
         // Cell hashes carry a forced low bit; multiplicative mixing uses the top bits.
@@ -99,11 +95,11 @@ private:
         return slots[s];
     }
 
-    std::vector<Slot> slots;
+    std::vector<Slot> slots; // at most half full: a band holds at most 2 × length hashes
     std::vector<std::uint32_t> used;
     std::vector<std::uint32_t> slotOf; // per position after: the slot of its hash
-    std::size_t mask = 0;              // of the part of the table this band uses
-    unsigned shift = 0;
+    std::size_t mask;
+    unsigned shift;
 };
 
 // Scroll detection of one orientation between two frames of one size.

@@ -59,26 +59,37 @@ void StickyFrameWithoutPrevious(benchmark::State& state)
     }
 }
 
-// The whole per-frame work on one thread: brightness, both hash passes, comparison and detection.
-void StickyDetect(benchmark::State& state)
+// Runs `frameOf(capture, previous, image)` for every frame of the benchmark on the scrolled
+// capture, with the unscrolled one as the previous capture, and checks that it finds the scroll.
+template <class FrameOf> void detectEveryFrame(benchmark::State& state, FrameOf&& frameOf)
 {
     const Capture c =
         scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto oldImage = ContentFrame::brightness(c.before, c.w, c.h, c.bytesPerRow);
     const auto oldFrame = ContentFrame::make(*oldImage, c.w, c.h);
+    const ContentFrame::Previous previous{*oldImage, *oldFrame};
     std::vector<std::uint32_t> image;
     std::size_t found = 0;
     for (auto _ : state) {
-        auto builder = ContentFrame::Builder::start(c.after, c.w, c.h, c.bytesPerRow, image,
-                                                    ContentFrame::Previous{*oldImage, *oldFrame});
-        builder->reduce(0, builder->strips());
-        const ContentFrame frame = builder->finish();
+        const ContentFrame frame = frameOf(c, previous, image);
         found = frame.shifts.size();
         benchmark::DoNotOptimize(frame);
     }
     if (found != 1) {
         state.SkipWithError("the scroll was not detected");
     }
+}
+
+// The whole per-frame work on one thread: brightness, both hash passes, comparison and detection.
+void StickyDetect(benchmark::State& state)
+{
+    detectEveryFrame(state, [](const Capture& c, ContentFrame::Previous previous,
+                               std::vector<std::uint32_t>& image) {
+        auto builder =
+            ContentFrame::Builder::start(c.after, c.w, c.h, c.bytesPerRow, image, previous);
+        builder->reduce(0, builder->strips());
+        return builder->finish();
+    });
 }
 
 // The same work split as a capture queue with one helper thread runs it: each thread reduces
@@ -87,47 +98,26 @@ void StickyDetect(benchmark::State& state)
 // once, takes the larger half.
 void StickyDetectTwoThreads(benchmark::State& state)
 {
-    const Capture c =
-        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const auto oldImage = ContentFrame::brightness(c.before, c.w, c.h, c.bytesPerRow);
-    const auto oldFrame = ContentFrame::make(*oldImage, c.w, c.h);
-    std::vector<std::uint32_t> image;
-    std::size_t found = 0;
-    for (auto _ : state) {
-        auto builder = ContentFrame::Builder::start(c.after, c.w, c.h, c.bytesPerRow, image,
-                                                    ContentFrame::Previous{*oldImage, *oldFrame});
+    detectEveryFrame(state, [](const Capture& c, ContentFrame::Previous previous,
+                               std::vector<std::uint32_t>& image) {
+        auto builder =
+            ContentFrame::Builder::start(c.after, c.w, c.h, c.bytesPerRow, image, previous);
         const int half = (builder->strips() + 1) / 2;
         std::thread helper([&] { builder->reduce(half, builder->strips()); });
         builder->reduce(0, half);
         helper.join();
-        const ContentFrame frame = builder->finish();
-        found = frame.shifts.size();
-        benchmark::DoNotOptimize(frame);
-    }
-    if (found != 1) {
-        state.SkipWithError("the scroll was not detected");
-    }
+        return builder->finish();
+    });
 }
 
 // The per-frame work through the two separate calls, brightness() and then make().
 void StickyDetectTwoCalls(benchmark::State& state)
 {
-    const Capture c =
-        scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const auto oldImage = ContentFrame::brightness(c.before, c.w, c.h, c.bytesPerRow);
-    const auto oldFrame = ContentFrame::make(*oldImage, c.w, c.h);
-    std::vector<std::uint32_t> image;
-    std::size_t found = 0;
-    for (auto _ : state) {
+    detectEveryFrame(state, [](const Capture& c, ContentFrame::Previous previous,
+                               std::vector<std::uint32_t>& image) {
         ContentFrame::brightness(c.after, c.w, c.h, c.bytesPerRow, image);
-        auto frame =
-            ContentFrame::make(image, c.w, c.h, ContentFrame::Previous{*oldImage, *oldFrame});
-        found = frame->shifts.size();
-        benchmark::DoNotOptimize(frame);
-    }
-    if (found != 1) {
-        state.SkipWithError("the scroll was not detected");
-    }
+        return *ContentFrame::make(image, c.w, c.h, previous);
+    });
 }
 
 // Only the comparison of two hashed frames.

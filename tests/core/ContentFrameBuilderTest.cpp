@@ -46,6 +46,28 @@ struct Before
     ContentFrame::Previous previous() const { return {px, frame}; }
 };
 
+// Two captures of a document, the second scrolled down by `rows`, and the frame that the two
+// separate calls make of the second.
+struct ScrolledPair
+{
+    Capture now;
+    Before before;
+    ContentFrame expected;
+
+    ScrolledPair(const Image& doc, int width, int height, int rows)
+        : now(captureOf(crop(doc, 0, rows, width, height))),
+          before(captureOf(crop(doc, 0, 0, width, height))),
+          expected(expectedFrame(now, before.previous()))
+    {
+    }
+
+    std::optional<ContentFrame::Builder> start(std::vector<std::uint32_t>& image) const
+    {
+        return ContentFrame::Builder::start(now.bytes, now.w, now.h, now.bytesPerRow, image,
+                                            before.previous());
+    }
+};
+
 } // namespace
 
 TEST(ContentFrameBuilder, SplitAndMergeGivesTheOnePassResultForEverySplit)
@@ -104,32 +126,23 @@ TEST(ContentFrameBuilder, SplitAndMergeGivesTheOnePassResultForEverySplit)
 
 TEST(ContentFrameBuilder, HalvesReducedOnTwoThreadsGiveTheSameFrame)
 {
-    const Image doc = textPage(700, 900, 4);
-    const Capture old = captureOf(crop(doc, 0, 0, 640, 480));
-    const Capture now = captureOf(crop(doc, 0, 90, 640, 480));
-    const Before before(old);
-    const ContentFrame expected = expectedFrame(now, before.previous());
-    ASSERT_EQ(expected.shifts.size(), 1u);
-    EXPECT_EQ(expected.shifts[0].dy, -90);
+    const ScrolledPair pair(textPage(640, 900, 4), 640, 480, 90);
+    ASSERT_EQ(pair.expected.shifts.size(), 1u);
+    EXPECT_EQ(pair.expected.shifts[0].dy, -90);
 
     for (const int split : {1, 5, 9}) {
         std::vector<std::uint32_t> image;
-        auto builder = ContentFrame::Builder::start(now.bytes, now.w, now.h, now.bytesPerRow,
-                                                    image, before.previous());
+        auto builder = pair.start(image);
         std::thread helper([&] { builder->reduce(split, builder->strips()); });
         builder->reduce(0, split);
         helper.join();
-        EXPECT_EQ(builder->finish(), expected) << split;
+        EXPECT_EQ(builder->finish(), pair.expected) << split;
     }
 }
 
 TEST(ContentFrameBuilder, FinishReducesWhatNoCallCoveredAndRangesAreClamped)
 {
-    const Image doc = textPage(260, 400, 12);
-    const Capture old = captureOf(crop(doc, 0, 0, 260, 300));
-    const Capture now = captureOf(crop(doc, 0, 60, 260, 300));
-    const Before before(old);
-    const ContentFrame expected = expectedFrame(now, before.previous());
+    const ScrolledPair pair(textPage(260, 400, 12), 260, 300, 60);
 
     struct Case
     {
@@ -144,13 +157,12 @@ TEST(ContentFrameBuilder, FinishReducesWhatNoCallCoveredAndRangesAreClamped)
     };
     for (const Case& c : cases) {
         std::vector<std::uint32_t> image;
-        auto builder = ContentFrame::Builder::start(now.bytes, now.w, now.h, now.bytesPerRow,
-                                                    image, before.previous());
+        auto builder = pair.start(image);
         ASSERT_EQ(builder->strips(), 7);
         for (const auto& [first, end] : c.ranges) {
             builder->reduce(first, end);
         }
-        EXPECT_EQ(builder->finish(), expected) << c.name;
+        EXPECT_EQ(builder->finish(), pair.expected) << c.name;
     }
 }
 
