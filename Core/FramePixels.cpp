@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+// The x86 row loops are built with GCC's target pragmas; other compilers and processors use the
+// portable ones.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define ZEVRIN_X86_KERNELS 1
 #include <immintrin.h>
@@ -343,6 +345,7 @@ void hashRows(MakeRow&& makeRow, std::size_t width, std::size_t height, std::siz
 bool supports(Isa isa)
 {
 #ifdef ZEVRIN_X86_KERNELS
+    __builtin_cpu_init(); // in case this runs before the run-time library's own initialisation
     switch (isa) {
     case Isa::avx512:
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
