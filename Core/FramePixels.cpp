@@ -381,13 +381,6 @@ void brightness(const std::uint8_t* source, std::size_t width, std::size_t heigh
 void hashCells(const std::uint32_t* pixels, std::size_t width, std::size_t height,
                std::uint64_t* vertical, std::uint64_t* horizontal, Isa isa)
 {
-    hashStrips(pixels, width, height, 0, stripCount(height), vertical, horizontal, isa);
-}
-
-void hashStrips(const std::uint32_t* pixels, std::size_t width, std::size_t height,
-                std::size_t firstStrip, std::size_t endStrip, std::uint64_t* vertical,
-                std::uint64_t* horizontal, Isa isa)
-{
     const RowKernels kernels = kernelsFor(isa);
     std::vector<std::uint32_t> colours(width);
     hashRows(
@@ -395,7 +388,7 @@ void hashStrips(const std::uint32_t* pixels, std::size_t width, std::size_t heig
             kernels.imageRow(pixels + y * width, width, colours.data(), flat, columns, step);
             return colours.data();
         },
-        width, height, firstStrip, std::min(endStrip, stripCount(height)), vertical, horizontal);
+        width, height, 0, stripCount(height), vertical, horizontal);
 }
 
 // Levels have no bits above the colour, so the image rows are hashed as they are written.

@@ -39,11 +39,6 @@ void brightness(const std::uint8_t* source, std::size_t width, std::size_t heigh
 void hashCells(const std::uint32_t* pixels, std::size_t width, std::size_t height,
                std::uint64_t* vertical, std::uint64_t* horizontal, Isa isa = bestIsa());
 
-// The same for the strips [firstStrip, endStrip) only; the outputs are those of the whole image.
-void hashStrips(const std::uint32_t* pixels, std::size_t width, std::size_t height,
-                std::size_t firstStrip, std::size_t endStrip, std::uint64_t* vertical,
-                std::uint64_t* horizontal, Isa isa = bestIsa());
-
 // Brightness and both cell hashes of the strips [firstStrip, endStrip) of a capture, reading each
 // capture pixel once: every row is hashed while it is still in the cache. `image`, `vertical` and
 // `horizontal` are the whole frame's outputs. With a `previous` image of the same size, answers
