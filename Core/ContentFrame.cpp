@@ -201,8 +201,8 @@ ContentFrame ContentFrame::Builder::finish()
     if (previous) {
         const bool same =
             std::all_of(stripSame.begin(), stripSame.end(), [](unsigned char s) { return s != 0; });
-        const std::span<const std::uint32_t> pixels(
-            image, static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        const std::span<const std::uint32_t> pixels(image, static_cast<std::size_t>(w) *
+                                                               static_cast<std::size_t>(h));
         compareWithPrevious(frame, pixels, *previous, same);
     }
     return frame;

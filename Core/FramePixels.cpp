@@ -262,8 +262,8 @@ std::uint64_t hashRun(const std::uint32_t* p, std::size_t n)
 // cells are flat. Flat cells are never hashed. A cell's FNV chain is 48 dependent
 // multiplications, so the others are hashed four side by side to keep four independent chains in
 // flight. `content` has room for the indices of the row's full cells.
-void rowCells(const std::uint32_t* row, std::size_t width, const std::uint8_t* flat,
-              std::size_t y, std::size_t stride, std::uint64_t* out, std::uint32_t* content)
+void rowCells(const std::uint32_t* row, std::size_t width, const std::uint8_t* flat, std::size_t y,
+              std::size_t stride, std::uint64_t* out, std::uint32_t* content)
 {
     const std::size_t full = width / band;
     std::size_t count = 0;

@@ -93,11 +93,10 @@ TEST(ContentFrameBuilder, SplitAndMergeGivesTheOnePassResultForEverySplit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto previous =
-            c.withPrevious ? std::optional(before.previous()) : std::nullopt;
+        const auto previous = c.withPrevious ? std::optional(before.previous()) : std::nullopt;
         const ContentFrame expected = expectedFrame(c.capture, previous);
-        const auto expectedImage =
-            ContentFrame::brightness(c.capture.bytes, c.capture.w, c.capture.h, c.capture.bytesPerRow);
+        const auto expectedImage = ContentFrame::brightness(c.capture.bytes, c.capture.w,
+                                                            c.capture.h, c.capture.bytesPerRow);
 
         std::vector<std::uint32_t> image;
         auto whole = ContentFrame::Builder::start(c.capture.bytes, c.capture.w, c.capture.h,
@@ -112,9 +111,9 @@ TEST(ContentFrameBuilder, SplitAndMergeGivesTheOnePassResultForEverySplit)
         for (int split = 0; split <= strips; ++split) {
             SCOPED_TRACE(split);
             std::vector<std::uint32_t> splitImage;
-            auto builder = ContentFrame::Builder::start(c.capture.bytes, c.capture.w, c.capture.h,
-                                                        c.capture.bytesPerRow, splitImage,
-                                                        previous);
+            auto builder =
+                ContentFrame::Builder::start(c.capture.bytes, c.capture.w, c.capture.h,
+                                             c.capture.bytesPerRow, splitImage, previous);
             // The later half first: the order of the pieces does not matter.
             builder->reduce(split, strips);
             builder->reduce(0, split);
@@ -204,8 +203,8 @@ TEST(ContentFrameBuilder, EmptyFramesAndBadBuffers)
         for (const bool withPrevious : {false, true}) {
             const auto previous = withPrevious ? std::optional(before.previous()) : std::nullopt;
             std::vector<std::uint32_t> image{1, 2, 3};
-            auto builder = ContentFrame::Builder::start(c.bytes, w, h, c.bytesPerRow, image,
-                                                        previous);
+            auto builder =
+                ContentFrame::Builder::start(c.bytes, w, h, c.bytesPerRow, image, previous);
             ASSERT_TRUE(builder) << w << "x" << h;
             builder->reduce(0, builder->strips());
             EXPECT_EQ(builder->finish(), expectedFrame(c, previous)) << w << "x" << h;

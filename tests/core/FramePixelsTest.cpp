@@ -137,9 +137,8 @@ TEST(FramePixels, EveryInstructionSetMatchesThePlainDefinitions)
             const std::size_t strips = FramePixels::stripCount(s.h);
 
             for (const Isa isa : supportedIsas()) {
-                SCOPED_TRACE(nameOf(isa) + " " + std::to_string(s.w) + "x" +
-                             std::to_string(s.h) + " content " +
-                             std::to_string(static_cast<int>(content)));
+                SCOPED_TRACE(nameOf(isa) + " " + std::to_string(s.w) + "x" + std::to_string(s.h) +
+                             " content " + std::to_string(static_cast<int>(content)));
                 std::vector<std::uint32_t> levelsOut(s.w * s.h);
                 FramePixels::brightness(capture.data(), s.w, s.h, bytesPerRow, levelsOut.data(),
                                         isa);
@@ -186,9 +185,8 @@ TEST(FramePixels, StripRangesWriteOnlyTheirOwnCellsAndCompareOnlyTheirRows)
         std::vector<std::uint32_t> image(w * h, 9);
         Hashes got{std::vector<std::uint64_t>(expected.v.size(), 7),
                    std::vector<std::uint64_t>(expected.hv.size(), 7)};
-        EXPECT_TRUE(FramePixels::reduceStrips(capture.data(), w, h, bytesPerRow, 1, 3,
-                                              image.data(), got.v.data(), got.hv.data(),
-                                              whole.data(), isa));
+        EXPECT_TRUE(FramePixels::reduceStrips(capture.data(), w, h, bytesPerRow, 1, 3, image.data(),
+                                              got.v.data(), got.hv.data(), whole.data(), isa));
         for (std::size_t y = 0; y < h; ++y) {
             const bool mine = y >= 48 && y < 144;
             for (std::size_t x = 0; x < w; ++x) {
@@ -209,9 +207,8 @@ TEST(FramePixels, StripRangesWriteOnlyTheirOwnCellsAndCompareOnlyTheirRows)
         EXPECT_FALSE(FramePixels::reduceStrips(capture.data(), w, h, bytesPerRow, 2, 3,
                                                image.data(), got.v.data(), got.hv.data(),
                                                previous.data(), isa));
-        EXPECT_TRUE(FramePixels::reduceStrips(capture.data(), w, h, bytesPerRow, 0, 2,
-                                              image.data(), got.v.data(), got.hv.data(),
-                                              previous.data(), isa));
+        EXPECT_TRUE(FramePixels::reduceStrips(capture.data(), w, h, bytesPerRow, 0, 2, image.data(),
+                                              got.v.data(), got.hv.data(), previous.data(), isa));
         // A range past the last strip is cut at it.
         EXPECT_TRUE(FramePixels::reduceStrips(capture.data(), w, h, bytesPerRow, 3, 99,
                                               image.data(), got.v.data(), got.hv.data(),
