@@ -67,6 +67,60 @@ struct ContentFrame
     static std::optional<ContentFrame> make(std::span<const std::uint32_t> pixels, int width,
                                             int height,
                                             std::optional<Previous> previous = std::nullopt);
+
+    class Builder;
+};
+
+// The frame of one capture built in pieces, so that a large capture can be spread over several
+// threads. The result equals brightness() followed by make(), but every capture pixel is read
+// once: each row is reduced, hashed in both orientations and compared with the previous image
+// while it is still in the cache.
+//
+//     auto builder = ContentFrame::Builder::start(capture, w, h, bytesPerRow, image, previous);
+//     builder->reduce(0, k);                   // on one thread
+//     builder->reduce(k, builder->strips());   // on another
+//     ContentFrame frame = builder->finish();  // once both are done
+//
+// start() and finish() run on one thread. reduce() calls for disjoint strip ranges may run at the
+// same time; finish() may begin only after all of them returned (after joining the threads or
+// waiting for the queue that ran them). Until finish() returns, the capture, the image, the
+// previous frame and its image must stay alive and untouched.
+class ContentFrame::Builder
+{
+public:
+    // None when the capture does not hold `height` rows of `width` pixels (as brightness()), or
+    // when the image to fill is the previous image. `image` is resized to width × height.
+    static std::optional<Builder> start(std::span<const std::uint8_t> argb2101010, int width,
+                                        int height, int bytesPerRow,
+                                        std::vector<std::uint32_t>& image,
+                                        std::optional<Previous> previous = std::nullopt);
+
+    // The units reduce() divides: bands of 48 rows from the top, the last one possibly shorter.
+    int strips() const { return static_cast<int>(stripSame.size()); }
+
+    // Brightness levels and cell hashes of the strips [firstStrip, endStrip), clamped to the
+    // frame. A strip reduced twice gets the same values again.
+    void reduce(int firstStrip, int endStrip);
+
+    // The frame, compared with the previous capture as make() does; strips that no reduce() call
+    // covered are reduced here first. Call it once.
+    ContentFrame finish();
+
+private:
+    Builder(std::span<const std::uint8_t> capture, int width, int height, int bytesPerRow,
+            std::uint32_t* image, std::optional<Previous> previous);
+
+    std::span<const std::uint8_t> capture;
+    int w;
+    int h;
+    int bytesPerRow;
+    std::uint32_t* image;
+    std::optional<Previous> previous; // only when it has this frame's size
+    std::vector<std::uint64_t> v;
+    std::vector<std::uint64_t> hv;
+    // Per strip, written only by the reduce() call that covers it.
+    std::vector<unsigned char> stripDone;
+    std::vector<unsigned char> stripSame; // its rows equal the previous image's
 };
 
 } // namespace zevrin

@@ -4,6 +4,7 @@
 #include "Core/FramePixels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 namespace zevrin::ScrollDetect {
@@ -22,6 +23,84 @@ bool imageFits(std::span<const std::uint32_t> pixels, int width, int height)
     return width >= 0 && height >= 0 &&
            pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 }
+
+// Where the hashes of one band occur before and after: one table for both lists, built in two
+// passes, so that a cell's partner is one lookup away. The table keeps its slots from band to band
+// and forgets only the entries it used.
+class UniquePairs
+{
+public:
+    explicit UniquePairs(std::size_t length)
+        : slots(std::bit_ceil(std::max<std::size_t>(16, 4 * length))), slotOf(length),
+          mask(slots.size() - 1), shift(64 - static_cast<unsigned>(std::countr_zero(slots.size())))
+    {
+    }
+
+    void build(const std::uint64_t* before, const std::uint64_t* after)
+    {
+        for (std::uint32_t s : used) {
+            slots[s].key = 0;
+        }
+        used.clear();
+        const std::size_t length = slotOf.size();
+        for (std::size_t p = 0; p < length; ++p) {
+            if (before[p] != 0) {
+                Slot& slot = find(before[p]);
+                slot.before = slot.before == absent ? static_cast<int>(p) : repeated;
+            }
+        }
+        for (std::size_t c = 0; c < length; ++c) {
+            if (after[c] != 0) {
+                Slot& slot = find(after[c]);
+                slot.after = slot.after == absent ? static_cast<int>(c) : repeated;
+                slotOf[c] = static_cast<std::uint32_t>(&slot - slots.data());
+            }
+        }
+    }
+
+    // The position before of the hash at position c after, when it occurs exactly once in both;
+    // otherwise -1.
+    int uniqueBefore(const std::uint64_t* after, int c) const
+    {
+        if (after[c] == 0) {
+            return -1;
+        }
+        const Slot& slot = slots[slotOf[static_cast<std::size_t>(c)]];
+        return slot.after == c && slot.before >= 0 ? slot.before : -1;
+    }
+
+private:
+    static constexpr int absent = -1;
+    static constexpr int repeated = -2;
+
+    struct Slot
+    {
+        std::uint64_t key = 0; // 0: free
+        int before = absent;
+        int after = absent;
+    };
+
+    Slot& find(std::uint64_t key)
+    {
+        // Cell hashes carry a forced low bit; multiplicative mixing uses the top bits.
+        std::size_t s = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift);
+        while (slots[s].key != key) {
+            if (slots[s].key == 0) {
+                slots[s] = Slot{key, absent, absent};
+                used.push_back(static_cast<std::uint32_t>(s));
+                break;
+            }
+            s = (s + 1) & mask;
+        }
+        return slots[s];
+    }
+
+    std::vector<Slot> slots; // at most half full: a band holds at most 2 × length hashes
+    std::vector<std::uint32_t> used;
+    std::vector<std::uint32_t> slotOf; // per position after: the slot of its hash
+    std::size_t mask;
+    unsigned shift;
+};
 
 // Scroll detection of one orientation between two frames of one size.
 class Detector
@@ -165,26 +244,26 @@ private:
     void voteBands()
     {
         state.assign(idx(bands), Band{});
-        ContentHashMap<int> before;
-        ContentHashMap<int> after;
+        UniquePairs pairs(idx(L));
         std::vector<int> histogram(idx(2 * L + 1), 0);
         std::vector<int> touched;
         for (int b = 0; b < bands; ++b) {
-            mapUniquePositions(prevHash.data() + idx(b) * idx(L), idx(L), before);
-            mapUniquePositions(curHash.data() + idx(b) * idx(L), idx(L), after);
+            const std::uint64_t* before = prevHash.data() + idx(b) * idx(L);
+            const std::uint64_t* after = curHash.data() + idx(b) * idx(L);
+            pairs.build(before, after);
             int still = 0;
-            after.forEach([&](std::uint64_t h, int c) {
-                const int* p = c >= 0 ? before.find(h) : nullptr;
-                if (p == nullptr || *p < 0) {
-                    return;
+            for (int c = 0; c < L; ++c) {
+                const int p = pairs.uniqueBefore(after, c);
+                if (p < 0) {
+                    continue;
                 }
-                const int d = c - *p;
+                const int d = c - p;
                 if (d == 0) {
                     ++still;
                 } else if (histogram[idx(d + L)]++ == 0) {
                     touched.push_back(d);
                 }
-            });
+            }
             int best = 0;
             int bestVotes = 0;
             for (int d : touched) {

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <thread>
+
 using namespace zevrin;
 
 namespace {
@@ -57,25 +59,65 @@ void StickyFrameWithoutPrevious(benchmark::State& state)
     }
 }
 
-// The whole per-frame work: brightness, both hash passes, comparison and detection.
-void StickyDetect(benchmark::State& state)
+// Runs `frameOf(capture, previous, image)` for every frame of the benchmark on the scrolled
+// capture, with the unscrolled one as the previous capture, and checks that it finds the scroll.
+template <class FrameOf> void detectEveryFrame(benchmark::State& state, FrameOf&& frameOf)
 {
     const Capture c =
         scrolledCapture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto oldImage = ContentFrame::brightness(c.before, c.w, c.h, c.bytesPerRow);
     const auto oldFrame = ContentFrame::make(*oldImage, c.w, c.h);
+    const ContentFrame::Previous previous{*oldImage, *oldFrame};
     std::vector<std::uint32_t> image;
     std::size_t found = 0;
     for (auto _ : state) {
-        ContentFrame::brightness(c.after, c.w, c.h, c.bytesPerRow, image);
-        auto frame =
-            ContentFrame::make(image, c.w, c.h, ContentFrame::Previous{*oldImage, *oldFrame});
-        found = frame->shifts.size();
+        const ContentFrame frame = frameOf(c, previous, image);
+        found = frame.shifts.size();
         benchmark::DoNotOptimize(frame);
     }
     if (found != 1) {
         state.SkipWithError("the scroll was not detected");
     }
+}
+
+// The whole per-frame work on one thread: brightness, both hash passes, comparison and detection.
+void StickyDetect(benchmark::State& state)
+{
+    detectEveryFrame(state, [](const Capture& c, ContentFrame::Previous previous,
+                               std::vector<std::uint32_t>& image) {
+        auto builder =
+            ContentFrame::Builder::start(c.after, c.w, c.h, c.bytesPerRow, image, previous);
+        builder->reduce(0, builder->strips());
+        return builder->finish();
+    });
+}
+
+// The same work split as a capture queue with one helper thread runs it: each thread reduces
+// half of the strips, and the detection follows once both halves are done. The helper is started
+// for every frame, so its start-up cost is included; the queue's own thread, which starts at
+// once, takes the larger half.
+void StickyDetectTwoThreads(benchmark::State& state)
+{
+    detectEveryFrame(state, [](const Capture& c, ContentFrame::Previous previous,
+                               std::vector<std::uint32_t>& image) {
+        auto builder =
+            ContentFrame::Builder::start(c.after, c.w, c.h, c.bytesPerRow, image, previous);
+        const int half = (builder->strips() + 1) / 2;
+        std::thread helper([&] { builder->reduce(half, builder->strips()); });
+        builder->reduce(0, half);
+        helper.join();
+        return builder->finish();
+    });
+}
+
+// The per-frame work through the two separate calls, brightness() and then make().
+void StickyDetectTwoCalls(benchmark::State& state)
+{
+    detectEveryFrame(state, [](const Capture& c, ContentFrame::Previous previous,
+                               std::vector<std::uint32_t>& image) {
+        ContentFrame::brightness(c.after, c.w, c.h, c.bytesPerRow, image);
+        return *ContentFrame::make(image, c.w, c.h, previous);
+    });
 }
 
 // Only the comparison of two hashed frames.
@@ -123,5 +165,7 @@ void frameSizes(benchmark::internal::Benchmark* b)
 BENCHMARK(StickyBrightness)->Apply(frameSizes);
 BENCHMARK(StickyFrameWithoutPrevious)->Apply(frameSizes);
 BENCHMARK(StickyDetect)->Apply(frameSizes);
+BENCHMARK(StickyDetectTwoThreads)->Apply(frameSizes)->UseRealTime();
+BENCHMARK(StickyDetectTwoCalls)->Apply(frameSizes);
 BENCHMARK(StickyScrollDetectOnly)->Apply(frameSizes);
 BENCHMARK(StickyLineSegments)->Apply(frameSizes);
