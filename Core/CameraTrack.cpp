@@ -47,9 +47,7 @@ std::optional<CameraTrack::Place> CameraTrack::place(double at) const
 
 std::string CameraTrack::logName(std::string_view forVideo)
 {
-    std::string name = RecEvents::logName(forVideo);
-    name.resize(name.size() - std::string_view(".json").size());
-    return name + ".camera.json";
+    return SideFileJson::sideFileName(forVideo, ".camera.json");
 }
 
 std::optional<std::string> CameraTrack::encoded() const

@@ -174,9 +174,7 @@ PointerTrack PointerTrack::cut(double from, double to) const
 
 std::string PointerTrack::logName(std::string_view forVideo)
 {
-    std::string name = RecEvents::logName(forVideo);
-    name.resize(name.size() - std::string_view(".json").size());
-    return name + ".pointer.json";
+    return SideFileJson::sideFileName(forVideo, ".pointer.json");
 }
 
 std::optional<std::string> PointerTrack::encoded() const

@@ -96,6 +96,15 @@ inline bool allFinite(std::initializer_list<double> values)
     return true;
 }
 
+// The side file of a movie with this ending: the event log's name with ".json" replaced, as in
+// "Zevrin_x.pointer.json" beside "Zevrin_x.json".
+inline std::string sideFileName(std::string_view forVideo, std::string_view ending)
+{
+    std::string name = RecEvents::logName(forVideo);
+    name.resize(name.size() - std::string_view(".json").size());
+    return name.append(ending);
+}
+
 // Compact text; names that are not valid UTF-8 are written with replacement characters.
 inline std::string compact(const OrderedJson& document)
 {
