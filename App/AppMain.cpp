@@ -1,10 +1,10 @@
 #include "AppMain.h"
 
 #include "Foundation/AppVersion.h"
-#include "Foundation/L10n.h"
+#include "Foundation/Localization/L10n.h"
 #include "Overlay/OverlayManager.h"
-#include "Platform/Appearance.h"
-#include "Platform/Log.h"
+#include "Platform/Graphics/Appearance.h"
+#include "Platform/Runtime/Log.h"
 #include "Recorder/RecorderController.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Building the zoom plan of a long recording (once per change of the zoom spans) and reading the
 // camera and the time map on every frame of preview and export.
-#include "Core/TimeMap.h"
-#include "Core/ZoomPlan.h"
+#include "Core/Edit/TimeMap.h"
+#include "Core/Edit/ZoomPlan.h"
 
 #include <benchmark/benchmark.h>
 

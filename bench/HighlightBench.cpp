@@ -1,7 +1,7 @@
 // Speed of the smart highlighter's fitting and of the OCR layout rebuilding.
 
-#include "Core/OcrLayout.h"
-#include "Core/SmartHighlight.h"
+#include "Core/Ink/SmartHighlight.h"
+#include "Core/Text/OcrLayout.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // Speed of the ink algorithms at the sizes a busy screen reaches: thousands of strokes under a
 // dragged eraser or a full repaint, and shape recognition when a long stroke ends.
 
-#include "Core/DrawingContext.h"
-#include "Core/Eraser.h"
-#include "Core/InkStroke.h"
-#include "Core/Shapes.h"
-#include "Core/StrokeRenderer.h"
+#include "Core/Geometry/DrawingContext.h"
+#include "Core/Ink/Eraser.h"
+#include "Core/Ink/InkStroke.h"
+#include "Core/Ink/Shapes.h"
+#include "Core/Ink/StrokeRenderer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // a five-minute recording sampled at 60 per second, with the pointer leaving the area now and
 // then. Each iteration makes 10^6 lookups.
 
-#include "Core/PointerTrack.h"
+#include "Core/Recording/PointerTrack.h"
 
 #include <benchmark/benchmark.h>
 

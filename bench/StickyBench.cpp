@@ -2,10 +2,10 @@
 // a content frame and compared with the previous frame; settled captures are also cut into line
 // segments.
 
-#include "Core/ContentFrame.h"
-#include "Core/LineSegments.h"
+#include "Core/Sticky/ContentFrame.h"
+#include "Core/Sticky/LineSegments.h"
 
-#include "tests/core/SyntheticPage.h"
+#include "tests/core/Sticky/SyntheticPage.h"
 
 #include <benchmark/benchmark.h>
 

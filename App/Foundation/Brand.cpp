@@ -1,8 +1,8 @@
 #include "Foundation/Brand.h"
 
+#include "Platform/Graphics/QPainterDrawingContext.h"
 #include <QLinearGradient>
 #include <QPainter>
-#include "Platform/QPainterDrawingContext.h"
 
 #include <QPainterPathStroker>
 

@@ -10,9 +10,9 @@
 // wide with round caps and joins, and a dot of radius 24 centred at (173, 27). Both renderings
 // scale the box uniformly by target width / 200 from the target's origin.
 
-#include "Core/Geometry.h"
-#include "Core/Path.h"
-#include "Core/RGBA.h"
+#include "Core/Geometry/Geometry.h"
+#include "Core/Geometry/Path.h"
+#include "Core/Geometry/RGBA.h"
 
 #include <QColor>
 #include <QImage>

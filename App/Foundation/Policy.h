@@ -3,7 +3,7 @@
 // managed store forces it (see ManagedStore); a key the user set in their own settings never
 // does. Callable from any thread.
 
-#include "Platform/ManagedStore.h"
+#include "Platform/Settings/ManagedStore.h"
 
 #include <string_view>
 

@@ -129,10 +129,10 @@ std::optional<Point> toolbarOrigin()
     return point("toolbarOrigin");
 }
 
-RecorderChooser::Choice recorderChoice()
+RecorderChoice recorderChoice()
 {
-    using Kind = RecorderChooser::Choice::Kind;
-    RecorderChooser::Choice choice;
+    using Kind = RecorderChoice::Kind;
+    RecorderChoice choice;
     switch (d().integerValue("recKind")) {
     case 1:
         choice.kind = Kind::window;
@@ -153,9 +153,9 @@ RecorderChooser::Choice recorderChoice()
     return choice;
 }
 
-void setRecorderChoice(const RecorderChooser::Choice& choice)
+void setRecorderChoice(const RecorderChoice& choice)
 {
-    using Kind = RecorderChooser::Choice::Kind;
+    using Kind = RecorderChoice::Kind;
     std::int64_t kind = 0;
     switch (choice.kind) {
     case Kind::screen:

@@ -9,12 +9,12 @@
 //
 // Settings without an accessor here are read and written on d() by the parts that own them.
 
-#include "Core/Geometry.h"
-#include "Core/RGBA.h"
-#include "Core/Tool.h"
+#include "Core/Geometry/Geometry.h"
+#include "Core/Geometry/RGBA.h"
+#include "Core/Ink/Tool.h"
+#include "Core/Recording/RecorderChoice.h"
 #include "Foundation/SystemFont.h"
-#include "Platform/UserDefaults.h"
-#include "Recorder/RecorderChooser.h"
+#include "Platform/Settings/UserDefaults.h"
 
 #include <optional>
 #include <string_view>
@@ -53,9 +53,9 @@ void setToolRawValue(std::string_view rawValue);
 std::optional<Point> toolbarTopLeft();
 std::optional<Point> toolbarOrigin();
 
-RecorderChooser::Choice recorderChoice();
+RecorderChoice recorderChoice();
 // Writes every key of the choice, kind first.
-void setRecorderChoice(const RecorderChooser::Choice& choice);
+void setRecorderChoice(const RecorderChoice& choice);
 
 // The webcam bubble's size in points when one is stored as a number.
 std::optional<double> webcamSize();

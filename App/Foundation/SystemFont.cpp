@@ -1,6 +1,6 @@
 #include "Foundation/SystemFont.h"
 
-#include "Foundation/BrandControls.h"
+#include "Foundation/Controls/BrandControls.h"
 
 #include <QGuiApplication>
 

@@ -1,13 +1,13 @@
 #include "Overlay/BrushRing.h"
 
 #include "Overlay/TextItem.h"
-#include "Platform/FloatingWindow.h"
-#include "Platform/RecordedWindows.h"
-#include "Platform/WindowLevels.h"
+#include "Platform/X11/FloatingWindow.h"
+#include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/WindowLevels.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPaintEvent>
 #include <QPointer>
 
 #include <algorithm>

@@ -11,8 +11,8 @@
 //
 // Main thread only.
 
-#include "Core/RGBA.h"
-#include "Platform/ScreenSpace.h"
+#include "Core/Geometry/RGBA.h"
+#include "Platform/Graphics/ScreenSpace.h"
 
 #include <QPointF>
 #include <QRect>
@@ -32,7 +32,7 @@ public:
     struct Look
     {
         Shape shape = Shape::round;
-        double diameter = 0;   // outer size of the outline, points
+        double diameter = 0;     // outer size of the outline, points
         std::optional<RGBA> dot; // colour of the centre dot; none draws no dot
 
         friend bool operator==(const Look&, const Look&) = default;

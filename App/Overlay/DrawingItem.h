@@ -6,7 +6,7 @@
 // the item's control block instead (std::owner_less on weak pointers): a record of a freed item
 // never matches anything again and can be pruned once its key has expired.
 
-#include "Core/InkStroke.h"
+#include "Core/Ink/InkStroke.h"
 #include "Overlay/TextItem.h"
 
 #include <map>
@@ -19,8 +19,7 @@ using DrawingItem = std::variant<InkStrokePtr, TextItemPtr>;
 
 using ItemIdentity = std::weak_ptr<const void>;
 
-template <class Value>
-using ItemMap = std::map<ItemIdentity, Value, std::owner_less<>>;
+template <class Value> using ItemMap = std::map<ItemIdentity, Value, std::owner_less<>>;
 
 inline ItemIdentity identityOf(const DrawingItem& item)
 {

@@ -1,8 +1,8 @@
 #include "Overlay/InkCanvasView.h"
 
-#include "Overlay/OverlayManager.h"
 #include "Foundation/Preferences.h"
-#include "Platform/Log.h"
+#include "Overlay/OverlayManager.h"
+#include "Platform/Runtime/Log.h"
 
 #include <QTimer>
 
@@ -126,8 +126,8 @@ std::optional<BrushRing::Look> InkCanvasView::ringLook() const
     case Tool::pen:
         return BrushRing::Look{BrushRing::Shape::round, std::max(8.0, size), dot};
     case Tool::highlighter:
-        return BrushRing::Look{BrushRing::Shape::roundedSquare,
-                               ToolRules::highlighterWidth(size), dot};
+        return BrushRing::Look{BrushRing::Shape::roundedSquare, ToolRules::highlighterWidth(size),
+                               dot};
     case Tool::eraser:
         return BrushRing::Look{BrushRing::Shape::round, ToolRules::eraserDiameter(size),
                                std::nullopt};
@@ -211,14 +211,13 @@ void InkCanvasView::finishActive()
             return;
         }
     } else if (s->kind == StrokeKind::pen) {
-        if (Preferences::smartShapes() &&
-            restTime(now) >= SmartShapes::restTime) {
+        if (Preferences::smartShapes() && restTime(now) >= SmartShapes::restTime) {
             std::vector<Point> locations;
             for (const InkPoint& p : s->points())
                 locations.push_back(p.location);
             if (auto clean = SmartShapes::recognize(locations, s->width)) {
-                auto replacement = std::make_shared<InkStroke>(s->color, s->width, StrokeKind::pen,
-                                                               false);
+                auto replacement =
+                    std::make_shared<InkStroke>(s->color, s->width, StrokeKind::pen, false);
                 replacement->isPolyline = true;
                 std::vector<InkPoint> points;
                 for (Point p : *clean)
@@ -230,8 +229,7 @@ void InkCanvasView::finishActive()
             }
         }
     } else if (s->kind == StrokeKind::highlighter) {
-        if (Preferences::smartHighlighter() &&
-            overlay_.board() == OverlayManager::Board::none) {
+        if (Preferences::smartHighlighter() && overlay_.board() == OverlayManager::Board::none) {
             std::vector<Point> locations;
             for (const InkPoint& p : s->points())
                 locations.push_back(p.location);

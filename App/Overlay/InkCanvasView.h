@@ -23,18 +23,18 @@
 //
 // Main thread only.
 
-#include "Core/DrawingContext.h"
-#include "Core/InkStroke.h"
-#include "Core/Shapes.h"
-#include "Core/SmartHighlight.h"
+#include "Core/Geometry/DrawingContext.h"
+#include "Core/Ink/InkStroke.h"
+#include "Core/Ink/Shapes.h"
+#include "Core/Ink/SmartHighlight.h"
 #include "Overlay/BrushRing.h"
 #include "Overlay/DrawingItem.h"
 #include "Overlay/LaserTrail.h"
 #include "Overlay/TextItem.h"
 
 #include <QImage>
-#include <QTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <optional>

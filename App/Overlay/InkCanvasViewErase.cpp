@@ -29,17 +29,11 @@ void InkCanvasView::replaceStrokes(std::vector<InkStrokePtr> with,
     markAllDirty();
 }
 
-void InkCanvasView::erase(Point)
-{
-}
+void InkCanvasView::erase(Point) {}
 
-void InkCanvasView::strokeErase(Point)
-{
-}
+void InkCanvasView::strokeErase(Point) {}
 
-void InkCanvasView::recordErase(std::vector<InkStrokePtr>)
-{
-}
+void InkCanvasView::recordErase(std::vector<InkStrokePtr>) {}
 
 void InkCanvasView::smartHighlight(const InkStrokePtr& stroke,
                                    const std::vector<SmartHighlight::Line>&)
@@ -48,16 +42,10 @@ void InkCanvasView::smartHighlight(const InkStrokePtr& stroke,
     handOver(stroke);
 }
 
-void InkCanvasView::rightMouseDown(const PointerEvent&)
-{
-}
+void InkCanvasView::rightMouseDown(const PointerEvent&) {}
 
-void InkCanvasView::rightMouseDragged(const PointerEvent&)
-{
-}
+void InkCanvasView::rightMouseDragged(const PointerEvent&) {}
 
-void InkCanvasView::rightMouseUp(const PointerEvent&)
-{
-}
+void InkCanvasView::rightMouseUp(const PointerEvent&) {}
 
 } // namespace zevrin

@@ -5,7 +5,7 @@
 
 #include "Overlay/OverlayManager.h"
 #include "Overlay/OverlayPanel.h"
-#include "Platform/Log.h"
+#include "Platform/Runtime/Log.h"
 
 #include <QMouseEvent>
 #include <QTabletEvent>
@@ -239,14 +239,13 @@ void InkCanvasView::mouseDown(const PointerEvent& event)
 
     switch (overlay_.tool()) {
     case Tool::pen:
-        startFreehand(event, std::make_shared<InkStroke>(pen, size, StrokeKind::pen,
-                                                         event.isTablet()));
+        startFreehand(event,
+                      std::make_shared<InkStroke>(pen, size, StrokeKind::pen, event.isTablet()));
         break;
     case Tool::highlighter:
-        startFreehand(event, std::make_shared<InkStroke>(
-                                 pen.withAlpha(ToolRules::highlighterAlpha),
-                                 ToolRules::highlighterWidth(size), StrokeKind::highlighter,
-                                 false));
+        startFreehand(event, std::make_shared<InkStroke>(pen.withAlpha(ToolRules::highlighterAlpha),
+                                                         ToolRules::highlighterWidth(size),
+                                                         StrokeKind::highlighter, false));
         break;
     case Tool::eraser:
         eraseBefore_ = strokes;
@@ -325,8 +324,8 @@ void InkCanvasView::startFreehand(const PointerEvent& event, InkStrokePtr stroke
 
 void InkCanvasView::startShape(Point p)
 {
-    auto stroke =
-        std::make_shared<InkStroke>(overlay_.penColor(), overlay_.penSize(), StrokeKind::pen, false);
+    auto stroke = std::make_shared<InkStroke>(overlay_.penColor(), overlay_.penSize(),
+                                              StrokeKind::pen, false);
     stroke->isPolyline = true;
     stroke->setPoints({InkPoint(p, 0.5)});
     shapeStart_ = p;

@@ -57,10 +57,10 @@ void InkCanvasView::drawBoard(DrawingContext& context, const Rect& dirty) const
     context.saveGState();
     context.setFillColor(white ? RGBA(1, 1, 1, 1) : RGBA(30.0 / 255, 30.0 / 255, 30.0 / 255, 1));
     context.fillRect(dirty);
-    const RGBA minor = white ? RGBA(48.0 / 255, 96.0 / 255, 192.0 / 255, 56.0 / 255)
-                             : RGBA(1, 1, 1, 64.0 / 255);
-    const RGBA major = white ? RGBA(48.0 / 255, 96.0 / 255, 192.0 / 255, 96.0 / 255)
-                             : RGBA(1, 1, 1, 112.0 / 255);
+    const RGBA minor =
+        white ? RGBA(48.0 / 255, 96.0 / 255, 192.0 / 255, 56.0 / 255) : RGBA(1, 1, 1, 64.0 / 255);
+    const RGBA major =
+        white ? RGBA(48.0 / 255, 96.0 / 255, 192.0 / 255, 96.0 / 255) : RGBA(1, 1, 1, 112.0 / 255);
     // The pattern is anchored to the display's corner, so any redrawn part continues it.
     switch (overlay_.boardPattern()) {
     case 1: // grid
@@ -127,7 +127,9 @@ void InkCanvasView::drawSpotlight(DrawingContext& context, const Rect& dirty) co
 void InkCanvasView::lensMoved(std::optional<Point> point)
 {
     const double r = overlay_.lensRadius;
-    auto redrawArea = [r](Point p) { return Rect(p.x - r, p.y - r, 2 * r, 2 * r).insetBy(-14, -14); };
+    auto redrawArea = [r](Point p) {
+        return Rect(p.x - r, p.y - r, 2 * r, 2 * r).insetBy(-14, -14);
+    };
     if (lensPoint_)
         markDirty(redrawArea(*lensPoint_));
     lensPoint_ = point;
@@ -135,13 +137,9 @@ void InkCanvasView::lensMoved(std::optional<Point> point)
         markDirty(redrawArea(*lensPoint_));
 }
 
-void InkCanvasView::refreshLens()
-{
-}
+void InkCanvasView::refreshLens() {}
 
-void InkCanvasView::drawLens(QPainter&) const
-{
-}
+void InkCanvasView::drawLens(QPainter&) const {}
 
 // --- Numbered steps ---
 

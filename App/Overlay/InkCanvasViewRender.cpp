@@ -4,10 +4,10 @@
 
 #include "Overlay/InkCanvasView.h"
 
-#include "Core/StrokeRenderer.h"
+#include "Core/Ink/StrokeRenderer.h"
 #include "Overlay/OverlayManager.h"
 #include "Overlay/OverlayPanel.h"
-#include "Platform/QPainterDrawingContext.h"
+#include "Platform/Graphics/QPainterDrawingContext.h"
 
 #include <QPaintEvent>
 #include <QPainter>

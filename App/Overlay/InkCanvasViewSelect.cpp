@@ -24,25 +24,15 @@ void InkCanvasView::select(std::vector<InkStrokePtr> selectedStrokes,
     markAllDirty();
 }
 
-void InkCanvasView::recolorSelection(const RGBA&)
-{
-}
+void InkCanvasView::recolorSelection(const RGBA&) {}
 
-void InkCanvasView::resizeSelection(double)
-{
-}
+void InkCanvasView::resizeSelection(double) {}
 
-void InkCanvasView::deleteSelection()
-{
-}
+void InkCanvasView::deleteSelection() {}
 
-void InkCanvasView::selectMouseDown(const PointerEvent&)
-{
-}
+void InkCanvasView::selectMouseDown(const PointerEvent&) {}
 
-void InkCanvasView::selectMouseDragged(const PointerEvent&)
-{
-}
+void InkCanvasView::selectMouseDragged(const PointerEvent&) {}
 
 void InkCanvasView::selectMouseUp(const PointerEvent&)
 {
@@ -54,8 +44,6 @@ Qt::CursorShape InkCanvasView::selectCursor(Point) const
     return Qt::ArrowCursor;
 }
 
-void InkCanvasView::drawSelection(DrawingContext&) const
-{
-}
+void InkCanvasView::drawSelection(DrawingContext&) const {}
 
 } // namespace zevrin

@@ -38,13 +38,9 @@ void InkCanvasView::removeText(const TextItemPtr& item)
 
 // Typing texts arrives with the text editor; until then a click with the text tool opens
 // nothing and there is never an editor to close.
-void InkCanvasView::startEditing(std::optional<Point>, const TextItemPtr&)
-{
-}
+void InkCanvasView::startEditing(std::optional<Point>, const TextItemPtr&) {}
 
-void InkCanvasView::commitText()
-{
-}
+void InkCanvasView::commitText() {}
 
 void InkCanvasView::setEditorColor(const RGBA& color)
 {

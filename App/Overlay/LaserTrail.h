@@ -6,9 +6,9 @@
 // also drops the samples that have outlived their life. Times are seconds of the overlay's
 // monotonic clock, handed in by the caller so that tests can step through a fade.
 
-#include "Core/DrawingContext.h"
-#include "Core/Geometry.h"
-#include "Core/RGBA.h"
+#include "Core/Geometry/DrawingContext.h"
+#include "Core/Geometry/Geometry.h"
+#include "Core/Geometry/RGBA.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "Overlay/OverlayEnvironment.h"
 
-#include "Platform/DisplayNumbers.h"
+#include "Platform/X11/DisplayNumbers.h"
 
 #include <QCursor>
 #include <QGuiApplication>

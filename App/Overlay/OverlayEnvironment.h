@@ -17,8 +17,8 @@ namespace zevrin {
 // One attached display as the overlay sees it.
 struct OverlayDisplay
 {
-    std::uint32_t number = 0; // stable across unplug and replug
-    QRect frame;              // Qt global coordinates (top-left origin), logical pixels
+    std::uint32_t number = 0;  // stable across unplug and replug
+    QRect frame;               // Qt global coordinates (top-left origin), logical pixels
     QScreen* screen = nullptr; // the Qt screen, when there is one
 };
 

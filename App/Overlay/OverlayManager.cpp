@@ -1,13 +1,13 @@
 #include "Overlay/OverlayManager.h"
 
-#include "Foundation/Toast.h"
+#include "Foundation/Panels/Toast.h"
+#include "Foundation/Preferences.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayPanel.h"
-#include "Foundation/Preferences.h"
 #include "Overlay/OverlaySettings.h"
-#include "Platform/Log.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Settings/UserDefaults.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -18,10 +18,10 @@
 // Main thread only. The manager's own files split it by responsibility: panels and state here
 // and in OverlayManager.cpp, drawing commands in OverlayManagerCommands.cpp.
 
-#include "Core/InkStroke.h"
-#include "Core/RGBA.h"
-#include "Core/Tool.h"
-#include "Core/UndoHistory.h"
+#include "Core/Geometry/RGBA.h"
+#include "Core/Ink/InkStroke.h"
+#include "Core/Ink/Tool.h"
+#include "Core/Ink/UndoHistory.h"
 #include "Overlay/DrawingItem.h"
 #include "Overlay/OverlayEnvironment.h"
 #include "Overlay/OverlayServices.h"

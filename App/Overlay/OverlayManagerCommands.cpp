@@ -4,12 +4,12 @@
 
 #include "Overlay/OverlayManager.h"
 
+#include "Foundation/Localization/L10n.h"
+#include "Foundation/Preferences.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayPanel.h"
-#include "Foundation/L10n.h"
-#include "Foundation/Preferences.h"
 #include "Overlay/OverlaySettings.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings/UserDefaults.h"
 
 #include <cmath>
 
@@ -279,7 +279,8 @@ void OverlayManager::selectAll()
     }
     const QRect bounds = canvas->rect();
     // Parked sticky items lie far off the display and stay out.
-    const Rect area = Rect(bounds.x(), bounds.y(), bounds.width(), bounds.height()).insetBy(-2000, -2000);
+    const Rect area =
+        Rect(bounds.x(), bounds.y(), bounds.width(), bounds.height()).insetBy(-2000, -2000);
     std::vector<InkStrokePtr> selectedStrokes;
     // A straight horizontal or vertical stroke has flat point bounds, which never "intersect"
     // anything; meeting the area is what counts.

@@ -1,16 +1,16 @@
 #include "Overlay/OverlayPanel.h"
 
 #include "Overlay/InkCanvasView.h"
-#include "Platform/FloatingWindow.h"
-#include "Platform/KeyboardFocus.h"
-#include "Platform/Log.h"
-#include "Platform/RecordedWindows.h"
-#include "Platform/WindowLevels.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/X11/FloatingWindow.h"
+#include "Platform/X11/KeyboardFocus.h"
+#include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include <QBitmap>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -49,7 +49,8 @@ bool isOwnWindow(std::uint32_t window)
 
 } // namespace
 
-OverlayPanel::OverlayPanel(const QRect& frame) : QWidget(nullptr), shapedToInk_(!transparencyWorks())
+OverlayPanel::OverlayPanel(const QRect& frame)
+    : QWidget(nullptr), shapedToInk_(!transparencyWorks())
 {
     FloatingWindow::make(this, WindowLevels::status);
     // The ink must show in the application's own recordings.

@@ -3,7 +3,7 @@
 // system-wide Esc listener. The overlay holds each as an optional object and makes no call
 // while it is absent.
 
-#include "Core/Geometry.h"
+#include "Core/Geometry/Geometry.h"
 #include "Overlay/DrawingItem.h"
 
 #include <vector>

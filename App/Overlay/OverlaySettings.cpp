@@ -1,6 +1,6 @@
 #include "Overlay/OverlaySettings.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings/UserDefaults.h"
 
 #include <algorithm>
 #include <cmath>

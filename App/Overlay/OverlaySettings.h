@@ -3,7 +3,7 @@
 // damaged or out-of-range value never reaches the drawing state. The pen colour and the
 // writing of the tool are shared settings (Preferences).
 
-#include "Core/Tool.h"
+#include "Core/Ink/Tool.h"
 
 namespace zevrin {
 

@@ -6,8 +6,8 @@
 //
 // Coordinates are canvas points (origin top-left, y down); one point is one Qt logical pixel.
 
-#include "Core/Geometry.h"
-#include "Core/RGBA.h"
+#include "Core/Geometry/Geometry.h"
+#include "Core/Geometry/RGBA.h"
 
 #include <QColor>
 #include <QFont>
@@ -49,8 +49,8 @@ public:
     // Texts of any length are laid out in an area this large, so they never wrap.
     static constexpr double layoutExtent = 10000;
 
-    QString text;  // may hold line breaks
-    Point origin;  // top-left corner of the text
+    QString text; // may hold line breaks
+    Point origin; // top-left corner of the text
     RGBA color;
     double fontSize; // for a step badge: its diameter
 };

@@ -1,7 +1,7 @@
 #include "Recorder/RecorderController.h"
 
-#include "Core/RecordingsFolder.h"
-#include "Platform/Log.h"
+#include "Core/Recording/RecordingsFolder.h"
+#include "Platform/Runtime/Log.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-#include "Platform/Appearance.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Graphics/Appearance.h"
+#include "Platform/Settings/UserDefaults.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "Foundation/BrandSlider.h"
+#include "Foundation/Controls/BrandSlider.h"
 
 #include "ControlTestSupport.h"
 
@@ -87,6 +87,7 @@ TEST(BrandSlider, DrawsFilledPartAndWhiteKnob)
         EXPECT_TRUE(near(pixel(image, 160, 12), resolved(Brand::soft2, look)));
         EXPECT_TRUE(near(pixel(image, 100, 12), QColor(Qt::white)));
         const QColor top = pixel(image, 100, 3.5);
-        EXPECT_TRUE(near(top, resolved(Brand::edge, look), 40)) << top.name(QColor::HexArgb).toStdString();
+        EXPECT_TRUE(near(top, resolved(Brand::edge, look), 40))
+            << top.name(QColor::HexArgb).toStdString();
     }
 }

@@ -1,4 +1,4 @@
-#include "Foundation/BrandSwitch.h"
+#include "Foundation/Controls/BrandSwitch.h"
 
 #include "ControlTestSupport.h"
 

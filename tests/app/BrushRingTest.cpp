@@ -1,7 +1,7 @@
 #include "Overlay/BrushRing.h"
 
-#include "Platform/RecordedWindows.h"
-#include "Platform/WindowLevels.h"
+#include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include <QImage>
 #include <QPainter>
@@ -96,8 +96,8 @@ TEST(BrushRing, DrawsAWhiteOutlineWithADarkEdgeAndTheDot)
         Shape shape;
         std::optional<RGBA> dot;
     };
-    for (const Case& c : {Case{Shape::round, RGBA(0, 0.5, 0, 1)},
-                          Case{Shape::roundedSquare, std::nullopt}}) {
+    for (const Case& c :
+         {Case{Shape::round, RGBA(0, 0.5, 0, 1)}, Case{Shape::roundedSquare, std::nullopt}}) {
         QImage image(46, 46, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {

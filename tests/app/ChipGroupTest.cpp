@@ -1,4 +1,4 @@
-#include "Foundation/ChipGroup.h"
+#include "Foundation/Controls/ChipGroup.h"
 
 #include "ControlTestSupport.h"
 

@@ -2,7 +2,7 @@
 // Helpers for the tests of the hand-painted controls: render a widget into an image in a chosen
 // appearance and read colours back.
 
-#include "Foundation/BrandControls.h"
+#include "Foundation/Controls/BrandControls.h"
 
 #include <QColor>
 #include <QImage>
@@ -34,7 +34,8 @@ inline QColor resolved(const Brand::DynamicColor& color, Look look)
 // Colours compared without alpha, allowing a little antialiasing.
 inline bool near(const QColor& a, const QColor& b, int tolerance = 3)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance && a.alpha() >= 250;
 }
 

@@ -1,10 +1,10 @@
-#include "Foundation/DialogCard.h"
-#include "Platform/RecordedWindows.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/WindowLevels.h"
-#include "Foundation/IconBadge.h"
-#include "Foundation/L10n.h"
-#include "Foundation/Lockup.h"
+#include "Foundation/Panels/DialogCard.h"
+#include "Foundation/Controls/IconBadge.h"
+#include "Foundation/Controls/Lockup.h"
+#include "Foundation/Localization/L10n.h"
+#include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include "ControlTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/DisplayNumbers.h"
+#include "Platform/X11/DisplayNumbers.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>

@@ -2,19 +2,19 @@
 // (build/gallery/), so that a reviewer can look at them. The checks here only make sure that
 // each picture was written and is not blank.
 
-#include "Foundation/BrandSlider.h"
-#include "Foundation/BrandSwitch.h"
-#include "Foundation/ChipGroup.h"
-#include "Foundation/DialogCard.h"
-#include "Foundation/HoverTip.h"
-#include "Foundation/IconBadge.h"
-#include "Foundation/InputBox.h"
-#include "Foundation/KeyCaps.h"
-#include "Foundation/L10n.h"
-#include "Foundation/Lockup.h"
-#include "Foundation/LogoMark.h"
-#include "Foundation/PillButton.h"
-#include "Foundation/Toast.h"
+#include "Foundation/Controls/BrandSlider.h"
+#include "Foundation/Controls/BrandSwitch.h"
+#include "Foundation/Controls/ChipGroup.h"
+#include "Foundation/Controls/IconBadge.h"
+#include "Foundation/Controls/InputBox.h"
+#include "Foundation/Controls/KeyCaps.h"
+#include "Foundation/Controls/Lockup.h"
+#include "Foundation/Controls/LogoMark.h"
+#include "Foundation/Controls/PillButton.h"
+#include "Foundation/Localization/L10n.h"
+#include "Foundation/Panels/DialogCard.h"
+#include "Foundation/Panels/HoverTip.h"
+#include "Foundation/Panels/Toast.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,8 +35,7 @@ public:
     Sheet() { resize(10, 10); }
 
     // Places `widget` at (x, y) and grows the sheet to hold it with a margin.
-    template <class W>
-    W* place(W* widget, int x, int y)
+    template <class W> W* place(W* widget, int x, int y)
     {
         widget->setParent(this);
         widget->move(x, y);
@@ -73,8 +72,8 @@ void writeGallery(const QString& name, const std::function<void(Sheet&)>& fill)
         image.setDevicePixelRatio(2);
         image.fill(Qt::transparent);
         sheet.render(&image);
-        const QString path = QDir(galleryFolder())
-                                 .filePath(name + (dark ? "-dark.png" : "-light.png"));
+        const QString path =
+            QDir(galleryFolder()).filePath(name + (dark ? "-dark.png" : "-light.png"));
         ASSERT_TRUE(image.save(path)) << path.toStdString();
         // Something besides the background was drawn.
         const QRgb background = image.pixel(0, 0);
@@ -159,8 +158,8 @@ TEST(Gallery, DialogToastAndTip)
 {
     writeGallery("DialogCard", [](Sheet& s) {
         s.place(new DialogCard("Open it again from the file you saved, or start a new drawing.",
-                               "The drawing couldn't be opened", BrandDialog::Buttons::ok, {},
-                               {}, {}),
+                               "The drawing couldn't be opened", BrandDialog::Buttons::ok, {}, {},
+                               {}),
                 16, 16);
         s.place(new DialogCard("Quit and stop saving? The part saved so far is deleted.",
                                "A video is still saving", BrandDialog::Buttons::yesNo,

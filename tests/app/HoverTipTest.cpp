@@ -1,8 +1,8 @@
-#include "Foundation/HoverTip.h"
-#include "Foundation/KeyCaps.h"
-#include "Platform/RecordedWindows.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/WindowLevels.h"
+#include "Foundation/Panels/HoverTip.h"
+#include "Foundation/Controls/KeyCaps.h"
+#include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include "ControlTestSupport.h"
 
@@ -29,9 +29,12 @@ TEST(HoverTip, ParsesTipTexts)
         {"Undo (Ctrl+Z, Ctrl+Alt+Z)", {"Undo", {"Ctrl+Z", "Ctrl+Alt+Z"}, ""}},
         {"Redo (Ctrl+Shift+Z)", {"Redo", {"Ctrl+Shift+Z"}, ""}},
         {"Stick drawings to windows – they move, scroll and hide with the window they're on",
-         {"Stick drawings to windows", {}, "They move, scroll and hide with the window they're on"}},
+         {"Stick drawings to windows",
+          {},
+          "They move, scroll and hide with the window they're on"}},
         {"Settings", {"Settings", {}, ""}},
-        {"Clear everything (Delete, Ctrl+Alt+C)", {"Clear everything", {"Delete", "Ctrl+Alt+C"}, ""}},
+        {"Clear everything (Delete, Ctrl+Alt+C)",
+         {"Clear everything", {"Delete", "Ctrl+Alt+C"}, ""}},
         // A long parenthesised word is cut from the title and gives no cap.
         {"Pen (pressure-sensitive)", {"Pen", {}, ""}},
         {"Pen (12345678)", {"Pen", {"12345678"}, ""}},
@@ -100,15 +103,25 @@ TEST(HoverTip, PlacedBesideTheToolbar)
         QRectF expected;
     } cases[] = {
         {"horizontal toolbar in the middle: above",
-         {500, 500, 40, 40}, {400, 495, 600, 50}, {470, 495 - 8 - 30, 100, 30}},
+         {500, 500, 40, 40},
+         {400, 495, 600, 50},
+         {470, 495 - 8 - 30, 100, 30}},
         {"horizontal toolbar at the top: below",
-         {500, 5, 40, 40}, {400, 0, 600, 50}, {470, 58, 100, 30}},
+         {500, 5, 40, 40},
+         {400, 0, 600, 50},
+         {470, 58, 100, 30}},
         {"vertical toolbar at the right edge: left of it",
-         {1880, 300, 40, 40}, {1870, 100, 50, 600}, {1870 - 100 - 8, 305, 100, 30}},
+         {1880, 300, 40, 40},
+         {1870, 100, 50, 600},
+         {1870 - 100 - 8, 305, 100, 30}},
         {"vertical toolbar at the left edge: right of it",
-         {10, 300, 40, 40}, {0, 100, 50, 600}, {58, 305, 100, 30}},
+         {10, 300, 40, 40},
+         {0, 100, 50, 600},
+         {58, 305, 100, 30}},
         {"kept 4 points inside the screen",
-         {0, 500, 40, 40}, {-20, 495, 600, 50}, {4, 457, 100, 30}},
+         {0, 500, 40, 40},
+         {-20, 495, 600, 50},
+         {4, 457, 100, 30}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HoverTip::place(tip, c.anchor, c.window, screen), c.expected) << c.what;
@@ -137,7 +150,7 @@ struct Toolbar
 
 TEST(HoverTip, ShowsAfterTheDelayAndAtOnceWhileWarm)
 {
-    ManualUiClock clock;
+    ManualClock clock;
     HoverTip tip(clock);
     Toolbar toolbar;
 
@@ -185,7 +198,7 @@ TEST(HoverTip, ShowsAfterTheDelayAndAtOnceWhileWarm)
 
 TEST(HoverTip, NoTipForAControlWhoseWindowWentAway)
 {
-    ManualUiClock clock;
+    ManualClock clock;
     HoverTip tip(clock);
     {
         Toolbar toolbar;
@@ -224,7 +237,7 @@ TEST(HoverTip, DrawsCardTitleAndDetail)
 
 TEST(HoverTip, FloatsOnItsLevelAndFollowsTheCaptureSetting)
 {
-    ManualUiClock clock;
+    ManualClock clock;
     HoverTip tip(clock);
     Toolbar toolbar;
     EXPECT_EQ(WindowLevels::shared().level(tip.panel()), 28);

@@ -1,4 +1,4 @@
-#include "Foundation/IconBadge.h"
+#include "Foundation/Controls/IconBadge.h"
 
 #include "ControlTestSupport.h"
 
@@ -34,6 +34,7 @@ TEST(IconBadge, DrawsTheSymbolOnAnInkDisc)
         const QImage disc = render(unknown, look);
         for (int y = 10; y < 30; ++y)
             for (int x = 10; x < 30; ++x)
-                ASSERT_TRUE(near(disc.pixelColor(x, y), resolved(Brand::ink, look))) << x << "," << y;
+                ASSERT_TRUE(near(disc.pixelColor(x, y), resolved(Brand::ink, look)))
+                    << x << "," << y;
     }
 }

@@ -1,4 +1,4 @@
-#include "Platform/Icons.h"
+#include "Platform/Graphics/Icons.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "OverlayFixture.h"
 
-#include "Core/Shapes.h"
-#include "Platform/UserDefaults.h"
+#include "Core/Ink/Shapes.h"
+#include "Platform/Settings/UserDefaults.h"
 #include "support/RecordingDrawingContext.h"
 
 #include <QImage>
@@ -135,7 +135,8 @@ TEST_F(InkCanvasView, ShapeToolsBuildTheirOutlineFromStartToLastPoint)
         ASSERT_EQ(view.strokes.size(), 1u) << zevrin::rawValue(tool);
         const InkStroke& s = *view.strokes[0];
         EXPECT_TRUE(s.isPolyline);
-        EXPECT_EQ(locations(s), Shapes::points(tool, {100, 100}, {220, 170}, 6)) << zevrin::rawValue(tool);
+        EXPECT_EQ(locations(s), Shapes::points(tool, {100, 100}, {220, 170}, 6))
+            << zevrin::rawValue(tool);
         for (const InkPoint& p : s.points())
             EXPECT_EQ(p.pressure, 0.5);
     }
@@ -339,7 +340,7 @@ TEST_F(InkCanvasView, BoardPixels)
     overlay->setBoardPattern(2);
     QImage black = render(view, area);
     EXPECT_EQ(black.pixelColor(20, 20), QColor(30, 30, 30));
-    EXPECT_GT(black.pixelColor(20, 39).red(), 30); // the line at the bottom of each row
+    EXPECT_GT(black.pixelColor(20, 39).red(), 30);           // the line at the bottom of each row
     EXPECT_EQ(black.pixelColor(40, 20), QColor(30, 30, 30)); // lined paper has no columns
 
     // Ink is drawn over the board.
@@ -362,8 +363,8 @@ TEST_F(InkCanvasView, BrushRingFollowsTheToolAndHidesWithoutDrawMode)
     EXPECT_EQ(ring.look(), (BrushRing::Look{BrushRing::Shape::roundedSquare,
                                             ToolRules::highlighterWidth(4), RGBA(0, 0, 1, 1)}));
     overlay->setTool(Tool::eraser);
-    EXPECT_EQ(ring.look(), (BrushRing::Look{BrushRing::Shape::round,
-                                            ToolRules::eraserDiameter(4), std::nullopt}));
+    EXPECT_EQ(ring.look(), (BrushRing::Look{BrushRing::Shape::round, ToolRules::eraserDiameter(4),
+                                            std::nullopt}));
     overlay->setTool(Tool::text);
     EXPECT_FALSE(ring.isShowing());
     EXPECT_FALSE(view.hover());

@@ -1,4 +1,4 @@
-#include "Foundation/InputBox.h"
+#include "Foundation/Controls/InputBox.h"
 
 #include "ControlTestSupport.h"
 

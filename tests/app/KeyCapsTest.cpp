@@ -1,5 +1,5 @@
-#include "Foundation/KeyCaps.h"
-#include "Foundation/L10n.h"
+#include "Foundation/Controls/KeyCaps.h"
+#include "Foundation/Localization/L10n.h"
 
 #include "ControlTestSupport.h"
 

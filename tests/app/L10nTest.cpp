@@ -1,8 +1,8 @@
-#include "Foundation/L10n.h"
-#include "Foundation/Strings.h"
+#include "Foundation/Localization/L10n.h"
+#include "Foundation/Localization/Strings.h"
 
-#include "Platform/NotificationCenter.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Settings/UserDefaults.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -122,7 +122,8 @@ TEST(L10n, TablesFollowTheirRules)
     EXPECT_TRUE(keys.contains("crop|Free"));
     // Linux wording: no macOS facts in the keys.
     for (const QString& key : keys) {
-        EXPECT_FALSE(key.contains(QRegularExpression(QStringLiteral("[⌘⌃⌥⇧]")))) << key.toStdString();
+        EXPECT_FALSE(key.contains(QRegularExpression(QStringLiteral("[⌘⌃⌥⇧]"))))
+            << key.toStdString();
         EXPECT_FALSE(key.contains(QStringLiteral("this Mac"))) << key.toStdString();
         EXPECT_FALSE(key.contains(QStringLiteral("Finder"))) << key.toStdString();
     }
@@ -161,11 +162,8 @@ TEST(L10n, ResolvesTheStoredChoiceElseTheDesktop)
         std::optional<QString> stored;
         Language expected;
     } cases[] = {
-        {std::nullopt, Language::fr},
-        {"de", Language::de},
-        {"xx", Language::fr},
-        {"DE", Language::fr},
-        {"", Language::fr},
+        {std::nullopt, Language::fr}, {"de", Language::de}, {"xx", Language::fr},
+        {"DE", Language::fr},         {"", Language::fr},
     };
     for (const auto& c : cases) {
         if (c.stored)
@@ -174,8 +172,8 @@ TEST(L10n, ResolvesTheStoredChoiceElseTheDesktop)
             UserDefaults::standard().remove(L10n::languageSettingKey);
         preferred({"fr-FR", "de"});
         EXPECT_EQ(L10n::resolved(), c.expected) << c.stored.value_or("none").toStdString();
-        EXPECT_EQ(L10n::choice(), c.expected == Language::de ? std::optional(Language::de)
-                                                               : std::nullopt);
+        EXPECT_EQ(L10n::choice(),
+                  c.expected == Language::de ? std::optional(Language::de) : std::nullopt);
     }
 }
 

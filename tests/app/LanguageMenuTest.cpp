@@ -1,8 +1,8 @@
-#include "Foundation/L10n.h"
-#include "Foundation/LanguageMenu.h"
+#include "Foundation/Localization/LanguageMenu.h"
+#include "Foundation/Localization/L10n.h"
 
-#include "Platform/NotificationCenter.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Settings/UserDefaults.h"
 
 #include <QAction>
 #include <QMenu>
@@ -40,8 +40,8 @@ std::vector<Item> items(QMenu& menu)
 {
     std::vector<Item> out;
     for (QAction* action : menu.actions())
-        out.push_back({action->isSeparator() ? QStringLiteral("---") : action->text(),
-                       action->isChecked()});
+        out.push_back(
+            {action->isSeparator() ? QStringLiteral("---") : action->text(), action->isChecked()});
     return out;
 }
 
@@ -67,8 +67,7 @@ TEST(LanguageMenu, AChosenLanguageCarriesTheCheckMark)
     FrenchDesktop desktop;
     L10n::setChoice(Language::de);
     std::unique_ptr<QMenu> menu(LanguageMenu::build());
-    EXPECT_EQ(items(*menu),
-              expected(QString::fromUtf8("Wie System (Français)"), false, "Deutsch"));
+    EXPECT_EQ(items(*menu), expected(QString::fromUtf8("Wie System (Français)"), false, "Deutsch"));
 }
 
 TEST(LanguageMenu, AStoredValueThatIsNoCodeFollowsTheDesktop)

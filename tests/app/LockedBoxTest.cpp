@@ -1,4 +1,4 @@
-#include "Platform/LockedBox.h"
+#include "Platform/Runtime/LockedBox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Foundation/Lockup.h"
-#include "Foundation/LogoMark.h"
+#include "Foundation/Controls/Lockup.h"
+#include "Foundation/Controls/LogoMark.h"
 
 #include "ControlTestSupport.h"
 
@@ -19,8 +19,7 @@ TEST(Lockup, SizeFromMarkAndName)
     EXPECT_NEAR(lockup.markWidth(), 25.64, 0.01);
     EXPECT_NEAR(lockup.intrinsicSize().width(),
                 20 * 200.0 / 156 + 8 + std::ceil(metrics.horizontalAdvance("Zevrin")), 1e-9);
-    EXPECT_DOUBLE_EQ(lockup.intrinsicSize().height(),
-                     std::max(20.0, std::ceil(metrics.height())));
+    EXPECT_DOUBLE_EQ(lockup.intrinsicSize().height(), std::max(20.0, std::ceil(metrics.height())));
     EXPECT_EQ(lockup.name().text, "Zevrin");
     EXPECT_EQ(lockup.mark()->parentWidget(), &lockup);
     EXPECT_EQ(lockup.mark()->x(), 0);

@@ -1,5 +1,5 @@
-#include "Platform/NotificationCenter.h"
-#include "Platform/Dispatch.h"
+#include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Runtime/Dispatch.h"
 
 #include <QCoreApplication>
 #include <QTest>

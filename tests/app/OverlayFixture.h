@@ -5,8 +5,8 @@
 #include "Overlay/BrushRing.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Settings/UserDefaults.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -47,8 +47,8 @@ protected:
 
     OverlayManager& makeOverlay()
     {
-        overlay = std::make_unique<OverlayManager>(OverlayManager::Creation::withPanels,
-                                                   environment());
+        overlay =
+            std::make_unique<OverlayManager>(OverlayManager::Creation::withPanels, environment());
         return *overlay;
     }
 
@@ -97,8 +97,7 @@ protected:
             QStringLiteral("test pen"), 4242, QInputDevice::DeviceType::Stylus,
             QPointingDevice::PointerType::Pen,
             QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
-        const Qt::MouseButton button =
-            type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
         QTabletEvent event(type, pen, at, view.mapToGlobal(at), pressure, 0, 0, 0, 0, 0,
                            Qt::NoModifier, button, buttons);
         QApplication::sendEvent(&view, &event);

@@ -1,7 +1,7 @@
 #include "OverlayFixture.h"
 
 #include "Overlay/OverlayPanel.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings/UserDefaults.h"
 
 #include <cmath>
 #include <limits>
@@ -82,9 +82,9 @@ TEST_F(OverlayManager, StartsFromTheSavedSettings)
     // A size stored as text, or missing, reads as 6.
     UserDefaults::standard().clear();
     UserDefaults::standard().setString("penSize", "12");
-    EXPECT_EQ(zevrin::OverlayManager(zevrin::OverlayManager::Creation::headless, environment())
-                  .penSize(),
-              6);
+    EXPECT_EQ(
+        zevrin::OverlayManager(zevrin::OverlayManager::Creation::headless, environment()).penSize(),
+        6);
 }
 
 TEST_F(OverlayManager, OnePanelPerDisplayFollowingDisplayChanges)

@@ -1,9 +1,9 @@
-#include "Foundation/PillButton.h"
+#include "Foundation/Controls/PillButton.h"
 
 #include "ControlTestSupport.h"
 
-#include <QFontMetricsF>
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,8 +47,8 @@ TEST(PillButton, DrawsItsStyleAndHover)
         secondary.resize(secondary.sizeHint());
         image = render(secondary, look);
         EXPECT_TRUE(near(pixel(image, 8, 17), resolved(Brand::paper, look)));
-        EXPECT_TRUE(near(pixel(image, secondary.width() / 2.0, 0.5), resolved(Brand::edge, look),
-                         40));
+        EXPECT_TRUE(
+            near(pixel(image, secondary.width() / 2.0, 0.5), resolved(Brand::edge, look), 40));
 
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QCoreApplication::sendEvent(&secondary, &enter);

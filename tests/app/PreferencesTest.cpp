@@ -13,8 +13,8 @@ using zevrin::SettingsArray;
 using zevrin::SettingsData;
 using zevrin::SettingsDictionary;
 using zevrin::SettingsValue;
-using Choice = zevrin::RecorderChooser::Choice;
-using Kind = zevrin::RecorderChooser::Choice::Kind;
+using Choice = zevrin::RecorderChoice;
+using Kind = zevrin::RecorderChoice::Kind;
 using nlohmann::json;
 namespace Prefs = zevrin::Preferences;
 

@@ -1,4 +1,4 @@
-#include "Platform/QPainterDrawingContext.h"
+#include "Platform/Graphics/QPainterDrawingContext.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "Recorder/RecorderController.h"
 
-#include "Core/RecordingsFolder.h"
+#include "Core/Recording/RecordingsFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Platform/ScreenSpace.h"
+#include "Platform/Graphics/ScreenSpace.h"
 
 #include <QGuiApplication>
 #include <QScreen>

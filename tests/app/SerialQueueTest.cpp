@@ -1,4 +1,4 @@
-#include "Platform/SerialQueue.h"
+#include "Platform/Runtime/SerialQueue.h"
 
 #include <gtest/gtest.h>
 

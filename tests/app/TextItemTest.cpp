@@ -99,8 +99,8 @@ TEST(StepItem, NumberSizeFactor)
         const char* text;
         double factor;
     };
-    const Case cases[] = {{"9", 0.55},  {"10", 0.45}, {"+12", 0.45}, {"-12", 0.55}, {"007", 0.55},
-                          {"010", 0.45}, {"abc", 0.55}, {"", 0.55},   {"1a", 0.55},  {"+", 0.55}};
+    const Case cases[] = {{"9", 0.55},   {"10", 0.45},  {"+12", 0.45}, {"-12", 0.55}, {"007", 0.55},
+                          {"010", 0.45}, {"abc", 0.55}, {"", 0.55},    {"1a", 0.55},  {"+", 0.55}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(StepItem::numberSizeFactor(QString::fromUtf8(c.text)), c.factor) << c.text;
 }
@@ -114,7 +114,7 @@ TEST(StepItem, NumberColourFollowsBrightness)
 TEST(StepItem, BadgeIsOpaqueWithACentredNumber)
 {
     for (const auto& [colour, number] : {std::pair{RGBA::hex(0xFFE100, 0.5), QColor(Qt::black)},
-                                        std::pair{RGBA::hex(0x0A1A6A, 0.5), QColor(Qt::white)}}) {
+                                         std::pair{RGBA::hex(0x0A1A6A, 0.5), QColor(Qt::white)}}) {
         QImage image = canvasImage(120, 120);
         StepItem step(7, {60, 60}, colour, 60);
         {

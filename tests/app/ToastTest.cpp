@@ -1,7 +1,7 @@
-#include "Platform/RecordedWindows.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/WindowLevels.h"
-#include "Foundation/Toast.h"
+#include "Foundation/Panels/Toast.h"
+#include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include "ControlTestSupport.h"
 
@@ -93,7 +93,7 @@ TEST(Toast, ChoosesTheGivenScreenElseTheOneUnderThePointer)
 
 TEST(Toast, FadesInStaysAndFadesOut)
 {
-    ManualUiClock clock;
+    ManualClock clock;
     Toast toast(clock);
     toast.pointerPosition = [] { return QGuiApplication::primaryScreen()->geometry().center(); };
     toast.show("Copied", std::nullopt, "checkmark", 3.5);
@@ -122,7 +122,7 @@ TEST(Toast, FadesInStaysAndFadesOut)
 
 TEST(Toast, AnOlderTimerNeverHidesANewerToast)
 {
-    ManualUiClock clock;
+    ManualClock clock;
     Toast toast(clock);
     int firstClicks = 0;
     toast.show("First", std::nullopt, "checkmark", 2, nullptr, 0, [&] { ++firstClicks; });
@@ -140,7 +140,7 @@ TEST(Toast, AnOlderTimerNeverHidesANewerToast)
 
 TEST(Toast, ShownAgainWhileFadingOutStays)
 {
-    ManualUiClock clock;
+    ManualClock clock;
     Toast toast(clock);
     toast.show("One", std::nullopt, "checkmark", 1);
     clock.advance(1.1); // fading out
@@ -154,7 +154,7 @@ TEST(Toast, ShownAgainWhileFadingOutStays)
 
 TEST(Toast, AClickRunsTheActionAndHides)
 {
-    ManualUiClock clock;
+    ManualClock clock;
     Toast toast(clock);
     toast.show("No action", std::nullopt, "checkmark", 8);
     clock.advance(0.2);
@@ -163,12 +163,11 @@ TEST(Toast, AClickRunsTheActionAndHides)
     EXPECT_FALSE(toast.isShowing());
 
     int clicks = 0;
-    toast.show("Moved to the Trash", QString("Click to put it back."), "trash", 8, nullptr, 0,
-               [&] {
-                   ++clicks;
-                   // An action may show the next toast; that one stays.
-                   toast.show("Put back", std::nullopt, "checkmark", 3);
-               });
+    toast.show("Moved to the Trash", QString("Click to put it back."), "trash", 8, nullptr, 0, [&] {
+        ++clicks;
+        // An action may show the next toast; that one stays.
+        toast.show("Put back", std::nullopt, "checkmark", 3);
+    });
     clock.advance(0.2);
     QTest::mouseClick(toast.view(), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(clicks, 1);
@@ -193,7 +192,7 @@ TEST(Toast, DrawsCardBadgeAndTitle)
 
 TEST(Toast, FloatsOnItsLevelAndFollowsTheCaptureSettingAtEveryShow)
 {
-    ManualUiClock clock;
+    ManualClock clock;
     Toast toast(clock);
     EXPECT_EQ(WindowLevels::shared().level(toast.panel()), 33);
     UserDefaults::standard().setBool("hideToolbarInRecordings", false);

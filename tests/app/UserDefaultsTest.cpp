@@ -1,4 +1,4 @@
-#include "Platform/UserDefaults.h"
+#include "Platform/Settings/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Platform/WindowLevels.h"
-#include "Platform/FloatingWindow.h"
-#include "Platform/RecordedWindows.h"
+#include "Platform/X11/WindowLevels.h"
+#include "Platform/X11/FloatingWindow.h"
+#include "Platform/X11/RecordedWindows.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // A DrawingContext that records every call, with the state in force at each stroke, fill and
 // clip, so tests can check what a renderer drew without rasterising it.
 
-#include "Core/DrawingContext.h"
+#include "Core/Geometry/DrawingContext.h"
 
 #include <string>
 #include <vector>
@@ -43,7 +43,10 @@ public:
     void setFillColor(const RGBA& color) override { state_.fillColor = color; }
     void setAlpha(double alpha) override { state_.alpha = alpha; }
     void setBlendMode(BlendMode mode) override { state_.blend = mode; }
-    void concatenate(const AffineTransform& t) override { state_.ctm = t.concatenating(state_.ctm); }
+    void concatenate(const AffineTransform& t) override
+    {
+        state_.ctm = t.concatenating(state_.ctm);
+    }
     void addPath(const Path& path) override { current_.addPath(path.applying(state_.ctm)); }
     void strokePath() override;
     void fillPath(FillRule rule) override;

@@ -1,11 +1,11 @@
 // The tip and the toast on a real X display: the tip lets clicks through to the window beneath
 // it, the toast takes its click without taking the focus from the active window.
 
-#include "Foundation/HoverTip.h"
-#include "Foundation/Toast.h"
-#include "Foundation/UiClock.h"
-#include "Platform/FloatingWindow.h"
-#include "Platform/X11.h"
+#include "Foundation/Panels/HoverTip.h"
+#include "Foundation/Panels/Toast.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/X11/FloatingWindow.h"
+#include "Platform/X11/X11.h"
 #include "X11TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -49,7 +49,7 @@ TEST(HoverTip, LetsClicksThroughToTheWindowBeneath)
     toolbar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&toolbar));
 
-    ManualUiClock clock;
+    ManualClock clock;
     HoverTip tip(clock);
     tip.hoverBegan(button, "Line (L) – hold Shift to snap");
     clock.advance(0.6);
@@ -69,7 +69,7 @@ TEST(Toast, TakesAClickWithoutTakingTheFocus)
     active.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
 
-    ManualUiClock clock;
+    ManualClock clock;
     Toast toast(clock);
     int clicks = 0;
     toast.show("Moved to the Trash", QString("Click to put it back."), "trash", 8, nullptr, 0,

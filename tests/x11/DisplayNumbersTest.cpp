@@ -1,5 +1,5 @@
-#include "Platform/DisplayNumbers.h"
-#include "Platform/X11.h"
+#include "Platform/X11/DisplayNumbers.h"
+#include "Platform/X11/X11.h"
 #include "X11TestSupport.h"
 
 #include <QDeadlineTimer>

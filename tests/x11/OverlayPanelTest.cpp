@@ -2,14 +2,14 @@
 // clicks through while draw mode is off, ink drawn with the real pointer while it is on, and
 // the composited screen showing the ink over what lies beneath.
 
+#include "Overlay/OverlayPanel.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
-#include "Overlay/OverlayPanel.h"
-#include "Platform/KeyboardFocus.h"
-#include "Platform/RecordedWindows.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/WindowLevels.h"
-#include "Platform/X11.h"
+#include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/KeyboardFocus.h"
+#include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/WindowLevels.h"
+#include "Platform/X11/X11.h"
 #include "X11TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -29,11 +29,11 @@
 #include <memory>
 
 using zevrin::InkCanvasView;
-using zevrin::KeyboardFocus::current;
 using zevrin::OverlayEnvironment;
 using zevrin::RGBA;
 using zevrin::Tool;
 using zevrin::UserDefaults;
+using zevrin::KeyboardFocus::current;
 namespace X11 = zevrin::X11;
 using Manager = zevrin::OverlayManager;
 using namespace zevrin::test;
@@ -99,7 +99,8 @@ long stackPosition(std::uint32_t window)
     // Walk up from the window to its top-level ancestor under the root.
     xcb_window_t top = window;
     for (int depth = 0; depth < 8; ++depth) {
-        X11::Reply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+        X11::Reply<xcb_query_tree_reply_t> up(
+            xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
         if (!up || up->parent == X11::rootWindow() || up->parent == XCB_NONE)
             break;
         top = up->parent;
@@ -111,13 +112,15 @@ long stackPosition(std::uint32_t window)
 
 QColor screenPixel(QPoint at)
 {
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
     return shot.pixelColor(0, 0);
 }
 
 bool near(QColor a, QColor b, int tolerance)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
@@ -191,7 +194,8 @@ TEST_F(OverlayPanel, ClicksPassThroughUntilDrawModeTakesThePointerAndFocus)
     overlay.setTool(Tool::pen);
     ASSERT_TRUE(waitFor([&] { return entry.panel->isKey(); }));
     EXPECT_EQ(current(), entry.panel->windowNumber());
-    dragThrough({middle, middle + QPoint(40, 10), middle + QPoint(80, 30), middle + QPoint(120, 30)});
+    dragThrough(
+        {middle, middle + QPoint(40, 10), middle + QPoint(80, 30), middle + QPoint(120, 30)});
     InkCanvasView& canvas = *entry.canvas;
     ASSERT_TRUE(waitFor([&] { return canvas.strokes.size() == 1; }));
     EXPECT_EQ(client.presses, 1);

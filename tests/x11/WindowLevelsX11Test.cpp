@@ -1,6 +1,6 @@
-#include "Platform/FloatingWindow.h"
-#include "Platform/WindowLevels.h"
-#include "Platform/X11.h"
+#include "Platform/X11/FloatingWindow.h"
+#include "Platform/X11/WindowLevels.h"
+#include "Platform/X11/X11.h"
 #include "X11TestSupport.h"
 
 #include <QDeadlineTimer>

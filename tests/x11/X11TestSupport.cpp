@@ -1,6 +1,6 @@
 #include "X11TestSupport.h"
 
-#include "Platform/X11.h"
+#include "Platform/X11/X11.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

@@ -1,0 +1,113 @@
+#include "Foundation/Localization/L10n.h"
+
+#include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Settings/UserDefaults.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace zevrin::L10n {
+
+namespace {
+
+constexpr int unresolved = -1;
+
+// The resolved language as its enum value, or `unresolved`; read lock-free by `text`.
+std::atomic<int> current{unresolved};
+std::mutex resolveMutex;
+std::mutex overrideMutex;
+std::function<QStringList()> preferredOverride;
+
+std::optional<Language> storedChoice()
+{
+    const auto code = UserDefaults::standard().string(languageSettingKey);
+    if (!code)
+        return std::nullopt;
+    return languageFromRawValue(QString::fromStdString(*code));
+}
+
+} // namespace
+
+static Language resolveNow()
+{
+    if (auto stored = storedChoice())
+        return *stored;
+    return desktopLanguage();
+}
+
+Language resolved()
+{
+    int value = current.load(std::memory_order_acquire);
+    if (value == unresolved) {
+        std::lock_guard lock(resolveMutex);
+        value = current.load(std::memory_order_relaxed);
+        if (value == unresolved) {
+            value = static_cast<int>(resolveNow());
+            current.store(value, std::memory_order_release);
+        }
+    }
+    return static_cast<Language>(value);
+}
+
+Language desktopLanguage()
+{
+    std::function<QStringList()> preferred;
+    {
+        std::lock_guard lock(overrideMutex);
+        preferred = preferredOverride;
+    }
+    return preferred ? systemLanguage(preferred()) : systemLanguage();
+}
+
+std::optional<Language> choice()
+{
+    return storedChoice();
+}
+
+void setChoice(std::optional<Language> language)
+{
+    if (language)
+        UserDefaults::standard().setString(languageSettingKey, rawValue(*language).toStdString());
+    else
+        UserDefaults::standard().remove(languageSettingKey);
+    {
+        std::lock_guard lock(resolveMutex);
+        const Language now = language ? *language : desktopLanguage();
+        current.store(static_cast<int>(now), std::memory_order_release);
+    }
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(languageChangedNotification));
+}
+
+QString englishText(const QString& key)
+{
+    const qsizetype bar = key.indexOf(QLatin1Char('|'));
+    return bar < 0 ? key : key.mid(bar + 1);
+}
+
+QString text(const QString& key, Language language)
+{
+    if (language == Language::en)
+        return englishText(key);
+    const auto& t = table(language);
+    const auto found = t.constFind(key);
+    if (found != t.constEnd() && !found->isEmpty())
+        return *found;
+    return englishText(key);
+}
+
+QString text(const QString& key)
+{
+    return text(key, resolved());
+}
+
+void resetForTesting(std::function<QStringList()> preferredLanguages)
+{
+    std::lock_guard lock(resolveMutex);
+    {
+        std::lock_guard overrideLock(overrideMutex);
+        preferredOverride = std::move(preferredLanguages);
+    }
+    current.store(unresolved, std::memory_order_release);
+}
+
+} // namespace zevrin::L10n

@@ -1,0 +1,41 @@
+#include "Foundation/Panels/BrandPanels.h"
+
+#include "Foundation/Preferences.h"
+#include "Platform/X11/FloatingWindow.h"
+#include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/WindowLevels.h"
+
+#include <QRegion>
+#include <QWidget>
+
+namespace zevrin::BrandPanels {
+
+void makeNotice(QWidget* window, int level, Input input)
+{
+    // Override-redirect: the window manager never gives it the focus or a frame.
+    FloatingWindow::make(window, level);
+    window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    if (input == Input::passesClicks) {
+        window->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // An empty input shape lets every click through to the window beneath.
+        FloatingWindow::setInputRegion(window, QRegion());
+    }
+}
+
+void makeDialog(QWidget* window, int level)
+{
+    // A managed window, so that it can take the keyboard focus; kept above other windows.
+    window->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    WindowLevels::shared().setLevel(window, level);
+}
+
+void present(QWidget* window)
+{
+    RecordedWindows::setSharingType(
+        window, Preferences::hideToolbarInRecordings() ? SharingType::none : SharingType::readOnly);
+    window->show();
+    WindowLevels::shared().raise(window);
+}
+
+} // namespace zevrin::BrandPanels

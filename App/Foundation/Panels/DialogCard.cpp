@@ -1,0 +1,190 @@
+#include "Foundation/Panels/DialogCard.h"
+
+#include "Foundation/Controls/IconBadge.h"
+#include "Foundation/Controls/Lockup.h"
+#include "Foundation/Localization/L10n.h"
+#include "Foundation/Panels/BrandPanels.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+#include <cmath>
+
+namespace zevrin {
+
+namespace BrandDialog {
+
+std::vector<ButtonInfo> buttonInfos(Buttons buttons, const std::optional<QString>& yes,
+                                    const std::optional<QString>& no)
+{
+    auto title = [](const std::optional<QString>& given, const char* fallback) {
+        return given ? *given : L10n::text(QString::fromLatin1(fallback));
+    };
+    switch (buttons) {
+    case Buttons::ok:
+        return {{title(yes, "OK"), PillButton::Style::primary, true}};
+    case Buttons::okCancel:
+        return {{title(no, "Cancel"), PillButton::Style::secondary, false},
+                {title(yes, "OK"), PillButton::Style::primary, true}};
+    case Buttons::yesNo:
+        return {{title(no, "No"), PillButton::Style::secondary, false},
+                {title(yes, "Yes"), PillButton::Style::primary, true}};
+    }
+    return {};
+}
+
+bool run(const QString& text, const QString& heading, Buttons buttons,
+         const std::optional<QString>& yes, const std::optional<QString>& no,
+         const std::optional<QString>& symbol)
+{
+    auto* card = new DialogCard(text, heading, buttons, yes, no, symbol);
+    DialogPanel panel(card);
+    QEventLoop loop;
+    card->onFinish = [&loop] { loop.quit(); };
+
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QRect area = screen->availableGeometry();
+        panel.move(area.center() - QPoint(panel.width() / 2, panel.height() / 2));
+    }
+    BrandPanels::present(&panel);
+    panel.activateWindow();
+    panel.raise();
+    card->setFocus(Qt::ActiveWindowFocusReason);
+    loop.exec();
+    panel.hide();
+    return card->result();
+}
+
+} // namespace BrandDialog
+
+DialogCard::DialogCard(QString text, QString heading, BrandDialog::Buttons buttons,
+                       const std::optional<QString>& yes, const std::optional<QString>& no,
+                       const std::optional<QString>& symbol, QWidget* parent)
+    : BrandView(parent), buttons_(buttons)
+{
+    setFocusPolicy(Qt::StrongFocus);
+
+    double headingTop = 0;
+    if (symbol) {
+        auto* badge = new IconBadge(*symbol, 40, this);
+        badge->move(28, 24);
+        top_ = badge;
+        headingTop = 80;
+    } else {
+        auto* lockup = new Lockup(20, 15, this);
+        lockup->move(28, 24);
+        top_ = lockup;
+        headingTop = 24 + lockup->intrinsicSize().height() + 18;
+    }
+
+    heading_ = WrappedText(std::move(heading), systemFont(20, QFont::DemiBold), textWidth);
+    headingFrame_ = QRectF(26, headingTop, 388, std::ceil(heading_.size().height()));
+    body_ = WrappedText(std::move(text), systemFont(13.5), textWidth, 3);
+    bodyFrame_ = QRectF(26, headingFrame_.bottom() + 8, 388, std::ceil(body_.size().height()));
+
+    const double buttonsTop = bodyFrame_.bottom() + 24;
+    const auto infos = BrandDialog::buttonInfos(buttons, yes, no);
+    // Placed from the right: the primary button always stands at the right edge.
+    double right = cardWidth - 28;
+    buttonViews_.resize(infos.size());
+    for (std::size_t i = infos.size(); i-- > 0;) {
+        const auto& info = infos[i];
+        QPointer<DialogCard> self(this);
+        const bool answer = info.answer;
+        auto* button = new PillButton(
+            info.title, info.style,
+            [self, answer] {
+                if (self)
+                    self->finish(answer);
+            },
+            this);
+        const QSize size = button->sizeHint();
+        button->setGeometry(int(std::lround(right)) - size.width(), int(buttonsTop), size.width(),
+                            size.height());
+        right = right - size.width() - buttonGap;
+        buttonViews_[i] = button;
+    }
+    resize(int(cardWidth), int(std::ceil(buttonsTop + 58)));
+}
+
+void DialogCard::finish(bool answer)
+{
+    // The first answer ends the dialog; nothing after it changes the result.
+    if (finished_)
+        return;
+    finished_ = true;
+    result_ = answer;
+    if (onFinish)
+        onFinish();
+}
+
+void DialogCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    BrandPaint::drawCard(painter, rect(), 20, resolve(Brand::paper), resolve(Brand::line));
+    heading_.draw(painter, headingFrame_.topLeft(), resolve(Brand::ink));
+    body_.draw(painter, bodyFrame_.topLeft(), resolve(Brand::ink2));
+}
+
+void DialogCard::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        finish(true);
+        return;
+    case Qt::Key_Escape:
+        finish(false);
+        return;
+    default:
+        BrandView::keyPressEvent(event);
+    }
+}
+
+void DialogCard::mousePressEvent(QMouseEvent* event)
+{
+    // The panel moves when its background is dragged.
+    dragOffset_ = event->globalPosition() - QPointF(window()->pos());
+    event->accept();
+}
+
+void DialogCard::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        window()->move((event->globalPosition() - dragOffset_).toPoint());
+}
+
+void DialogCard::showEvent(QShowEvent* event)
+{
+    BrandView::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+}
+
+DialogPanel::DialogPanel(DialogCard* card) : card_(card)
+{
+    BrandPanels::makeDialog(this, level);
+    setWindowModality(Qt::ApplicationModal);
+    card_->setParent(this);
+    card_->move(0, 0);
+    resize(card_->size());
+    setFocusProxy(card_);
+}
+
+void DialogPanel::closeEvent(QCloseEvent* event)
+{
+    // Closed by the window manager: the same as Escape.
+    event->accept();
+    card_->finish(false);
+}
+
+} // namespace zevrin

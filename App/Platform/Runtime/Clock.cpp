@@ -1,0 +1,90 @@
+#include "Platform/Runtime/Clock.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+namespace zevrin {
+
+Clock& Clock::system()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+double SystemClock::now() const
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return double(started.nsecsElapsed()) / 1e9;
+}
+
+Clock::Handle SystemClock::after(double seconds, QObject* context, std::function<void()> work)
+{
+    const Handle handle = next_++;
+    auto* timer = new QTimer(context);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, handle, timer, run = std::move(work)] {
+        timers_.erase(handle);
+        timer->deleteLater();
+        run();
+    });
+    timers_.emplace(handle, timer);
+    timer->start(int(std::lround(std::max(0.0, seconds) * 1000)));
+    return handle;
+}
+
+void SystemClock::cancel(Handle handle)
+{
+    const auto found = timers_.find(handle);
+    if (found == timers_.end())
+        return;
+    if (QTimer* timer = found->second) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    timers_.erase(found);
+}
+
+Clock::Handle ManualClock::after(double seconds, QObject* context, std::function<void()> work)
+{
+    const Handle handle = next_++;
+    work_.emplace(
+        handle, Work{now_ + std::max(0.0, seconds), context, context != nullptr, std::move(work)});
+    return handle;
+}
+
+void ManualClock::cancel(Handle handle)
+{
+    work_.erase(handle);
+}
+
+void ManualClock::advance(double seconds)
+{
+    const double end = now_ + seconds;
+    for (;;) {
+        // The earliest due work; handles grow, so ties run in the order they were scheduled.
+        auto first = work_.end();
+        for (auto it = work_.begin(); it != work_.end(); ++it)
+            if (it->second.due <= end &&
+                (first == work_.end() || it->second.due < first->second.due))
+                first = it;
+        if (first == work_.end())
+            break;
+        Work work = std::move(first->second);
+        work_.erase(first);
+        now_ = std::max(now_, work.due);
+        if (work.hadContext && work.context.isNull())
+            continue;
+        work.run();
+    }
+    now_ = end;
+}
+
+} // namespace zevrin

@@ -1,0 +1,137 @@
+#include "Platform/Runtime/SerialQueue.h"
+
+#include "Platform/Runtime/Log.h"
+
+#include <exception>
+#include <pthread.h>
+
+namespace zevrin {
+
+SerialQueue::SerialQueue(std::string label) : state_(std::make_shared<State>())
+{
+    state_->label = std::move(label);
+    thread_ = std::thread([state = state_] { run(state); });
+}
+
+SerialQueue::~SerialQueue()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->wake.notify_all();
+    if (isCurrent()) {
+        // Destroyed from inside one of its own work items: the thread cannot join itself. It
+        // keeps the shared state and ends by itself once that item returns.
+        thread_.detach();
+        return;
+    }
+    thread_.join();
+}
+
+std::string SerialQueue::threadName(std::string_view label)
+{
+    constexpr std::string_view prefix = "net.zevrin.";
+    if (label.substr(0, prefix.size()) == prefix && label.size() > prefix.size())
+        label.remove_prefix(prefix.size());
+    return std::string(label.substr(0, 15));
+}
+
+bool SerialQueue::isCurrent() const
+{
+    return thread_.get_id() == std::this_thread::get_id();
+}
+
+bool SerialQueue::enqueue(Clock::duration delay, std::function<void()> work)
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->stopping) {
+            Log::error("queue " + state_->label + ": work given during shutdown was dropped");
+            return false;
+        }
+        // The clock is read under the lock, so items given one after another keep their order.
+        state_->items.emplace(Key{Clock::now() + delay, state_->nextSequence++}, std::move(work));
+    }
+    state_->wake.notify_one();
+    return true;
+}
+
+void SerialQueue::async(std::function<void()> work)
+{
+    enqueue(Clock::duration::zero(), std::move(work));
+}
+
+void SerialQueue::after(double seconds, std::function<void()> work)
+{
+    const auto delay = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(seconds > 0 ? seconds : 0));
+    enqueue(delay, std::move(work));
+}
+
+void SerialQueue::sync(const std::function<void()>& work)
+{
+    if (isCurrent()) {
+        work();
+        return;
+    }
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    std::exception_ptr failure;
+    const bool queued = enqueue(Clock::duration::zero(), [&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneSignal.notify_one();
+    });
+    if (!queued)
+        return;
+    std::unique_lock lock(doneMutex);
+    doneSignal.wait(lock, [&] { return done; });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void SerialQueue::run(const std::shared_ptr<State>& state)
+{
+    pthread_setname_np(pthread_self(), threadName(state->label).c_str());
+    std::unique_lock lock(state->mutex);
+    for (;;) {
+        if (state->items.empty()) {
+            if (state->stopping)
+                return;
+            state->wake.wait(lock);
+            continue;
+        }
+        auto first = state->items.begin();
+        if (first->first.first > Clock::now()) {
+            if (state->stopping) {
+                // Delayed work that is not due yet goes with the queue.
+                state->items.clear();
+                return;
+            }
+            state->wake.wait_until(lock, first->first.first);
+            continue;
+        }
+        auto work = std::move(first->second);
+        state->items.erase(first);
+        lock.unlock();
+        try {
+            work();
+        } catch (const std::exception& e) {
+            Log::error("queue " + state->label + ": a work item failed: " + e.what());
+        } catch (...) {
+            Log::error("queue " + state->label + ": a work item failed");
+        }
+        // The item's captures are released outside the lock.
+        work = nullptr;
+        lock.lock();
+    }
+}
+
+} // namespace zevrin

@@ -1,0 +1,201 @@
+#include "Core/Edit/RecEvents.h"
+
+#include "Core/Edit/TimeMap.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace zevrin {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Shortest text that reads back as the same double; whole numbers without a fraction.
+bool appendNumber(std::string& out, double v)
+{
+    if (!std::isfinite(v)) {
+        return false;
+    }
+    if (v == 0 && std::signbit(v)) {
+        out += "-0.0"; // "-0" would read back as an integer zero and lose the sign
+        return true;
+    }
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+    return true;
+}
+
+void appendString(std::string& out, const std::string& text)
+{
+    // A file name that is not valid UTF-8 keeps the rest of the log readable.
+    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool appendMember(std::string& out, const char* key, double v)
+{
+    out += '"';
+    out += key;
+    out += "\":";
+    return appendNumber(out, v);
+}
+
+RecEvents::Event eventFrom(const Json& j)
+{
+    return RecEvents::Event{jsonfields::requiredString(j, "k"), jsonfields::requiredNumber(j, "t"),
+                            jsonfields::requiredNumber(j, "x"), jsonfields::requiredNumber(j, "y")};
+}
+
+bool isClick(const RecEvents::Event& e)
+{
+    return e.k == "L" || e.k == "R";
+}
+
+} // namespace
+
+std::string RecEvents::logName(std::string_view forVideo)
+{
+    const size_t slash = forVideo.rfind('/');
+    const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    const size_t dot = forVideo.rfind('.');
+    // A leading dot starts a hidden name, not an extension.
+    if (dot != std::string_view::npos && dot > nameStart) {
+        forVideo = forVideo.substr(0, dot);
+    }
+    std::string name(forVideo);
+    name += ".json";
+    return name;
+}
+
+std::optional<std::string> RecEvents::encoded() const
+{
+    std::string out;
+    out.reserve(64 + events.size() * 48);
+    out += "{\"video\":";
+    appendString(out, video);
+    out += ",\"area\":{";
+    bool ok = appendMember(out, "w", area.w);
+    out += ',';
+    ok = appendMember(out, "h", area.h) && ok;
+    out += "},\"events\":[";
+    for (size_t i = 0; i < events.size() && ok; ++i) {
+        const Event& e = events[i];
+        if (i > 0) {
+            out += ',';
+        }
+        out += "{\"k\":";
+        appendString(out, e.k);
+        out += ',';
+        ok = appendMember(out, "t", e.t) && ok;
+        out += ',';
+        ok = appendMember(out, "x", e.x) && ok;
+        out += ',';
+        ok = appendMember(out, "y", e.y) && ok;
+        out += '}';
+    }
+    out += ']';
+    if (edited) {
+        out += *edited ? ",\"edited\":true" : ",\"edited\":false";
+    }
+    out += '}';
+    if (!ok) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<RecEvents> RecEvents::decode(std::string_view json)
+{
+    const Json j = Json::parse(json.begin(), json.end(), nullptr, false);
+    if (j.is_discarded()) {
+        return std::nullopt;
+    }
+    try {
+        RecEvents log;
+        log.video = jsonfields::requiredString(j, "video");
+        log.area = jsonfields::requiredMember(j, "area").get<Area>();
+        const Json& events = jsonfields::requiredMember(j, "events");
+        if (!events.is_array()) {
+            return std::nullopt;
+        }
+        log.events.reserve(events.size());
+        for (const Json& item : events) {
+            log.events.push_back(eventFrom(item));
+        }
+        const auto edited = j.find("edited");
+        if (edited != j.end() && !edited->is_null()) {
+            if (!edited->is_boolean()) {
+                return std::nullopt;
+            }
+            log.edited = edited->get<bool>();
+        }
+        return log;
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
+
+RecEvents RecEvents::cut(const TimeMap& map, const std::string& videoName, bool isEdited) const
+{
+    RecEvents out(videoName, area, {});
+    out.events.reserve(events.size());
+    for (const Event& e : events) {
+        // An event on the boundary of two pieces goes to the earlier one, as output() does.
+        if (const auto t = map.output(e.t)) {
+            out.events.push_back({e.k, *t, e.x, e.y});
+        }
+    }
+    if (isEdited || edited.value_or(false)) {
+        out.edited = true;
+    }
+    return out;
+}
+
+std::vector<RecEvents::Ring> RecEvents::rings(double t) const
+{
+    std::vector<Ring> out;
+    if (area.w <= 0 || area.h <= 0) {
+        return out;
+    }
+    for (const Event& e : events) {
+        if (isClick(e) && e.t <= t && t < e.t + ringSeconds) {
+            out.push_back(Ring{e.x / area.w, e.y / area.h, (t - e.t) / ringSeconds});
+        }
+    }
+    return out;
+}
+
+std::optional<Point> RecEvents::pointer(double t, double stale) const
+{
+    if (area.w <= 0 || area.h <= 0) {
+        return std::nullopt;
+    }
+    const Event* prev = nullptr;
+    const Event* next = nullptr;
+    for (const Event& e : events) {
+        if (e.t > t) {
+            next = &e;
+            break;
+        }
+        if (e.t <= t) {
+            prev = &e;
+        }
+    }
+    if (prev == nullptr) {
+        return std::nullopt;
+    }
+    double x = prev->x;
+    double y = prev->y;
+    if (next != nullptr && next->t - prev->t < stale) {
+        const double u = (t - prev->t) / std::max(0.000001, next->t - prev->t);
+        const double w = u * u * (3 - 2 * u);
+        x += w * (next->x - prev->x);
+        y += w * (next->y - prev->y);
+    } else if (!(t - prev->t < stale)) {
+        return std::nullopt;
+    }
+    return Point{x / area.w, y / area.h};
+}
+
+} // namespace zevrin
