@@ -219,7 +219,7 @@ constexpr Row rows[] = {
     {"Hide / show drawings", "Zeichnungen aus- / einblenden"},
     {"Show / hide the toolbar", "Werkzeugleiste ein- / ausblenden"},
     {"Laser pointer", "Laserpointer"},
-    {"Draw while held", "Zeichnen, solange gehalten"},
+    {"Draw while held", "Zeichnen bei gedrückten Tasten"},
     {"Tools (while drawing)", "Werkzeuge (beim Zeichnen)"},
     {"Pen", "Stift"},
     {"Highlighter", "Textmarker"},
