@@ -162,7 +162,7 @@ constexpr Row rows[] = {
     {"Hide the toolbar in recordings", "Werkzeugleiste in Aufnahmen ausblenden"},
     {"When you record with Zevrin, viewers see your drawings but not the toolbar, menus or this window. Other screen recorders and screen sharing still show them.", "Wenn Sie mit Zevrin aufnehmen, sieht Ihr Publikum Ihre Zeichnungen, aber nicht die Werkzeugleiste, Menüs oder dieses Fenster. Andere Bildschirmrekorder und die Bildschirmfreigabe zeigen sie trotzdem."},
     {"Hold Ctrl+Alt to draw", "Zum Zeichnen Strg+Alt halten"},
-    {"Draw only while the keys are held; let go and the mouse works normally again.", "Zeichnen nur, solange die Tasten gedrückt sind; lassen Sie los, und die Maus funktioniert wieder normal."},
+    {"Draw only while the keys are held; let go and the mouse works normally again.", "Es wird nur gezeichnet, solange die Tasten gedrückt sind; lassen Sie los, und die Maus funktioniert wieder normal."},
     {"Highlight the mouse pointer", "Mauszeiger hervorheben"},
     {"A soft glow around the pointer so people can see where you are.", "Ein sanftes Leuchten um den Zeiger, damit andere sehen, wo Sie sind."},
     {"Show mouse clicks", "Mausklicks zeigen"},
