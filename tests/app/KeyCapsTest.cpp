@@ -69,7 +69,7 @@ TEST(KeyCaps, AccessibleNameIsTheTranslatedShortcutWord)
     EXPECT_EQ(caps.accessibleName(), "Shortcut K Ctrl+Z");
     L10n::resetForTesting([] { return QStringList{"de"}; });
     KeyCaps german({"K"});
-    EXPECT_EQ(german.accessibleName(), "Kurzbefehl K");
+    EXPECT_EQ(german.accessibleName(), QString::fromUtf8("Tastenkürzel K"));
     L10n::resetForTesting();
 }
 

@@ -33,16 +33,6 @@ struct LanguageReset
     }
 };
 
-QStringList placeholders(const QString& text)
-{
-    QStringList out;
-    static const QRegularExpression pattern(QStringLiteral("%[d@]"));
-    for (auto it = pattern.globalMatch(text); it.hasNext();)
-        out << it.next().captured();
-    out.sort();
-    return out;
-}
-
 const std::vector<std::pair<Language, std::span<const Strings::Row>>> tables = {
     {Language::de, Strings::de()}, {Language::es, Strings::es()}, {Language::fr, Strings::fr()},
     {Language::hi, Strings::hi()}, {Language::it, Strings::it()}, {Language::pt, Strings::pt()},
@@ -120,37 +110,25 @@ TEST(L10n, TablesFollowTheirRules)
     EXPECT_TRUE(keys.contains("Shortcut "));
     EXPECT_TRUE(keys.contains("Board: "));
     EXPECT_TRUE(keys.contains("crop|Free"));
-    // Linux wording: no macOS facts in the keys.
+    // Linux wording: no macOS facts in the keys. Only the permission texts, which this build
+    // never shows, still name macOS and its System Settings.
+    const QString macOnly[] = {"this Mac", "Finder",   "menu bar", "Login Items",   "Dock",
+                               "Option",   "Movies ›", "Apple",    "Mail, Messages"};
     for (const QString& key : keys) {
         EXPECT_FALSE(key.contains(QRegularExpression(QStringLiteral("[⌘⌃⌥⇧]"))))
             << key.toStdString();
-        EXPECT_FALSE(key.contains(QStringLiteral("this Mac"))) << key.toStdString();
-        EXPECT_FALSE(key.contains(QStringLiteral("Finder"))) << key.toStdString();
+        for (const QString& word : macOnly)
+            EXPECT_FALSE(key.contains(word)) << key.toStdString();
+        if (key.contains("macOS") || key.contains("System Settings"))
+            EXPECT_TRUE(key.contains("Privacy & Security") || key.contains("turn on Zevrin"))
+                << key.toStdString();
     }
 
-    for (const auto& [language, rows] : tables) {
-        QSet<QString> seen;
-        qsizetype lastIndex = -1;
-        const auto keyList = Strings::keys();
-        for (const auto& row : rows) {
-            const QString key = q(row.key);
-            const QString text = q(row.text);
-            SCOPED_TRACE(rawValue(language).toStdString() + ": " + key.toStdString());
-            EXPECT_TRUE(keys.contains(key));
-            EXPECT_FALSE(seen.contains(key));
-            seen.insert(key);
-            EXPECT_FALSE(text.isEmpty());
-            EXPECT_EQ(placeholders(text), placeholders(key));
-            if (key.contains("Zevrin")) {
-                EXPECT_TRUE(text.contains("Zevrin"));
-            }
-            // Rows keep the key list's order.
-            const auto at = std::find(keyList.begin(), keyList.end(), row.key) - keyList.begin();
-            EXPECT_GT(at, lastIndex);
-            lastIndex = at;
-            EXPECT_EQ(table(language).value(key), text);
-        }
-    }
+    // Each table's rows are what `table` looks up (the rows themselves: Translations tests).
+    for (const auto& [language, rows] : tables)
+        for (const auto& row : rows)
+            EXPECT_EQ(table(language).value(q(row.key)), q(row.text))
+                << rawValue(language).toStdString() << ": " << row.key;
     EXPECT_TRUE(table(Language::en).isEmpty());
 }
 

@@ -19,7 +19,8 @@ struct Row
 };
 
 // Every user-interface key, in table order. The keys follow the Linux wording: "this
-// computer", "the system", "Files", and Ctrl, Alt, Shift for the modifier keys.
+// computer", "the system", "Files", the system tray, the desktop's autostart, and Ctrl, Alt,
+// Shift for the modifier keys.
 std::span<const std::string_view> keys();
 
 std::span<const Row> de();
