@@ -353,7 +353,7 @@ constexpr Row rows[] = {
     {"Show the camera", "Mostrar la cámara"},
     {"Where it was while recording", "Donde estaba durante la grabación"},
     {"Shape", "Forma"},
-    {"To hide it for a while: split the Video film with S, pick the part, then Hide camera.", "Para ocultarla durante un rato: divide la película de Vídeo con S, elige la parte y luego Ocultar cámara."},
+    {"To hide it for a while: split the Video film with S, pick the part, then Hide camera.", "Para ocultarla durante un rato: divide la pista Vídeo con S, elige la parte y luego Ocultar cámara."},
     {"Circle", "Círculo"},
     {"Square", "Cuadrado"},
     {"Wide", "Horizontal"},
