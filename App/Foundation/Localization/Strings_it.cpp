@@ -354,7 +354,7 @@ constexpr Row rows[] = {
     {"Show the camera", "Mostra la videocamera"},
     {"Where it was while recording", "Dov'era durante la registrazione"},
     {"Shape", "Forma"},
-    {"To hide it for a while: split the Video film with S, pick the part, then Hide camera.", "Per nasconderla per un po': dividi la pellicola Video con S, scegli la parte, poi Nascondi videocamera."},
+    {"To hide it for a while: split the Video film with S, pick the part, then Hide camera.", "Per nasconderla per un po': dividi la traccia Video con S, scegli la parte, poi Nascondi videocamera."},
     {"Circle", "Cerchio"},
     {"Square", "Quadrato"},
     {"Wide", "Orizzontale"},
