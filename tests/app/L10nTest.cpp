@@ -119,9 +119,10 @@ TEST(L10n, TablesFollowTheirRules)
             << key.toStdString();
         for (const QString& word : macOnly)
             EXPECT_FALSE(key.contains(word)) << key.toStdString();
-        if (key.contains("macOS") || key.contains("System Settings"))
+        if (key.contains("macOS") || key.contains("System Settings")) {
             EXPECT_TRUE(key.contains("Privacy & Security") || key.contains("turn on Zevrin"))
                 << key.toStdString();
+        }
     }
 
     // Each table's rows are what `table` looks up (the rows themselves: Translations tests).
