@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -22,6 +23,14 @@ void** fifoPlanes(const float* const* planes)
     return const_cast<void**>(reinterpret_cast<const void* const*>(planes));
 }
 } // namespace
+
+void monoOnBothSides(SwrContext* swr)
+{
+    // A microphone's one channel belongs on both sides at full level; FFmpeg's own upmix puts
+    // it 3 dB down on each, as for a centre speaker.
+    const double matrix[2] = {1.0, 1.0};
+    swr_set_matrix(swr, matrix, 1);
+}
 
 AudioEncoder::AudioEncoder(const AudioSettings& settings, bool globalHeader)
 {
@@ -64,6 +73,8 @@ void AudioEncoder::configureResampler(const AudioPcm& pcm)
                                          pcm.sampleRate, 0, nullptr);
     av_channel_layout_uninit(&in);
     checkFFmpeg(made, "cannot set up audio conversion");
+    if (pcm.channels == 1)
+        monoOnBothSides(swr.get());
     checkFFmpeg(swr_init(swr.get()), "cannot set up audio conversion");
     swr_ = std::move(swr);
     swrRate_ = pcm.sampleRate;

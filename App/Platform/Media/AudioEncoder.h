@@ -23,6 +23,10 @@ namespace zevrin {
 
 struct AudioPcm;
 
+// For a one-channel source going to two channels: the same signal on both, at full level.
+// Call before swr_init.
+void monoOnBothSides(SwrContext* swr);
+
 class AudioEncoder
 {
 public:
