@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <numbers>
+#include <random>
+#include <sys/resource.h>
 
 namespace zevrin {
 namespace {
@@ -189,6 +192,57 @@ TEST(MediaWriter, FailsWithTheSystemsTextWhenTheFileCannotBeMade)
     EXPECT_EQ(writer.status(), MediaWriter::Status::failed);
     EXPECT_NE(writer.errorText().find("No such file or directory"), std::string::npos)
         << writer.errorText();
+}
+
+TEST(MediaWriter, FullDiskFailsWithTheSystemsTextAndRefusesMore)
+{
+    VideoSettings vs;
+    vs.width = 320;
+    vs.height = 240;
+    vs.averageBitRate = 4'000'000;
+    {
+        MediaWriter writer("/dev/full", MediaFileType::mpeg4);
+        ASSERT_NE(writer.addVideoInput(vs), nullptr);
+        EXPECT_FALSE(writer.startWriting());
+        EXPECT_NE(writer.errorText().find("No space left on device"), std::string::npos)
+            << writer.errorText();
+    }
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+
+    // A disk that fills up while frames are being written: the file may grow to 64 KiB only.
+    const auto path = file("fills-up.mp4");
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    MediaWriter writer(path, MediaFileType::mpeg4);
+    auto* video = writer.addVideoInput(vs);
+    ASSERT_TRUE(writer.startWriting()) << writer.errorText();
+    writer.startSession(0);
+    // Noise does not compress, so the limit is reached within a few frames.
+    std::mt19937 random(1);
+    QImage noise(320, 240, QImage::Format_RGB32);
+    int accepted = 0;
+    for (int i = 0; i < 300 && video->waitUntilReadyForMoreMediaData(); ++i) {
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* line = reinterpret_cast<std::uint32_t*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = std::uint32_t(random());
+        }
+        accepted += video->append(MediaSample::video(noise.copy(), i / 30.0)) ? 1 : 0;
+    }
+    const bool finished = writer.finishWriting();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    EXPECT_LT(accepted, 300);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(writer.status(), MediaWriter::Status::failed);
+    EXPECT_NE(writer.errorText().find("File too large"), std::string::npos) << writer.errorText();
+    EXPECT_FALSE(video->isReadyForMoreMediaData());
+    EXPECT_FALSE(video->append(MediaSample::video(test::testFrame(0), 100.0)));
 }
 
 } // namespace

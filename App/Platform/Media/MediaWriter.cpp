@@ -419,10 +419,10 @@ void MediaWriter::cancelWriting()
     stopInputs(true);
     const bool opened = muxer_ != nullptr;
     muxer_.reset();
-    if (opened) {
-        std::error_code ignored;
+    // Only a file we made goes; a device or anything else at the path stays.
+    std::error_code ignored;
+    if (opened && std::filesystem::is_regular_file(path_, ignored))
         std::filesystem::remove(path_, ignored);
-    }
 }
 
 std::string MediaWriter::errorText() const

@@ -68,8 +68,12 @@ VideoEncoder::VideoEncoder(const VideoSettings& settings, bool globalHeader)
 
     AVDictionary* options = nullptr;
     av_dict_set(&options, "preset", encoderPresetName(settings.speed), 0);
-    if (!settings.profile.empty())
-        av_dict_set(&options, "profile", settings.profile.c_str(), 0);
+    std::string profile = settings.profile;
+    // x265 knows only the "main…" family; a caller that kept the H.264 default means plain main.
+    if (settings.codec == VideoCodec::hevc && !profile.starts_with("main"))
+        profile = "main";
+    if (!profile.empty())
+        av_dict_set(&options, "profile", profile.c_str(), 0);
     if (settings.averageBitRate && *settings.averageBitRate > 0) {
         c->bit_rate = *settings.averageBitRate;
     } else {
