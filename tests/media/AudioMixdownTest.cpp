@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fstream>
 #include <numbers>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +120,29 @@ TEST(AudioMixdown, SingleTrackIsReencodedAndOtherShapesFailCleanly)
     std::getline(taken, kept);
     EXPECT_EQ(kept, "the user's file");
     EXPECT_TRUE(hiddenFiles(folder).empty());
+}
+
+TEST(AudioMixdown, WriteFailureMidwayThrowsAndLeavesNothing)
+{
+    const auto folder = scratch() / "full";
+    std::filesystem::create_directories(folder);
+    const auto source = twoTrackMovie(); // made before the limit
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string text;
+    try {
+        AudioMixdown::run(source, folder / "out.mp4");
+    } catch (const AudioMixdown::Failure& e) {
+        text = e.description();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_NE(text.find("File too large"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST(AudioMixdown, KilledMixLeavesOnlyATempFileThatTheSweepRemoves)
