@@ -50,7 +50,7 @@ private:
     std::map<std::int64_t, std::int64_t> durations_; // pts → duration of frames inside the encoder
 };
 
-// Opens the video encoder settings ask for (exposed for the benchmark's command-line twin).
+// The FFmpeg encoder and x264/x265 preset the settings choose, for logs and comparisons.
 const char* videoEncoderName(VideoCodec codec);
 const char* encoderPresetName(EncoderSpeed speed);
 
