@@ -1,0 +1,159 @@
+#pragma once
+// Writes one movie file (MPEG-4 with its index at the front, or QuickTime) from timed samples,
+// the way a live capture needs it:
+//
+// - Each input has a bounded queue and its own encoder thread. `append` only queues, so the
+//   capture thread never waits for an encoder; when the queue is full `isReadyForMoreMediaData`
+//   is false and `append` refuses the sample, and a real-time caller drops it.
+// - Times are the caller's (host clock or file time). `startSession(t)` makes t the file's zero;
+//   samples before it are dropped (audio is cut at it). Each input accepts only strictly
+//   increasing presentation times.
+// - Any encoder or disk failure moves the writer to `failed` with an error text; from then on
+//   nothing is accepted, and the caller learns it by looking at `status()`.
+// - `finishWriting` drains the queues, writes the index and closes the file; `cancelWriting`
+//   stops everything and deletes the file, so no half-written movie is left behind.
+//
+// Threads: set-up (`addVideoInput`, `addAudioInput`, `startWriting`) and the end
+// (`finishWriting`, `cancelWriting`) on one controlling thread; `append`, `isReady…`,
+// `markAsFinished` of an input from any one thread at a time (the capture queue); `status` and
+// `errorText` from anywhere. The encoder threads own the encoders; the muxer is shared under
+// `muxLock_`.
+
+#include "Platform/Media/MediaSample.h"
+#include "Platform/Media/MediaSettings.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zevrin {
+
+class MediaWriter;
+struct MediaWriterMuxer;
+} // namespace zevrin
+struct AVPacket;
+namespace zevrin {
+
+class MediaWriterInput
+{
+public:
+    ~MediaWriterInput();
+    MediaWriterInput(const MediaWriterInput&) = delete;
+    MediaWriterInput& operator=(const MediaWriterInput&) = delete;
+
+    MediaSample::Kind mediaType() const { return kind_; }
+
+    // True while the writer is writing, the input is not finished and its queue has room.
+    bool isReadyForMoreMediaData() const;
+    // Queues the sample for encoding. False, and nothing queued, when not ready, before
+    // `startSession`, for a sample of the wrong kind, or when its presentation time is not
+    // strictly after the last one appended here.
+    bool append(const MediaSample& sample);
+    // Waits until ready; false once the input can never become ready (finished, writer not
+    // writing). For callers that are not real-time (exports).
+    bool waitUntilReadyForMoreMediaData();
+    // No more samples; what is queued is still written.
+    void markAsFinished();
+
+private:
+    friend class MediaWriter;
+    struct Encoder;
+    MediaWriterInput(MediaWriter& writer, MediaSample::Kind kind, int capacity);
+
+    void run();
+    void process(const MediaSample& sample);
+    void flush();
+    void writePacket(AVPacket* packet);
+    void stop();
+
+    MediaWriter& writer_;
+    const MediaSample::Kind kind_;
+    const std::size_t capacity_;
+    std::unique_ptr<Encoder> encoder_; // encoder thread only, after startWriting
+    int streamIndex_ = -1;
+
+    mutable std::mutex lock_; // guards the fields below
+    std::condition_variable changed_;
+    std::deque<MediaSample> queue_;
+    std::optional<double> lastAppended_;
+    bool finished_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+class MediaWriter
+{
+public:
+    enum class Status {
+        unknown,   // created, not started
+        writing,   // started; samples accepted
+        completed, // finished, the file is complete
+        failed,    // see errorText()
+        cancelled  // cancelled, the file is gone
+    };
+
+    MediaWriter(std::filesystem::path path, MediaFileType fileType);
+    // Cancels (and deletes the file) unless finished.
+    ~MediaWriter();
+    MediaWriter(const MediaWriter&) = delete;
+    MediaWriter& operator=(const MediaWriter&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Before startWriting only; nullptr when the input cannot be added (already started, a
+    // second video input, or settings the encoders refuse, in which case errorText says why).
+    MediaWriterInput* addVideoInput(const VideoSettings& settings);
+    MediaWriterInput* addAudioInput(const AudioSettings& settings);
+
+    // Opens the encoders and the file. False, with status failed, when that is impossible.
+    bool startWriting();
+    // The source time that becomes the file's zero. Once, before the first append.
+    void startSession(double sourceSeconds);
+    bool sessionStarted() const;
+    // Nothing after this source time is kept; the last frame lasts until it.
+    void endSession(double sourceSeconds);
+
+    // Marks every input finished, writes what is queued, the index and closes the file.
+    // Blocks until done; returns whether the status is then completed.
+    bool finishWriting();
+    // Stops at once, discards what is queued and deletes the file.
+    void cancelWriting();
+
+    Status status() const { return status_.load(); }
+    // Why the writer failed (FFmpeg's or the system's text); empty otherwise.
+    std::string errorText() const;
+
+    // Keeps the encoder threads from taking samples until released, so that queues can be
+    // filled deterministically (tests, benchmarks of the queue). Any thread.
+    void holdEncoders(bool hold);
+
+private:
+    friend class MediaWriterInput;
+
+    void fail(const std::string& text);
+    bool encodersHeld() const { return hold_.load(); }
+    void stopInputs(bool discard);
+    // Seconds from the session start, for the encoder threads.
+    double fileSeconds(double sourceSeconds) const { return sourceSeconds - sessionStart_.load(); }
+
+    std::filesystem::path path_;
+    MediaFileType fileType_;
+    std::vector<std::unique_ptr<MediaWriterInput>> inputs_;
+    std::unique_ptr<MediaWriterMuxer> muxer_;
+
+    std::atomic<Status> status_{Status::unknown};
+    std::atomic<double> sessionStart_; // NaN until startSession
+    std::atomic<double> sessionEnd_;   // NaN until endSession
+    std::atomic<bool> hold_{false};
+    mutable std::mutex errorLock_;
+    std::string error_;
+};
+
+} // namespace zevrin

@@ -1,0 +1,48 @@
+#pragma once
+// Rewrites a finished recording into a new MPEG-4 file with its first video track copied packet
+// for packet (orientation kept) and every audio track mixed at full volume into one AAC track
+// (48 kHz stereo, 160 kbit/s). Only the sound is decoded and encoded again.
+//
+// The new file is written under a hidden ".saving-<uuid>.mp4" name in the destination's folder
+// and moved to its name only when complete, without replacing anything there; a crash midway
+// leaves the hidden file, which the recordings-folder sweep removes once it is stale. On a
+// failure the hidden file is deleted and nothing exists at the destination.
+//
+// Sources are read with the QuickTime/MPEG-4 demuxer over plain files only.
+// Blocking; runs on the caller's (background) thread.
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace zevrin::MovieMixdown {
+
+enum class Problem {
+    noVideo, // the source has no video track
+    mix,     // the mix could not be made (no more specific reason known)
+    media    // the reader's, writer's or file system's own error, in `what()`
+};
+
+class Error : public std::runtime_error
+{
+public:
+    Error(Problem problem, const std::string& text) : std::runtime_error(text), problem_(problem) {}
+    Problem problem() const { return problem_; }
+
+private:
+    Problem problem_;
+};
+
+// Called after every packet read, with the source time reached in seconds (for progress, and
+// for tests that interrupt a mix midway).
+using Progress = std::function<void(double seconds)>;
+
+// `to` must not exist. Throws Error.
+void run(const std::filesystem::path& from, const std::filesystem::path& to,
+         const Progress& progress = {});
+
+// The hidden name the mix is written under before it is moved into place.
+std::string temporaryName();
+
+} // namespace zevrin::MovieMixdown
