@@ -61,6 +61,8 @@ BrushRing::BrushRing() : view_(new RingView())
 {
     level_ = WindowLevels::status;
     FloatingWindow::make(view_, level_);
+    // The ring's faint anti-aliased edge counts: a thin ring cut at half opacity breaks up.
+    FloatingWindow::followPaintedShape(view_, 1);
     view_->setGeometry(0, 0, 20, 20);
     // Never in the way of a click, and visible in the application's own recordings.
     FloatingWindow::setInputRegion(view_, QRegion());

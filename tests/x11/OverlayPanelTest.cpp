@@ -86,37 +86,6 @@ bool overrideRedirect(std::uint32_t window)
     return attributes && attributes->override_redirect;
 }
 
-// Position of a window (or of the frame holding it) among the root's children, bottom = 0.
-long stackPosition(std::uint32_t window)
-{
-    xcb_connection_t* c = X11::connection();
-    X11::Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, X11::rootWindow()), nullptr));
-    if (!tree)
-        return -1;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    // Walk up from the window to its top-level ancestor under the root.
-    xcb_window_t top = window;
-    for (int depth = 0; depth < 8; ++depth) {
-        X11::Reply<xcb_query_tree_reply_t> up(
-            xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
-        if (!up || up->parent == X11::rootWindow() || up->parent == XCB_NONE)
-            break;
-        top = up->parent;
-    }
-    const auto* end = children + count;
-    const auto* found = std::find(children, end, top);
-    return found == end ? -1 : found - children;
-}
-
-QColor screenPixel(QPoint at)
-{
-    const QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
-    return shot.pixelColor(0, 0);
-}
-
 bool near(QColor a, QColor b, int tolerance)
 {
     return std::abs(a.red() - b.red()) <= tolerance &&

@@ -40,19 +40,6 @@ private:
     QColor colour_;
 };
 
-// The children of the root window from bottom to top.
-std::vector<xcb_window_t> rootStack()
-{
-    xcb_connection_t* c = X11::connection();
-    X11::Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, X11::rootWindow()), nullptr));
-    if (!tree)
-        return {};
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    return std::vector<xcb_window_t>(children,
-                                     children + xcb_query_tree_children_length(tree.get()));
-}
-
 // Positions of the windows in the root's stacking order, bottom = 0.
 std::vector<long> stackPositions(const std::vector<QWidget*>& windows)
 {

@@ -3,9 +3,14 @@
 #include "Platform/X11/X11.h"
 
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <xcb/xtest.h>
+
+#include <algorithm>
 
 namespace zevrin::test {
 
@@ -38,6 +43,29 @@ void fakeButton(std::uint8_t type)
     xcb_flush(X11::connection());
 }
 
+void fakeKey(std::uint32_t keysym)
+{
+    xcb_connection_t* c = X11::connection();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const auto first = setup->min_keycode;
+    const auto count = static_cast<std::uint8_t>(setup->max_keycode - first + 1);
+    X11::Reply<xcb_get_keyboard_mapping_reply_t> map(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr));
+    if (!map)
+        return;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int perCode = map->keysyms_per_keycode;
+    for (int i = 0; i < count * perCode; ++i) {
+        if (syms[i] != keysym)
+            continue;
+        const auto code = static_cast<std::uint8_t>(first + i / perCode);
+        xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c);
+        return;
+    }
+}
+
 void click(QPoint global)
 {
     fakeMotion(global);
@@ -59,6 +87,92 @@ void dragThrough(const std::vector<QPoint>& points)
         QTest::qWait(15);
     }
     fakeButton(XCB_BUTTON_RELEASE);
+}
+
+std::vector<std::uint32_t> rootStack()
+{
+    xcb_connection_t* c = X11::connection();
+    X11::Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, X11::rootWindow()), nullptr));
+    if (!tree)
+        return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return std::vector<std::uint32_t>(children,
+                                      children + xcb_query_tree_children_length(tree.get()));
+}
+
+long stackPosition(std::uint32_t window)
+{
+    xcb_connection_t* c = X11::connection();
+    // Walk up from the window to its top-level ancestor under the root (a managed window sits
+    // in the window manager's frame).
+    xcb_window_t top = window;
+    for (int depth = 0; depth < 8; ++depth) {
+        X11::Reply<xcb_query_tree_reply_t> up(
+            xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+        if (!up || up->parent == X11::rootWindow() || up->parent == XCB_NONE)
+            break;
+        top = up->parent;
+    }
+    const auto stack = rootStack();
+    const auto found = std::find(stack.begin(), stack.end(), top);
+    return found == stack.end() ? -1 : found - stack.begin();
+}
+
+QColor screenPixel(QPoint at)
+{
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+    return shot.pixelColor(0, 0);
+}
+
+struct ForeignWindow::Connection
+{
+    xcb_connection_t* c = nullptr;
+};
+
+ForeignWindow::ForeignWindow(QRect geometry, QRgb colour, Managed managed)
+    : connection_(new Connection)
+{
+    connection_->c = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* c = connection_->c;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    window_ = xcb_generate_id(c);
+    const std::uint32_t values[] = {colour & 0xffffffu,
+                                    managed == Managed::overrideRedirect ? 1u : 0u};
+    xcb_create_window(
+        c, XCB_COPY_FROM_PARENT, window_, screen->root, static_cast<std::int16_t>(geometry.x()),
+        static_cast<std::int16_t>(geometry.y()), static_cast<std::uint16_t>(geometry.width()),
+        static_cast<std::uint16_t>(geometry.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_flush(c);
+}
+
+ForeignWindow::~ForeignWindow()
+{
+    xcb_destroy_window(connection_->c, window_);
+    xcb_flush(connection_->c);
+    xcb_disconnect(connection_->c);
+    delete connection_;
+}
+
+void ForeignWindow::map()
+{
+    xcb_map_window(connection_->c, window_);
+    xcb_flush(connection_->c);
+}
+
+void ForeignWindow::raise()
+{
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection_->c, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(connection_->c);
+}
+
+void ForeignWindow::focus()
+{
+    xcb_set_input_focus(connection_->c, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
+    xcb_flush(connection_->c);
 }
 
 } // namespace zevrin::test

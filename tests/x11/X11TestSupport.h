@@ -2,7 +2,9 @@
 // What the tests on the real display share: waiting for the server and the toolkit to catch
 // up, the real pointer driven through XTest, and xrandr for making monitors.
 
+#include <QColor>
 #include <QPoint>
+#include <QRect>
 #include <QStringList>
 
 #include <cstdint>
@@ -19,9 +21,41 @@ bool xrandr(const QStringList& arguments);
 
 void fakeMotion(QPoint global);
 void fakeButton(std::uint8_t type);
+// Presses and releases the key that types `keysym` (an X keysym such as 0xff1b for Escape).
+void fakeKey(std::uint32_t keysym);
 // Moves the real pointer there and clicks the left button.
 void click(QPoint global);
 // A drag with the real pointer, with pauses so each step arrives as its own event.
 void dragThrough(const std::vector<QPoint>& points);
+
+// The children of the root window from bottom to top.
+std::vector<std::uint32_t> rootStack();
+// Position among the root's children, bottom = 0, of a window or of the frame holding it; -1
+// when it is not there.
+long stackPosition(std::uint32_t window);
+// One pixel of the screen as shown (the compositor's output when one runs).
+QColor screenPixel(QPoint at);
+
+// A window of another program: its own connection to the server, a solid colour, mapped and
+// raised when asked. Managed by the window manager unless made override-redirect.
+class ForeignWindow
+{
+public:
+    enum class Managed { byWindowManager, overrideRedirect };
+    ForeignWindow(QRect geometry, QRgb colour, Managed managed = Managed::byWindowManager);
+    ~ForeignWindow();
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    std::uint32_t id() const { return window_; }
+    void map();
+    void raise();
+    void focus();
+
+private:
+    struct Connection;
+    Connection* connection_;
+    std::uint32_t window_ = 0;
+};
 
 } // namespace zevrin::test

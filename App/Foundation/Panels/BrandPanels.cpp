@@ -15,6 +15,7 @@ void makeNotice(QWidget* window, int level, Input input)
     // Override-redirect: the window manager never gives it the focus or a frame.
     FloatingWindow::make(window, level);
     window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    FloatingWindow::followPaintedShape(window);
     if (input == Input::passesClicks) {
         window->setAttribute(Qt::WA_TransparentForMouseEvents);
         // An empty input shape lets every click through to the window beneath.
@@ -24,10 +25,11 @@ void makeNotice(QWidget* window, int level, Input input)
 
 void makeDialog(QWidget* window, int level)
 {
-    // A managed window, so that it can take the keyboard focus; kept above other windows.
-    window->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    window->setAttribute(Qt::WA_TranslucentBackground);
-    WindowLevels::shared().setLevel(window, level);
+    // Override-redirect like every window at these levels: a managed window would be stacked by
+    // the window manager, below the overlay panels, and the user could neither see nor answer
+    // it. It borrows the keyboard through KeyboardFocus while it shows.
+    FloatingWindow::make(window, level);
+    FloatingWindow::followPaintedShape(window);
 }
 
 void present(QWidget* window)

@@ -1,5 +1,7 @@
 #include "Foundation/Panels/DialogCard.h"
 
+#include "Platform/X11/KeyboardFocus.h"
+
 #include "Foundation/Controls/IconBadge.h"
 #include "Foundation/Controls/Lockup.h"
 #include "Foundation/Localization/L10n.h"
@@ -57,10 +59,12 @@ bool run(const QString& text, const QString& heading, Buttons buttons,
         panel.move(area.center() - QPoint(panel.width() / 2, panel.height() / 2));
     }
     BrandPanels::present(&panel);
-    panel.activateWindow();
-    panel.raise();
+    KeyboardFocus::Loan keyboard(&panel);
     card->setFocus(Qt::ActiveWindowFocusReason);
     loop.exec();
+    // Back to its owner before the window goes: unmapping first would drop the focus on the
+    // root window, and the loan could no longer tell that nobody else took it.
+    keyboard.giveBack();
     panel.hide();
     return card->result();
 }

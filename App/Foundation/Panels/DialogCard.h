@@ -86,8 +86,9 @@ private:
     QPointF dragOffset_;
 };
 
-// The borderless window of a dialog card, sized to the card, on window level 27. It takes the
-// keyboard focus (a frameless window otherwise might not) so that the card gets its keys.
+// The borderless window of a dialog card, sized to the card, on window level 27: an
+// override-redirect window like the overlay beneath it, so it stays above it. It borrows the
+// keyboard while it shows so that the card gets its keys.
 class DialogPanel : public QWidget
 {
     Q_OBJECT

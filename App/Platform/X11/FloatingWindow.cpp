@@ -3,6 +3,12 @@
 #include "Platform/X11/WindowLevels.h"
 #include "Platform/X11/X11.h"
 
+#include <QBitmap>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QVariant>
 #include <xcb/shape.h>
 
@@ -16,6 +22,7 @@ namespace zevrin::FloatingWindow {
 namespace {
 
 constexpr const char* inputRegionProperty = "zevrinInputRegion";
+constexpr const char* shapeFollowerProperty = "zevrinShapeFollower";
 
 std::int16_t coordinate(double v)
 {
@@ -29,7 +36,118 @@ std::uint16_t extent(double v)
         std::clamp(v, 0.0, double(std::numeric_limits<std::uint16_t>::max())));
 }
 
+// Follows one window's painted pixels with its X shape. A child of the window, so it goes with it.
+class ShapeFollower : public QObject
+{
+public:
+    ShapeFollower(QWidget* window, int minAlpha)
+        : QObject(window), window_(window), minAlpha_(minAlpha)
+    {
+        window->installEventFilter(this);
+    }
+
+    void schedule()
+    {
+        if (pending_)
+            return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            apply();
+        });
+    }
+
+    void apply()
+    {
+        if (!window_ || !window_->isVisible())
+            return;
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || X11::compositorRunning()) {
+            if (!window_->mask().isEmpty())
+                window_->clearMask();
+            return;
+        }
+        QImage painted(window_->size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        window_->render(&painted, QPoint(), QRegion(),
+                        QWidget::DrawWindowBackground | QWidget::DrawChildren |
+                            QWidget::IgnoreMask);
+        const QRegion region = paintedRegion(painted, minAlpha_);
+        if (region != window_->mask())
+            window_->setMask(region);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_) {
+            switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Resize:
+            case QEvent::UpdateRequest:
+                schedule();
+                break;
+            default:
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    int minAlpha_;
+    bool pending_ = false;
+};
+
 } // namespace
+
+QRegion paintedRegion(const QImage& painted, int minAlpha)
+{
+    QRegion region;
+    if (!painted.isNull()) {
+        QImage argb = painted.convertToFormat(QImage::Format_ARGB32);
+        const int threshold = std::clamp(minAlpha, 1, 255);
+        if (threshold > 1) {
+            // Pixels below the threshold count as blank.
+            for (int y = 0; y < argb.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(argb.scanLine(y));
+                for (int x = 0; x < argb.width(); ++x) {
+                    if (qAlpha(row[x]) < threshold)
+                        row[x] = 0;
+                }
+            }
+        }
+        // The mask marks the blank (all-zero) pixels, which the bitmap's region leaves out.
+        region = QRegion(QBitmap::fromImage(argb.createMaskFromColor(0, Qt::MaskInColor)));
+    }
+    return region.isEmpty() ? QRegion(0, 0, 1, 1) : region;
+}
+
+namespace {
+
+ShapeFollower* followerOf(const QWidget* window)
+{
+    // The follower is the window's child, so the pointer lives exactly as long as the window.
+    return static_cast<ShapeFollower*>(window->property(shapeFollowerProperty).value<QObject*>());
+}
+
+} // namespace
+
+void followPaintedShape(QWidget* window, int minAlpha)
+{
+    if (!window || followerOf(window))
+        return;
+    auto* follower = new ShapeFollower(window, minAlpha);
+    window->setProperty(shapeFollowerProperty, QVariant::fromValue<QObject*>(follower));
+}
+
+void reshape(QWidget* window)
+{
+    if (!window)
+        return;
+    if (ShapeFollower* follower = followerOf(window))
+        follower->schedule();
+}
 
 void make(QWidget* window, int level)
 {

@@ -10,6 +10,7 @@
 //
 // Main thread only.
 
+#include <QImage>
 #include <QRegion>
 #include <QWidget>
 
@@ -28,5 +29,18 @@ void setInputRegion(QWidget* window, const QRegion& region);
 void resetInputRegion(QWidget* window);
 // The region last set, or nothing when the whole window takes input.
 std::optional<QRegion> inputRegion(const QWidget* window);
+
+// Without a compositing manager the transparent pixels of a window show black, so a window
+// with rounded corners, a shadow or a ring must cut its X shape down to what it paints.
+// The pixels of `painted` whose alpha reaches `minAlpha` (1–255), never empty: an empty shape
+// would mean no shape at all, so one pixel is kept.
+QRegion paintedRegion(const QImage& painted, int minAlpha);
+// Keeps the window's shape cut to its painted pixels (alpha at least `minAlpha`) while no
+// compositor runs: after it is shown, resized or repainted. With a compositor the window keeps
+// its full rectangle. Soft shadows fall below a half-opaque threshold and are left out rather
+// than shown as black fringes.
+void followPaintedShape(QWidget* window, int minAlpha = 128);
+// Cuts the shape again now, for a window whose look changed without a repaint of its own.
+void reshape(QWidget* window);
 
 } // namespace zevrin::FloatingWindow

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class QWidget;
+
 namespace zevrin::KeyboardFocus {
 
 // The X window that has the keyboard focus, 0 when none or the focus follows the pointer.
@@ -19,6 +21,34 @@ std::uint32_t current();
 // Gives the focus to a window that is still viewable; returns false (changing nothing) when it
 // is gone or unmapped.
 bool giveTo(std::uint32_t window);
+
+// Lends the keyboard to one of our windows that the window manager does not manage (a dialog,
+// the colour panel, a text editor on the overlay) and gives it back to the window that had it.
+// Focus is set with the server's current time, never with the toolkit's last event time: that
+// one lags behind when the focus moved to another program in between, and the server ignores a
+// focus change stamped earlier than the last one.
+class Loan
+{
+public:
+    Loan() = default;
+    // Takes the keyboard for `window` now; the window must be shown.
+    explicit Loan(QWidget* window);
+    Loan(const Loan&) = delete;
+    Loan& operator=(const Loan&) = delete;
+    Loan(Loan&& other) noexcept;
+    Loan& operator=(Loan&& other) noexcept;
+    ~Loan();
+
+    // Gives the keyboard back, unless the user already moved it elsewhere. Once only.
+    void giveBack();
+    // The window that had the keyboard before, 0 when none.
+    std::uint32_t lentFrom() const { return from_; }
+
+private:
+    std::uint32_t from_ = 0;
+    std::uint32_t to_ = 0;
+    bool active_ = false;
+};
 
 // Whether a compositing manager runs, so that transparent pixels show what lies beneath.
 bool compositorRunning();

@@ -1,7 +1,11 @@
 #include "Platform/X11/WindowLevels.h"
 
+#include "Platform/Runtime/Log.h"
+#include "Platform/X11/RecordedWindows.h"
 #include "Platform/X11/X11.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 
@@ -9,14 +13,65 @@
 
 namespace zevrin {
 
+// Hears the root window's children being mapped and restacked. The events go on to Qt as well:
+// it keeps its own windows' state from the same stream.
+class WindowLevels::RootWatch : public QAbstractNativeEventFilter
+{
+public:
+    RootWatch(WindowLevels& levels, xcb_window_t root) : levels_(levels), root_(root) {}
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        xcb_window_t parent = XCB_NONE;
+        xcb_window_t child = XCB_NONE;
+        // Only a child being shown or moved in the stack can cover ours.
+        switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY: {
+            const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            parent = e->event;
+            child = e->window;
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            parent = e->event;
+            child = e->window;
+            break;
+        }
+        case XCB_CIRCULATE_NOTIFY: {
+            const auto* e = reinterpret_cast<const xcb_circulate_notify_event_t*>(event);
+            parent = e->event;
+            child = e->window;
+            break;
+        }
+        default:
+            return false;
+        }
+        if (parent == root_ && child != root_)
+            levels_.foreignWindowMoved();
+        return false;
+    }
+
+private:
+    WindowLevels& levels_;
+    xcb_window_t root_;
+};
+
 WindowLevels& WindowLevels::shared()
 {
     static WindowLevels* registry = new WindowLevels; // lives for the whole run
     return *registry;
 }
 
+WindowLevels::WindowLevels() = default;
+
 WindowLevels::~WindowLevels()
 {
+    if (rootWatch_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(rootWatch_.get());
     for (auto& e : entries_) {
         if (e.window)
             e.window->removeEventFilter(this);
@@ -58,6 +113,8 @@ void WindowLevels::setLevel(QWidget* window, int level)
         e->level = level;
         bringToTop(*e);
     } else {
+        if (level > normal)
+            watchRoot();
         entries_.push_back(Entry{window, level, 0});
         bringToTop(entries_.back());
         window->installEventFilter(this);
@@ -128,6 +185,104 @@ void WindowLevels::restack()
     for (std::uint32_t id : lastRestack_)
         xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_flush(c);
+}
+
+void WindowLevels::watchRoot()
+{
+    xcb_connection_t* c = X11::connection();
+    const xcb_window_t root = X11::rootWindow();
+    if (rootWatch_ || !c || root == 0 || !QCoreApplication::instance())
+        return;
+    // Event masks are per client: add ours to what Qt already selected on the root.
+    X11::Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr));
+    if (!attributes)
+        return;
+    const std::uint32_t had = attributes->your_event_mask;
+    if ((had & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) == 0) {
+        const std::uint32_t mask = had | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+    }
+    rootWatch_ = std::make_unique<RootWatch>(*this, root);
+    QCoreApplication::instance()->installNativeEventFilter(rootWatch_.get());
+}
+
+void WindowLevels::foreignWindowMoved()
+{
+    // A burst of events (a window manager maps a frame, reparents, configures) needs one check.
+    if (checkPending_)
+        return;
+    checkPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        checkPending_ = false;
+        checkForeignAbove();
+    });
+}
+
+bool WindowLevels::inTruce()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now < truceUntil_)
+        return true;
+    while (!recentForeignRestacks_.empty() &&
+           now - recentForeignRestacks_.front() > std::chrono::seconds(1))
+        recentForeignRestacks_.pop_front();
+    if (static_cast<int>(recentForeignRestacks_.size()) < maxForeignRestacksPerSecond)
+        return false;
+    truceUntil_ = now + std::chrono::milliseconds(static_cast<int>(truceSeconds * 1000));
+    recentForeignRestacks_.clear();
+    Log::error("another program keeps raising its window above ours: not competing for a while");
+    return true;
+}
+
+void WindowLevels::checkForeignAbove()
+{
+    xcb_connection_t* c = X11::connection();
+    const xcb_window_t root = X11::rootWindow();
+    if (!c || root == 0)
+        return;
+    std::vector<xcb_window_t> levelled;
+    for (QWidget* w : stackingOrder()) {
+        const auto lvl = level(w);
+        if (lvl && *lvl > normal && w->isVisible() && w->internalWinId() != 0)
+            levelled.push_back(static_cast<xcb_window_t>(w->internalWinId()));
+    }
+    if (levelled.empty())
+        return;
+    X11::Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree)
+        return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    // Children come bottom to top. Everything above our lowest level window must be ours.
+    int lowest = -1;
+    for (int i = 0; i < count && lowest < 0; ++i) {
+        if (std::find(levelled.begin(), levelled.end(), children[i]) != levelled.end())
+            lowest = i;
+    }
+    if (lowest < 0)
+        return;
+    const auto own = RecordedWindows::ownWindowIds();
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    for (int i = lowest + 1; i < count; ++i) {
+        if (std::find(own.begin(), own.end(), children[i]) == own.end())
+            cookies.push_back(xcb_get_window_attributes(c, children[i]));
+    }
+    bool foreignAbove = false;
+    for (auto cookie : cookies) {
+        X11::Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(c, cookie, nullptr));
+        // Windows that show nothing (unmapped, input-only) cover nothing.
+        if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class != XCB_WINDOW_CLASS_INPUT_ONLY)
+            foreignAbove = true;
+    }
+    if (!foreignAbove || inTruce())
+        return;
+    recentForeignRestacks_.push_back(std::chrono::steady_clock::now());
+    ++foreignRestackCount_;
+    restack();
 }
 
 bool WindowLevels::eventFilter(QObject* watched, QEvent* event)

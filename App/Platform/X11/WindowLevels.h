@@ -9,6 +9,13 @@
 // ConfigureWindow(stack mode Above). Level 0 windows are ordinary managed windows; the window
 // manager stacks those and they are left alone here.
 //
+// Other programs do not know our levels: a window they map or raise lands above ours. The
+// registry watches the root window's children (SubstructureNotify) and, when a foreign window
+// that shows ends up above one of our level windows, restacks ours in level order again. It
+// restacks only when the order is really wrong, so restacking makes no events that start it
+// over, and it stops competing for a while with a program that keeps raising itself above
+// us (another override-redirect window fighting for the top), instead of flickering with it.
+//
 // Main thread only. The registry follows its windows: it hears their show events and forgets
 // a window when it is destroyed.
 
@@ -16,7 +23,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,7 +43,7 @@ public:
 
     static WindowLevels& shared();
 
-    WindowLevels() = default;
+    WindowLevels();
     ~WindowLevels() override;
 
     // Registers a top-level window at a level, or moves it to another level (then it goes on
@@ -54,6 +64,13 @@ public:
 
     // For tests: what the last restack asked the X server for, bottom to top.
     const std::vector<std::uint32_t>& lastRestack() const { return lastRestack_; }
+    // For tests: how often a foreign window above ours made the registry restack.
+    int foreignRestacks() const { return foreignRestackCount_; }
+
+    // A program that raises itself above us this often within a second is not fought: the
+    // registry stops re-raising for `truceSeconds`.
+    static constexpr int maxForeignRestacksPerSecond = 10;
+    static constexpr double truceSeconds = 5;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,14 +83,27 @@ private:
         std::uint64_t order = 0; // larger = raised later
     };
 
+    class RootWatch;
+    friend class RootWatch;
+
     Entry* find(const QWidget* window);
     const Entry* find(const QWidget* window) const;
     void bringToTop(Entry& entry);
     void prune();
+    void watchRoot();
+    void foreignWindowMoved();
+    void checkForeignAbove();
+    bool inTruce();
 
     std::vector<Entry> entries_;
     std::uint64_t nextOrder_ = 1;
     std::vector<std::uint32_t> lastRestack_;
+
+    std::unique_ptr<RootWatch> rootWatch_;
+    bool checkPending_ = false;
+    int foreignRestackCount_ = 0;
+    std::deque<std::chrono::steady_clock::time_point> recentForeignRestacks_;
+    std::chrono::steady_clock::time_point truceUntil_{};
 };
 
 } // namespace zevrin

@@ -1,0 +1,146 @@
+#include "Foundation/PermissionNote.h"
+
+#include "Platform/Runtime/Dispatch.h"
+#include "Platform/Settings/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <array>
+#include <string>
+
+namespace zevrin {
+
+namespace {
+
+class X11Permissions final : public PermissionNote::Permissions
+{
+public:
+    bool granted(PermissionNote::Kind) const override { return true; }
+    void ask(PermissionNote::Kind) override {}
+};
+
+struct PerKind
+{
+    std::optional<double> lastCall;
+    bool askedThisLaunch = false;
+};
+
+struct State
+{
+    std::shared_ptr<PermissionNote::Permissions> permissions = std::make_shared<X11Permissions>();
+    PermissionNote::Explain explain;
+    std::function<double()> uptime = [] {
+        static QElapsedTimer timer = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
+        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    };
+    std::array<PerKind, 2> kinds;
+    bool explaining = false;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+std::size_t index(PermissionNote::Kind kind)
+{
+    return kind == PermissionNote::Kind::accessibility ? 0 : 1;
+}
+
+std::string shownKey(PermissionNote::Kind kind)
+{
+    return "permissionNoteShown." + std::string(rawValue(kind));
+}
+
+std::string declinedKey(PermissionNote::Kind kind)
+{
+    return "permissionNoteDeclined." + std::string(rawValue(kind));
+}
+
+void explainOrAsk(PermissionNote::Kind kind)
+{
+    State& s = state();
+    UserDefaults& settings = UserDefaults::standard();
+    if (s.explaining)
+        return;
+    if (!settings.boolValue(shownKey(kind))) {
+        settings.setBool(shownKey(kind), true);
+        if (!s.explain)
+            return;
+        s.explaining = true;
+        s.explain(kind, [kind](bool declined) {
+            state().explaining = false;
+            if (declined)
+                UserDefaults::standard().setBool(declinedKey(kind), true);
+        });
+        return;
+    }
+    PerKind& k = s.kinds[index(kind)];
+    if (k.askedThisLaunch || settings.boolValue(declinedKey(kind)))
+        return;
+    k.askedThisLaunch = true;
+    s.permissions->ask(kind);
+}
+
+} // namespace
+
+std::string_view rawValue(PermissionNote::Kind kind)
+{
+    return kind == PermissionNote::Kind::accessibility ? "accessibility" : "screenRecording";
+}
+
+std::optional<PermissionNote::Kind> permissionKindFromRawValue(std::string_view text)
+{
+    if (text == "accessibility")
+        return PermissionNote::Kind::accessibility;
+    if (text == "screenRecording")
+        return PermissionNote::Kind::screenRecording;
+    return std::nullopt;
+}
+
+void PermissionNote::needed(Kind kind)
+{
+    State& s = state();
+    PerKind& k = s.kinds[index(kind)];
+    const double now = s.uptime();
+    if (k.lastCall && now - *k.lastCall < repeatSeconds)
+        return;
+    k.lastCall = now;
+    if (s.permissions->granted(kind)) {
+        UserDefaults::standard().remove(shownKey(kind));
+        UserDefaults::standard().remove(declinedKey(kind));
+        return;
+    }
+    Dispatch::main(QCoreApplication::instance(), [kind] { explainOrAsk(kind); });
+}
+
+void PermissionNote::setPermissions(std::shared_ptr<Permissions> permissions)
+{
+    state().permissions = permissions ? std::move(permissions) : std::make_shared<X11Permissions>();
+}
+
+void PermissionNote::setExplain(Explain explain)
+{
+    state().explain = std::move(explain);
+}
+
+void PermissionNote::setUptime(std::function<double()> uptime)
+{
+    if (uptime)
+        state().uptime = std::move(uptime);
+}
+
+void PermissionNote::reset()
+{
+    State& s = state();
+    s.kinds = {};
+    s.explaining = false;
+}
+
+} // namespace zevrin

@@ -1,0 +1,56 @@
+#pragma once
+// The explanation of a missing system permission. Features that need to read the input of
+// other programs or the screen call `needed` when they find the permission missing; what
+// follows (explaining, asking the system) is the application shell's business, installed
+// through `setHandler`.
+//
+// X11 has neither permission: every client may read the screen and take input, so the system
+// answers "granted" and `needed` only forgets that an explanation was shown or declined. The
+// rest of the flow runs only where a `Permissions` source says "not granted" (tests, and a
+// future desktop that asks).
+//
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace zevrin {
+
+class PermissionNote
+{
+public:
+    enum class Kind { accessibility, screenRecording };
+
+    // Whether the system grants a permission, and asking it for one.
+    class Permissions
+    {
+    public:
+        virtual ~Permissions() = default;
+        virtual bool granted(Kind kind) const = 0;
+        virtual void ask(Kind kind) = 0;
+    };
+
+    // Shows the branded explanation of a permission; `declined` tells whether the user
+    // turned it down.
+    using Explain = std::function<void(Kind kind, std::function<void(bool declined)> done)>;
+
+    // Calls within this long of the previous call for the same kind are ignored.
+    static constexpr double repeatSeconds = 2;
+
+    static void needed(Kind kind);
+
+    // The system's answer; by default the X11 one (always granted).
+    static void setPermissions(std::shared_ptr<Permissions> permissions);
+    static void setExplain(Explain explain);
+    // The clock the repeat rule reads (seconds since boot); by default the system's.
+    static void setUptime(std::function<double()> uptime);
+    // Forgets the per-launch state (tests).
+    static void reset();
+};
+
+std::string_view rawValue(PermissionNote::Kind kind);
+std::optional<PermissionNote::Kind> permissionKindFromRawValue(std::string_view text);
+
+} // namespace zevrin
