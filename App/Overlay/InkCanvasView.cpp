@@ -272,6 +272,10 @@ void InkCanvasView::mouseDown(const PointerEvent& event)
     if (auto* panel = qobject_cast<OverlayPanel*>(window()))
         panel->makeKey();
     overlay_.state().lastInkActivity = event.time;
+    // A press while a drag is still in progress means its release was lost (to a grab, or a
+    // tablet that never sent it): that drag is finished as its release would have, so the
+    // new one cannot overwrite the stroke or the undo snapshot it holds.
+    finishActive();
     drag_ = currentTool().press(event);
 }
 

@@ -450,3 +450,26 @@ TEST_F(InkCanvasView, StepsAreNumberedByCountWithOneUndoStepEach)
     drag(view, {{300, 100}});
     EXPECT_EQ(view.texts().back()->text, QStringLiteral("2"));
 }
+
+TEST_F(InkCanvasView, APressWithoutReleaseFinishesTheStrokeInProgress)
+{
+    for (Tool tool : {Tool::pen, Tool::highlighter, Tool::line}) {
+        Canvas& view = drawingCanvas(tool);
+        // The release of the first drag is lost (to a grab, or a tablet that never sends it).
+        send(view, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+        send(view, QEvent::MouseMove, {200, 150}, Qt::NoButton, Qt::LeftButton);
+        send(view, QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton, Qt::LeftButton);
+        send(view, QEvent::MouseMove, {400, 320}, Qt::NoButton, Qt::LeftButton);
+        send(view, QEvent::MouseButtonRelease, {400, 320}, Qt::LeftButton, Qt::NoButton);
+        ASSERT_EQ(view.strokes().size(), 2u) << zevrin::rawValue(tool);
+        EXPECT_EQ(view.strokes()[0]->pointBounds().origin, (Point{100, 100}))
+            << zevrin::rawValue(tool);
+        EXPECT_EQ(view.strokes()[1]->pointBounds().origin, (Point{300, 300}))
+            << zevrin::rawValue(tool);
+        // Each stroke is its own undo step.
+        overlay->undo();
+        EXPECT_EQ(view.strokes().size(), 1u) << zevrin::rawValue(tool);
+        overlay->undo();
+        EXPECT_TRUE(view.strokes().empty()) << zevrin::rawValue(tool);
+    }
+}
