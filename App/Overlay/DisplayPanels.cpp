@@ -62,6 +62,7 @@ void DisplayPanels::rebuild(const std::vector<OverlayDisplay>& displays)
     // Mid-change the system may report no display at all; keep everything as it is.
     if (displays.empty())
         return;
+    std::erase_if(dropped_, [](const auto& record) { return record.second.expired(); });
     std::set<std::uint32_t> seen;
     for (const OverlayDisplay& display : displays) {
         seen.insert(display.number);
@@ -70,6 +71,11 @@ void DisplayPanels::rebuild(const std::vector<OverlayDisplay>& displays)
                 Entry entry = std::move(back->second);
                 detached_.erase(back);
                 attach(display.number, std::move(entry));
+            } else if (auto held = dropped_.find(display.number); held != dropped_.end()) {
+                std::shared_ptr<OverlayPanel> panel = held->second.lock();
+                dropped_.erase(held);
+                if (panel)
+                    attach(display.number, Entry{panel, panel->canvas()});
             }
         }
         if (auto found = entries_.find(display.number); found != entries_.end()) {
@@ -101,6 +107,25 @@ void DisplayPanels::detach(std::uint32_t number)
     entry.panel->orderOut();
     if (!entry.canvas->content().isEmpty())
         detached_[number] = std::move(entry);
+    else
+        dropped_[number] = entry.panel;
+}
+
+void DisplayPanels::keep(std::uint32_t number, const std::shared_ptr<OverlayPanel>& panel)
+{
+    if (!panel)
+        return;
+    for (const auto* list : {&entries_, &detached_}) {
+        for (const auto& [n, entry] : *list) {
+            if (entry.panel == panel)
+                return;
+        }
+    }
+    // Its display is away: it waits as a detached display's canvas, and comes back with it.
+    if (!entries_.contains(number) && !detached_.contains(number)) {
+        dropped_.erase(number);
+        detached_[number] = Entry{panel, panel->canvas()};
+    }
 }
 
 OverlayPanel* DisplayPanels::panelAt(QPointF global) const

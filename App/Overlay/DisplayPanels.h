@@ -2,7 +2,9 @@
 // The panels of the displays, followed by display number. A display seen for the first time
 // gets a new panel and canvas; one that goes away while its canvas holds ink is detached (panel
 // hidden, ink kept) and gets its panel back when a display with the same number returns. One
-// that goes away empty is forgotten.
+// that goes away empty is forgotten, unless something still holds its panel (a clear's undo
+// step that can bring its ink back): then the same panel comes back with the display, and ink
+// an undo restores in the meantime is kept as a detached display's.
 //
 // Detached canvases take no part in anything but clearing. Main thread only.
 
@@ -44,6 +46,9 @@ public:
     // Follows the displays as the system reports them; an empty list (mid-change) changes
     // nothing.
     void rebuild(const std::vector<OverlayDisplay>& displays);
+    // Keeps a panel whose canvas just got ink back while its display is away.
+    void keep(std::uint32_t number, const std::shared_ptr<OverlayPanel>& panel);
+
     // Click-through and background for the current draw mode.
     void applyDrawModeLook(OverlayPanel& panel) const;
 
@@ -61,6 +66,8 @@ private:
     OverlayManager& overlay_;
     std::map<std::uint32_t, Entry> entries_;
     std::map<std::uint32_t, Entry> detached_;
+    // Panels of displays that went away empty, while something else still holds them.
+    std::map<std::uint32_t, std::weak_ptr<OverlayPanel>> dropped_;
 };
 
 } // namespace zevrin

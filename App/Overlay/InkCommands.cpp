@@ -116,11 +116,14 @@ void InkCommands::clear()
     if (record.empty())
         return;
     auto shared = std::make_shared<const std::vector<Cleared>>(std::move(record));
+    DisplayPanels* panels = &panels_;
     history_.record(
-        [shared] {
+        [shared, panels] {
             for (const Cleared& c : *shared) {
                 c.canvas->change([&](CanvasContent& content) { return content.restore(c.before); });
                 c.canvas->update();
+                // Ink whose display went away meanwhile waits for the display to return.
+                panels->keep(c.number, c.panel);
             }
         },
         [shared] {

@@ -5,7 +5,8 @@
 //
 // Undo steps hold their items strongly and their canvas weakly (a step whose canvas has gone
 // does nothing when replayed), except clearing, which keeps the cleared panels themselves so
-// that undo can bring their ink back even after their display has gone.
+// that undo can bring their ink back even after their display has gone; the ink then shows when
+// the display returns.
 //
 // An item moved to another display keeps a record of its new canvas (its home), so undo and
 // redo steps made on the old canvas reach it there. Records are keyed by the item's identity

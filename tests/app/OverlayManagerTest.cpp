@@ -430,3 +430,40 @@ TEST_F(OverlayManager, SelectAllTakesTheDisplayUnderThePointer)
     EXPECT_TRUE(canvas(2).hasSelection());
     EXPECT_FALSE(canvas(1).hasSelection());
 }
+
+TEST_F(OverlayManager, UndoneClearShowsWhenAnUnpluggedDisplayReturns)
+{
+    displays.push_back({2, QRect(800, 0, 800, 600), nullptr});
+    makeOverlay();
+    drawStroke(2);
+    const auto kept = displays[1];
+    struct Order
+    {
+        const char* name;
+        bool undoBeforeReturn;
+    };
+    for (const Order order :
+         {Order{"undo, then plug back", true}, {"plug back, then undo", false}}) {
+        overlay->clear();
+        displays.pop_back();
+        overlay->rebuildPanels();
+        if (order.undoBeforeReturn)
+            overlay->undo();
+        displays.push_back(kept);
+        overlay->rebuildPanels();
+        if (!order.undoBeforeReturn)
+            overlay->undo();
+        ASSERT_EQ(canvas(2).strokes().size(), 1u) << order.name;
+        EXPECT_TRUE(canvas(2).window()->isVisible()) << order.name;
+        EXPECT_TRUE(canvas(2).isVisibleTo(canvas(2).window())) << order.name;
+    }
+    // Ink brought back while its display is away is cleared with everything else.
+    overlay->clear();
+    displays.pop_back();
+    overlay->rebuildPanels();
+    overlay->undo();
+    overlay->clear();
+    displays.push_back(kept);
+    overlay->rebuildPanels();
+    EXPECT_TRUE(canvas(2).strokes().empty());
+}
