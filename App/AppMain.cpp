@@ -1,5 +1,6 @@
 #include "AppMain.h"
 
+#include "Foundation/AppServices.h"
 #include "Foundation/AppVersion.h"
 #include "Foundation/Localization/L10n.h"
 #include "Overlay/OverlayManager.h"
@@ -39,7 +40,7 @@ int runApplication(int argc, char** argv)
 
     // The one controller of on-screen drawing, kept for the whole run: a transparent panel on
     // every display, click-through until draw mode is turned on.
-    OverlayManager overlay(OverlayManager::Creation::withPanels);
+    OverlayManager overlay(OverlayManager::Creation::withPanels, AppServices::live());
 
     // Temporary files an earlier run left in the recordings folder are cleared once per launch,
     // in the background while the user may already be working.

@@ -1,14 +1,16 @@
 #include "Overlay/InkCanvasView.h"
 
-#include "Foundation/Preferences.h"
+#include "Overlay/CanvasToolSet.h"
+#include "Overlay/DisappearingInk.h"
 #include "Overlay/OverlayManager.h"
+#include "Overlay/OverlayPanel.h"
+#include "Overlay/TextItem.h"
 #include "Platform/Runtime/Log.h"
 
-#include <QTimer>
+#include <QMouseEvent>
+#include <QTabletEvent>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 
 namespace zevrin {
 
@@ -23,16 +25,12 @@ QRect dirtyArea(const Rect& r)
                  static_cast<int>(i.width()), static_cast<int>(i.height()));
 }
 
-template <class T>
-bool containsItem(const std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>& item)
-{
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-
 } // namespace
 
 InkCanvasView::InkCanvasView(const QRect& frame, OverlayManager& overlay, QWidget* parent)
-    : QWidget(parent), overlay_(overlay)
+    : QWidget(parent), overlay_(overlay),
+      tools_(std::make_unique<CanvasToolSet>(*this, overlay.services().clock)),
+      fading_(std::make_unique<DisappearingInk>(*this, overlay.services().clock))
 {
     setGeometry(frame);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -42,7 +40,14 @@ InkCanvasView::InkCanvasView(const QRect& frame, OverlayManager& overlay, QWidge
     setFocusPolicy(Qt::StrongFocus);
 }
 
-InkCanvasView::~InkCanvasView() = default;
+InkCanvasView::~InkCanvasView()
+{
+    // Drags and tools refer to the canvas; they go while it is still whole.
+    drag_.reset();
+    rightDrag_.reset();
+    fading_.reset();
+    tools_.reset();
+}
 
 void InkCanvasView::markDirty(const Rect& r)
 {
@@ -56,13 +61,12 @@ void InkCanvasView::markAllDirty()
     update();
 }
 
-bool InkCanvasView::isDragging() const
-{
-    return active_ || eraseBefore_ || strokeEraseBefore_ || movingText_ || grabStart_ ||
-           selectDrag_;
-}
-
 // --- Content ---
+
+void InkCanvasView::change(const std::function<Rect(CanvasContent&)>& edit)
+{
+    markDirty(edit(content_));
+}
 
 void InkCanvasView::add(const InkStrokePtr& stroke)
 {
@@ -70,76 +74,267 @@ void InkCanvasView::add(const InkStrokePtr& stroke)
         home->add(stroke);
         return;
     }
-    if (containsItem(strokes, stroke))
+    markDirty(content_.add(stroke));
+}
+
+void InkCanvasView::addText(const TextItemPtr& item)
+{
+    if (InkCanvasView* home = overlay_.home(item); home && home != this) {
+        home->addText(item);
         return;
-    strokes.push_back(stroke);
-    markDirty(stroke->renderBounds());
+    }
+    markDirty(content_.add(item));
 }
 
 void InkCanvasView::remove(const InkStrokePtr& stroke)
 {
-    if (containsItem(strokes, stroke)) {
-        std::erase(strokes, stroke);
-        markDirty(stroke->renderBounds());
+    if (content_.contains(stroke)) {
+        markDirty(content_.remove(stroke));
         return;
     }
     if (InkCanvasView* home = overlay_.home(stroke); home && home != this) {
         home->remove(stroke);
         return;
     }
-    markDirty(stroke->renderBounds());
+    markDirty(CanvasContent::areaOf(stroke));
 }
 
-// --- Tool and ring ---
+void InkCanvasView::removeText(const TextItemPtr& item)
+{
+    if (content_.contains(item)) {
+        markDirty(content_.remove(item));
+        return;
+    }
+    if (InkCanvasView* home = overlay_.home(item); home && home != this) {
+        home->removeText(item);
+        return;
+    }
+    markDirty(CanvasContent::areaOf(item));
+}
+
+void InkCanvasView::handOver(InkStrokePtr stroke)
+{
+    markDirty(content_.add(stroke));
+    overlay_.didAdd(stroke, this);
+}
+
+// --- Tools and drags ---
+
+CanvasTool& InkCanvasView::currentTool() const
+{
+    return tools_->forTool(overlay_.tool());
+}
 
 void InkCanvasView::toolChanged()
 {
-    const Tool tool = overlay_.tool();
     refreshRing();
-    if (!(tool == Tool::laser && overlay_.drawMode()))
-        stopLaser();
-    if (tool != Tool::select)
-        clearSelection();
-    if (tool != Tool::magnifier) {
-        lensImage_.reset();
-        lensPoint_.reset();
-    }
+    for (CanvasTool* tool : tools_->all())
+        tool->toolChanged();
     markAllDirty();
-    if (tool != Tool::textGrab && (grabStart_ || grabRect_)) {
-        grabStart_.reset();
-        grabRect_.reset();
-        markAllDirty();
-    }
 }
+
+void InkCanvasView::finishActive()
+{
+    if (!drag_)
+        return;
+    // Out of the slot first: what the finish hands over must not see a drag in progress.
+    std::unique_ptr<CanvasDrag> ending = std::move(drag_);
+    ending->finish();
+}
+
+InkStrokePtr InkCanvasView::activeStroke() const
+{
+    return drag_ ? drag_->stroke() : nullptr;
+}
+
+// --- Qt events ---
+
+InkCanvasView::PointerEvent InkCanvasView::pointerEvent(QPointF position,
+                                                        std::optional<double> tabletPressure,
+                                                        Qt::KeyboardModifiers modifiers) const
+{
+    // Stamped on arrival: X event times run on the server's clock, not on ours.
+    return PointerEvent{Point{position.x(), position.y()}, overlay_.now(), tabletPressure,
+                        modifiers};
+}
+
+void InkCanvasView::mousePressEvent(QMouseEvent* event)
+{
+    const PointerEvent e = pointerEvent(event->position(), std::nullopt, event->modifiers());
+    if (event->button() == Qt::LeftButton)
+        press(Button::left, e);
+    else if (event->button() == Qt::RightButton)
+        press(Button::right, e);
+    event->accept();
+}
+
+void InkCanvasView::mouseMoveEvent(QMouseEvent* event)
+{
+    const PointerEvent e = pointerEvent(event->position(), std::nullopt, event->modifiers());
+    if (event->buttons() & Qt::LeftButton)
+        drag(Button::left, e);
+    else if (event->buttons() & Qt::RightButton)
+        drag(Button::right, e);
+    else
+        mouseMoved(e);
+    event->accept();
+}
+
+void InkCanvasView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const PointerEvent e = pointerEvent(event->position(), std::nullopt, event->modifiers());
+    if (event->button() == Qt::LeftButton)
+        release(Button::left, e);
+    else if (event->button() == Qt::RightButton)
+        release(Button::right, e);
+    event->accept();
+}
+
+void InkCanvasView::tabletEvent(QTabletEvent* event)
+{
+    // Accepted tablet events are not repeated as mouse events, so each pen sample arrives once,
+    // with its pressure.
+    const PointerEvent e = pointerEvent(event->position(), event->pressure(), event->modifiers());
+    const Button button = event->button() == Qt::RightButton ? Button::right : Button::left;
+    switch (event->type()) {
+    case QEvent::TabletPress:
+        press(button, e);
+        break;
+    case QEvent::TabletMove:
+        if (event->buttons() & Qt::LeftButton)
+            drag(Button::left, e);
+        else if (event->buttons() & Qt::RightButton)
+            drag(Button::right, e);
+        else
+            mouseMoved(PointerEvent{e.location, e.time, std::nullopt, e.modifiers});
+        break;
+    case QEvent::TabletRelease:
+        release(button, e);
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void InkCanvasView::enterEvent(QEnterEvent*)
+{
+    updateCursor();
+}
+
+void InkCanvasView::leaveEvent(QEvent*)
+{
+    mouseExited();
+}
+
+void InkCanvasView::press(Button button, const PointerEvent& event)
+{
+    if (button == Button::left) {
+        mouseDown(event);
+        return;
+    }
+    if (rightDrag_) {
+        std::unique_ptr<CanvasDrag> ending = std::move(rightDrag_);
+        ending->finish();
+    }
+    rightDrag_ = tools_->rightGrab.press(event);
+}
+
+void InkCanvasView::drag(Button button, const PointerEvent& event)
+{
+    if (button == Button::left)
+        mouseDragged(event);
+    else if (rightDrag_)
+        rightDrag_->drag(event);
+}
+
+void InkCanvasView::release(Button button, const PointerEvent& event)
+{
+    if (button == Button::left) {
+        mouseUp(event);
+        return;
+    }
+    if (std::unique_ptr<CanvasDrag> ending = std::move(rightDrag_))
+        ending->release(event);
+}
+
+// --- Pointer handlers ---
+
+void InkCanvasView::mouseDown(const PointerEvent& event)
+{
+    Log::debugLazy([&] {
+        return std::string("mouseDown draw=") + (overlay_.drawMode() ? "true" : "false") +
+               " tool=" + std::string(rawValue(overlay_.tool()));
+    });
+    if (!overlay_.drawMode())
+        return;
+    if (auto* panel = qobject_cast<OverlayPanel*>(window()))
+        panel->makeKey();
+    overlay_.state().lastInkActivity = event.time;
+    // A press while a drag is still in progress means its release was lost (to a grab, or a
+    // tablet that never sent it): that drag is finished as its release would have, so the
+    // new one cannot overwrite the stroke or the undo snapshot it holds.
+    finishActive();
+    drag_ = currentTool().press(event);
+}
+
+void InkCanvasView::mouseDragged(const PointerEvent& event)
+{
+    if (drag_)
+        drag_->drag(event);
+}
+
+void InkCanvasView::mouseUp(const PointerEvent& event)
+{
+    if (std::unique_ptr<CanvasDrag> ending = std::move(drag_))
+        ending->release(event);
+}
+
+void InkCanvasView::mouseMoved(const PointerEvent& event)
+{
+    if (!overlay_.drawMode())
+        return;
+    updateCursor();
+    moveRing(event.location);
+    currentTool().hover(event);
+}
+
+void InkCanvasView::mouseExited()
+{
+    if (hover_) {
+        hover_.reset();
+        BrushRing::shared().hide();
+    }
+    tools_->laser.pointerLeft();
+}
+
+void InkCanvasView::updateCursor()
+{
+    if (!overlay_.drawMode())
+        return;
+    const QPointF local = mapFromGlobal(overlay_.pointerLocation());
+    setCursor(currentTool().cursor(Point{local.x(), local.y()}));
+}
+
+Point InkCanvasView::clamped(Point p) const
+{
+    const QRectF b(rect());
+    return Point{std::clamp(p.x, b.left(), std::max(b.left(), b.right() - 1)),
+                 std::clamp(p.y, b.top(), std::max(b.top(), b.bottom() - 1))};
+}
+
+// --- Brush ring ---
 
 void InkCanvasView::refreshRing()
 {
     moveRing(localPoint(overlay_.pointerLocation()));
 }
 
-std::optional<BrushRing::Look> InkCanvasView::ringLook() const
-{
-    const double size = overlay_.penSize();
-    const RGBA pen = overlay_.penColor();
-    const RGBA dot(pen.r, pen.g, pen.b, 1);
-    switch (overlay_.tool()) {
-    case Tool::pen:
-        return BrushRing::Look{BrushRing::Shape::round, std::max(8.0, size), dot};
-    case Tool::highlighter:
-        return BrushRing::Look{BrushRing::Shape::roundedSquare, ToolRules::highlighterWidth(size),
-                               dot};
-    case Tool::eraser:
-        return BrushRing::Look{BrushRing::Shape::round, ToolRules::eraserDiameter(size),
-                               std::nullopt};
-    default:
-        return std::nullopt;
-    }
-}
-
 void InkCanvasView::moveRing(std::optional<Point> point)
 {
-    const std::optional<BrushRing::Look> look = ringLook();
-    if (point && overlay_.drawMode() && !editor_ && window() && look) {
+    const std::optional<BrushRing::Look> look = currentTool().ringLook();
+    if (point && overlay_.drawMode() && !isEditingText() && window() && look) {
         hover_ = point;
         const QPointF global = mapToGlobal(QPointF(point->x, point->y));
         BrushRing::shared().show(global, *look, window());
@@ -164,88 +359,86 @@ std::optional<Point> InkCanvasView::localPoint(QPointF global) const
     return Point{local.x(), local.y()};
 }
 
-// --- Finishing ---
+// --- Reached through the canvas ---
 
-double InkCanvasView::restTime(double now) const
+void InkCanvasView::clearSelection()
 {
-    return SmartShapes::restDuration(moveSamples_, now, 0.15, 5);
+    tools_->select.clearSelection();
 }
 
-void InkCanvasView::finishActive()
+bool InkCanvasView::hasSelection() const
 {
-    const double now = overlay_.now();
-    if (active_) {
-        Log::debugLazy([&] {
-            std::vector<Point> locations;
-            for (const InkPoint& p : active_->points())
-                locations.push_back(p.location);
-            const auto shape = SmartShapes::recognize(locations, active_->width);
-            char rested[32];
-            std::snprintf(rested, sizeof rested, "%.2f", restTime(now));
-            return "stroke done, " + std::to_string(active_->points().size()) + " points, rested " +
-                   rested + " s, shape " + std::to_string(shape ? shape->size() : 0);
-        });
-    }
-    if (strokeEraseBefore_) {
-        auto before = std::move(*strokeEraseBefore_);
-        strokeEraseBefore_.reset();
-        recordErase(std::move(before));
-    }
-    if (eraseBefore_) {
-        auto before = std::move(*eraseBefore_);
-        eraseBefore_.reset();
-        lastErase_.reset();
-        recordErase(std::move(before));
-    }
-    if (!active_)
-        return;
-    InkStrokePtr s = std::move(active_);
-    active_.reset();
-
-    if (shapeStart_) {
-        shapeStart_.reset();
-        const Rect bounds = s->pointBounds();
-        // A click with a shape tool makes nothing.
-        if (bounds.width() < 3 && bounds.height() < 3) {
-            markDirty(s->renderBounds());
-            return;
-        }
-    } else if (s->kind == StrokeKind::pen) {
-        if (Preferences::smartShapes() && restTime(now) >= SmartShapes::restTime) {
-            std::vector<Point> locations;
-            for (const InkPoint& p : s->points())
-                locations.push_back(p.location);
-            if (auto clean = SmartShapes::recognize(locations, s->width)) {
-                auto replacement =
-                    std::make_shared<InkStroke>(s->color, s->width, StrokeKind::pen, false);
-                replacement->isPolyline = true;
-                std::vector<InkPoint> points;
-                for (Point p : *clean)
-                    points.emplace_back(p, 0.5);
-                replacement->setPoints(std::move(points));
-                markDirty(s->renderBounds().unionWith(replacement->renderBounds()));
-                Log::debug("smart shape: " + std::to_string(clean->size()) + " points");
-                s = std::move(replacement);
-            }
-        }
-    } else if (s->kind == StrokeKind::highlighter) {
-        if (Preferences::smartHighlighter() && overlay_.board() == OverlayManager::Board::none) {
-            std::vector<Point> locations;
-            for (const InkPoint& p : s->points())
-                locations.push_back(p.location);
-            if (auto lines = SmartHighlight::lines(locations, s->width)) {
-                smartHighlight(s, *lines);
-                return;
-            }
-        }
-    }
-    handOver(std::move(s));
+    return tools_->select.hasSelection();
 }
 
-void InkCanvasView::handOver(InkStrokePtr stroke)
+void InkCanvasView::select(std::vector<InkStrokePtr> strokes, std::vector<TextItemPtr> texts)
 {
-    strokes.push_back(stroke);
-    overlay_.didAdd(stroke, this);
+    tools_->select.select(std::move(strokes), std::move(texts));
+}
+
+void InkCanvasView::commitText()
+{
+    tools_->text.commitText();
+}
+
+bool InkCanvasView::isEditingText() const
+{
+    return tools_->text.isEditingText();
+}
+
+const LaserTrail& InkCanvasView::laser() const
+{
+    return tools_->laser.trail();
+}
+
+bool InkCanvasView::laserTimerRunning() const
+{
+    return tools_->laser.isTicking();
+}
+
+void InkCanvasView::laserTick()
+{
+    tools_->laser.tick();
+}
+
+void InkCanvasView::laserMove(Point point, LaserTrail::Press press)
+{
+    tools_->laser.move(point, press);
+}
+
+void InkCanvasView::drawLaser(DrawingContext& context) const
+{
+    tools_->laser.drawLaser(context);
+}
+
+std::optional<Rect> InkCanvasView::grabRect() const
+{
+    return tools_->textGrab.grabRect();
+}
+
+void InkCanvasView::drawGrabRect(DrawingContext& context) const
+{
+    tools_->textGrab.drawGrabRect(context);
+}
+
+void InkCanvasView::startFading(const std::vector<InkStrokePtr>& strokes)
+{
+    fading_->start(strokes);
+}
+
+void InkCanvasView::stopFading()
+{
+    fading_->stop();
+}
+
+void InkCanvasView::fadeTick()
+{
+    fading_->tick();
+}
+
+const std::vector<std::pair<InkStrokePtr, double>>& InkCanvasView::fadingStrokes() const
+{
+    return fading_->strokes();
 }
 
 } // namespace zevrin

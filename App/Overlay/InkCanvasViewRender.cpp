@@ -1,16 +1,21 @@
-// How the canvas paints itself: board, ink, waiting highlights, the stroke in progress, texts,
-// spotlight, lens, selection marks, laser and the text-grab shade, each over the one before.
-// Only what meets the dirty rectangle is drawn.
+// How the canvas paints itself: board, ink, waiting highlights, the stroke in progress, the
+// phone pen's stroke, texts, then the tools' marks (spotlight, lens, selection, laser, text-grab
+// shade), each over the one before. Only what meets the dirty rectangle is drawn. The board's
+// pattern is anchored to the display's corner, so any redrawn part continues it.
 
 #include "Overlay/InkCanvasView.h"
 
 #include "Core/Ink/StrokeRenderer.h"
+#include "Overlay/CanvasToolSet.h"
 #include "Overlay/OverlayManager.h"
 #include "Overlay/OverlayPanel.h"
+#include "Overlay/TextItem.h"
 #include "Platform/Graphics/QPainterDrawingContext.h"
 
 #include <QPaintEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace zevrin {
 
@@ -36,6 +41,32 @@ void drawStroke(DrawingContext& context, const InkStroke& stroke, const Rect* cl
     context.restoreGState();
 }
 
+// One family of parallel lines across the dirty rectangle, stroked as one path.
+void strokeLines(DrawingContext& context, const Rect& r, double spacing, double offset,
+                 bool vertical, int skipEvery)
+{
+    Path path;
+    const double from = vertical ? r.minX() : r.minY();
+    const double to = vertical ? r.maxX() : r.maxY();
+    for (auto i = static_cast<long long>(std::floor(from / spacing)); spacing * double(i) <= to;
+         ++i) {
+        if (skipEvery > 0 && i % skipEvery == 0)
+            continue;
+        const double at = spacing * double(i) + offset;
+        if (vertical) {
+            path.moveTo({at, r.minY()});
+            path.lineTo({at, r.maxY()});
+        } else {
+            path.moveTo({r.minX(), at});
+            path.lineTo({r.maxX(), at});
+        }
+    }
+    if (path.isEmpty())
+        return;
+    context.addPath(path);
+    context.strokePath();
+}
+
 } // namespace
 
 void InkCanvasView::paintEvent(QPaintEvent* event)
@@ -52,61 +83,68 @@ void InkCanvasView::paintEvent(QPaintEvent* event)
 void InkCanvasView::draw(QPainter& painter, const Rect& dirty)
 {
     QPainterDrawingContext context(painter);
-    auto clipOf = [this](const auto& item) -> const Rect* {
-        const auto found = clips.find(item);
-        return found == clips.end() ? nullptr : &found->second;
-    };
-
     drawBoard(context, dirty);
-    for (const InkStrokePtr& stroke : strokes) {
+    for (const InkStrokePtr& stroke : content_.strokes()) {
         if (stroke->renderBounds().intersects(dirty))
-            drawStroke(context, *stroke, clipOf(stroke));
+            drawStroke(context, *stroke, content_.clipOf(stroke));
     }
-    for (const InkStrokePtr& stroke : pending_)
-        StrokeRenderer::draw(*stroke, context);
-    if (active_)
-        StrokeRenderer::draw(*active_, context);
-    if (remote_)
-        StrokeRenderer::draw(*remote_, context);
-    for (const TextItemPtr& item : texts) {
-        if (item == editing_ || !item->hitBounds().intersects(dirty))
+    tools_->highlighter.drawPending(context);
+    if (drag_)
+        drag_->draw(context);
+    tools_->pen.drawRemote(context);
+    const TextItemPtr& editing = tools_->text.editing();
+    for (const TextItemPtr& item : content_.texts()) {
+        if (item == editing || !item->hitBounds().intersects(dirty))
             continue;
         painter.save();
-        if (const Rect* clip = clipOf(item))
+        if (const Rect* clip = content_.clipOf(item))
             painter.setClipRect(toQRectF(*clip), Qt::IntersectClip);
         item->draw(painter);
         painter.restore();
     }
-    drawSpotlight(context, dirty);
-    drawLens(painter);
-    drawSelection(context);
-    drawLaser(context);
-    drawGrabRect(context);
+    for (const CanvasTool* tool : tools_->all())
+        tool->draw(painter, context, dirty);
 }
 
-void InkCanvasView::drawGrabRect(DrawingContext& context) const
+void InkCanvasView::drawBoard(DrawingContext& context, const Rect& dirty) const
 {
-    if (!grabRect_)
+    const Board board = overlay_.board();
+    if (board == Board::none)
         return;
-    const QRect b = rect();
+    const bool white = board == Board::white;
     context.saveGState();
-    Path shade;
-    shade.addRect(Rect(b.x(), b.y(), b.width(), b.height()));
-    shade.addRect(*grabRect_);
-    context.setFillColor(RGBA(0, 0, 0, 0.28));
-    context.addPath(shade);
-    context.fillPath(FillRule::evenOdd);
-    context.setLineWidth(1);
-    Path outer;
-    outer.addRect(grabRect_->insetBy(-1.5, -1.5));
-    context.setStrokeColor(RGBA(0, 0, 0, 0.6));
-    context.addPath(outer);
-    context.strokePath();
-    Path inner;
-    inner.addRect(grabRect_->insetBy(-0.5, -0.5));
-    context.setStrokeColor(RGBA(1, 1, 1, 1));
-    context.addPath(inner);
-    context.strokePath();
+    context.setFillColor(white ? RGBA(1, 1, 1, 1) : RGBA(30.0 / 255, 30.0 / 255, 30.0 / 255, 1));
+    context.fillRect(dirty);
+    const RGBA minor =
+        white ? RGBA(48.0 / 255, 96.0 / 255, 192.0 / 255, 56.0 / 255) : RGBA(1, 1, 1, 64.0 / 255);
+    const RGBA major =
+        white ? RGBA(48.0 / 255, 96.0 / 255, 192.0 / 255, 96.0 / 255) : RGBA(1, 1, 1, 112.0 / 255);
+    // The pattern is anchored to the display's corner, so any redrawn part continues it.
+    switch (overlay_.boardPattern()) {
+    case 1: // grid
+        context.setStrokeColor(minor);
+        context.setLineWidth(1);
+        strokeLines(context, dirty, 40, 0.5, true, 0);
+        strokeLines(context, dirty, 40, 0.5, false, 0);
+        break;
+    case 2: // lined: a line at the bottom of every row
+        context.setStrokeColor(minor);
+        context.setLineWidth(1);
+        strokeLines(context, dirty, 40, 39.5, false, 0);
+        break;
+    case 3: // graph paper
+        context.setStrokeColor(minor);
+        context.setLineWidth(1);
+        strokeLines(context, dirty, 20, 0.5, true, 5);
+        strokeLines(context, dirty, 20, 0.5, false, 5);
+        context.setStrokeColor(major);
+        context.setLineWidth(1.2);
+        strokeLines(context, dirty, 100, 0.5, true, 0);
+        strokeLines(context, dirty, 100, 0.5, false, 0);
+        break;
+    default:
+        break;
+    }
     context.restoreGState();
 }
 

@@ -1,23 +1,17 @@
 #include "Overlay/OverlayEnvironment.h"
 
+#include "Platform/Runtime/Clock.h"
 #include "Platform/X11/DisplayNumbers.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <chrono>
 #include <functional>
 
 namespace zevrin {
 
 namespace {
-
-double steadySeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 std::vector<OverlayDisplay> systemDisplays()
 {
@@ -31,9 +25,10 @@ std::vector<OverlayDisplay> systemDisplays()
 
 } // namespace
 
-OverlayEnvironment OverlayEnvironment::system()
+OverlayEnvironment OverlayEnvironment::system(Clock& clock)
 {
-    return {steadySeconds, [] { return QPointF(QCursor::pos()); }, systemDisplays};
+    return {[&clock] { return clock.now(); }, [] { return QPointF(QCursor::pos()); },
+            systemDisplays};
 }
 
 } // namespace zevrin

@@ -1,7 +1,8 @@
 #pragma once
 // What the overlay asks of the world outside: the time, where the pointer is and which displays
-// are attached. The application uses system(); tests hand in fakes so they can advance time,
-// move the pointer and plug displays in and out without sleeping or touching real screens.
+// are attached. The application uses system(), whose time is the services' clock; tests hand in
+// fakes so they can advance time, move the pointer and plug displays in and out without sleeping
+// or touching real screens.
 
 #include <QPointF>
 #include <QRect>
@@ -14,6 +15,8 @@ class QScreen;
 
 namespace zevrin {
 
+class Clock;
+
 // One attached display as the overlay sees it.
 struct OverlayDisplay
 {
@@ -25,14 +28,16 @@ struct OverlayDisplay
 struct OverlayEnvironment
 {
     // Monotonic seconds since an arbitrary fixed start. Every event stamp, the laser trail,
-    // the rest before a lifted pen and the disappearing-ink wait read this one clock.
+    // the rest before a lifted pen and the disappearing-ink wait read this one clock; it reads
+    // the same Clock the overlay's timers run on.
     std::function<double()> clock;
     // The pointer's global location in Qt coordinates.
     std::function<QPointF()> pointer;
     // The displays in the system's order; a display the system gives no number is left out.
     std::function<std::vector<OverlayDisplay>()> displays;
 
-    static OverlayEnvironment system();
+    // Time from `clock`, the real pointer and the real displays.
+    static OverlayEnvironment system(Clock& clock);
 };
 
 } // namespace zevrin

@@ -1,28 +1,31 @@
 #pragma once
-// The single controller of on-screen drawing. It gives every display a transparent panel above
-// all ordinary windows whose content is that display's canvas, and owns what all canvases
-// share: draw mode, tool, pen colour and size, board, disappearing and hidden ink, the undo
-// history and the sticky-ink engine. The toolbar, menus, shortcuts and Settings read or change
-// drawing only through it, and it posts "Zevrin.overlayChanged" (object: the manager) after
-// every change of that state.
+// The single controller of on-screen drawing. The toolbar, menus, shortcuts and Settings read or
+// change drawing only through it, and it posts "Zevrin.overlayChanged" (object: the manager)
+// after every change of the drawing state. It is a façade over three parts:
+//   DrawingState    tool, colour, size, draw mode, board and switches (plain values)
+//   DisplayPanels   a transparent panel above all ordinary windows on every display, whose
+//                   content is that display's canvas, followed as displays come and go
+//   InkCommands     the undo steps of ink, clearing, and moves between displays
+// and it owns the one undo history and the sticky-ink engine.
 //
-// Displays are followed by number: a display seen for the first time gets a new panel and
-// canvas; one that goes away while its canvas holds ink is detached (panel hidden, ink kept)
-// and gets its panel back when a display with the same number returns; one that goes away
-// empty is forgotten. Detached canvases take no part in anything but clearing.
+// The canvases and the manager call each other: canvases read the state here at every event
+// and hand finished ink over; the manager finishes pending ink on every canvas before a command
+// changes the mode, the tool or the content.
 //
-// The canvas and the manager call each other everywhere: canvases read the state here at every
-// event and hand finished ink over; the manager finishes pending ink on every canvas before a
-// command changes the mode, the tool or the content.
+// Services (settings, toast, notification centre, clock) come in one bundle at construction;
+// the world outside (pointer, displays) through the environment.
 //
-// Main thread only. The manager's own files split it by responsibility: panels and state here
-// and in OverlayManager.cpp, drawing commands in OverlayManagerCommands.cpp.
+// Main thread only. The state commands live in OverlayManagerCommands.cpp.
 
 #include "Core/Geometry/RGBA.h"
 #include "Core/Ink/InkStroke.h"
 #include "Core/Ink/Tool.h"
 #include "Core/Ink/UndoHistory.h"
+#include "Foundation/AppServices.h"
+#include "Overlay/DisplayPanels.h"
 #include "Overlay/DrawingItem.h"
+#include "Overlay/DrawingState.h"
+#include "Overlay/InkCommands.h"
 #include "Overlay/OverlayEnvironment.h"
 #include "Overlay/OverlayServices.h"
 
@@ -51,14 +54,9 @@ class OverlayManager : public QObject
     Q_OBJECT
 
 public:
-    enum class Board { none = 0, white = 1, black = 2 };
+    using Board = zevrin::Board;
+    using Entry = DisplayPanels::Entry;
     enum class Creation { withPanels, headless };
-
-    struct Entry
-    {
-        std::shared_ptr<OverlayPanel> panel;
-        InkCanvasView* canvas = nullptr; // the panel's content, owned by it
-    };
 
     // Phone-pen drawing state.
     struct RemoteState
@@ -79,45 +77,37 @@ public:
         double seconds = 0;
     };
 
-    // The spotlight, lens and zoom a run starts with.
-    static constexpr double initialSpotRadius = 170;
-    static constexpr double initialLensRadius = 150;
-    static constexpr double initialZoom = 2.5;
-
     // With panels, also builds a panel per display and follows display changes; headless, the
-    // state alone.
-    explicit OverlayManager(Creation creation,
-                            OverlayEnvironment environment = OverlayEnvironment::system());
+    // state alone. The environment's clock should read the services' clock.
+    explicit OverlayManager(Creation creation, AppServices services = AppServices::live(),
+                            std::optional<OverlayEnvironment> environment = std::nullopt);
     ~OverlayManager() override;
     OverlayManager(const OverlayManager&) = delete;
     OverlayManager& operator=(const OverlayManager&) = delete;
 
     // The one undo history of all drawing. Declared first so that it goes last: its steps may
-    // hold cleared canvases.
+    // hold cleared panels.
     UndoHistory history;
 
-    // --- State that others read ---
-    Tool tool() const { return tool_; }
-    Board board() const { return board_; }
-    int boardPattern() const { return boardPattern_; }
-    bool fadeInk() const { return fadeInk_; }
-    RGBA penColor() const { return penColor_; }
-    double penSize() const { return penSize_; }
-    bool drawMode() const { return drawMode_; }
-    bool inkHidden() const { return inkHidden_; }
-    const std::map<std::uint32_t, Entry>& entries() const { return entries_; }
-    StickyInkServices* sticky() const { return sticky_.get(); }
+    const AppServices& services() const { return services_; }
 
-    // Read and written by the canvases and the shell's hold-to-draw, as their names say.
-    double lastInkActivity = 0; // seconds on the overlay clock
-    double spotRadius = initialSpotRadius;
-    double lensRadius = initialLensRadius;
-    double zoom = initialZoom;
-    std::optional<Tool> toolBeforeEdit;
-    bool temporary = false;
-    bool editFromMouse = false;
+    // --- State that others read ---
+    DrawingState& state() { return state_; }
+    const DrawingState& state() const { return state_; }
+    Tool tool() const { return state_.tool; }
+    Board board() const { return state_.board; }
+    int boardPattern() const { return state_.boardPattern; }
+    bool fadeInk() const { return state_.fadeInk; }
+    RGBA penColor() const { return state_.penColor; }
+    double penSize() const { return state_.penSize; }
+    bool drawMode() const { return state_.drawMode; }
+    bool inkHidden() const { return state_.inkHidden; }
+    const std::map<std::uint32_t, Entry>& entries() const { return panels_.entries(); }
+    StickyInkServices* sticky() const { return sticky_.get(); }
+    InkCommands& commands() { return commands_; }
+
     RemoteState remoteState;
-    // Shows the manager's notices (board pattern, disappearing ink): the application's toast on
+    // Shows the manager's notices (board pattern, disappearing ink): the services' toast on
     // the display under the pointer unless replaced.
     std::function<void(const Toast&)> toastPresenter;
 
@@ -133,14 +123,18 @@ public:
     // displays.
     QScreen* screenUnderMouse() const;
     // The canvases of the attached displays, in display-number order.
-    std::vector<InkCanvasView*> canvases() const;
+    std::vector<InkCanvasView*> canvases() const { return panels_.canvases(); }
+    // For tests: the detached displays' canvases.
+    std::vector<InkCanvasView*> detachedCanvases() const { return panels_.detachedCanvases(); }
     // The canvas and canvas point of ink under a global point (Qt coordinates), for the
     // right-click grab; none in draw mode, with hidden ink or when nothing is hit.
     std::optional<std::pair<InkCanvasView*, Point>> canvasForGrab(QPointF global) const;
     // X window ids of the attached panels, the windows captures keep so the ink shows.
-    std::vector<std::uint32_t> overlayWindowIDs() const;
+    std::vector<std::uint32_t> overlayWindowIDs() const { return panels_.windowIDs(); }
     // Moves a stroke or text to another display's canvas, keeping its place on the screen.
     void move(const DrawingItem& item, InkCanvasView* from, InkCanvasView* to);
+    // The canvas that now holds an item moved to another display; none when it never moved.
+    InkCanvasView* home(const DrawingItem& item) const { return commands_.home(item); }
 
     // --- Drawing commands ---
     void setTool(Tool newTool);
@@ -156,8 +150,6 @@ public:
     void didAdd(const std::vector<InkStrokePtr>& strokes, InkCanvasView* canvas);
     void didReplace(InkCanvasView* canvas, const std::vector<InkStrokePtr>& before,
                     const std::vector<InkStrokePtr>& after);
-    // The canvas that now holds an item moved to another display; none when it never moved.
-    InkCanvasView* home(const DrawingItem& item) const;
     void closeBoard();
     void cancelTextGrab();
     void selectAll();
@@ -171,46 +163,20 @@ public:
     // Text grab hands its rectangle over here.
     void finishTextGrab(const Rect& rect, InkCanvasView* canvas);
 
-    // For tests: the detached displays' canvases.
-    std::vector<InkCanvasView*> detachedCanvases() const;
-
 private:
-    struct Home
-    {
-        ItemIdentity item;
-        QPointer<InkCanvasView> canvas;
-    };
-
     void post();
     void setBoard(Board newBoard);
     // finishActive() then commitText() on every attached canvas.
     void finishPendingInk();
-    OverlayPanel* panelUnderMouse() const;
-    InkCanvasView* canvasUnderMouse() const;
-    void applyDrawModeLook(OverlayPanel& panel) const;
-    Entry makeEntry(const OverlayDisplay& display);
-    void detach(std::uint32_t number);
-    // Empties a canvas for clearing: waiting highlights, fading, selection, strokes, texts.
-    static void empty(InkCanvasView& canvas);
-    void pruneHomes();
     void watchDisplays();
 
+    AppServices services_;
     OverlayEnvironment environment_;
-    Tool tool_ = Tool::pen;
-    Tool grabPrevTool_ = Tool::pen;
-    bool grabPrevDraw_ = false;
-    Board board_ = Board::none;
+    DrawingState state_;
+    DisplayPanels panels_;
+    InkCommands commands_;
     std::unique_ptr<BoardEscapeServices> boardEsc_;
-    int boardPattern_ = 0;
-    bool fadeInk_ = false;
-    RGBA penColor_;
-    double penSize_ = 6;
-    bool drawMode_ = false;
-    bool inkHidden_ = false;
-    std::map<std::uint32_t, Entry> entries_;
-    ItemMap<Home> homes_;
     std::unique_ptr<StickyInkServices> sticky_;
-    std::map<std::uint32_t, Entry> detached_;
 };
 
 } // namespace zevrin

@@ -1,14 +1,15 @@
 // The overlay manager's drawing commands: tool, colour and size, undo, redo and clear, the
-// board and its pattern, disappearing and hidden ink, select-all and the start of an edit, and
-// the undo records of finished ink.
+// board and its pattern, disappearing and hidden ink, select-all and the start of an edit. The
+// ink's own undo steps are InkCommands'.
 
 #include "Overlay/OverlayManager.h"
 
 #include "Foundation/Localization/L10n.h"
-#include "Foundation/Preferences.h"
+#include "Overlay/CanvasToolSet.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayPanel.h"
 #include "Overlay/OverlaySettings.h"
+#include "Overlay/TextItem.h"
 #include "Platform/Settings/UserDefaults.h"
 
 #include <cmath>
@@ -26,20 +27,20 @@ void OverlayManager::finishPendingInk()
 void OverlayManager::setTool(Tool newTool)
 {
     finishPendingInk();
-    tool_ = newTool;
-    Preferences::setTool(newTool);
+    state_.tool = newTool;
+    OverlaySettings::setTool(services_.settings, newTool);
     for (InkCanvasView* canvas : canvases())
         canvas->toolChanged();
-    if (drawMode_)
+    if (state_.drawMode)
         post();
     else
         setDrawMode(true);
-    if (tool_ == Tool::magnifier) {
-        if (InkCanvasView* canvas = canvasUnderMouse()) {
-            canvas->lensMoved(canvas->localPoint(pointerLocation()));
-            canvas->refreshLens();
+    if (state_.tool == Tool::magnifier) {
+        if (InkCanvasView* canvas = panels_.canvasAt(pointerLocation())) {
+            canvas->tools().magnifier.lensMoved(canvas->localPoint(pointerLocation()));
+            canvas->tools().magnifier.refreshLens();
         }
-    } else if (tool_ == Tool::spotlight) {
+    } else if (state_.tool == Tool::spotlight) {
         spotlightMoved();
     }
 }
@@ -48,21 +49,21 @@ void OverlayManager::setColor(const RGBA& color)
 {
     for (InkCanvasView* canvas : canvases()) {
         if (canvas->hasSelection()) {
-            canvas->recolorSelection(color);
-            penColor_ = color;
-            Preferences::setPenColor(color);
+            canvas->tools().select.recolorSelection(color);
+            state_.penColor = color;
+            OverlaySettings::setPenColor(services_.settings, color);
             post();
             return;
         }
     }
-    penColor_ = color;
-    Preferences::setPenColor(color);
+    state_.penColor = color;
+    OverlaySettings::setPenColor(services_.settings, color);
     const QPointF pointer = pointerLocation();
     for (InkCanvasView* canvas : canvases()) {
         canvas->moveRing(canvas->localPoint(pointer));
-        canvas->setEditorColor(color);
+        canvas->tools().text.setEditorColor(color);
     }
-    if (isDrawingTool(tool_))
+    if (isDrawingTool(state_.tool))
         post();
     else
         setTool(Tool::pen);
@@ -70,18 +71,14 @@ void OverlayManager::setColor(const RGBA& color)
 
 void OverlayManager::setSize(double size)
 {
-    // Halves round away from zero; a size that is not a number keeps the current one.
-    if (!std::isfinite(size))
+    const std::optional<double> next = DrawingState::penSizeFor(size);
+    if (!next || *next == state_.penSize)
         return;
-    const double next = std::clamp(std::round(size), ToolRules::sizeRange.lowerBound,
-                                   ToolRules::sizeRange.upperBound);
-    if (next == penSize_)
-        return;
-    penSize_ = next;
-    OverlaySettings::setPenSize(UserDefaults::standard(), penSize_);
+    state_.penSize = *next;
+    OverlaySettings::setPenSize(services_.settings, state_.penSize);
     for (InkCanvasView* canvas : canvases()) {
         if (canvas->hasSelection()) {
-            canvas->resizeSelection(penSize_);
+            canvas->tools().select.resizeSelection(state_.penSize);
             break;
         }
     }
@@ -105,53 +102,10 @@ void OverlayManager::redo()
     history.redo();
 }
 
-void OverlayManager::empty(InkCanvasView& canvas)
-{
-    canvas.pendingHighlights().clear();
-    canvas.stopFading();
-    canvas.clearSelection();
-    canvas.strokes.clear();
-    canvas.texts.clear();
-    canvas.update();
-}
-
 void OverlayManager::clear()
 {
     finishPendingInk();
-    // The record keeps the cleared canvases alive (with their panels), so undo can bring their
-    // ink back even after their display has gone.
-    struct Cleared
-    {
-        std::shared_ptr<OverlayPanel> panel;
-        InkCanvasView* canvas;
-        InkCanvasView::Content before;
-    };
-    std::vector<Cleared> record;
-    auto clearEntry = [&record](const Entry& entry) {
-        InkCanvasView::Content before{entry.canvas->strokes, entry.canvas->texts};
-        empty(*entry.canvas);
-        if (!before.strokes.empty() || !before.texts.empty())
-            record.push_back(Cleared{entry.panel, entry.canvas, std::move(before)});
-    };
-    for (const auto& [number, entry] : entries_)
-        clearEntry(entry);
-    for (const auto& [number, entry] : detached_)
-        clearEntry(entry);
-    if (record.empty())
-        return;
-    auto shared = std::make_shared<const std::vector<Cleared>>(std::move(record));
-    history.record(
-        [shared] {
-            for (const Cleared& c : *shared) {
-                c.canvas->strokes = c.before.strokes;
-                c.canvas->texts = c.before.texts;
-                c.canvas->update();
-            }
-        },
-        [shared] {
-            for (const Cleared& c : *shared)
-                empty(*c.canvas);
-        });
+    commands_.clear();
 }
 
 void OverlayManager::redrawAll()
@@ -164,16 +118,16 @@ void OverlayManager::spotlightMoved()
 {
     const QPointF pointer = pointerLocation();
     for (InkCanvasView* canvas : canvases())
-        canvas->spotlightMoved(pointer);
+        canvas->tools().spotlight.moveHole(pointer);
 }
 
 void OverlayManager::beginEdit()
 {
-    if (tool_ != Tool::select)
-        toolBeforeEdit = tool_;
+    if (state_.tool != Tool::select)
+        state_.toolBeforeEdit = state_.tool;
     for (InkCanvasView* canvas : canvases())
         canvas->clearSelection();
-    if (tool_ != Tool::select)
+    if (state_.tool != Tool::select)
         setTool(Tool::select);
 }
 
@@ -184,54 +138,23 @@ void OverlayManager::didAdd(const InkStrokePtr& stroke, InkCanvasView* canvas)
 
 void OverlayManager::didAdd(const std::vector<InkStrokePtr>& strokes, InkCanvasView* canvas)
 {
-    if (strokes.empty() || !canvas)
-        return;
-    // Disappearing ink leaves no undo step: the strokes fade away instead.
-    if (fadeInk_) {
-        canvas->startFading(strokes);
-        return;
-    }
-    QPointer<InkCanvasView> weak(canvas);
-    history.record(
-        [weak, strokes] {
-            if (weak) {
-                for (const InkStrokePtr& s : strokes)
-                    weak->remove(s);
-            }
-        },
-        [weak, strokes] {
-            if (weak) {
-                for (const InkStrokePtr& s : strokes)
-                    weak->add(s);
-            }
-        });
+    commands_.didAdd(strokes, canvas);
 }
 
 void OverlayManager::didReplace(InkCanvasView* canvas, const std::vector<InkStrokePtr>& before,
                                 const std::vector<InkStrokePtr>& after)
 {
-    if (!canvas)
-        return;
-    QPointer<InkCanvasView> weak(canvas);
-    history.record(
-        [weak, before, after] {
-            if (weak)
-                weak->replaceStrokes(before, after);
-        },
-        [weak, before, after] {
-            if (weak)
-                weak->replaceStrokes(after, before);
-        });
+    commands_.didReplace(canvas, before, after);
 }
 
 void OverlayManager::setBoard(Board newBoard)
 {
-    if (newBoard == board_)
+    if (newBoard == state_.board)
         return;
-    board_ = newBoard;
+    state_.board = newBoard;
     if (!boardEsc_)
         return;
-    if (board_ == Board::none)
+    if (state_.board == Board::none)
         boardEsc_->stop();
     else
         boardEsc_->start();
@@ -239,12 +162,12 @@ void OverlayManager::setBoard(Board newBoard)
 
 void OverlayManager::closeBoard()
 {
-    if (board_ == Board::none)
+    if (state_.board == Board::none)
         return;
     setBoard(Board::none);
     redrawAll();
-    if (!drawMode_) {
-        for (const auto& [number, entry] : entries_) {
+    if (!state_.drawMode) {
+        for (const auto& [number, entry] : entries()) {
             if (entry.panel->isKey()) {
                 entry.panel->resignKey();
                 entry.panel->orderFront();
@@ -266,11 +189,11 @@ void OverlayManager::finishTextGrab(const Rect&, InkCanvasView*)
 
 void OverlayManager::selectAll()
 {
-    if (tool_ != Tool::select) {
-        toolBeforeEdit.reset();
+    if (state_.tool != Tool::select) {
+        state_.toolBeforeEdit.reset();
         setTool(Tool::select);
     }
-    InkCanvasView* canvas = canvasUnderMouse();
+    InkCanvasView* canvas = panels_.canvasAt(pointerLocation());
     if (!canvas) {
         const auto all = canvases();
         if (all.empty())
@@ -284,12 +207,12 @@ void OverlayManager::selectAll()
     std::vector<InkStrokePtr> selectedStrokes;
     // A straight horizontal or vertical stroke has flat point bounds, which never "intersect"
     // anything; meeting the area is what counts.
-    for (const InkStrokePtr& s : canvas->strokes) {
+    for (const InkStrokePtr& s : canvas->strokes()) {
         if (!s->pointBounds().intersection(area).isNull())
             selectedStrokes.push_back(s);
     }
     std::vector<TextItemPtr> selectedTexts;
-    for (const TextItemPtr& t : canvas->texts) {
+    for (const TextItemPtr& t : canvas->texts()) {
         if (!t->bounds().intersection(area).isNull())
             selectedTexts.push_back(t);
     }
@@ -298,9 +221,9 @@ void OverlayManager::selectAll()
 
 void OverlayManager::cycleBoard()
 {
-    setBoard(static_cast<Board>((static_cast<int>(board_) + 1) % 3));
+    setBoard(DrawingState::nextBoard(state_.board));
     redrawAll();
-    if (board_ != Board::none && !drawMode_)
+    if (state_.board != Board::none && !state_.drawMode)
         setDrawMode(true);
     else
         post();
@@ -308,43 +231,43 @@ void OverlayManager::cycleBoard()
 
 void OverlayManager::cycleBoardPattern()
 {
-    if (board_ == Board::none) {
+    if (state_.board == Board::none) {
         cycleBoard();
         return;
     }
-    static const char* const names[] = {"Plain", "Grid", "Lined", "Graph paper"};
-    setBoardPattern((boardPattern_ + 1) % 4);
+    setBoardPattern((state_.boardPattern + 1) % DrawingState::patternCount);
     if (toastPresenter)
-        toastPresenter(Toast{L10n::text(QStringLiteral("Board: ")) +
-                                 L10n::text(QString::fromUtf8(names[boardPattern_])),
-                             std::nullopt, QStringLiteral("square.grid.3x3"), 1.8});
+        toastPresenter(
+            Toast{L10n::text(QStringLiteral("Board: ")) +
+                      L10n::text(QString::fromUtf8(DrawingState::patternName(state_.boardPattern))),
+                  std::nullopt, QStringLiteral("square.grid.3x3"), 1.8});
 }
 
 void OverlayManager::setBoardPattern(int pattern)
 {
-    boardPattern_ = std::clamp(pattern, 0, 3);
-    OverlaySettings::setBoardPattern(UserDefaults::standard(), boardPattern_);
+    state_.boardPattern = DrawingState::clampedPattern(pattern);
+    OverlaySettings::setBoardPattern(services_.settings, state_.boardPattern);
     redrawAll();
     post();
 }
 
 void OverlayManager::toggleFadeInk()
 {
-    setFadeInk(!fadeInk_);
+    setFadeInk(!state_.fadeInk);
     if (!toastPresenter)
         return;
     std::optional<QString> detail;
-    if (fadeInk_)
+    if (state_.fadeInk)
         detail = L10n::text(QStringLiteral("Lines fade a few seconds after you stop drawing"));
-    toastPresenter(Toast{L10n::text(fadeInk_ ? QStringLiteral("Disappearing ink on")
-                                             : QStringLiteral("Disappearing ink off")),
+    toastPresenter(Toast{L10n::text(state_.fadeInk ? QStringLiteral("Disappearing ink on")
+                                                   : QStringLiteral("Disappearing ink off")),
                          detail, QStringLiteral("timer"), 2});
 }
 
 void OverlayManager::setFadeInk(bool on)
 {
-    fadeInk_ = on;
-    OverlaySettings::setFadeInk(UserDefaults::standard(), on);
+    state_.fadeInk = on;
+    OverlaySettings::setFadeInk(services_.settings, on);
     // The strokes stay, fully visible again and still without undo steps.
     if (!on) {
         for (InkCanvasView* canvas : canvases())
@@ -355,7 +278,7 @@ void OverlayManager::setFadeInk(bool on)
 
 void OverlayManager::setInkHidden(bool hidden)
 {
-    inkHidden_ = hidden;
+    state_.inkHidden = hidden;
     for (InkCanvasView* canvas : canvases())
         canvas->setVisible(!hidden);
     post();

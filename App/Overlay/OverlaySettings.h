@@ -1,8 +1,10 @@
 #pragma once
 // The settings only the overlay keeps across runs, with the rules for reading them back: a
-// damaged or out-of-range value never reaches the drawing state. The pen colour and the
-// writing of the tool are shared settings (Preferences).
+// damaged or out-of-range value never reaches the drawing state. The pen colour, the tool and
+// the smart switches are shared with Settings and the toolbar; they follow the same rules as
+// Preferences, read from the store the overlay was given.
 
+#include "Core/Geometry/RGBA.h"
 #include "Core/Ink/Tool.h"
 
 namespace zevrin {
@@ -14,6 +16,16 @@ namespace OverlaySettings {
 // "tool": the saved tool by case name; pen when missing or unknown, and for text grab, which
 // is never restored.
 Tool tool(const UserDefaults& d);
+// Stores the case name; text grab is never stored.
+void setTool(UserDefaults& d, Tool tool);
+// "penColor": red, green and blue when it holds exactly three numbers (alpha 1), else the
+// first pen colour of the palette.
+RGBA penColor(const UserDefaults& d);
+// Stores red, green and blue; alpha is not kept.
+void setPenColor(UserDefaults& d, const RGBA& color);
+// "smartShapes", "smartHighlighter": a stored Boolean, else true.
+bool smartShapes(const UserDefaults& d);
+bool smartHighlighter(const UserDefaults& d);
 // "penSize": 6 when missing, not positive or not finite; else clamped to the tool's size range.
 double penSize(const UserDefaults& d);
 void setPenSize(UserDefaults& d, double size);

@@ -81,8 +81,8 @@ TEST_F(InkCanvasView, PenDragBuildsOneStrokeWithOneUndoStep)
     Canvas& view = drawingCanvas(Tool::pen);
     overlay->setColor(RGBA(0, 0, 1, 1));
     drag(view, {{10, 10}, {20, 10}, {30, 15}, {30.2, 15}, {40, 30}});
-    ASSERT_EQ(view.strokes.size(), 1u);
-    const InkStroke& s = *view.strokes[0];
+    ASSERT_EQ(view.strokes().size(), 1u);
+    const InkStroke& s = *view.strokes()[0];
     EXPECT_EQ(s.kind, StrokeKind::pen);
     EXPECT_EQ(s.color, RGBA(0, 0, 1, 1));
     EXPECT_EQ(s.width, 6);
@@ -95,22 +95,22 @@ TEST_F(InkCanvasView, PenDragBuildsOneStrokeWithOneUndoStep)
     EXPECT_EQ(view.activeStroke(), nullptr);
     EXPECT_TRUE(overlay->history.canUndo());
     overlay->undo();
-    EXPECT_TRUE(view.strokes.empty());
+    EXPECT_TRUE(view.strokes().empty());
     overlay->redo();
-    EXPECT_EQ(view.strokes.size(), 1u);
+    EXPECT_EQ(view.strokes().size(), 1u);
 }
 
 TEST_F(InkCanvasView, ClickWithPenKeepsOnePointButClickWithShapeMakesNothing)
 {
     Canvas& view = drawingCanvas(Tool::pen);
     drag(view, {{50, 50}});
-    ASSERT_EQ(view.strokes.size(), 1u);
-    EXPECT_EQ(view.strokes[0]->points().size(), 1u);
+    ASSERT_EQ(view.strokes().size(), 1u);
+    EXPECT_EQ(view.strokes()[0]->points().size(), 1u);
 
     overlay->setTool(Tool::rectangle);
     overlay->history.clear();
     drag(view, {{80, 80}, {81, 82}});
-    EXPECT_EQ(view.strokes.size(), 1u);
+    EXPECT_EQ(view.strokes().size(), 1u);
     EXPECT_FALSE(overlay->history.canUndo());
 }
 
@@ -119,8 +119,8 @@ TEST_F(InkCanvasView, HighlighterStrokeIsWideAndTranslucent)
     Canvas& view = drawingCanvas(Tool::highlighter);
     overlay->setColor(RGBA(1, 1, 0, 1));
     drag(view, {{10, 10}, {10, 60}, {15, 120}});
-    ASSERT_EQ(view.strokes.size(), 1u);
-    const InkStroke& s = *view.strokes[0];
+    ASSERT_EQ(view.strokes().size(), 1u);
+    const InkStroke& s = *view.strokes()[0];
     EXPECT_EQ(s.kind, StrokeKind::highlighter);
     EXPECT_EQ(s.width, ToolRules::highlighterWidth(6));
     EXPECT_EQ(s.color, RGBA(1, 1, 0, ToolRules::highlighterAlpha));
@@ -132,8 +132,8 @@ TEST_F(InkCanvasView, ShapeToolsBuildTheirOutlineFromStartToLastPoint)
     for (Tool tool : {Tool::line, Tool::arrow, Tool::rectangle, Tool::ellipse}) {
         Canvas& view = drawingCanvas(tool);
         drag(view, {{100, 100}, {150, 120}, {220, 170}});
-        ASSERT_EQ(view.strokes.size(), 1u) << zevrin::rawValue(tool);
-        const InkStroke& s = *view.strokes[0];
+        ASSERT_EQ(view.strokes().size(), 1u) << zevrin::rawValue(tool);
+        const InkStroke& s = *view.strokes()[0];
         EXPECT_TRUE(s.isPolyline);
         EXPECT_EQ(locations(s), Shapes::points(tool, {100, 100}, {220, 170}, 6))
             << zevrin::rawValue(tool);
@@ -152,8 +152,8 @@ TEST_F(InkCanvasView, ShiftConstrainsAShapeOnlyWhileHeld)
                              Shapes::constrain(Tool::rectangle, {100, 100}, {200, 150}), 6));
     send(view, QEvent::MouseMove, {200, 150}, Qt::NoButton, Qt::LeftButton);
     send(view, QEvent::MouseButtonRelease, {200, 150}, Qt::LeftButton, Qt::NoButton);
-    ASSERT_EQ(view.strokes.size(), 1u);
-    EXPECT_EQ(view.strokes[0]->pointBounds(), Rect(100, 100, 100, 50));
+    ASSERT_EQ(view.strokes().size(), 1u);
+    EXPECT_EQ(view.strokes()[0]->pointBounds(), Rect(100, 100, 100, 50));
 }
 
 TEST_F(InkCanvasView, TabletPressureMakesAPressureStroke)
@@ -162,8 +162,8 @@ TEST_F(InkCanvasView, TabletPressureMakesAPressureStroke)
     tablet(view, QEvent::TabletPress, {10, 10}, 0.9, Qt::LeftButton);
     tablet(view, QEvent::TabletMove, {30, 10}, 0.2, Qt::LeftButton);
     tablet(view, QEvent::TabletRelease, {30, 10}, 0, Qt::NoButton);
-    ASSERT_EQ(view.strokes.size(), 1u);
-    const InkStroke& s = *view.strokes[0];
+    ASSERT_EQ(view.strokes().size(), 1u);
+    const InkStroke& s = *view.strokes()[0];
     EXPECT_TRUE(s.usesPressure());
     ASSERT_EQ(s.points().size(), 2u);
     EXPECT_DOUBLE_EQ(s.points()[0].pressure, 0.9);
@@ -175,8 +175,8 @@ TEST_F(InkCanvasView, FreehandPointsStayInsideTheDisplay)
 {
     Canvas& view = drawingCanvas(Tool::pen);
     drag(view, {{700, 500}, {900, 700}, {-50, -20}});
-    ASSERT_EQ(view.strokes.size(), 1u);
-    const auto& p = view.strokes[0]->points();
+    ASSERT_EQ(view.strokes().size(), 1u);
+    const auto& p = view.strokes()[0]->points();
     EXPECT_EQ(p[1].location, (Point{799, 599}));
     EXPECT_EQ(p[2].location, (Point{0, 0}));
 }
@@ -188,19 +188,19 @@ TEST_F(InkCanvasView, RestedRoughBoxBecomesACleanRectangle)
     // The pen rests at the end for half a second before it lifts.
     send(view, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
     for (std::size_t i = 1; i < points.size(); ++i) {
-        clock += 0.01;
+        clock.advance(0.01);
         send(view, QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
     }
-    clock += 0.5;
+    clock.advance(0.5);
     send(view, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
-    ASSERT_EQ(view.strokes.size(), 1u);
-    const InkStroke& clean = *view.strokes[0];
+    ASSERT_EQ(view.strokes().size(), 1u);
+    const InkStroke& clean = *view.strokes()[0];
     EXPECT_TRUE(clean.isPolyline);
     EXPECT_EQ(clean.points().size(), 5u);
     EXPECT_FALSE(clean.usesPressure());
     // One undo step takes the clean shape away.
     overlay->undo();
-    EXPECT_TRUE(view.strokes.empty());
+    EXPECT_TRUE(view.strokes().empty());
 }
 
 TEST_F(InkCanvasView, RoughBoxLiftedWhileMovingStaysAsDrawn)
@@ -208,23 +208,23 @@ TEST_F(InkCanvasView, RoughBoxLiftedWhileMovingStaysAsDrawn)
     Canvas& view = drawingCanvas(Tool::pen);
     const std::vector<QPointF> points = roughBox();
     drag(view, points);
-    ASSERT_EQ(view.strokes.size(), 1u);
-    EXPECT_FALSE(view.strokes[0]->isPolyline);
-    EXPECT_GT(view.strokes[0]->points().size(), 50u);
+    ASSERT_EQ(view.strokes().size(), 1u);
+    EXPECT_FALSE(view.strokes()[0]->isPolyline);
+    EXPECT_GT(view.strokes()[0]->points().size(), 50u);
 }
 
 TEST_F(InkCanvasView, SmartShapesOffKeepsARestedBox)
 {
-    UserDefaults::standard().setBool("smartShapes", false);
+    settings().setBool("smartShapes", false);
     Canvas& view = drawingCanvas(Tool::pen);
     const std::vector<QPointF> points = roughBox();
     send(view, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
     for (std::size_t i = 1; i < points.size(); ++i)
         send(view, QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
-    clock += 0.5;
+    clock.advance(0.5);
     send(view, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
-    ASSERT_EQ(view.strokes.size(), 1u);
-    EXPECT_FALSE(view.strokes[0]->isPolyline);
+    ASSERT_EQ(view.strokes().size(), 1u);
+    EXPECT_FALSE(view.strokes()[0]->isPolyline);
 }
 
 TEST_F(InkCanvasView, DrawModeOffLeavesTheCanvasUntouched)
@@ -233,7 +233,7 @@ TEST_F(InkCanvasView, DrawModeOffLeavesTheCanvasUntouched)
     Canvas& view = canvas();
     drag(view, {{10, 10}, {50, 50}});
     send(view, QEvent::MouseMove, {60, 60}, Qt::NoButton, Qt::NoButton);
-    EXPECT_TRUE(view.strokes.empty());
+    EXPECT_TRUE(view.strokes().empty());
     EXPECT_EQ(view.activeStroke(), nullptr);
     EXPECT_FALSE(view.hover());
 }
@@ -248,33 +248,33 @@ TEST_F(InkCanvasView, AddingTwiceOrToAnotherHomeFollowsTheHome)
     Canvas& b = canvas(2);
     a.add(stroke);
     a.add(stroke);
-    EXPECT_EQ(a.strokes.size(), 1u);
+    EXPECT_EQ(a.strokes().size(), 1u);
     overlay->move(stroke, &a, &b);
-    EXPECT_TRUE(a.strokes.empty());
-    ASSERT_EQ(b.strokes.size(), 1u);
+    EXPECT_TRUE(a.strokes().empty());
+    ASSERT_EQ(b.strokes().size(), 1u);
     EXPECT_EQ(stroke->points()[0].location, (Point{-790, 10}));
     // Undo and redo steps made on the old canvas reach the stroke on its new one.
     a.remove(stroke);
-    EXPECT_TRUE(b.strokes.empty());
+    EXPECT_TRUE(b.strokes().empty());
     a.add(stroke);
-    EXPECT_EQ(b.strokes.size(), 1u);
-    EXPECT_TRUE(a.strokes.empty());
+    EXPECT_EQ(b.strokes().size(), 1u);
+    EXPECT_TRUE(a.strokes().empty());
 }
 
 TEST_F(InkCanvasView, LaserHoverTrailFadesAndTheDotStays)
 {
     Canvas& view = drawingCanvas(Tool::laser);
     send(view, QEvent::MouseMove, {100, 100}, Qt::NoButton, Qt::NoButton);
-    clock += 0.1;
+    clock.advance(0.1);
     send(view, QEvent::MouseMove, {120, 100}, Qt::NoButton, Qt::NoButton);
     ASSERT_EQ(view.laser().trail().size(), 2u);
     EXPECT_EQ(view.laser().trail()[0].life, LaserTrail::hoverLife);
     EXPECT_TRUE(view.laserTimerRunning());
 
-    clock += 0.4; // the first sample is 0.5 s old, the second 0.4 s
+    clock.advance(0.4); // the first sample is 0.5 s old, the second 0.4 s
     view.laserTick();
     EXPECT_EQ(view.laser().trail().size(), 1u);
-    clock += 0.1;
+    clock.advance(0.1);
     view.laserTick();
     EXPECT_TRUE(view.laser().trail().empty());
     EXPECT_FALSE(view.laserTimerRunning());
@@ -312,7 +312,7 @@ TEST_F(InkCanvasView, PressedLaserTrailThinsAndFadesWithAge)
     EXPECT_EQ(fills[0].state.fillColor, LaserTrail::laserColor);
 
     // Once the newest sample is older than its life nothing of the trail is drawn.
-    clock += 2;
+    clock.advance(2);
     view.laserTick();
     zevrin::test::RecordingDrawingContext later;
     view.drawLaser(later);
@@ -442,11 +442,34 @@ TEST_F(InkCanvasView, StepsAreNumberedByCountWithOneUndoStepEach)
     Canvas& view = drawingCanvas(Tool::step);
     drag(view, {{100, 100}});
     drag(view, {{200, 100}});
-    ASSERT_EQ(view.texts.size(), 2u);
-    EXPECT_EQ(view.texts[1]->text, QStringLiteral("2"));
-    EXPECT_EQ(view.texts[1]->fontSize, 36); // pen size 6 × 6
+    ASSERT_EQ(view.texts().size(), 2u);
+    EXPECT_EQ(view.texts()[1]->text, QStringLiteral("2"));
+    EXPECT_EQ(view.texts()[1]->fontSize, 36); // pen size 6 × 6
     overlay->undo();
-    EXPECT_EQ(view.texts.size(), 1u);
+    EXPECT_EQ(view.texts().size(), 1u);
     drag(view, {{300, 100}});
-    EXPECT_EQ(view.texts.back()->text, QStringLiteral("2"));
+    EXPECT_EQ(view.texts().back()->text, QStringLiteral("2"));
+}
+
+TEST_F(InkCanvasView, APressWithoutReleaseFinishesTheStrokeInProgress)
+{
+    for (Tool tool : {Tool::pen, Tool::highlighter, Tool::line}) {
+        Canvas& view = drawingCanvas(tool);
+        // The release of the first drag is lost (to a grab, or a tablet that never sends it).
+        send(view, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+        send(view, QEvent::MouseMove, {200, 150}, Qt::NoButton, Qt::LeftButton);
+        send(view, QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton, Qt::LeftButton);
+        send(view, QEvent::MouseMove, {400, 320}, Qt::NoButton, Qt::LeftButton);
+        send(view, QEvent::MouseButtonRelease, {400, 320}, Qt::LeftButton, Qt::NoButton);
+        ASSERT_EQ(view.strokes().size(), 2u) << zevrin::rawValue(tool);
+        EXPECT_EQ(view.strokes()[0]->pointBounds().origin, (Point{100, 100}))
+            << zevrin::rawValue(tool);
+        EXPECT_EQ(view.strokes()[1]->pointBounds().origin, (Point{300, 300}))
+            << zevrin::rawValue(tool);
+        // Each stroke is its own undo step.
+        overlay->undo();
+        EXPECT_EQ(view.strokes().size(), 1u) << zevrin::rawValue(tool);
+        overlay->undo();
+        EXPECT_TRUE(view.strokes().empty()) << zevrin::rawValue(tool);
+    }
 }

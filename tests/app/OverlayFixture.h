@@ -1,10 +1,14 @@
 #pragma once
-// An overlay manager over fake displays, a fake clock and a fake pointer, with helpers that send
-// real Qt mouse and tablet events to its canvases.
+// An overlay manager over fake displays, a manual clock, a fake pointer and its own services
+// (settings store, toast, notification centre), with helpers that send real Qt mouse and tablet
+// events to its canvases.
 
+#include "Foundation/AppServices.h"
+#include "Foundation/Panels/Toast.h"
 #include "Overlay/BrushRing.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
 
@@ -12,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -25,13 +30,14 @@ class OverlayFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UserDefaults::standard().clear();
+        store = std::make_unique<UserDefaults>(settingsFolder.filePath("settings.json"));
+        toast = std::make_unique<Toast>(clock);
         displays = {{1, QRect(0, 0, 800, 600), nullptr}};
     }
     void TearDown() override
     {
         overlay.reset();
-        UserDefaults::standard().clear();
+        toast.reset();
         // The ring lives for the whole run; its native window goes, so that later tests in
         // this process see only the windows they made.
         BrushRing::shared().hide();
@@ -39,16 +45,23 @@ protected:
             window->destroy();
     }
 
+    UserDefaults& settings() { return *store; }
+    AppServices services() { return AppServices{*store, *toast, notificationCenter, clock}; }
+
+    // Time reads the manual clock, which the canvases' timers run on too.
     OverlayEnvironment environment()
     {
-        return OverlayEnvironment{[this] { return clock; }, [this] { return pointer; },
+        return OverlayEnvironment{[this] { return clock.now(); }, [this] { return pointer; },
                                   [this] { return displays; }};
     }
 
+    // Moves the clock to `time`, running the timers that fall due on the way.
+    void advanceTo(double time) { clock.advance(time - clock.now()); }
+
     OverlayManager& makeOverlay()
     {
-        overlay =
-            std::make_unique<OverlayManager>(OverlayManager::Creation::withPanels, environment());
+        overlay = std::make_unique<OverlayManager>(OverlayManager::Creation::withPanels, services(),
+                                                   environment());
         return *overlay;
     }
 
@@ -62,7 +75,7 @@ protected:
     {
         notifications = 0;
         observer = std::make_unique<QObject>();
-        NotificationCenter::defaultCenter().observe(
+        notificationCenter.observe(
             OverlayManager::overlayChanged, observer.get(),
             [this](const Notification&) { ++notifications; }, overlay.get());
     }
@@ -81,10 +94,10 @@ protected:
         send(view, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton,
              modifiers);
         for (std::size_t i = 1; i < points.size(); ++i) {
-            clock += stepSeconds;
+            clock.advance(stepSeconds);
             send(view, QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton, modifiers);
         }
-        clock += stepSeconds;
+        clock.advance(stepSeconds);
         send(view, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton,
              modifiers);
     }
@@ -103,7 +116,11 @@ protected:
         QApplication::sendEvent(&view, &event);
     }
 
-    double clock = 100;
+    QTemporaryDir settingsFolder;
+    std::unique_ptr<UserDefaults> store;
+    ManualClock clock;
+    NotificationCenter notificationCenter;
+    std::unique_ptr<Toast> toast;
     QPointF pointer{400, 300};
     std::vector<OverlayDisplay> displays;
     std::unique_ptr<OverlayManager> overlay;

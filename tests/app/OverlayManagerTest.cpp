@@ -63,13 +63,14 @@ TEST_F(OverlayManager, StartsFromTheSavedSettings)
         {"ellipse", 12.5, 3, Tool::ellipse, 12.5, 3},
     };
     for (const Case& c : cases) {
-        auto& d = UserDefaults::standard();
+        auto& d = settings();
         d.clear();
         d.setString("tool", c.tool);
         d.setDouble("penSize", c.penSize);
         d.setInteger("boardPattern", c.pattern);
         d.setBool("fadeInk", true);
-        zevrin::OverlayManager m(zevrin::OverlayManager::Creation::headless, environment());
+        zevrin::OverlayManager m(zevrin::OverlayManager::Creation::headless, services(),
+                                 environment());
         EXPECT_EQ(m.tool(), c.expectedTool) << c.tool;
         EXPECT_EQ(m.penSize(), c.expectedSize) << c.penSize;
         EXPECT_EQ(m.boardPattern(), c.expectedPattern) << c.pattern;
@@ -80,11 +81,12 @@ TEST_F(OverlayManager, StartsFromTheSavedSettings)
         EXPECT_EQ(m.sticky(), nullptr);
     }
     // A size stored as text, or missing, reads as 6.
-    UserDefaults::standard().clear();
-    UserDefaults::standard().setString("penSize", "12");
-    EXPECT_EQ(
-        zevrin::OverlayManager(zevrin::OverlayManager::Creation::headless, environment()).penSize(),
-        6);
+    settings().clear();
+    settings().setString("penSize", "12");
+    EXPECT_EQ(zevrin::OverlayManager(zevrin::OverlayManager::Creation::headless, services(),
+                                     environment())
+                  .penSize(),
+              6);
 }
 
 TEST_F(OverlayManager, OnePanelPerDisplayFollowingDisplayChanges)
@@ -106,7 +108,7 @@ TEST_F(OverlayManager, OnePanelPerDisplayFollowingDisplayChanges)
     overlay->rebuildPanels();
     EXPECT_EQ(overlay->entries().at(2).panel->geometry(), QRect(-1024, 0, 1024, 768));
     EXPECT_EQ(overlay->entries().at(2).canvas, canvas2);
-    EXPECT_EQ(canvas2->strokes[0]->points()[0].location, (Point{50, 50}));
+    EXPECT_EQ(canvas2->strokes()[0]->points()[0].location, (Point{50, 50}));
 
     // It goes away with ink: detached and hidden; it comes back: same canvas, same ink.
     const auto kept = displays[1];
@@ -162,11 +164,11 @@ TEST_F(OverlayManager, DrawModeTakesThePointerAndShowsHiddenInk)
     overlay->setTool(Tool::pen);
     overlay->beginEdit();
     EXPECT_EQ(overlay->tool(), Tool::select);
-    overlay->temporary = true;
+    overlay->state().temporary = true;
     overlay->setDrawMode(false);
     EXPECT_EQ(overlay->tool(), Tool::pen);
-    EXPECT_FALSE(overlay->toolBeforeEdit);
-    EXPECT_FALSE(overlay->temporary);
+    EXPECT_FALSE(overlay->state().toolBeforeEdit);
+    EXPECT_FALSE(overlay->state().temporary);
     for (const auto& [number, entry] : overlay->entries())
         EXPECT_TRUE(entry.panel->ignoresMouseEvents());
 }
@@ -189,25 +191,25 @@ TEST_F(OverlayManager, UndoRedoAndClearAreOneStepEach)
     countNotifications();
     overlay->clear();
     EXPECT_EQ(notifications, 1);
-    EXPECT_TRUE(canvas(1).strokes.empty());
-    EXPECT_TRUE(canvas(2).strokes.empty());
-    EXPECT_TRUE(gone->strokes.empty());
+    EXPECT_TRUE(canvas(1).strokes().empty());
+    EXPECT_TRUE(canvas(2).strokes().empty());
+    EXPECT_TRUE(gone->strokes().empty());
 
     overlay->undo();
     EXPECT_EQ(notifications, 2);
-    EXPECT_EQ(canvas(1).strokes.size(), 1u);
-    EXPECT_EQ(canvas(2).strokes.size(), 1u);
-    EXPECT_EQ(gone->strokes.size(), 2u);
+    EXPECT_EQ(canvas(1).strokes().size(), 1u);
+    EXPECT_EQ(canvas(2).strokes().size(), 1u);
+    EXPECT_EQ(gone->strokes().size(), 2u);
 
     overlay->redo();
     EXPECT_EQ(notifications, 3);
-    EXPECT_TRUE(gone->strokes.empty());
-    EXPECT_TRUE(canvas(1).strokes.empty());
+    EXPECT_TRUE(gone->strokes().empty());
+    EXPECT_TRUE(canvas(1).strokes().empty());
 
     // Clearing nothing records and posts nothing.
     overlay->undo();
     overlay->undo(); // the last stroke on display 3
-    EXPECT_EQ(gone->strokes.size(), 1u);
+    EXPECT_EQ(gone->strokes().size(), 1u);
     overlay->redo();
     notifications = 0;
     overlay->clear();
@@ -225,8 +227,8 @@ TEST_F(OverlayManager, UndoWhileDrawingFinishesAndUndoesThatStroke)
     send(view, QEvent::MouseMove, {260, 220}, Qt::NoButton, Qt::LeftButton);
     overlay->undo();
     EXPECT_EQ(view.activeStroke(), nullptr);
-    ASSERT_EQ(view.strokes.size(), 1u);
-    EXPECT_EQ(view.strokes[0]->points()[0].location, (Point{50, 50}));
+    ASSERT_EQ(view.strokes().size(), 1u);
+    EXPECT_EQ(view.strokes()[0]->points()[0].location, (Point{50, 50}));
 }
 
 TEST_F(OverlayManager, NotificationsPerCommand)
@@ -261,8 +263,8 @@ TEST_F(OverlayManager, NotificationsPerCommand)
     EXPECT_EQ(posts([&] { drawStroke(); }), 0);
     EXPECT_EQ(canvas().fadingStrokes().size(), 1u);
     overlay->undo(); // takes back the stroke drawn before
-    EXPECT_EQ(canvas().strokes.size(), 1u);
-    EXPECT_EQ(canvas().strokes[0], canvas().fadingStrokes()[0].first);
+    EXPECT_EQ(canvas().strokes().size(), 1u);
+    EXPECT_EQ(canvas().strokes()[0], canvas().fadingStrokes()[0].first);
 }
 
 TEST_F(OverlayManager, SizeIsRoundedAndClamped)
@@ -279,7 +281,7 @@ TEST_F(OverlayManager, SizeIsRoundedAndClamped)
         overlay->setSize(c.requested);
         EXPECT_EQ(overlay->penSize(), c.size) << c.requested;
     }
-    EXPECT_EQ(UserDefaults::standard().number("penSize"), 40);
+    EXPECT_EQ(settings().number("penSize"), 40);
 }
 
 TEST_F(OverlayManager, ColourWithoutSelectionLeavesANonDrawingToolForThePen)
@@ -289,7 +291,7 @@ TEST_F(OverlayManager, ColourWithoutSelectionLeavesANonDrawingToolForThePen)
     overlay->setColor(RGBA(0, 0, 1, 0.5));
     EXPECT_EQ(overlay->tool(), Tool::pen);
     EXPECT_EQ(overlay->penColor(), RGBA(0, 0, 1, 0.5));
-    const auto saved = UserDefaults::standard().array("penColor");
+    const auto saved = settings().array("penColor");
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->size(), 3u);
     overlay->setTool(Tool::arrow);
@@ -319,7 +321,7 @@ TEST_F(OverlayManager, BoardCyclesAndTurnsDrawModeOn)
     EXPECT_TRUE(toasts.empty());
     overlay->cycleBoardPattern();
     EXPECT_EQ(overlay->boardPattern(), 0);
-    EXPECT_EQ(UserDefaults::standard().integer("boardPattern"), 0);
+    EXPECT_EQ(settings().integer("boardPattern"), 0);
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].title, QStringLiteral("Board: Plain"));
     EXPECT_EQ(toasts[0].seconds, 1.8);
@@ -329,7 +331,7 @@ TEST_F(OverlayManager, BoardCyclesAndTurnsDrawModeOn)
     EXPECT_EQ(toasts[1].title, QStringLiteral("Disappearing ink on"));
     EXPECT_TRUE(toasts[1].detail);
     EXPECT_FALSE(toasts[0].detail);
-    EXPECT_EQ(UserDefaults::standard().boolean("fadeInk"), true);
+    EXPECT_EQ(settings().boolean("fadeInk"), true);
 }
 
 TEST_F(OverlayManager, DisappearingInkFadesAfterQuietAndTurningItOffRestoresIt)
@@ -343,25 +345,25 @@ TEST_F(OverlayManager, DisappearingInkFadesAfterQuietAndTurningItOffRestoresIt)
     EXPECT_FALSE(overlay->history.canUndo());
 
     // The wait counts from the last ink activity (the second stroke's press).
-    clock = overlay->lastInkActivity + 2.4;
+    advanceTo(overlay->state().lastInkActivity + 2.4);
     view.fadeTick();
-    EXPECT_EQ(view.strokes[0]->color.a, 1);
-    clock = overlay->lastInkActivity + 2.8; // 0.3 s into the fade
+    EXPECT_EQ(view.strokes()[0]->color.a, 1);
+    advanceTo(overlay->state().lastInkActivity + 2.8); // 0.3 s into the fade
     view.fadeTick();
-    EXPECT_NEAR(view.strokes[0]->color.a, 0.5, 1e-9);
+    EXPECT_NEAR(view.strokes()[0]->color.a, 0.5, 1e-9);
 
     // Turned off half-way: full alpha back, strokes stay.
     overlay->setFadeInk(false);
-    EXPECT_EQ(view.strokes.size(), 2u);
-    EXPECT_EQ(view.strokes[0]->color.a, 1);
+    EXPECT_EQ(view.strokes().size(), 2u);
+    EXPECT_EQ(view.strokes()[0]->color.a, 1);
     EXPECT_TRUE(view.fadingStrokes().empty());
 
     // Left alone, strokes are gone 0.6 s after fading began.
     overlay->setFadeInk(true);
     drawStroke(1, {50, 200});
-    clock = overlay->lastInkActivity + 3.2;
+    advanceTo(overlay->state().lastInkActivity + 3.2);
     view.fadeTick();
-    EXPECT_EQ(view.strokes.size(), 2u);
+    EXPECT_EQ(view.strokes().size(), 2u);
     EXPECT_TRUE(view.fadingStrokes().empty());
 }
 
@@ -383,12 +385,12 @@ TEST_F(OverlayManager, HomeAndMovingBetweenDisplays)
     b.addText(text);
     overlay->move(text, &b, &a);
     EXPECT_EQ(text->origin, (Point{1930, -350}));
-    EXPECT_EQ(a.texts.size(), 1u);
-    EXPECT_TRUE(b.texts.empty());
+    EXPECT_EQ(a.texts().size(), 1u);
+    EXPECT_TRUE(b.texts().empty());
 
     // A freed stroke's record goes at the next move.
+    b.remove(stroke);
     stroke.reset();
-    b.strokes.clear();
     overlay->move(text, &a, &b);
     EXPECT_EQ(overlay->home(text), &b);
 }
@@ -424,7 +426,44 @@ TEST_F(OverlayManager, SelectAllTakesTheDisplayUnderThePointer)
     pointer = {900, 100};
     overlay->selectAll();
     EXPECT_EQ(overlay->tool(), Tool::select);
-    EXPECT_FALSE(overlay->toolBeforeEdit);
+    EXPECT_FALSE(overlay->state().toolBeforeEdit);
     EXPECT_TRUE(canvas(2).hasSelection());
     EXPECT_FALSE(canvas(1).hasSelection());
+}
+
+TEST_F(OverlayManager, UndoneClearShowsWhenAnUnpluggedDisplayReturns)
+{
+    displays.push_back({2, QRect(800, 0, 800, 600), nullptr});
+    makeOverlay();
+    drawStroke(2);
+    const auto kept = displays[1];
+    struct Order
+    {
+        const char* name;
+        bool undoBeforeReturn;
+    };
+    for (const Order order :
+         {Order{"undo, then plug back", true}, {"plug back, then undo", false}}) {
+        overlay->clear();
+        displays.pop_back();
+        overlay->rebuildPanels();
+        if (order.undoBeforeReturn)
+            overlay->undo();
+        displays.push_back(kept);
+        overlay->rebuildPanels();
+        if (!order.undoBeforeReturn)
+            overlay->undo();
+        ASSERT_EQ(canvas(2).strokes().size(), 1u) << order.name;
+        EXPECT_TRUE(canvas(2).window()->isVisible()) << order.name;
+        EXPECT_TRUE(canvas(2).isVisibleTo(canvas(2).window())) << order.name;
+    }
+    // Ink brought back while its display is away is cleared with everything else.
+    overlay->clear();
+    displays.pop_back();
+    overlay->rebuildPanels();
+    overlay->undo();
+    overlay->clear();
+    displays.push_back(kept);
+    overlay->rebuildPanels();
+    EXPECT_TRUE(canvas(2).strokes().empty());
 }

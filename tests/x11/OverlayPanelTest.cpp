@@ -166,9 +166,9 @@ TEST_F(OverlayPanel, ClicksPassThroughUntilDrawModeTakesThePointerAndFocus)
     dragThrough(
         {middle, middle + QPoint(40, 10), middle + QPoint(80, 30), middle + QPoint(120, 30)});
     InkCanvasView& canvas = *entry.canvas;
-    ASSERT_TRUE(waitFor([&] { return canvas.strokes.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return canvas.strokes().size() == 1; }));
     EXPECT_EQ(client.presses, 1);
-    const auto& points = canvas.strokes[0]->points();
+    const auto& points = canvas.strokes()[0]->points();
     ASSERT_GE(points.size(), 2u);
     EXPECT_NEAR(points.front().location.x, middle.x(), 1);
     EXPECT_NEAR(points.front().location.y, middle.y(), 1);
@@ -193,7 +193,7 @@ TEST_F(OverlayPanel, TheCompositedScreenShowsInkBlendedOverTheWallpaper)
     overlay.setColor(RGBA(1, 1, 0, 1));
     overlay.setTool(Tool::highlighter);
     dragThrough({{300, 700}, {400, 700}, {500, 700}, {600, 700}});
-    ASSERT_TRUE(waitFor([&] { return entry.canvas->strokes.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return entry.canvas->strokes().size() == 1; }));
     overlay.setDrawMode(false);
 
     // Yellow at 0.45 over the wallpaper.

@@ -1,0 +1,40 @@
+#include "Overlay/CanvasTool.h"
+
+#include "Overlay/InkCanvasView.h"
+
+namespace zevrin {
+
+void CanvasDrag::release(const CanvasPointerEvent&)
+{
+    finish();
+}
+
+void CanvasDrag::draw(DrawingContext&) const {}
+
+InkStrokePtr CanvasDrag::stroke() const
+{
+    return nullptr;
+}
+
+OverlayManager& CanvasTool::overlay() const
+{
+    return canvas_.overlay();
+}
+
+void CanvasTool::hover(const CanvasPointerEvent&) {}
+
+Qt::CursorShape CanvasTool::cursor(Point) const
+{
+    return Qt::CrossCursor;
+}
+
+std::optional<BrushRing::Look> CanvasTool::ringLook() const
+{
+    return std::nullopt;
+}
+
+void CanvasTool::draw(QPainter&, DrawingContext&, const Rect&) const {}
+
+void CanvasTool::toolChanged() {}
+
+} // namespace zevrin

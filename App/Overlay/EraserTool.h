@@ -1,0 +1,42 @@
+#pragma once
+// The erasers. The area eraser cuts away the parts of strokes under its round tip, sampled
+// densely enough along a fast drag that no gap is left; the stroke eraser takes whole strokes
+// it touches. Either way one drag is one undo step: the stroke list from before the press is
+// swapped back by the undo. Strokes fading as disappearing ink are erased without an undo step.
+
+#include "Overlay/CanvasTool.h"
+
+#include <vector>
+
+namespace zevrin {
+
+class EraserTool final : public CanvasTool
+{
+public:
+    enum class Mode { area, stroke };
+
+    EraserTool(InkCanvasView& canvas, Mode mode) : CanvasTool(canvas), mode_(mode) {}
+
+    std::unique_ptr<CanvasDrag> press(const CanvasPointerEvent& event) override;
+    Qt::CursorShape cursor(Point at) const override;
+    std::optional<BrushRing::Look> ringLook() const override;
+
+    Mode mode() const { return mode_; }
+
+    // The erasers proper: cut at one tip position, take the strokes touched at a point, and
+    // record the drag's undo step from the stroke list before it.
+    void erase(Point at);
+    void strokeErase(Point at);
+    void recordErase(std::vector<InkStrokePtr> before);
+
+    // The fading strokes as the current drag began.
+    const std::vector<InkStrokePtr>& fadingAtPress() const { return eraseFading_; }
+
+private:
+    friend class EraseDrag;
+
+    Mode mode_;
+    std::vector<InkStrokePtr> eraseFading_;
+};
+
+} // namespace zevrin

@@ -1,0 +1,29 @@
+#pragma once
+// The spotlight: the display darkened except for a round hole that follows the pointer across
+// all displays (the manager moves the hole on every canvas).
+
+#include "Overlay/CanvasTool.h"
+
+#include <QPointF>
+
+namespace zevrin {
+
+class SpotlightTool final : public CanvasTool
+{
+public:
+    using CanvasTool::CanvasTool;
+
+    std::unique_ptr<CanvasDrag> press(const CanvasPointerEvent& event) override;
+    void hover(const CanvasPointerEvent& event) override;
+    Qt::CursorShape cursor(Point at) const override;
+    void draw(QPainter& painter, DrawingContext& context, const Rect& dirty) const override;
+
+    // Moves the hole to a global point (Qt coordinates), or removes it.
+    void moveHole(std::optional<QPointF> global);
+    std::optional<Point> hole() const { return hole_; }
+
+private:
+    std::optional<Point> hole_;
+};
+
+} // namespace zevrin
