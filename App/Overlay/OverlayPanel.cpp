@@ -7,7 +7,6 @@
 #include "Platform/X11/RecordedWindows.h"
 #include "Platform/X11/WindowLevels.h"
 
-#include <QBitmap>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -156,15 +155,8 @@ std::uint32_t OverlayPanel::windowNumber() const
 
 QRegion OverlayPanel::inkRegion(const QImage& painted)
 {
-    QRegion region;
-    // Every pixel with any ink at all, also the faint edges of anti-aliased strokes: the mask
-    // marks the blank (all-zero) pixels, which the bitmap's region leaves out.
-    if (!painted.isNull()) {
-        const QImage argb = painted.convertToFormat(QImage::Format_ARGB32);
-        region = QRegion(QBitmap::fromImage(argb.createMaskFromColor(0, Qt::MaskInColor)));
-    }
-    // An empty mask would mean no mask at all: keep one pixel so nothing black shows.
-    return region.isEmpty() ? QRegion(0, 0, 1, 1) : region;
+    // Every pixel with any ink at all, also the faint edges of anti-aliased strokes.
+    return FloatingWindow::paintedRegion(painted, 1);
 }
 
 void OverlayPanel::inkChanged()
