@@ -214,5 +214,30 @@ TEST(PreviewPlayer, ASoundOnlyCompositionPlaysOnItsSound)
     EXPECT_NEAR(measuredRate(player), 1.0, 0.05);
 }
 
+TEST(PreviewPlayer, UnreadableTracksPlayNothingWithoutCrashingOrHanging)
+{
+    for (const QString& path : {ReadFixtures::truncated(), ReadFixtures::textAsMovie()}) {
+        SCOPED_TRACE(path.toStdString());
+        MediaTrack video;
+        video.path = path;
+        video.streamIndex = 0;
+        video.duration = 2;
+        MediaTrack sound = video;
+        sound.kind = TrackKind::audio;
+        sound.streamIndex = 1;
+        MediaComposition composition;
+        composition.insert(video);
+        composition.insert(sound);
+        PreviewPlayer player(composition, nullSinks());
+        Shown shown;
+        watch(player, shown);
+        EXPECT_TRUE(seekAndWait(player, 1.0, PreviewPlayer::Tolerance::exact()));
+        player.play();
+        // Without pictures or sound the clock still runs to the end and stops there.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 3000));
+        EXPECT_EQ(shown.count, 0);
+    }
+}
+
 } // namespace
 } // namespace zevrin
