@@ -116,7 +116,9 @@ TEST(PreviewPlayer, TenQuickSeeksEndOnTheLastOne)
 double measuredRate(PreviewPlayer& player)
 {
     QElapsedTimer host;
-    QTest::qWait(300);
+    // Starting takes a moment on a busy machine; measure once the clock runs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.currentTime() > 0.05; }, 5000));
+    QTest::qWait(100);
     host.start();
     const double t0 = player.currentTime();
     QTest::qWait(1000);
@@ -146,6 +148,28 @@ TEST(PreviewPlayer, AtRateTwoTheClockAdvancesTwoSecondsPerSecond)
         EXPECT_NEAR(shown.t, player.currentTime(), 0.25);
         player.pause();
     }
+}
+
+TEST(PreviewPlayer, RatesAreKeptBetweenHalfAndSixteen)
+{
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    for (const auto& [asked, kept] : std::vector<std::pair<double, double>>{
+             {0.1, 0.5}, {0.5, 0.5}, {3, 3}, {16, 16}, {40, 16}}) {
+        player.setRate(asked);
+        EXPECT_DOUBLE_EQ(player.rate(), kept);
+    }
+    player.setRate(std::nan(""));
+    EXPECT_DOUBLE_EQ(player.rate(), 16);
+    // At sixteen times the picture keeps up by skipping frames and the run ends on time.
+    Shown shown;
+    watch(player, shown);
+    QElapsedTimer host;
+    host.start();
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 5000));
+    EXPECT_LT(host.elapsed(), 1000);
+    QTest::qWait(50);
+    EXPECT_GE(ReadFixtures::frameIndex(shown.picture), 110);
 }
 
 TEST(PreviewPlayer, PlayingToTheEndStopsThere)
@@ -197,14 +221,13 @@ TEST(PreviewPlayer, ThePeriodicObserverReportsTheTimeOnTheMainThread)
         times.push_back(t);
     });
     player.play();
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !times.empty() && times.back() > 0.3; }, 5000));
     player.removeTimeObserver(token);
     const std::size_t seen = times.size();
     QTest::qWait(100);
     EXPECT_EQ(times.size(), seen);
     EXPECT_GT(seen, 15U);
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
-    EXPECT_GT(times.back(), 0.3);
 }
 
 TEST(PreviewPlayer, ASoundOnlyCompositionPlaysOnItsSound)

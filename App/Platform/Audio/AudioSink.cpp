@@ -27,6 +27,7 @@ public:
         return playback_->write(data, bytes);
     }
     void setCorked(bool corked) override { playback_->setCorked(corked); }
+    void finish() override { playback_->trigger(); }
     std::optional<double> playedSeconds() override { return playback_->playedSeconds(); }
     bool healthy() override { return playback_->healthy(); }
 
@@ -43,7 +44,10 @@ std::unique_ptr<AudioSink> openPulseAudioSink()
     format.channels = AudioSink::channels;
     format.sample = PulsePlayback::Sample::float32;
     auto playback =
-        PulsePlayback::open(format, "preview", PulsePlayback::Volume::normal, 1.0, nullptr);
+        // Seeks and pauses close the stream, so the buffer can be long enough to ride out a busy
+        // machine; the clock is corrected for the latency it adds.
+        PulsePlayback::open(format, "preview", PulsePlayback::Volume::normal, 0.5,
+                            PulsePlayback::Start::whenBuffered, 1.0, nullptr);
     if (!playback)
         return nullptr;
     return std::make_unique<PulseAudioSink>(std::move(playback));

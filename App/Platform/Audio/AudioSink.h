@@ -27,6 +27,8 @@ public:
     virtual std::size_t writableBytes() = 0;
     virtual bool write(const void* data, std::size_t bytes) = 0;
     virtual void setCorked(bool corked) = 0;
+    // Everything has been written: play the rest even if it does not fill the buffer.
+    virtual void finish() = 0;
     virtual std::optional<double> playedSeconds() = 0;
     virtual bool healthy() = 0;
 };
@@ -40,12 +42,13 @@ class NullAudioSink final : public AudioSink
 {
 public:
     // Holds at most this much written but unplayed sound, like a server's buffer.
-    static constexpr double bufferSeconds = 0.1;
+    static constexpr double bufferSeconds = 0.25;
 
     NullAudioSink();
     std::size_t writableBytes() override;
     bool write(const void* data, std::size_t bytes) override;
     void setCorked(bool corked) override;
+    void finish() override {}
     std::optional<double> playedSeconds() override;
     bool healthy() override { return true; }
 

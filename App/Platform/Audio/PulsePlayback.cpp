@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -105,8 +106,8 @@ PulsePlayback::PulsePlayback(std::unique_ptr<Impl> impl, Format format)
 PulsePlayback::~PulsePlayback() = default;
 
 std::unique_ptr<PulsePlayback> PulsePlayback::open(const Format& format, const std::string& name,
-                                                   Volume volume, double connectSeconds,
-                                                   std::string* error)
+                                                   Volume volume, double bufferSeconds, Start start,
+                                                   double connectSeconds, std::string* error)
 {
     auto fail = [error](const std::string& why) -> std::unique_ptr<PulsePlayback> {
         if (error)
@@ -151,14 +152,11 @@ std::unique_ptr<PulsePlayback> PulsePlayback::open(const Format& format, const s
     if (!impl->stream)
         return fail(pa_strerror(pa_context_errno(context)));
 
-    // A short server buffer keeps seeks and pauses responsive; the clock is corrected for
-    // whatever latency remains.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(100'000, &spec));
-    // Playback starts once 20 ms are queued, so that a short sound (the probe's, or the last of
-    // a movie) is played rather than held back waiting for a full buffer.
-    attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(20'000, &spec));
+    attr.tlength = static_cast<std::uint32_t>(
+        pa_usec_to_bytes(static_cast<pa_usec_t>(std::max(0.005, bufferSeconds) * 1e6), &spec));
+    attr.prebuf = start == Start::atOnce ? 0 : static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
     pa_cvolume muted;
@@ -200,59 +198,32 @@ bool PulsePlayback::write(const void* data, std::size_t bytes)
     return pa_stream_write(impl_->stream.get(), data, bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0;
 }
 
-bool PulsePlayback::drain(double timeoutSeconds)
-{
-    const auto deadline = deadlineAfter(timeoutSeconds);
-    Impl::Locked lock(impl_->loop.get());
-    // The flag lives on the heap: when the wait gives up, a late callback still has somewhere to
-    // write (the operation is cancelled first, so it never runs after this function returns).
-    OperationPtr trigger(pa_stream_trigger(impl_->stream.get(), nullptr, nullptr));
-    auto drained = std::make_unique<int>(0);
-    OperationPtr operation(pa_stream_drain(
-        impl_->stream.get(),
-        [](pa_stream*, int success, void* flag) { *static_cast<int*>(flag) = success ? 1 : -1; },
-        drained.get()));
-    if (!operation)
-        return false;
-    int* flag = drained.get();
-    const bool ok = impl_->waitUntil(deadline, [flag] { return *flag; });
-    if (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING)
-        pa_operation_cancel(operation.get());
-    return ok;
-}
-
-bool PulsePlayback::waitConsumed(double timeoutSeconds)
+bool PulsePlayback::confirmPlaying(double timeoutSeconds)
 {
     const auto deadline = deadlineAfter(timeoutSeconds);
     Impl::Locked lock(impl_->loop.get());
     pa_stream* stream = impl_->stream.get();
     OperationPtr trigger(pa_stream_trigger(stream, nullptr, nullptr));
-    while (true) {
-        auto updated = std::make_unique<int>(0);
-        OperationPtr operation(pa_stream_update_timing_info(
-            stream,
-            [](pa_stream*, int success, void* flag) {
-                *static_cast<int*>(flag) = success ? 1 : -1;
-            },
-            updated.get()));
-        if (!operation)
-            return false;
-        int* flag = updated.get();
-        const bool ok = impl_->waitUntil(deadline, [flag] { return *flag; });
-        if (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING)
-            pa_operation_cancel(operation.get());
-        if (!ok)
-            return false;
-        const pa_timing_info* timing = pa_stream_get_timing_info(stream);
-        if (timing && timing->read_index_corrupt == 0 && timing->write_index_corrupt == 0 &&
-            timing->read_index >= timing->write_index)
-            return true;
-        if (Steady::now() >= deadline)
-            return false;
-        pa_threaded_mainloop_unlock(impl_->loop.get());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        pa_threaded_mainloop_lock(impl_->loop.get());
-    }
+    auto updated = std::make_unique<int>(0);
+    OperationPtr operation(pa_stream_update_timing_info(
+        stream,
+        [](pa_stream*, int success, void* flag) { *static_cast<int*>(flag) = success ? 1 : -1; },
+        updated.get()));
+    if (!operation)
+        return false;
+    int* flag = updated.get();
+    const bool answered = impl_->waitUntil(deadline, [flag] { return *flag; });
+    if (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING)
+        pa_operation_cancel(operation.get());
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    return answered && timing && pa_stream_get_state(stream) == PA_STREAM_READY &&
+           pa_context_get_state(impl_->context.get()) == PA_CONTEXT_READY;
+}
+
+void PulsePlayback::trigger()
+{
+    Impl::Locked lock(impl_->loop.get());
+    OperationPtr operation(pa_stream_trigger(impl_->stream.get(), nullptr, nullptr));
 }
 
 void PulsePlayback::setCorked(bool corked)

@@ -1,7 +1,7 @@
 #pragma once
 // One playback stream on the sound server, with its own connection and threaded main loop.
 //
-// Used by the sound check (a silent buffer, played and drained) and by the preview player (its
+// Used by the sound check (a silent buffer, played and confirmed) and by the preview player (its
 // audio output and master clock). `playedSeconds` is the server's latency-corrected playback
 // position of this stream: how much of what was written has actually been heard, interpolated
 // between the server's timing updates, and frozen while the stream is corked.
@@ -30,9 +30,14 @@ public:
     enum class Volume { normal, muted };
 
     // Nothing (with the server's reason in `error`) when the server cannot be reached in time.
+    enum class Start {
+        whenBuffered, // once the whole buffer is filled, and again after running dry
+        atOnce        // as soon as anything is written
+    };
+    // `bufferSeconds` is the server-side buffer the stream asks for.
     static std::unique_ptr<PulsePlayback> open(const Format& format, const std::string& name,
-                                               Volume volume, double connectSeconds,
-                                               std::string* error);
+                                               Volume volume, double bufferSeconds, Start start,
+                                               double connectSeconds, std::string* error);
     ~PulsePlayback();
     PulsePlayback(const PulsePlayback&) = delete;
     PulsePlayback& operator=(const PulsePlayback&) = delete;
@@ -43,13 +48,13 @@ public:
     // How many bytes the server takes now without growing its buffer.
     std::size_t writableBytes();
     bool write(const void* data, std::size_t bytes);
-    // Waits until everything written has been played; false on timeout or failure.
-    bool drain(double timeoutSeconds);
-    // Waits until the server has taken everything written so far from the stream (its read
-    // index reached the write index): the sound is on its way to the device, as an output queue
-    // handing a buffer back. Unlike `drain` this does not wait for the device's latency, which
-    // some sinks keep at seconds. False on timeout or failure.
-    bool waitConsumed(double timeoutSeconds);
+    // Starts playback of what was written and asks the server for the stream's timing: true
+    // when the server answers in time with the stream playing on its sink. This is as far as a
+    // client can follow a buffer without waiting out the sink's latency, which some sinks (a
+    // null sink) keep at seconds.
+    bool confirmPlaying(double timeoutSeconds);
+    // Plays what is buffered even when it is less than the buffer (the end of a sound).
+    void trigger();
     void setCorked(bool corked);
     // Seconds of this stream heard so far; nothing before the server reported timing.
     std::optional<double> playedSeconds();

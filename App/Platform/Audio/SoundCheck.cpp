@@ -94,8 +94,8 @@ bool SoundCheck::pulseAudioProbe()
     format.channels = 1;
     format.sample = PulsePlayback::Sample::s16;
     std::string error;
-    auto playback = PulsePlayback::open(format, "sound check", PulsePlayback::Volume::muted,
-                                        probeSeconds, &error);
+    auto playback = PulsePlayback::open(format, "sound check", PulsePlayback::Volume::muted, 0.02,
+                                        PulsePlayback::Start::atOnce, probeSeconds, &error);
     if (!playback) {
         Log::debug("sound check: no playback stream: " + error);
         return false;
@@ -111,7 +111,7 @@ bool SoundCheck::pulseAudioProbe()
         return false;
     const double spent =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const bool played = spent < probeSeconds && playback->waitConsumed(probeSeconds - spent);
+    const bool played = spent < probeSeconds && playback->confirmPlaying(probeSeconds - spent);
     Log::debugLazy([&] {
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -2,11 +2,13 @@
 // Whether the sound output answers at all, asked before the editor's preview plays a recording.
 //
 // A probe plays a short silent buffer through the sound server on a thread of its own and waits
-// for the server to take it (not for it to be heard: some sinks, such as a null sink, keep a
-// latency of seconds). The caller waits at most one second on a helper thread: a sound server
-// that hangs in connect or drain holds neither the main thread nor the waiter, and its probe
-// thread finds nobody waiting when it finally returns. The answer is cached for 30 seconds so
-// that opening several editors in a row costs one check; a false answer is cached too.
+// for the server to confirm the stream plays on its sink. It does not wait for the buffer to be
+// heard: some sinks (a null sink, network sinks) keep a latency of seconds, and a server that
+// answers is what the preview needs, since it falls back to the host clock on its own. The caller
+// waits at most one second on a helper thread: a sound server that hangs in connect or in a request
+// holds neither the main thread nor the waiter, and its probe thread finds nobody waiting when it
+// finally returns. The answer is cached for 30 seconds so that opening several editors in a row
+// costs one check; a false answer is cached too.
 //
 // Threads: `works`, the cache and the log line belong to the main thread. Each check runs its own
 // probe thread; the waiting happens on a detached waiter thread, and `Answer` makes sure the

@@ -156,6 +156,11 @@ public:
     void run()
     {
         openVideo();
+        {
+            std::lock_guard lock(s_.mutex);
+            enabled_ = s_.enabled;
+        }
+        openAudio(); // now rather than at the first play, which then starts sooner
         seekTo({0, Tolerance::exact(), 0}, false);
         bool playing = false;
         std::uint64_t stretchSeen = 0;
@@ -232,6 +237,7 @@ private:
         pendingOffset_ = 0;
         writtenSeconds_ = 0;
         audioDone_ = false;
+        finished_ = false;
         onAudio_ = false;
         base_ = t;
         running_ = true;
@@ -365,6 +371,10 @@ private:
                 pendingOffset_ += bytes;
                 writtenSeconds_ += static_cast<double>(bytes) / AudioSink::bytesPerSecond;
             }
+            if (audioDone_ && !finished_) {
+                sink_->finish();
+                finished_ = true;
+            }
             // After the last sound has been heard the picture goes on by the host clock.
             if (audioDone_ && pendingOffset_ >= pending_.size() &&
                 sink_->playedSeconds().value_or(0) >= writtenSeconds_ - 0.025)
@@ -455,25 +465,25 @@ private:
             // Catch up within a small budget: drop late frames (the decoder skips those that
             // nothing refers to), or jump when far behind; then show the best frame we have.
             const double budgetEnd = hostSeconds() + 0.03;
+            bool jumped = false;
             while (haveNext_ && t - nextTime_ > frameSeconds_ && hostSeconds() < budgetEnd) {
                 const double late = t - nextTime_;
-                if (late > 1.0) {
+                if (late > 1.0 && !jumped) {
+                    // Far behind: jump to the last key frame before the clock (when it is ahead
+                    // of the decoder) and decode on from there, feeding the sound between frames.
+                    jumped = true;
                     video_->setSkipNonReference(true);
-                    const AVFrame* frame = video_->frameAt(t, 0.5, 0.5);
-                    if (!frame) {
-                        videoDone_ = true;
-                        haveNext_ = false;
+                    video_->seek(t);
+                    if (!decodeNext())
                         return;
-                    }
-                    av_frame_unref(next_.get());
-                    av_frame_ref(next_.get(), frame);
-                    nextTime_ = video_->secondsOf(frame);
-                    haveNext_ = true;
-                    break;
+                    feedAudio();
+                    continue;
                 }
                 video_->setSkipNonReference(late > 2 * frameSeconds_);
                 if (!decodeNext())
                     return;
+                // Catching up must not starve the sound, which is the clock.
+                feedAudio();
             }
             if (haveNext_ && nextTime_ <= t) {
                 present(next_.get(), nextTime_);
@@ -549,6 +559,7 @@ private:
     std::optional<double> dropUntil_;
     double writtenSeconds_ = 0;
     bool audioDone_ = false;
+    bool finished_ = false; // the sink was told that nothing more comes
 
     // Picture.
     std::unique_ptr<TrackDecoder> video_;
