@@ -57,7 +57,8 @@ void SoundCheck::works(QObject* context, std::function<void(bool ok)> done)
 
     QPointer<QObject> receiver(context);
     const bool hadContext = context != nullptr;
-    std::thread([this, answer, receiver, hadContext, done = std::move(done)]() mutable {
+    QPointer<QObject> guard(&guard_);
+    std::thread([this, guard, answer, receiver, hadContext, done = std::move(done)]() mutable {
         bool ok = false;
         {
             std::unique_lock lock(answer->lock);
@@ -69,8 +70,9 @@ void SoundCheck::works(QObject* context, std::function<void(bool ok)> done)
                 return;
             answer->done = true;
         }
-        // `this` is the application's check or a test's, both outliving their event loop.
-        Dispatch::main(nullptr, [this, ok, receiver, hadContext, done = std::move(done)] {
+        Dispatch::main(nullptr, [this, guard, ok, receiver, hadContext, done = std::move(done)] {
+            if (!guard)
+                return;
             finish(ok);
             if (!hadContext || receiver)
                 done(ok);

@@ -54,6 +54,9 @@ private:
     };
     void finish(bool ok);
 
+    // Late answers reach the check through this object, so that they are dropped when the
+    // check is gone.
+    QObject guard_;
     Clock& clock_;
     Probe probe_;
     std::optional<Cached> cached_; // main thread
