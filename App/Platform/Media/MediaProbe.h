@@ -1,0 +1,31 @@
+#pragma once
+// Reads what a movie holds: its duration and tracks, with each video track's natural size,
+// nominal frame rate and display matrix and each audio track's format. Opening and probing may
+// take a while on a large or slow file, so `load` runs off the main thread and answers on it.
+
+#include "Platform/Media/MediaComposition.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace zevrin {
+
+namespace MediaProbe {
+
+struct Result
+{
+    std::optional<MediaInfo> info; // nothing when the file cannot be read
+    QString error;                 // why, in words for the user
+};
+
+// Blocking; any thread.
+Result read(const QString& path);
+
+// Reads on a worker thread and answers on the main thread, unless `context` is gone by then.
+void load(const QString& path, QObject* context, std::function<void(Result)> done);
+
+} // namespace MediaProbe
+
+} // namespace zevrin

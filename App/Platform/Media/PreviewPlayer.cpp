@@ -1,0 +1,751 @@
+#include "Platform/Media/PreviewPlayer.h"
+
+#include "Platform/Media/FFmpegHandles.h"
+#include "Platform/Media/HostClock.h"
+#include "Platform/Media/TrackDecoder.h"
+#include "Platform/Runtime/Dispatch.h"
+#include "Platform/Runtime/Log.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace zevrin {
+
+namespace {
+
+double hostSeconds()
+{
+    return HostClock::system().now();
+}
+
+std::string number(double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+struct InOutFree
+{
+    void operator()(AVFilterInOut* list) const { avfilter_inout_free(&list); }
+};
+
+// Decoded sound in, 48 kHz float stereo at the playback rate out; `atempo` keeps the pitch.
+class TempoFilter
+{
+public:
+    TempoFilter(const AVCodecContext* codec, double rate)
+    {
+        graph_ = makeFilterGraph();
+        char layout[128] = {};
+        if (codec->ch_layout.nb_channels <= 0 ||
+            av_channel_layout_describe(&codec->ch_layout, layout, sizeof layout) < 0)
+            throw MediaReadError("The sound's channel layout is not supported.");
+        const char* sampleFormat = av_get_sample_fmt_name(codec->sample_fmt);
+        if (!sampleFormat || codec->sample_rate <= 0)
+            throw MediaReadError("The sound's format is not supported.");
+        const std::string sourceArguments = "time_base=1/" + std::to_string(codec->sample_rate) +
+                                            ":sample_rate=" + std::to_string(codec->sample_rate) +
+                                            ":sample_fmt=" + sampleFormat +
+                                            ":channel_layout=" + layout;
+        if (avfilter_graph_create_filter(&source_, avfilter_get_by_name("abuffer"), "in",
+                                         sourceArguments.c_str(), nullptr, graph_.get()) < 0 ||
+            avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out",
+                                         nullptr, nullptr, graph_.get()) < 0)
+            throw MediaReadError("The sound filter could not be made.");
+        std::string chain = "aresample=" + std::to_string(AudioSink::sampleRate) +
+                            ",aformat=sample_fmts=flt:channel_layouts=stereo";
+        if (std::abs(rate - 1) > 1e-6)
+            chain += ",atempo=" + number(rate);
+        std::unique_ptr<AVFilterInOut, InOutFree> outputs(avfilter_inout_alloc());
+        std::unique_ptr<AVFilterInOut, InOutFree> inputs(avfilter_inout_alloc());
+        if (!outputs || !inputs)
+            throw MediaReadError("Out of memory.");
+        outputs->name = av_strdup("in");
+        outputs->filter_ctx = source_;
+        inputs->name = av_strdup("out");
+        inputs->filter_ctx = sink_;
+        AVFilterInOut* in = inputs.release();
+        AVFilterInOut* out = outputs.release();
+        const int parsed =
+            avfilter_graph_parse_ptr(graph_.get(), chain.c_str(), &in, &out, nullptr);
+        inputs.reset(in);
+        outputs.reset(out);
+        if (parsed < 0 || avfilter_graph_config(graph_.get(), nullptr) < 0)
+            throw MediaReadError("The sound filter could not be made.");
+    }
+
+    bool push(AVFrame* frame) { return av_buffersrc_add_frame_flags(source_, frame, 0) >= 0; }
+    // A failure here only loses the filter's last few milliseconds of sound.
+    void end()
+    {
+        [[maybe_unused]] const int ended = av_buffersrc_add_frame_flags(source_, nullptr, 0);
+    }
+    // 0 with a frame, AVERROR(EAGAIN) when it needs input, AVERROR_EOF at the end.
+    int pull(AVFrame* frame) { return av_buffersink_get_frame(sink_, frame); }
+
+private:
+    FilterGraphHandle graph_;
+    AVFilterContext* source_ = nullptr;
+    AVFilterContext* sink_ = nullptr;
+};
+
+} // namespace
+
+struct PreviewPlayer::Shared
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+
+    // Main thread to render thread.
+    bool stop = false;
+    bool poked = false;
+    bool playing = false;
+    double rate = 1;
+    struct SeekRequest
+    {
+        double target = 0;
+        Tolerance tolerance;
+        std::uint64_t id = 0;
+    };
+    std::optional<SeekRequest> seek;
+    std::uint64_t lastSeekId = 0;
+    std::vector<bool> enabled;
+    std::uint64_t stretchChanges = 0; // a change that needs a new stretch while playing
+    bool hostOnly = false;
+    bool redraw = false;
+    std::shared_ptr<const Compositor> compositor;
+
+    // Render thread to main thread.
+    double time = 0;
+    double timeAt = 0;
+    bool clockRunning = false;
+    double clockRate = 1;
+    std::optional<double> pendingSeekTarget;
+    std::optional<std::pair<QImage, double>> frame;
+    bool framePosted = false;
+};
+
+class PreviewPlayer::Renderer
+{
+public:
+    Renderer(PreviewPlayer& owner, Shared& shared, MediaComposition composition,
+             AudioSinkFactory sinks)
+        : owner_(owner), s_(shared), composition_(std::move(composition)), sinks_(std::move(sinks)),
+          filtered_(makeFrame())
+    {
+    }
+
+    void run()
+    {
+        openVideo();
+        {
+            std::lock_guard lock(s_.mutex);
+            enabled_ = s_.enabled;
+        }
+        openAudio(); // now rather than at the first play, which then starts sooner
+        seekTo({0, Tolerance::exact(), 0}, false);
+        bool playing = false;
+        std::uint64_t stretchSeen = 0;
+        double rate = 1;
+        while (true) {
+            std::optional<Shared::SeekRequest> seek;
+            bool wantPlaying = false;
+            bool redraw = false;
+            bool newStretch = false;
+            {
+                std::unique_lock lock(s_.mutex);
+                if (s_.stop)
+                    return;
+                s_.poked = false;
+                seek = std::exchange(s_.seek, std::nullopt);
+                wantPlaying = s_.playing;
+                redraw = std::exchange(s_.redraw, false);
+                newStretch = s_.stretchChanges != stretchSeen || s_.rate != rate;
+                stretchSeen = s_.stretchChanges;
+                rate = s_.rate;
+                enabled_ = s_.enabled;
+                hostOnly_ = s_.hostOnly;
+            }
+            rate_ = rate;
+            if (seek)
+                seekTo(*seek, wantPlaying);
+            if (wantPlaying && (!playing || (newStretch && !seek)))
+                startStretch(clockNow());
+            else if (!wantPlaying && playing)
+                stopStretch();
+            playing = wantPlaying;
+            if (redraw && !lastRaw_.isNull())
+                show(lastRaw_, lastTime_);
+
+            double waitSeconds = 1;
+            if (playing) {
+                feedAudio();
+                const double t = clockNow();
+                advanceVideo(t);
+                if (t >= composition_.duration()) {
+                    stopStretch();
+                    base_ = composition_.duration();
+                    playing = false;
+                    std::lock_guard lock(s_.mutex);
+                    s_.playing = false;
+                }
+                waitSeconds = 0.004;
+                if (haveNext_ && rate_ > 0)
+                    waitSeconds = std::clamp((nextTime_ - t) / rate_, 0.0, 0.004);
+            }
+            publishTime(playing ? clockNow() : base_, playing);
+            std::unique_lock lock(s_.mutex);
+            s_.wake.wait_for(lock, std::chrono::duration<double>(waitSeconds),
+                             [this] { return s_.stop || s_.poked; });
+        }
+    }
+
+private:
+    // The clock.
+    double clockNow()
+    {
+        if (!running_)
+            return base_;
+        if (onAudio_ && sink_)
+            return base_ + rate_ * sink_->playedSeconds().value_or(0);
+        return base_ + rate_ * (hostSeconds() - hostStart_);
+    }
+
+    void startStretch(double t)
+    {
+        sink_.reset();
+        tempo_.reset();
+        pending_.clear();
+        pendingOffset_ = 0;
+        writtenSeconds_ = 0;
+        audioDone_ = false;
+        finished_ = false;
+        onAudio_ = false;
+        base_ = t;
+        running_ = true;
+        if (!hostOnly_ && openAudio() && t < audioTrack_->end()) {
+            try {
+                audio_->seek(t);
+                tempo_ = std::make_unique<TempoFilter>(audio_->codec(), rate_);
+                dropUntil_ = t;
+                sink_ = sinks_ ? sinks_() : nullptr;
+                onAudio_ = sink_ != nullptr;
+            } catch (const MediaReadError& error) {
+                Log::error(std::string("trim: preview plays without sound: ") + error.what());
+                sink_.reset();
+                onAudio_ = false;
+            }
+        }
+        if (!onAudio_)
+            hostStart_ = hostSeconds();
+    }
+
+    void stopStretch()
+    {
+        base_ = clockNow();
+        running_ = false;
+        sink_.reset(); // closing the stream stops the sound at once
+        onAudio_ = false;
+    }
+
+    void toHostClock()
+    {
+        base_ = clockNow();
+        hostStart_ = hostSeconds();
+        onAudio_ = false;
+        sink_.reset();
+    }
+
+    // The sound.
+    bool openAudio()
+    {
+        const std::vector<MediaTrack>& tracks = composition_.tracks();
+        std::optional<std::size_t> chosen;
+        for (std::size_t i = 0; i < tracks.size(); ++i)
+            if (tracks[i].kind == TrackKind::audio && (i >= enabled_.size() || enabled_[i])) {
+                chosen = i;
+                break;
+            }
+        if (!chosen)
+            return false;
+        if (audio_ && audioIndex_ == *chosen)
+            return true;
+        audio_.reset();
+        audioTrack_.reset();
+        try {
+            audio_ =
+                std::make_unique<TrackDecoder>(tracks[*chosen].path, tracks[*chosen].streamIndex);
+            audioIndex_ = *chosen;
+            audioTrack_ = tracks[*chosen];
+            return true;
+        } catch (const MediaReadError& error) {
+            Log::error(std::string("trim: preview plays without sound: ") + error.what());
+            return false;
+        }
+    }
+
+    // Fills `pending_` with the next filtered sound; false when there is none (yet).
+    bool pullAudio()
+    {
+        while (true) {
+            av_frame_unref(filtered_.get());
+            const int pulled = tempo_->pull(filtered_.get());
+            if (pulled == 0) {
+                const std::size_t bytes = static_cast<std::size_t>(filtered_->nb_samples) *
+                                          AudioSink::channels * sizeof(float);
+                const auto* data = filtered_->data[0];
+                std::size_t skip = std::min(bytes, dropBytes_);
+                dropBytes_ -= skip;
+                pending_.assign(data + skip, data + bytes);
+                pendingOffset_ = 0;
+                if (!pending_.empty())
+                    return true;
+                continue;
+            }
+            if (pulled == AVERROR_EOF) {
+                audioDone_ = true;
+                return false;
+            }
+            if (pulled != AVERROR(EAGAIN))
+                throw MediaReadError("The sound could not be filtered.");
+            AVFrame* frame = audio_->next();
+            if (!frame) {
+                tempo_->end();
+                continue;
+            }
+            const double start = audio_->secondsOf(frame);
+            const double length =
+                frame->sample_rate > 0 ? frame->nb_samples / double(frame->sample_rate) : 0;
+            if (dropUntil_) {
+                // Sound before the stretch's start is cut off after the filter, where it lasts
+                // 1/rate as long.
+                if (start + length <= *dropUntil_)
+                    continue;
+                const double early = std::max(0.0, *dropUntil_ - start) / rate_;
+                dropBytes_ = static_cast<std::size_t>(early * AudioSink::sampleRate) *
+                             AudioSink::channels * sizeof(float);
+                dropUntil_.reset();
+            }
+            if (!tempo_->push(frame))
+                throw MediaReadError("The sound could not be filtered.");
+        }
+    }
+
+    void feedAudio()
+    {
+        if (!onAudio_ || !sink_)
+            return;
+        try {
+            if (!sink_->healthy()) {
+                Log::error("trim: the sound output went away; the preview plays on");
+                toHostClock();
+                return;
+            }
+            while (true) {
+                const std::size_t room = sink_->writableBytes();
+                if (room == 0)
+                    break;
+                if (pendingOffset_ >= pending_.size() && !pullAudio())
+                    break;
+                const std::size_t bytes = std::min(room, pending_.size() - pendingOffset_);
+                if (!sink_->write(pending_.data() + pendingOffset_, bytes))
+                    break;
+                pendingOffset_ += bytes;
+                writtenSeconds_ += static_cast<double>(bytes) / AudioSink::bytesPerSecond;
+            }
+            if (audioDone_ && !finished_) {
+                sink_->finish();
+                finished_ = true;
+            }
+            // After the last sound has been heard the picture goes on by the host clock.
+            if (audioDone_ && pendingOffset_ >= pending_.size() &&
+                sink_->playedSeconds().value_or(0) >= writtenSeconds_ - 0.025)
+                toHostClock();
+        } catch (const MediaReadError& error) {
+            Log::error(std::string("trim: preview sound stopped: ") + error.what());
+            toHostClock();
+        }
+    }
+
+    // The picture.
+    void openVideo()
+    {
+        const MediaTrack* track = composition_.firstVideo();
+        if (!track)
+            return;
+        try {
+            video_ = std::make_unique<TrackDecoder>(track->path, track->streamIndex);
+            videoTrack_ = *track;
+            frameSeconds_ = track->nominalFrameRate > 0 ? 1 / track->nominalFrameRate : 1.0 / 30;
+        } catch (const MediaReadError& error) {
+            Log::error(std::string("trim: preview cannot read the video: ") + error.what());
+        }
+    }
+
+    void seekTo(const Shared::SeekRequest& request, bool playing)
+    {
+        const double target = std::clamp(request.target, 0.0, composition_.duration());
+        double landed = target;
+        if (video_) {
+            try {
+                video_->setSkipNonReference(false);
+                if (const AVFrame* frame = video_->frameAt(target, request.tolerance.before,
+                                                           request.tolerance.after)) {
+                    const double shown = video_->secondsOf(frame);
+                    const bool tolerant =
+                        request.tolerance.before > 0 || request.tolerance.after > 0;
+                    if (tolerant)
+                        landed = std::clamp(shown, target - request.tolerance.before,
+                                            target + request.tolerance.after);
+                    present(frame, shown);
+                }
+                haveNext_ = false;
+                videoDone_ = false;
+            } catch (const MediaReadError& error) {
+                Log::error(std::string("trim: preview seek failed: ") + error.what());
+            }
+        }
+        base_ = std::clamp(landed, 0.0, composition_.duration());
+        running_ = false;
+        sink_.reset();
+        onAudio_ = false;
+        if (playing)
+            startStretch(base_);
+        publishTime(base_, playing);
+        const std::uint64_t id = request.id;
+        {
+            std::lock_guard lock(s_.mutex);
+            if (s_.lastSeekId == id)
+                s_.pendingSeekTarget.reset();
+        }
+        if (id != 0)
+            Dispatch::main(&owner_, [owner = &owner_, id] { owner->finishSeek(id); });
+    }
+
+    bool decodeNext()
+    {
+        AVFrame* frame = video_->next();
+        if (!frame) {
+            videoDone_ = true;
+            haveNext_ = false;
+            return false;
+        }
+        av_frame_unref(next_.get());
+        av_frame_ref(next_.get(), frame);
+        nextTime_ = video_->secondsOf(frame);
+        haveNext_ = true;
+        return true;
+    }
+
+    void advanceVideo(double t)
+    {
+        if (!video_ || videoDone_)
+            return;
+        try {
+            if (!haveNext_ && !decodeNext())
+                return;
+            // Catch up within a small budget: drop late frames (the decoder skips those that
+            // nothing refers to), or jump when far behind; then show the best frame we have.
+            const double budgetEnd = hostSeconds() + 0.03;
+            bool jumped = false;
+            while (haveNext_ && t - nextTime_ > frameSeconds_ && hostSeconds() < budgetEnd) {
+                const double late = t - nextTime_;
+                if (late > 1.0 && !jumped) {
+                    // Far behind: jump to the last key frame before the clock (when it is ahead
+                    // of the decoder) and decode on from there, feeding the sound between frames.
+                    jumped = true;
+                    video_->setSkipNonReference(true);
+                    video_->seek(t);
+                    if (!decodeNext())
+                        return;
+                    feedAudio();
+                    continue;
+                }
+                video_->setSkipNonReference(late > 2 * frameSeconds_);
+                if (!decodeNext())
+                    return;
+                // Catching up must not starve the sound, which is the clock.
+                feedAudio();
+            }
+            if (haveNext_ && nextTime_ <= t) {
+                present(next_.get(), nextTime_);
+                haveNext_ = false;
+                if (t - nextTime_ <= frameSeconds_)
+                    video_->setSkipNonReference(false);
+            }
+        } catch (const MediaReadError& error) {
+            Log::error(std::string("trim: preview stopped showing the video: ") + error.what());
+            videoDone_ = true;
+        }
+    }
+
+    void present(const AVFrame* frame, double t)
+    {
+        QImage raw = video_->image(frame, {}, videoTrack_ ? videoTrack_->rotationDegrees : 0);
+        if (raw.isNull())
+            return;
+        lastRaw_ = raw;
+        lastTime_ = t;
+        show(raw, t);
+    }
+
+    void show(const QImage& raw, double t)
+    {
+        std::shared_ptr<const Compositor> compositor;
+        {
+            std::lock_guard lock(s_.mutex);
+            compositor = s_.compositor;
+        }
+        QImage picture = compositor && *compositor ? (*compositor)(raw, t) : raw;
+        std::lock_guard lock(s_.mutex);
+        s_.frame = std::make_pair(std::move(picture), t);
+        if (!s_.framePosted) {
+            s_.framePosted = true;
+            Dispatch::main(&owner_, [owner = &owner_] { owner->takeFrame(); });
+        }
+    }
+
+    void publishTime(double t, bool running)
+    {
+        std::lock_guard lock(s_.mutex);
+        s_.time = t;
+        s_.timeAt = hostSeconds();
+        s_.clockRunning = running;
+        s_.clockRate = rate_;
+    }
+
+    PreviewPlayer& owner_;
+    Shared& s_;
+    MediaComposition composition_;
+    AudioSinkFactory sinks_;
+    std::vector<bool> enabled_;
+    bool hostOnly_ = false;
+    double rate_ = 1;
+
+    // Clock of the current stretch.
+    double base_ = 0;
+    double hostStart_ = 0;
+    bool running_ = false;
+    bool onAudio_ = false;
+
+    // Sound.
+    std::unique_ptr<TrackDecoder> audio_;
+    std::size_t audioIndex_ = 0;
+    std::optional<MediaTrack> audioTrack_;
+    std::unique_ptr<TempoFilter> tempo_;
+    std::unique_ptr<AudioSink> sink_;
+    FrameHandle filtered_;
+    std::vector<std::uint8_t> pending_;
+    std::size_t pendingOffset_ = 0;
+    std::size_t dropBytes_ = 0;
+    std::optional<double> dropUntil_;
+    double writtenSeconds_ = 0;
+    bool audioDone_ = false;
+    bool finished_ = false; // the sink was told that nothing more comes
+
+    // Picture.
+    std::unique_ptr<TrackDecoder> video_;
+    std::optional<MediaTrack> videoTrack_;
+    double frameSeconds_ = 1.0 / 30;
+    FrameHandle next_ = makeFrame();
+    double nextTime_ = 0;
+    bool haveNext_ = false;
+    bool videoDone_ = false;
+    QImage lastRaw_;
+    double lastTime_ = 0;
+};
+
+PreviewPlayer::PreviewPlayer(MediaComposition composition, AudioSinkFactory sinks)
+    : composition_(std::move(composition)), shared_(std::make_shared<Shared>())
+{
+    shared_->enabled.assign(composition_.tracks().size(), true);
+    thread_ = std::thread([this, composition = composition_, sinks = std::move(sinks)]() mutable {
+        Renderer renderer(*this, *shared_, std::move(composition), std::move(sinks));
+        renderer.run();
+    });
+}
+
+PreviewPlayer::~PreviewPlayer()
+{
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stop = true;
+    }
+    shared_->wake.notify_all();
+    thread_.join();
+    for (auto& [token, timer] : observers_)
+        delete timer.data();
+}
+
+namespace {
+template <class Change>
+void request(std::mutex& mutex, std::condition_variable& wake, bool& poked, Change&& change)
+{
+    {
+        std::lock_guard lock(mutex);
+        change();
+        poked = true;
+    }
+    wake.notify_all();
+}
+} // namespace
+
+void PreviewPlayer::play()
+{
+    request(shared_->mutex, shared_->wake, shared_->poked, [this] { shared_->playing = true; });
+}
+
+void PreviewPlayer::pause()
+{
+    request(shared_->mutex, shared_->wake, shared_->poked, [this] { shared_->playing = false; });
+}
+
+bool PreviewPlayer::isPlaying() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->playing;
+}
+
+void PreviewPlayer::setRate(double rate)
+{
+    if (!std::isfinite(rate))
+        return;
+    rate = std::clamp(rate, minimumRate, maximumRate);
+    request(shared_->mutex, shared_->wake, shared_->poked, [this, rate] { shared_->rate = rate; });
+}
+
+double PreviewPlayer::rate() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->rate;
+}
+
+double PreviewPlayer::currentTime() const
+{
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->pendingSeekTarget)
+        return *shared_->pendingSeekTarget;
+    if (!shared_->clockRunning)
+        return shared_->time;
+    return std::min(duration(),
+                    shared_->time + shared_->clockRate * (hostSeconds() - shared_->timeAt));
+}
+
+void PreviewPlayer::seek(double seconds, Tolerance tolerance, std::function<void(bool)> done)
+{
+    if (!std::isfinite(seconds))
+        seconds = 0;
+    seconds = std::clamp(seconds, 0.0, duration());
+    tolerance.before = std::isfinite(tolerance.before) ? std::max(0.0, tolerance.before) : 0;
+    tolerance.after = std::isfinite(tolerance.after) ? std::max(0.0, tolerance.after) : 0;
+    // Earlier seeks that have not finished are superseded.
+    auto superseded = std::exchange(seekDone_, {});
+    std::uint64_t id = 0;
+    request(shared_->mutex, shared_->wake, shared_->poked, [&] {
+        id = ++shared_->lastSeekId;
+        shared_->seek = Shared::SeekRequest{seconds, tolerance, id};
+        shared_->pendingSeekTarget = seconds;
+    });
+    seekDone_[id] = std::move(done);
+    for (auto& [oldId, callback] : superseded)
+        if (callback)
+            callback(false);
+}
+
+void PreviewPlayer::finishSeek(std::uint64_t id)
+{
+    const auto found = seekDone_.find(id);
+    if (found == seekDone_.end())
+        return;
+    auto callback = std::move(found->second);
+    seekDone_.erase(found);
+    if (callback)
+        callback(true);
+}
+
+void PreviewPlayer::setTrackEnabled(std::size_t track, bool enabled)
+{
+    request(shared_->mutex, shared_->wake, shared_->poked, [&] {
+        if (track < shared_->enabled.size() && shared_->enabled[track] != enabled) {
+            shared_->enabled[track] = enabled;
+            ++shared_->stretchChanges;
+        }
+    });
+}
+
+void PreviewPlayer::useHostClock()
+{
+    request(shared_->mutex, shared_->wake, shared_->poked, [this] {
+        if (!shared_->hostOnly) {
+            shared_->hostOnly = true;
+            ++shared_->stretchChanges;
+        }
+    });
+}
+
+void PreviewPlayer::setCompositor(Compositor compositor)
+{
+    auto shared = std::make_shared<const Compositor>(std::move(compositor));
+    std::lock_guard lock(shared_->mutex);
+    shared_->compositor = std::move(shared);
+}
+
+void PreviewPlayer::redraw()
+{
+    request(shared_->mutex, shared_->wake, shared_->poked, [this] { shared_->redraw = true; });
+}
+
+void PreviewPlayer::takeFrame()
+{
+    std::optional<std::pair<QImage, double>> frame;
+    {
+        std::lock_guard lock(shared_->mutex);
+        frame = std::exchange(shared_->frame, std::nullopt);
+        shared_->framePosted = false;
+    }
+    if (frame && onFrame)
+        onFrame(frame->first, frame->second);
+}
+
+int PreviewPlayer::addPeriodicTimeObserver(double intervalSeconds, QObject* context,
+                                           std::function<void(double)> observer)
+{
+    auto* timer = new QTimer(this);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(std::max(1, static_cast<int>(std::lround(intervalSeconds * 1000))));
+    QObject::connect(timer, &QTimer::timeout, context ? context : this,
+                     [this, observer = std::move(observer)] { observer(currentTime()); });
+    timer->start();
+    const int token = nextObserver_++;
+    observers_[token] = timer;
+    return token;
+}
+
+void PreviewPlayer::removeTimeObserver(int token)
+{
+    const auto found = observers_.find(token);
+    if (found == observers_.end())
+        return;
+    delete found->second.data();
+    observers_.erase(found);
+}
+
+} // namespace zevrin

@@ -1,0 +1,106 @@
+#pragma once
+// The editor's preview player: plays a composition's first video track and its first enabled
+// audio track, with exact and tolerant seeks, rates from 0.5x to 16x (sound keeps its pitch),
+// a compositing hook and a periodic time observer.
+//
+// The clock. While sound plays, the sound is the master clock: media time = start of the
+// stretch + rate x the seconds the sound server reports as heard (latency-corrected), so the
+// picture follows what is heard. Muted, without an audio track, after the sound has ended, or
+// without a sound output, the player runs on the host clock. A stretch starts at every play,
+// seek while playing and rate change; the sound is re-read from the stretch's start each time.
+//
+// Seeks. A newer seek supersedes an older one: the older completion is called with false and
+// only the newest is carried out. While a seek is pending, `currentTime` reports its target.
+//
+// Pictures. The render thread decodes, keeps up at high rates by skipping frames nothing refers
+// to and by seeking ahead when it falls more than a second behind, runs the compositing hook on
+// each shown frame and hands it to the main thread, latest wins (a slow main thread sees fewer
+// frames, never a queue of old ones). `redraw` runs the hook again on the paused frame, for
+// changes of the edit while paused.
+//
+// Threads: the public members belong to the main thread, except that the compositing hook runs
+// on the render thread. The render thread owns the decoders, the audio filter and the sink; the
+// two meet in `Shared` under one mutex.
+
+#include "Platform/Audio/AudioSink.h"
+#include "Platform/Media/MediaComposition.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+namespace zevrin {
+
+class PreviewPlayer : public QObject
+{
+public:
+    static constexpr double minimumRate = 0.5;
+    static constexpr double maximumRate = 16;
+
+    struct Tolerance
+    {
+        double before = 0;
+        double after = 0;
+        static Tolerance exact() { return {}; }
+    };
+    // Runs on the render thread for every frame shown: the source picture (upright) at source
+    // time t, answering the picture to show. Must not touch main-thread state.
+    using Compositor = std::function<QImage(const QImage& frame, double t)>;
+
+    explicit PreviewPlayer(MediaComposition composition,
+                           AudioSinkFactory sinks = &openPulseAudioSink);
+    ~PreviewPlayer() override;
+
+    const MediaComposition& composition() const { return composition_; }
+    double duration() const { return composition_.duration(); }
+
+    void play();
+    void pause();
+    bool isPlaying() const;
+    // The rate while playing; clamped to [0.5, 16]. Playing at a new rate starts a new stretch.
+    void setRate(double rate);
+    double rate() const;
+    // Seconds of the composition; the target of a pending seek.
+    double currentTime() const;
+    // Clamped to [0, duration]; `done(finished)` on the main thread, false when superseded.
+    void seek(double seconds, Tolerance tolerance = Tolerance::exact(),
+              std::function<void(bool finished)> done = {});
+    // Index into `composition().tracks()`; a disabled audio track is not played.
+    void setTrackEnabled(std::size_t track, bool enabled);
+    // Plays on the host clock from now on even with sound (for a sound clock that stalls).
+    void useHostClock();
+
+    void setCompositor(Compositor compositor);
+    // Runs the compositor again on the frame on screen and shows the result.
+    void redraw();
+    // The latest shown picture and its time, on the main thread.
+    std::function<void(const QImage& picture, double t)> onFrame;
+
+    // Calls `observer(currentTime())` on the main thread every `intervalSeconds`, while this
+    // player and `context` live. Answers a token for `removeTimeObserver`.
+    int addPeriodicTimeObserver(double intervalSeconds, QObject* context,
+                                std::function<void(double t)> observer);
+    void removeTimeObserver(int token);
+
+private:
+    struct Shared;
+    class Renderer;
+    void takeFrame();
+    void finishSeek(std::uint64_t id);
+
+    MediaComposition composition_;
+    std::map<std::uint64_t, std::function<void(bool)>> seekDone_; // main thread
+    std::map<int, QPointer<QTimer>> observers_;                   // main thread
+    int nextObserver_ = 1;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+};
+
+} // namespace zevrin

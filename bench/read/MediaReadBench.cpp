@@ -1,0 +1,126 @@
+// Reading speed: decoding a 1080p recording, exact seeks in a 2 s-GOP file, thumbnails of a
+// long recording. The movies are generated once per run into a temporary folder (this takes a
+// minute or two), with the ffmpeg command-line tool for the reference decode.
+
+#include "Platform/Media/FrameGrabber.h"
+#include "Platform/Media/MediaProbe.h"
+#include "Platform/Media/TrackDecoder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+
+namespace zevrin {
+namespace {
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+bool ffmpeg(const QStringList& arguments, double* seconds = nullptr)
+{
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start("ffmpeg", QStringList{"-v", "error", "-nostdin", "-y"} + arguments);
+    const bool ok = process.waitForFinished(-1) && process.exitCode() == 0;
+    if (seconds)
+        *seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    if (!ok)
+        std::fprintf(stderr, "ffmpeg failed: %s\n", process.readAllStandardError().constData());
+    return ok;
+}
+
+QString movie(const QString& name, int seconds, const QString& preset)
+{
+    const QString path = folder().filePath(name);
+    if (!QFileInfo::exists(path))
+        ffmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=1920x1080:r=30:d=%1").arg(seconds),
+                "-c:v", "libx264", "-preset", preset, "-pix_fmt", "yuv420p", "-g", "60", "-bf", "2",
+                path});
+    return path;
+}
+
+// 60 s of 1080p at 30 fps with a 2 s GOP.
+QString recording()
+{
+    return movie("recording-1080p-60s.mp4", 60, "veryfast");
+}
+QString longRecording()
+{
+    return movie("recording-1080p-10min.mp4", 600, "ultrafast");
+}
+
+void DecodeRecording1080p(benchmark::State& state)
+{
+    const QString path = recording();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        TrackDecoder decoder(path, 0);
+        while (decoder.next())
+            ++frames;
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    double reference = 0;
+    if (ffmpeg({"-i", path, "-an", "-f", "null", "-"}, &reference))
+        state.counters["ffmpeg_cli_fps"] = 1800 / reference;
+}
+BENCHMARK(DecodeRecording1080p)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void ExactSeekRandomFrame(benchmark::State& state)
+{
+    const QString path = recording();
+    TrackDecoder decoder(path, 0);
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> frame(0, 1799);
+    for (auto _ : state) {
+        const AVFrame* shown = decoder.frameAt(frame(random) / 30.0 + 0.001, 0, 0);
+        benchmark::DoNotOptimize(shown);
+    }
+}
+BENCHMARK(ExactSeekRandomFrame)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+
+void TwelveThumbnailsOfTenMinutes(benchmark::State& state)
+{
+    const auto info = MediaProbe::read(longRecording()).info;
+    if (!info) {
+        state.SkipWithError("no recording");
+        return;
+    }
+    const MediaComposition composition = MediaComposition::of(*info);
+    FrameGrabber::Options options;
+    options.maximumSize = QSize(240, 135);
+    for (auto _ : state) {
+        const MediaTrack* video = composition.firstVideo();
+        TrackDecoder decoder(video->path, video->streamIndex);
+        for (int i = 0; i < 12; ++i)
+            benchmark::DoNotOptimize(
+                FrameGrabber::grab(decoder, *video, info->duration * i / 12, options));
+    }
+}
+BENCHMARK(TwelveThumbnailsOfTenMinutes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+} // namespace
+} // namespace zevrin
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,266 @@
+// The preview player on generated movies, with a sink that plays nothing at the host's pace.
+
+#include "Platform/Media/PreviewPlayer.h"
+#include "Platform/Media/MediaProbe.h"
+#include "Platform/Runtime/Dispatch.h"
+
+#include "ReadFixtures.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace zevrin {
+namespace {
+
+MediaComposition compositionOf(const QString& path)
+{
+    const MediaProbe::Result result = MediaProbe::read(path);
+    EXPECT_TRUE(result.info) << result.error.toStdString();
+    return result.info ? MediaComposition::of(*result.info) : MediaComposition{};
+}
+
+AudioSinkFactory nullSinks(std::shared_ptr<std::atomic<int>> opened = nullptr)
+{
+    return [opened]() -> std::unique_ptr<AudioSink> {
+        if (opened)
+            ++*opened;
+        return std::make_unique<NullAudioSink>();
+    };
+}
+
+struct Shown
+{
+    QImage picture;
+    double t = -1;
+    int count = 0;
+};
+
+void watch(PreviewPlayer& player, Shown& shown)
+{
+    player.onFrame = [&shown](const QImage& picture, double t) {
+        shown.picture = picture;
+        shown.t = t;
+        ++shown.count;
+    };
+}
+
+bool seekAndWait(PreviewPlayer& player, double t, PreviewPlayer::Tolerance tolerance)
+{
+    std::optional<bool> finished;
+    player.seek(t, tolerance, [&](bool ok) { finished = ok; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, 10000));
+    QTest::qWait(20); // the picture of the seek follows on the event loop
+    return finished.value_or(false);
+}
+
+TEST(PreviewPlayer, AnExactSeekLandsOnItsFrame)
+{
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    Shown shown;
+    watch(player, shown);
+    for (const double t : {2.51, 0.2, 3.35, 1.0}) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(seekAndWait(player, t, PreviewPlayer::Tolerance::exact()));
+        EXPECT_DOUBLE_EQ(player.currentTime(), t);
+        EXPECT_EQ(ReadFixtures::frameIndex(shown.picture),
+                  static_cast<int>(std::floor(t * ReadFixtures::fps + 1e-9)));
+    }
+}
+
+TEST(PreviewPlayer, ATolerantSeekLandsWithinTheToleranceBeforeIt)
+{
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    Shown shown;
+    watch(player, shown);
+    for (const double t : {2.5, 1.08, 3.7}) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(seekAndWait(player, t, {0.1, 0}));
+        const double now = player.currentTime();
+        EXPECT_GE(now, t - 0.1 - 1e-9);
+        EXPECT_LE(now, t + 1e-9);
+        EXPECT_EQ(ReadFixtures::frameIndex(shown.picture),
+                  static_cast<int>(std::floor(now * ReadFixtures::fps + 1e-6)));
+    }
+}
+
+TEST(PreviewPlayer, TenQuickSeeksEndOnTheLastOne)
+{
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    Shown shown;
+    watch(player, shown);
+    std::vector<std::optional<bool>> finished(10);
+    for (int i = 0; i < 10; ++i) {
+        const double t = 0.3 + 0.35 * i;
+        player.seek(t, PreviewPlayer::Tolerance::exact(),
+                    [&finished, i](bool ok) { finished[static_cast<std::size_t>(i)] = ok; });
+        // A pending seek reports its target at once.
+        EXPECT_DOUBLE_EQ(player.currentTime(), t);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished[9].has_value(); }, 10000));
+    QTest::qWait(50);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(finished[static_cast<std::size_t>(i)], std::optional<bool>(false)) << i;
+    EXPECT_EQ(finished[9], std::optional<bool>(true));
+    EXPECT_DOUBLE_EQ(player.currentTime(), 0.3 + 0.35 * 9);
+    EXPECT_EQ(ReadFixtures::frameIndex(shown.picture),
+              static_cast<int>(std::floor((0.3 + 0.35 * 9) * ReadFixtures::fps)));
+}
+
+// Against the host clock: this is how fast media time runs, not how fast the machine is.
+double measuredRate(PreviewPlayer& player)
+{
+    QElapsedTimer host;
+    // Starting takes a moment on a busy machine; measure once the clock runs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.currentTime() > 0.05; }, 5000));
+    QTest::qWait(100);
+    host.start();
+    const double t0 = player.currentTime();
+    QTest::qWait(1000);
+    const double t1 = player.currentTime();
+    return (t1 - t0) / (static_cast<double>(host.nsecsElapsed()) / 1e9);
+}
+
+TEST(PreviewPlayer, AtRateTwoTheClockAdvancesTwoSecondsPerSecond)
+{
+    // With sound (the sink's clock) and muted (the host clock).
+    for (const bool muted : {false, true}) {
+        SCOPED_TRACE(muted);
+        auto opened = std::make_shared<std::atomic<int>>(0);
+        const MediaComposition composition = compositionOf(ReadFixtures::indexed());
+        PreviewPlayer player(composition, nullSinks(opened));
+        if (muted)
+            player.setTrackEnabled(1, false);
+        ASSERT_EQ(composition.tracks().at(1).kind, TrackKind::audio);
+        Shown shown;
+        watch(player, shown);
+        player.setRate(2);
+        player.play();
+        const double rate = measuredRate(player);
+        EXPECT_NEAR(rate, 2.0, 0.1);
+        EXPECT_EQ(opened->load() > 0, !muted);
+        // The pictures follow the clock.
+        EXPECT_NEAR(shown.t, player.currentTime(), 0.25);
+        player.pause();
+    }
+}
+
+TEST(PreviewPlayer, RatesAreKeptBetweenHalfAndSixteen)
+{
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    for (const auto& [asked, kept] : std::vector<std::pair<double, double>>{
+             {0.1, 0.5}, {0.5, 0.5}, {3, 3}, {16, 16}, {40, 16}}) {
+        player.setRate(asked);
+        EXPECT_DOUBLE_EQ(player.rate(), kept);
+    }
+    player.setRate(std::nan(""));
+    EXPECT_DOUBLE_EQ(player.rate(), 16);
+    // At sixteen times the picture keeps up by skipping frames and the run ends on time.
+    Shown shown;
+    watch(player, shown);
+    QElapsedTimer host;
+    host.start();
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 5000));
+    EXPECT_LT(host.elapsed(), 1000);
+    QTest::qWait(50);
+    EXPECT_GE(ReadFixtures::frameIndex(shown.picture), 110);
+}
+
+TEST(PreviewPlayer, PlayingToTheEndStopsThere)
+{
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    Shown shown;
+    watch(player, shown);
+    seekAndWait(player, 3.5, PreviewPlayer::Tolerance::exact());
+    player.setRate(4);
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 5000));
+    EXPECT_NEAR(player.currentTime(), 4.0, 0.05);
+    EXPECT_GE(ReadFixtures::frameIndex(shown.picture), 115);
+}
+
+TEST(PreviewPlayer, TheCompositorRunsOnTheRenderThreadAndRedrawsThePausedFrame)
+{
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    Shown shown;
+    watch(player, shown);
+    seekAndWait(player, 1.0, PreviewPlayer::Tolerance::exact());
+    std::atomic<bool> ranOnMain{false};
+    std::atomic<int> colour{0};
+    player.setCompositor([&](const QImage& frame, double) {
+        ranOnMain = ranOnMain || Dispatch::isMainThread();
+        QImage out = frame;
+        QPainter(&out).fillRect(0, 0, 10, 10, colour.load() == 0 ? Qt::red : Qt::blue);
+        return out;
+    });
+    const int before = shown.count;
+    player.redraw();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count > before; }, 5000));
+    EXPECT_EQ(shown.picture.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_DOUBLE_EQ(shown.t, 1.0);
+    colour = 1;
+    player.redraw();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown.picture.pixelColor(5, 5) == QColor(Qt::blue); }, 5000));
+    EXPECT_FALSE(ranOnMain.load());
+}
+
+TEST(PreviewPlayer, ThePeriodicObserverReportsTheTimeOnTheMainThread)
+{
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    std::vector<double> times;
+    QObject context;
+    const int token = player.addPeriodicTimeObserver(1.0 / 60, &context, [&](double t) {
+        EXPECT_TRUE(Dispatch::isMainThread());
+        times.push_back(t);
+    });
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !times.empty() && times.back() > 0.3; }, 5000));
+    player.removeTimeObserver(token);
+    const std::size_t seen = times.size();
+    QTest::qWait(100);
+    EXPECT_EQ(times.size(), seen);
+    EXPECT_GT(seen, 15U);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+}
+
+TEST(PreviewPlayer, ASoundOnlyCompositionPlaysOnItsSound)
+{
+    PreviewPlayer player(compositionOf(ReadFixtures::audioOnly()), nullSinks());
+    player.play();
+    EXPECT_NEAR(measuredRate(player), 1.0, 0.05);
+}
+
+TEST(PreviewPlayer, UnreadableTracksPlayNothingWithoutCrashingOrHanging)
+{
+    for (const QString& path : {ReadFixtures::truncated(), ReadFixtures::textAsMovie()}) {
+        SCOPED_TRACE(path.toStdString());
+        MediaTrack video;
+        video.path = path;
+        video.streamIndex = 0;
+        video.duration = 2;
+        MediaTrack sound = video;
+        sound.kind = TrackKind::audio;
+        sound.streamIndex = 1;
+        MediaComposition composition;
+        composition.insert(video);
+        composition.insert(sound);
+        PreviewPlayer player(composition, nullSinks());
+        Shown shown;
+        watch(player, shown);
+        EXPECT_TRUE(seekAndWait(player, 1.0, PreviewPlayer::Tolerance::exact()));
+        player.play();
+        // Without pictures or sound the clock still runs to the end and stops there.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 3000));
+        EXPECT_EQ(shown.count, 0);
+    }
+}
+
+} // namespace
+} // namespace zevrin
