@@ -130,3 +130,28 @@ TEST(SerialQueue, MayBeDestroyedByItsOwnLastWorkItem)
         std::this_thread::yield();
     EXPECT_EQ(queue, nullptr);
 }
+
+// The last item may destroy its queue while the thread that gave it is still inside `async`:
+// giving must not touch the queue object once the item is in the queue's hands. The queue's
+// thread is kept busy until the item is being given, so it picks the item up the moment the
+// giver lets go of the lock. Any access to the freed queue shows under the address and thread
+// sanitizers, and often as a crash without them.
+TEST(SerialQueue, MayBeDestroyedByItsOwnItemWhileItIsStillBeingGiven)
+{
+    for (int round = 0; round < 300; ++round) {
+        auto* queue = new SerialQueue("net.zevrin.test");
+        std::atomic<bool> giving = false;
+        std::atomic<bool> destroyed = false;
+        queue->async([&] {
+            while (!giving)
+                std::this_thread::yield();
+        });
+        giving = true;
+        queue->async([&, queue] {
+            delete queue;
+            destroyed = true;
+        });
+        while (!destroyed)
+            std::this_thread::yield();
+    }
+}

@@ -44,16 +44,19 @@ bool SerialQueue::isCurrent() const
 
 bool SerialQueue::enqueue(Clock::duration delay, std::function<void()> work)
 {
+    // Once the lock is released the item may already run, and it may destroy this queue: from
+    // then on only the shared state, kept alive by this copy, is touched.
+    const std::shared_ptr<State> state = state_;
     {
-        std::lock_guard lock(state_->mutex);
-        if (state_->stopping) {
-            Log::error("queue " + state_->label + ": work given during shutdown was dropped");
+        std::lock_guard lock(state->mutex);
+        if (state->stopping) {
+            Log::error("queue " + state->label + ": work given during shutdown was dropped");
             return false;
         }
         // The clock is read under the lock, so items given one after another keep their order.
-        state_->items.emplace(Key{Clock::now() + delay, state_->nextSequence++}, std::move(work));
+        state->items.emplace(Key{Clock::now() + delay, state->nextSequence++}, std::move(work));
     }
-    state_->wake.notify_one();
+    state->wake.notify_one();
     return true;
 }
 
