@@ -1,4 +1,5 @@
 #include "Platform/Runtime/SerialQueue.h"
+#include "Platform/Runtime/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,37 @@ TEST(SerialQueue, RunsDelayedWorkByDueTimeAmongOtherWork)
         std::this_thread::yield();
     queue.sync([] {});
     EXPECT_EQ(order, (std::vector<std::string>{"now", "negative delay", "soon", "late"}));
+}
+
+// With a test's clock, delayed work waits for the test to move time and then runs on the
+// queue's own thread, still after the work given before it and in due-time order.
+TEST(SerialQueue, RunsDelayedWorkWhenItsClockIsAdvanced)
+{
+    ManualClock clock;
+    SerialQueue queue("net.zevrin.test", clock);
+    std::vector<std::string> order; // touched only on the queue
+    bool lateOnQueue = false;
+    queue.after(0.5, [&] {
+        order.push_back("late");
+        lateOnQueue = queue.isCurrent();
+    });
+    queue.after(0.25, [&] { order.push_back("soon"); });
+    queue.async([&] { order.push_back("now"); });
+    queue.sync([] {});
+    EXPECT_EQ(order, (std::vector<std::string>{"now"}));
+
+    clock.advance(0.125);
+    queue.sync([] {});
+    EXPECT_EQ(order, (std::vector<std::string>{"now"}));
+
+    clock.advance(0.125); // exactly the due time of "soon"
+    queue.sync([] {});
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "soon"}));
+
+    clock.advance(60);
+    queue.sync([] {});
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "soon", "late"}));
+    EXPECT_TRUE(lateOnQueue);
 }
 
 TEST(SerialQueue, SyncWaitsRethrowsAndRunsInlineOnItsOwnThread)
