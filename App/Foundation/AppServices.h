@@ -2,7 +2,10 @@
 // The services every manager reaches for: the settings store, the toast, the notification centre
 // and the one clock that timed behaviour reads. Managers take the bundle at construction instead
 // of calling the singletons, so a test hands in its own store, a manual clock and a private
-// notification centre, and nothing leaks between tests.
+// notification centre, and nothing leaks between tests. The singletons stay the application's
+// defaults: `live()` bundles them, and helpers over the settings (Preferences) take a store as
+// their last argument, the application's unless a manager passes `settings`. The interface
+// language stays process-wide (L10n), as every text of the run must agree on it.
 
 namespace zevrin {
 

@@ -6,15 +6,16 @@ namespace zevrin::Preferences {
 
 namespace {
 
-bool boolRule(std::string_view key)
+bool boolRule(const UserDefaults& store, std::string_view key)
 {
-    return d().boolean(key).value_or(true);
+    return store.boolean(key).value_or(true);
 }
 
 // An array of exactly `count` numbers.
-std::optional<nlohmann::json> numbers(std::string_view key, std::size_t count)
+std::optional<nlohmann::json> numbers(const UserDefaults& store, std::string_view key,
+                                      std::size_t count)
 {
-    auto items = d().array(key);
+    auto items = store.array(key);
     if (!items || items->size() != count)
         return std::nullopt;
     for (const auto& item : *items)
@@ -23,9 +24,9 @@ std::optional<nlohmann::json> numbers(std::string_view key, std::size_t count)
     return items;
 }
 
-std::optional<Point> point(std::string_view key)
+std::optional<Point> point(const UserDefaults& store, std::string_view key)
 {
-    const auto items = numbers(key, 2);
+    const auto items = numbers(store, key, 2);
     if (!items)
         return std::nullopt;
     return Point{(*items)[0].get<double>(), (*items)[1].get<double>()};
@@ -38,102 +39,102 @@ UserDefaults& d()
     return UserDefaults::standard();
 }
 
-bool usageStats()
+bool usageStats(const UserDefaults& store)
 {
-    return boolRule("usageStats");
+    return boolRule(store, "usageStats");
 }
 
-bool hideToolbarChoice()
+bool hideToolbarChoice(const UserDefaults& store)
 {
-    return boolRule("hideToolbarInRecordings");
+    return boolRule(store, "hideToolbarInRecordings");
 }
 
-bool hideToolbarInRecordings()
+bool hideToolbarInRecordings(const UserDefaults& store)
 {
-    return boolRule("hideToolbarInRecordings");
+    return boolRule(store, "hideToolbarInRecordings");
 }
 
-bool smartShapes()
+bool smartShapes(const UserDefaults& store)
 {
-    return boolRule("smartShapes");
+    return boolRule(store, "smartShapes");
 }
 
-bool smartHighlighterChoice()
+bool smartHighlighterChoice(const UserDefaults& store)
 {
-    return boolRule("smartHighlighter");
+    return boolRule(store, "smartHighlighter");
 }
 
-bool smartHighlighter()
+bool smartHighlighter(const UserDefaults& store)
 {
-    return boolRule("smartHighlighter");
+    return boolRule(store, "smartHighlighter");
 }
 
-bool stickyInk()
+bool stickyInk(const UserDefaults& store)
 {
-    return boolRule("stickyInk");
+    return boolRule(store, "stickyInk");
 }
 
-bool toolbarVisible()
+bool toolbarVisible(const UserDefaults& store)
 {
-    return boolRule("toolbarVisible");
+    return boolRule(store, "toolbarVisible");
 }
 
-bool firstRun()
+bool firstRun(const UserDefaults& store)
 {
-    return boolRule("firstRun");
+    return boolRule(store, "firstRun");
 }
 
-bool autoUpdate()
+bool autoUpdate(const UserDefaults& store)
 {
-    return boolRule("autoUpdate");
+    return boolRule(store, "autoUpdate");
 }
 
-bool holdToDraw()
+bool holdToDraw(const UserDefaults& store)
 {
-    return boolRule("holdToDraw");
+    return boolRule(store, "holdToDraw");
 }
 
-RGBA penColor()
+RGBA penColor(const UserDefaults& store)
 {
-    const auto items = numbers("penColor", 3);
+    const auto items = numbers(store, "penColor", 3);
     if (!items)
         return Brand::penPalette.front().color;
     return RGBA((*items)[0].get<double>(), (*items)[1].get<double>(), (*items)[2].get<double>(), 1);
 }
 
-void setPenColor(const RGBA& color)
+void setPenColor(const RGBA& color, UserDefaults& store)
 {
-    d().setArray("penColor", nlohmann::json::array({color.r, color.g, color.b}));
+    store.setArray("penColor", nlohmann::json::array({color.r, color.g, color.b}));
 }
 
-void setToolRawValue(std::string_view rawValue)
+void setToolRawValue(std::string_view rawValue, UserDefaults& store)
 {
     // Text grab is a one-shot action, never the tool to come back to.
     if (rawValue == "textGrab")
         return;
-    d().setString("tool", std::string(rawValue));
+    store.setString("tool", std::string(rawValue));
 }
 
-void setTool(Tool tool)
+void setTool(Tool tool, UserDefaults& store)
 {
-    setToolRawValue(rawValue(tool));
+    setToolRawValue(rawValue(tool), store);
 }
 
-std::optional<Point> toolbarTopLeft()
+std::optional<Point> toolbarTopLeft(const UserDefaults& store)
 {
-    return point("toolbarTopLeft");
+    return point(store, "toolbarTopLeft");
 }
 
-std::optional<Point> toolbarOrigin()
+std::optional<Point> toolbarOrigin(const UserDefaults& store)
 {
-    return point("toolbarOrigin");
+    return point(store, "toolbarOrigin");
 }
 
-RecorderChoice recorderChoice()
+RecorderChoice recorderChoice(const UserDefaults& store)
 {
     using Kind = RecorderChoice::Kind;
     RecorderChoice choice;
-    switch (d().integerValue("recKind")) {
+    switch (store.integerValue("recKind")) {
     case 1:
         choice.kind = Kind::window;
         break;
@@ -144,16 +145,16 @@ RecorderChoice recorderChoice()
         choice.kind = Kind::screen;
         break;
     }
-    choice.microphone = boolRule("recMic");
-    choice.systemAudio = boolRule("recSystem");
-    choice.webcam = d().boolValue("recWebcam");
-    choice.clicks = boolRule("recClicks");
-    choice.keys = boolRule("recKeys");
-    choice.prompter = d().boolValue("recPrompter");
+    choice.microphone = boolRule(store, "recMic");
+    choice.systemAudio = boolRule(store, "recSystem");
+    choice.webcam = store.boolValue("recWebcam");
+    choice.clicks = boolRule(store, "recClicks");
+    choice.keys = boolRule(store, "recKeys");
+    choice.prompter = store.boolValue("recPrompter");
     return choice;
 }
 
-void setRecorderChoice(const RecorderChoice& choice)
+void setRecorderChoice(const RecorderChoice& choice, UserDefaults& store)
 {
     using Kind = RecorderChoice::Kind;
     std::int64_t kind = 0;
@@ -168,18 +169,18 @@ void setRecorderChoice(const RecorderChoice& choice)
         kind = 2;
         break;
     }
-    d().setInteger("recKind", kind);
-    d().setBool("recMic", choice.microphone);
-    d().setBool("recSystem", choice.systemAudio);
-    d().setBool("recWebcam", choice.webcam);
-    d().setBool("recClicks", choice.clicks);
-    d().setBool("recKeys", choice.keys);
-    d().setBool("recPrompter", choice.prompter);
+    store.setInteger("recKind", kind);
+    store.setBool("recMic", choice.microphone);
+    store.setBool("recSystem", choice.systemAudio);
+    store.setBool("recWebcam", choice.webcam);
+    store.setBool("recClicks", choice.clicks);
+    store.setBool("recKeys", choice.keys);
+    store.setBool("recPrompter", choice.prompter);
 }
 
-std::optional<double> webcamSize()
+std::optional<double> webcamSize(const UserDefaults& store)
 {
-    return d().number("webcamSize");
+    return store.number("webcamSize");
 }
 
 } // namespace zevrin::Preferences

@@ -8,7 +8,7 @@
 // speed rule. Requests that would break this are ignored or clamped without a report.
 
 #include "Core/Edit/PieceTrack.h"
-#include "Core/Json/JsonFields.h"
+#include "Core/Json/JsonReader.h"
 
 #include <array>
 #include <cstddef>
@@ -43,15 +43,16 @@ struct SpeedSegment
 template <class Json> void to_json(Json& j, const SpeedSegment& s)
 {
     j = Json::object();
-    j["start"] = jsonfields::writableNumber(s.start, "start");
-    j["end"] = jsonfields::writableNumber(s.end, "end");
-    j["speed"] = jsonfields::writableNumber(s.speed, "speed");
+    j["start"] = writableNumber(s.start, "start");
+    j["end"] = writableNumber(s.end, "end");
+    j["speed"] = writableNumber(s.speed, "speed");
 }
 
 template <class Json> void from_json(const Json& j, SpeedSegment& s)
 {
-    s = SpeedSegment{jsonfields::requiredNumber(j, "start"), jsonfields::requiredNumber(j, "end"),
-                     jsonfields::requiredNumber(j, "speed")};
+    const BasicJsonReader<Json> r(j);
+    s = SpeedSegment{r.member("start").number(), r.member("end").number(),
+                     r.member("speed").number()};
 }
 
 class ClipList

@@ -11,10 +11,10 @@
 #include "Core/Edit/TimedPiece.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,7 +72,8 @@ public:
     {
         return ZoomSegment::clampScale(scale);
     }
-    // "2×", "1.25×": two decimals with the trailing zeros and point dropped.
+    // "2×", "1.25×": two decimals with the trailing zeros and point dropped, always with a
+    // full stop whatever the process locale says (the app shows people its own language's form).
     static std::string label(double scale) requires std::same_as<T, ZoomSegment>;
     std::optional<size_t> add(double t, double scale) requires std::same_as<T, ZoomSegment>
     {
@@ -289,8 +290,8 @@ template <TimedPiece T>
 std::string PieceTrack<T>::label(double scale) requires std::same_as<T, ZoomSegment>
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", scale);
-    std::string text(buf);
+    const auto written = std::to_chars(buf, buf + sizeof buf, scale, std::chars_format::fixed, 2);
+    std::string text(buf, written.ec == std::errc() ? written.ptr : buf);
     while (!text.empty() && text.back() == '0') {
         text.pop_back();
     }

@@ -41,10 +41,10 @@ bool appendMember(std::string& out, const char* key, double v)
     return appendNumber(out, v);
 }
 
-RecEvents::Event eventFrom(const Json& j)
+RecEvents::Event eventFrom(const JsonReader& e)
 {
-    return RecEvents::Event{jsonfields::requiredString(j, "k"), jsonfields::requiredNumber(j, "t"),
-                            jsonfields::requiredNumber(j, "x"), jsonfields::requiredNumber(j, "y")};
+    return RecEvents::Event{e.member("k").string(), e.member("t").number(), e.member("x").number(),
+                            e.member("y").number()};
 }
 
 bool isClick(const RecEvents::Event& e)
@@ -105,33 +105,23 @@ std::optional<std::string> RecEvents::encoded() const
     return out;
 }
 
-std::optional<RecEvents> RecEvents::decode(std::string_view json)
+std::optional<RecEvents> RecEvents::decode(std::string_view json, std::string* failure)
 {
-    const Json j = Json::parse(json.begin(), json.end(), nullptr, false);
-    if (j.is_discarded()) {
-        return std::nullopt;
-    }
     try {
+        const Json document = JsonReader::parse(json);
+        const JsonReader root(document);
         RecEvents log;
-        log.video = jsonfields::requiredString(j, "video");
-        log.area = jsonfields::requiredMember(j, "area").get<Area>();
-        const Json& events = jsonfields::requiredMember(j, "events");
-        if (!events.is_array()) {
-            return std::nullopt;
-        }
-        log.events.reserve(events.size());
-        for (const Json& item : events) {
-            log.events.push_back(eventFrom(item));
-        }
-        const auto edited = j.find("edited");
-        if (edited != j.end() && !edited->is_null()) {
-            if (!edited->is_boolean()) {
-                return std::nullopt;
-            }
-            log.edited = edited->get<bool>();
+        log.video = root.member("video").string();
+        log.area = readArea(root.member("area"));
+        log.events = root.member("events").list(eventFrom);
+        if (const auto edited = root.optionalMember("edited")) {
+            log.edited = edited->boolean();
         }
         return log;
-    } catch (const std::invalid_argument&) {
+    } catch (const JsonError& e) {
+        if (failure != nullptr) {
+            *failure = e.what();
+        }
         return std::nullopt;
     }
 }

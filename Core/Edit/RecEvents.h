@@ -11,7 +11,7 @@
 // log.
 
 #include "Core/Geometry/Geometry.h"
-#include "Core/Json/JsonFields.h"
+#include "Core/Json/JsonReader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -86,7 +86,8 @@ struct RecEvents
     // for it, and writing null would make the file unreadable).
     std::optional<std::string> encoded() const;
     // Reads a log; nothing when the text is not a complete, well-typed log.
-    static std::optional<RecEvents> decode(std::string_view json);
+    // `failure`, when given, receives why a file was refused ("events[3].t: missing").
+    static std::optional<RecEvents> decode(std::string_view json, std::string* failure = nullptr);
 
     // The log re-timed for an edited copy named videoName: events in cut parts or outside the
     // kept range are dropped, the others get their output times. The copy is marked edited when
@@ -102,17 +103,22 @@ struct RecEvents
 
 // JSON adapters for the area, which the pointer and camera tracks embed in their own files.
 // Writing refuses a non-finite side; reading requires both members as finite numbers (both throw
-// std::invalid_argument).
+// JsonError).
 template <class Json> void to_json(Json& j, const RecEvents::Area& area)
 {
     j = Json::object();
-    j["w"] = jsonfields::writableNumber(area.w, "w");
-    j["h"] = jsonfields::writableNumber(area.h, "h");
+    j["w"] = writableNumber(area.w, "w");
+    j["h"] = writableNumber(area.h, "h");
+}
+
+template <class Json> RecEvents::Area readArea(const BasicJsonReader<Json>& r)
+{
+    return RecEvents::Area{r.member("w").number(), r.member("h").number()};
 }
 
 template <class Json> void from_json(const Json& j, RecEvents::Area& area)
 {
-    area = RecEvents::Area{jsonfields::requiredNumber(j, "w"), jsonfields::requiredNumber(j, "h")};
+    area = readArea(BasicJsonReader<Json>(j));
 }
 
 } // namespace zevrin

@@ -3,7 +3,7 @@
 // minimum length of its kind, and a normalising step for its other fields), plus the two span
 // kinds that need nothing else: zoom spans and blur spans with their boxes.
 
-#include "Core/Json/JsonFields.h"
+#include "Core/Json/JsonReader.h"
 
 #include <algorithm>
 #include <array>
@@ -100,41 +100,47 @@ std::string_view rawValue(BlurSegment::Style style);
 std::optional<BlurSegment::Style> blurStyleFromRawValue(std::string_view text);
 
 // JSON forms: keys equal to the field names, every key required, no normalising on reading.
-// Damaged input throws std::invalid_argument.
+// Damaged input throws JsonError (a std::invalid_argument) naming the field.
 template <class Json> void to_json(Json& j, const ZoomSegment& z)
 {
     j = Json::object();
-    j["start"] = jsonfields::writableNumber(z.start, "start");
-    j["end"] = jsonfields::writableNumber(z.end, "end");
-    j["scale"] = jsonfields::writableNumber(z.scale, "scale");
+    j["start"] = writableNumber(z.start, "start");
+    j["end"] = writableNumber(z.end, "end");
+    j["scale"] = writableNumber(z.scale, "scale");
 }
 
 template <class Json> void from_json(const Json& j, ZoomSegment& z)
 {
-    z = ZoomSegment{jsonfields::requiredNumber(j, "start"), jsonfields::requiredNumber(j, "end"),
-                    jsonfields::requiredNumber(j, "scale")};
+    const BasicJsonReader<Json> r(j);
+    z = ZoomSegment{r.member("start").number(), r.member("end").number(),
+                    r.member("scale").number()};
 }
 
 template <class Json> void to_json(Json& j, const BlurBox& b)
 {
     j = Json::object();
-    j["x"] = jsonfields::writableNumber(b.x, "x");
-    j["y"] = jsonfields::writableNumber(b.y, "y");
-    j["w"] = jsonfields::writableNumber(b.w, "w");
-    j["h"] = jsonfields::writableNumber(b.h, "h");
+    j["x"] = writableNumber(b.x, "x");
+    j["y"] = writableNumber(b.y, "y");
+    j["w"] = writableNumber(b.w, "w");
+    j["h"] = writableNumber(b.h, "h");
+}
+
+template <class Json> BlurBox readBlurBox(const BasicJsonReader<Json>& r)
+{
+    return BlurBox{r.member("x").number(), r.member("y").number(), r.member("w").number(),
+                   r.member("h").number()};
 }
 
 template <class Json> void from_json(const Json& j, BlurBox& b)
 {
-    b = BlurBox{jsonfields::requiredNumber(j, "x"), jsonfields::requiredNumber(j, "y"),
-                jsonfields::requiredNumber(j, "w"), jsonfields::requiredNumber(j, "h")};
+    b = readBlurBox(BasicJsonReader<Json>(j));
 }
 
 template <class Json> void to_json(Json& j, const BlurSegment& s)
 {
     j = Json::object();
-    j["start"] = jsonfields::writableNumber(s.start, "start");
-    j["end"] = jsonfields::writableNumber(s.end, "end");
+    j["start"] = writableNumber(s.start, "start");
+    j["end"] = writableNumber(s.end, "end");
     Json boxes = Json::array();
     for (const BlurBox& box : s.boxes) {
         boxes.push_back(box);
@@ -145,19 +151,16 @@ template <class Json> void to_json(Json& j, const BlurSegment& s)
 
 template <class Json> void from_json(const Json& j, BlurSegment& s)
 {
+    const BasicJsonReader<Json> r(j);
     BlurSegment out;
-    out.start = jsonfields::requiredNumber(j, "start");
-    out.end = jsonfields::requiredNumber(j, "end");
-    const Json& boxes = jsonfields::requiredMember(j, "boxes");
-    if (!boxes.is_array()) {
-        throw std::invalid_argument("\"boxes\" is not an array");
-    }
-    for (const Json& box : boxes) {
-        out.boxes.push_back(box.template get<BlurBox>());
-    }
-    const auto style = blurStyleFromRawValue(jsonfields::requiredString(j, "style"));
+    out.start = r.member("start").number();
+    out.end = r.member("end").number();
+    out.boxes =
+        r.member("boxes").list([](const BasicJsonReader<Json>& box) { return readBlurBox(box); });
+    const auto styleReader = r.member("style");
+    const auto style = blurStyleFromRawValue(styleReader.string());
     if (!style) {
-        throw std::invalid_argument("\"style\" is not a blur style");
+        styleReader.fail("not a blur style");
     }
     out.style = *style;
     s = std::move(out);

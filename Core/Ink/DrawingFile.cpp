@@ -1,10 +1,11 @@
 #include "Core/Ink/DrawingFile.h"
 
+#include "Core/Json/JsonReader.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace zevrin {
@@ -87,120 +88,38 @@ Json textJson(const DrawingFile::Text& t, const std::string& where)
 
 // ---- Reading
 
-[[noreturn]] void damaged(const std::string& what)
-{
-    throw DrawingFile::Failure(Kind::damaged, what);
-}
-
-const Json& member(const Json& object, const char* key, const std::string& where)
-{
-    const auto it = object.find(key);
-    if (it == object.end())
-        damaged("missing \"" + std::string(key) + "\" in " + where);
-    return *it;
-}
-
-const Json& objectAt(const Json& value, const std::string& where)
-{
-    if (!value.is_object())
-        damaged(where + " is not an object");
-    return value;
-}
-
-const Json& arrayAt(const Json& value, const std::string& where)
-{
-    if (!value.is_array())
-        damaged(where + " is not an array");
-    return value;
-}
-
-double readNumber(const Json& value, const std::string& where)
-{
-    if (!value.is_number())
-        damaged(where + " is not a number");
-    // The parser already refuses numbers beyond a double's range; the file's own rule is
-    // checked here as well so that it does not hang on the parser's behaviour.
-    const double number = value.get<double>();
-    if (!std::isfinite(number))
-        damaged(where + " is out of range");
-    return number;
-}
-
-bool readBool(const Json& value, const std::string& where)
-{
-    if (!value.is_boolean())
-        damaged(where + " is not true or false");
-    return value.get<bool>();
-}
-
-std::vector<double> readNumbers(const Json& value, const std::string& where)
-{
-    std::vector<double> result;
-    result.reserve(arrayAt(value, where).size());
-    for (std::size_t i = 0; i < value.size(); ++i)
-        result.push_back(readNumber(value[i], where + "[" + std::to_string(i) + "]"));
-    return result;
-}
-
-template <typename T, typename Read>
-std::vector<T> readList(const Json& value, const std::string& where, Read read)
-{
-    std::vector<T> result;
-    result.reserve(arrayAt(value, where).size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const std::string at = where + "[" + std::to_string(i) + "]";
-        result.push_back(read(objectAt(value[i], at), at));
-    }
-    return result;
-}
-
-DrawingFile::Stroke readStroke(const Json& o, const std::string& at)
+DrawingFile::Stroke readStroke(const JsonReader& o)
 {
     DrawingFile::Stroke s;
-    s.color = readNumbers(member(o, "color", at), at + ".color");
-    s.width = readNumber(member(o, "width", at), at + ".width");
-    s.highlighter = readBool(member(o, "highlighter", at), at + ".highlighter");
-    s.pressure = readBool(member(o, "pressure", at), at + ".pressure");
-    s.polyline = readBool(member(o, "polyline", at), at + ".polyline");
-    s.flatEnds = readBool(member(o, "flatEnds", at), at + ".flatEnds");
-    s.points = readNumbers(member(o, "points", at), at + ".points");
+    s.color = o.member("color").numbers();
+    s.width = o.member("width").number();
+    s.highlighter = o.member("highlighter").boolean();
+    s.pressure = o.member("pressure").boolean();
+    s.polyline = o.member("polyline").boolean();
+    s.flatEnds = o.member("flatEnds").boolean();
+    s.points = o.member("points").numbers();
     return s;
 }
 
-DrawingFile::Text readText(const Json& o, const std::string& at)
+DrawingFile::Text readText(const JsonReader& o)
 {
     DrawingFile::Text t;
-    const Json& text = member(o, "text", at);
-    if (!text.is_string())
-        damaged(at + ".text is not a string");
-    t.text = text.get<std::string>();
-    t.x = readNumber(member(o, "x", at), at + ".x");
-    t.y = readNumber(member(o, "y", at), at + ".y");
-    t.color = readNumbers(member(o, "color", at), at + ".color");
-    t.size = readNumber(member(o, "size", at), at + ".size");
-    t.step = readBool(member(o, "step", at), at + ".step");
+    t.text = o.member("text").string();
+    t.x = o.member("x").number();
+    t.y = o.member("y").number();
+    t.color = o.member("color").numbers();
+    t.size = o.member("size").number();
+    t.step = o.member("step").boolean();
     return t;
 }
 
-DrawingFile::Page readPage(const Json& o, const std::string& at)
+DrawingFile::Page readPage(const JsonReader& o)
 {
     DrawingFile::Page p;
-    p.frame = readNumbers(member(o, "frame", at), at + ".frame");
-    p.strokes =
-        readList<DrawingFile::Stroke>(member(o, "strokes", at), at + ".strokes", readStroke);
-    p.texts = readList<DrawingFile::Text>(member(o, "texts", at), at + ".texts", readText);
+    p.frame = o.member("frame").numbers();
+    p.strokes = o.member("strokes").list(readStroke);
+    p.texts = o.member("texts").list(readText);
     return p;
-}
-
-std::int64_t readVersion(const Json& value)
-{
-    if (!value.is_number_integer())
-        damaged("version is not a whole number");
-    if (value.is_number_unsigned() &&
-        value.get<std::uint64_t>() >
-            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        damaged("version is out of range");
-    return value.get<std::int64_t>();
 }
 
 } // namespace
@@ -293,14 +212,16 @@ std::string DrawingFile::encoded() const
 
 DrawingFile DrawingFile::decode(std::string_view bytes)
 {
-    const Json document = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (document.is_discarded())
-        damaged("not JSON");
-    objectAt(document, "the document");
-
     DrawingFile file;
-    file.version = readVersion(member(document, "version", "the document"));
-    file.pages = readList<Page>(member(document, "pages", "the document"), "pages", readPage);
+    try {
+        const Json document = JsonReader::parse(bytes);
+        const JsonReader root(document);
+        root.object();
+        file.version = root.member("version").wholeNumber();
+        file.pages = root.member("pages").list(readPage);
+    } catch (const JsonError& e) {
+        throw Failure(Kind::damaged, e.what());
+    }
     if (file.version > currentVersion)
         throw Failure(Kind::newerVersion, "version " + std::to_string(file.version));
     return file;

@@ -124,22 +124,25 @@ std::optional<std::string> CameraLook::encoded() const
     return SideFileJson::compact(document);
 }
 
-std::optional<CameraLook> CameraLook::decode(std::string_view json)
+std::optional<CameraLook> CameraLook::decode(std::string_view json, std::string* failure)
 {
-    using namespace SideFileJson;
-    return SideFileJson::decode(json, [](const Json& document) {
-        CameraLook look;
-        look.show = boolean(member(document, "show"));
-        look.custom = boolean(member(document, "custom"));
-        look.x = number(member(document, "x"));
-        look.y = number(member(document, "y"));
-        look.size = number(member(document, "size"));
-        const auto known = camShapeFromRawValue(integer(member(document, "shape")));
-        if (!known)
-            throw Rejected("unknown shape");
-        look.shape = *known;
-        return look;
-    });
+    return SideFileJson::decode(
+        json,
+        [](const JsonReader& document) {
+            CameraLook look;
+            look.show = document.member("show").boolean();
+            look.custom = document.member("custom").boolean();
+            look.x = document.member("x").number();
+            look.y = document.member("y").number();
+            look.size = document.member("size").number();
+            const JsonReader shape = document.member("shape");
+            const auto known = camShapeFromRawValue(shape.integer());
+            if (!known)
+                shape.fail("not a known shape");
+            look.shape = *known;
+            return look;
+        },
+        failure);
 }
 
 } // namespace zevrin

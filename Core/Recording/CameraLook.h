@@ -61,7 +61,8 @@ struct CameraLook
     // Compact JSON, or nothing when a number is not finite.
     std::optional<std::string> encoded() const;
     // Nothing when a key is missing, a value has the wrong type or the shape is unknown.
-    static std::optional<CameraLook> decode(std::string_view json);
+    // `failure`, when given, receives why a file was refused ("events[3].t: missing").
+    static std::optional<CameraLook> decode(std::string_view json, std::string* failure = nullptr);
 };
 
 } // namespace zevrin

@@ -74,22 +74,25 @@ std::optional<std::string> CameraTrack::encoded() const
     return SideFileJson::compact(document);
 }
 
-std::optional<CameraTrack> CameraTrack::decode(std::string_view json)
+std::optional<CameraTrack> CameraTrack::decode(std::string_view json, std::string* failure)
 {
-    using namespace SideFileJson;
-    return SideFileJson::decode(json, [](const Json& document) {
-        CameraTrack track;
-        track.area = SideFileJson::area(member(document, "area"));
-        for (const Json& item : array(member(document, "places"))) {
-            const auto known = camShapeFromRawValue(integer(member(item, "shape")));
-            if (!known)
-                throw Rejected("unknown shape");
-            track.places.push_back({number(member(item, "t")), number(member(item, "x")),
-                                    number(member(item, "y")), number(member(item, "w")),
-                                    number(member(item, "h")), *known});
-        }
-        return track;
-    });
+    return SideFileJson::decode(
+        json,
+        [](const JsonReader& document) {
+            CameraTrack track;
+            track.area = readArea(document.member("area"));
+            track.places = document.member("places").list([](const JsonReader& item) {
+                const JsonReader shape = item.member("shape");
+                const auto known = camShapeFromRawValue(shape.integer());
+                if (!known)
+                    shape.fail("not a known shape");
+                return Place{item.member("t").number(), item.member("x").number(),
+                             item.member("y").number(), item.member("w").number(),
+                             item.member("h").number(), *known};
+            });
+            return track;
+        },
+        failure);
 }
 
 } // namespace zevrin

@@ -45,7 +45,8 @@ struct CameraTrack
     // Compact JSON, or nothing when a number is not finite.
     std::optional<std::string> encoded() const;
     // Nothing when a key is missing, a value has the wrong type or a shape is unknown.
-    static std::optional<CameraTrack> decode(std::string_view json);
+    // `failure`, when given, receives why a file was refused ("events[3].t: missing").
+    static std::optional<CameraTrack> decode(std::string_view json, std::string* failure = nullptr);
 };
 
 } // namespace zevrin

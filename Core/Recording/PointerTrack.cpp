@@ -69,18 +69,6 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text)
     return out;
 }
 
-template <class Number>
-std::vector<Number> column(const SideFileJson::Json& value,
-                           Number (*read)(const SideFileJson::Json&))
-{
-    const SideFileJson::Json& list = SideFileJson::array(value);
-    std::vector<Number> out;
-    out.reserve(list.size());
-    for (const SideFileJson::Json& item : list)
-        out.push_back(read(item));
-    return out;
-}
-
 bool allFinite(const std::vector<double>& values)
 {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
@@ -205,29 +193,29 @@ std::optional<std::string> PointerTrack::encoded() const
     return SideFileJson::compact(document);
 }
 
-std::optional<PointerTrack> PointerTrack::decode(std::string_view json)
+std::optional<PointerTrack> PointerTrack::decode(std::string_view json, std::string* failure)
 {
-    using namespace SideFileJson;
-    return SideFileJson::decode(json, [](const Json& document) {
-        PointerTrack track;
-        track.area = SideFileJson::area(member(document, "area"));
-        for (const Json& item : array(member(document, "shapes"))) {
-            const Json& png = member(item, "png");
-            if (!png.is_string())
-                throw Rejected("picture is not a string");
-            auto bytes = base64Decode(png.get_ref<const std::string&>());
-            if (!bytes)
-                throw Rejected("picture is not base64");
-            track.shapes.push_back({std::move(*bytes), number(member(item, "w")),
-                                    number(member(item, "h")), number(member(item, "hotX")),
-                                    number(member(item, "hotY"))});
-        }
-        track.t = column(member(document, "t"), &number);
-        track.x = column(member(document, "x"), &number);
-        track.y = column(member(document, "y"), &number);
-        track.s = column(member(document, "s"), &integer);
-        return track;
-    });
+    return SideFileJson::decode(
+        json,
+        [](const JsonReader& document) {
+            PointerTrack track;
+            track.area = readArea(document.member("area"));
+            track.shapes = document.member("shapes").list([](const JsonReader& item) {
+                const JsonReader png = item.member("png");
+                auto bytes = base64Decode(png.string());
+                if (!bytes)
+                    png.fail("not base64");
+                return Shape{std::move(*bytes), item.member("w").number(),
+                             item.member("h").number(), item.member("hotX").number(),
+                             item.member("hotY").number()};
+            });
+            track.t = document.member("t").numbers();
+            track.x = document.member("x").numbers();
+            track.y = document.member("y").numbers();
+            track.s = document.member("s").list([](const JsonReader& r) { return r.integer(); });
+            return track;
+        },
+        failure);
 }
 
 } // namespace zevrin

@@ -72,7 +72,9 @@ struct PointerTrack
     std::optional<std::string> encoded() const;
     // Nothing when a key is missing, a value has the wrong type or a picture is not valid
     // base64.
-    static std::optional<PointerTrack> decode(std::string_view json);
+    // `failure`, when given, receives why a file was refused ("events[3].t: missing").
+    static std::optional<PointerTrack> decode(std::string_view json,
+                                              std::string* failure = nullptr);
 };
 
 } // namespace zevrin

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,7 +31,7 @@ protected:
 struct BoolAccessor
 {
     const char* key;
-    bool (*read)();
+    bool (*read)(const zevrin::UserDefaults&);
 };
 
 const BoolAccessor boolAccessors[] = {
@@ -45,10 +46,11 @@ const BoolAccessor boolAccessors[] = {
     {"firstRun", Prefs::firstRun},
     {"autoUpdate", Prefs::autoUpdate},
     {"holdToDraw", Prefs::holdToDraw},
-    {"recMic", [] { return Prefs::recorderChoice().microphone; }},
-    {"recSystem", [] { return Prefs::recorderChoice().systemAudio; }},
-    {"recClicks", [] { return Prefs::recorderChoice().clicks; }},
-    {"recKeys", [] { return Prefs::recorderChoice().keys; }},
+    {"recMic", [](const zevrin::UserDefaults& s) { return Prefs::recorderChoice(s).microphone; }},
+    {"recSystem",
+     [](const zevrin::UserDefaults& s) { return Prefs::recorderChoice(s).systemAudio; }},
+    {"recClicks", [](const zevrin::UserDefaults& s) { return Prefs::recorderChoice(s).clicks; }},
+    {"recKeys", [](const zevrin::UserDefaults& s) { return Prefs::recorderChoice(s).keys; }},
 };
 
 const RGBA red = zevrin::Brand::penPalette.front().color;
@@ -58,7 +60,7 @@ const RGBA red = zevrin::Brand::penPalette.front().color;
 TEST_F(Preferences, AnEmptyStoreGivesTheDefaults)
 {
     for (const auto& accessor : boolAccessors)
-        EXPECT_TRUE(accessor.read()) << accessor.key;
+        EXPECT_TRUE(accessor.read(Prefs::d())) << accessor.key;
     EXPECT_EQ(Prefs::recorderChoice(),
               (Choice{Kind::screen, true, true, false, true, true, false}));
     EXPECT_EQ(Prefs::recorderChoice(), Choice{});
@@ -91,7 +93,7 @@ TEST_F(Preferences, BoolSettingsReadTrueUnlessABooleanSaysOtherwise)
     for (const auto& accessor : boolAccessors) {
         for (const auto& c : cases) {
             ASSERT_TRUE(Prefs::d().set(accessor.key, c.stored));
-            EXPECT_EQ(accessor.read(), c.expected)
+            EXPECT_EQ(accessor.read(Prefs::d()), c.expected)
                 << accessor.key << " holding a value of type " << c.stored.index();
         }
         Prefs::d().remove(accessor.key);
@@ -197,7 +199,7 @@ TEST_F(Preferences, ToolbarPositionsNeedExactlyTwoNumbers)
             std::string(key) == "toolbarTopLeft" ? Prefs::toolbarTopLeft : Prefs::toolbarOrigin;
         for (const auto& c : cases) {
             ASSERT_TRUE(Prefs::d().set(key, c.stored));
-            EXPECT_EQ(read(), c.expected) << key << ": " << c.name;
+            EXPECT_EQ(read(Prefs::d()), c.expected) << key << ": " << c.name;
         }
         Prefs::d().remove(key);
     }
@@ -265,4 +267,20 @@ TEST_F(Preferences, WebcamSizeIsAnyStoredNumber)
         std::fclose(f);
         EXPECT_EQ(Prefs::webcamSize(), c.expected) << c.stored;
     }
+}
+
+// A manager built with its own services reads and writes their store, not the application's.
+TEST_F(Preferences, AccessorsWorkOnAGivenStore)
+{
+    QTemporaryDir dir;
+    zevrin::UserDefaults own(dir.filePath("settings.json"));
+    ASSERT_TRUE(own.setBool("smartShapes", false));
+    EXPECT_FALSE(Prefs::smartShapes(own));
+    EXPECT_TRUE(Prefs::smartShapes());
+
+    Prefs::setPenColor(RGBA(0.25, 0.5, 0.75, 1), own);
+    Prefs::setRecorderChoice(Choice{Kind::region}, own);
+    EXPECT_EQ(Prefs::penColor(own), RGBA(0.25, 0.5, 0.75, 1));
+    EXPECT_EQ(Prefs::recorderChoice(own).kind, Kind::region);
+    EXPECT_TRUE(Prefs::d().keys().empty());
 }

@@ -1,4 +1,5 @@
 #include "Platform/Runtime/SerialQueue.h"
+#include "Platform/Runtime/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,37 @@ TEST(SerialQueue, RunsDelayedWorkByDueTimeAmongOtherWork)
     EXPECT_EQ(order, (std::vector<std::string>{"now", "negative delay", "soon", "late"}));
 }
 
+// With a test's clock, delayed work waits for the test to move time and then runs on the
+// queue's own thread, still after the work given before it and in due-time order.
+TEST(SerialQueue, RunsDelayedWorkWhenItsClockIsAdvanced)
+{
+    ManualClock clock;
+    SerialQueue queue("net.zevrin.test", clock);
+    std::vector<std::string> order; // touched only on the queue
+    bool lateOnQueue = false;
+    queue.after(0.5, [&] {
+        order.push_back("late");
+        lateOnQueue = queue.isCurrent();
+    });
+    queue.after(0.25, [&] { order.push_back("soon"); });
+    queue.async([&] { order.push_back("now"); });
+    queue.sync([] {});
+    EXPECT_EQ(order, (std::vector<std::string>{"now"}));
+
+    clock.advance(0.125);
+    queue.sync([] {});
+    EXPECT_EQ(order, (std::vector<std::string>{"now"}));
+
+    clock.advance(0.125); // exactly the due time of "soon"
+    queue.sync([] {});
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "soon"}));
+
+    clock.advance(60);
+    queue.sync([] {});
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "soon", "late"}));
+    EXPECT_TRUE(lateOnQueue);
+}
+
 TEST(SerialQueue, SyncWaitsRethrowsAndRunsInlineOnItsOwnThread)
 {
     SerialQueue queue("net.zevrin.test");
@@ -129,4 +161,29 @@ TEST(SerialQueue, MayBeDestroyedByItsOwnLastWorkItem)
     while (!after)
         std::this_thread::yield();
     EXPECT_EQ(queue, nullptr);
+}
+
+// The last item may destroy its queue while the thread that gave it is still inside `async`:
+// giving must not touch the queue object once the item is in the queue's hands. The queue's
+// thread is kept busy until the item is being given, so it picks the item up the moment the
+// giver lets go of the lock. Any access to the freed queue shows under the address and thread
+// sanitizers, and often as a crash without them.
+TEST(SerialQueue, MayBeDestroyedByItsOwnItemWhileItIsStillBeingGiven)
+{
+    for (int round = 0; round < 300; ++round) {
+        auto* queue = new SerialQueue("net.zevrin.test");
+        std::atomic<bool> giving = false;
+        std::atomic<bool> destroyed = false;
+        queue->async([&] {
+            while (!giving)
+                std::this_thread::yield();
+        });
+        giving = true;
+        queue->async([&, queue] {
+            delete queue;
+            destroyed = true;
+        });
+        while (!destroyed)
+            std::this_thread::yield();
+    }
 }

@@ -1,4 +1,5 @@
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/Runtime/Clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -76,6 +78,7 @@ TEST_F(UserDefaults, KeepsEveryTypeApart)
     Store store(path());
     for (const auto& c : cases)
         ASSERT_TRUE(store.set(c.key, c.value)) << c.key;
+    ASSERT_TRUE(store.synchronize());
 
     Store fresh(path());
     for (const Store* s : {&store, &fresh}) {
@@ -157,6 +160,7 @@ TEST_F(UserDefaults, ANonFiniteNumberCostsOnlyItsOwnKey)
     EXPECT_EQ(store.array("f"), json::array({0.5}));
 
     ASSERT_TRUE(store.setBool("g", true));
+    ASSERT_TRUE(store.synchronize());
     const auto saved = json::parse(readRaw(path()));
     EXPECT_EQ(saved, (json{{"a", 1}, {"e", "NaN and 1e999 in a text"}, {"f", {0.5}}, {"g", true}}));
     EXPECT_FALSE(QFile::exists(path() + ".broken"));
@@ -182,6 +186,7 @@ TEST_F(UserDefaults, RefusesValuesItCannotStoreFaithfullyAndKeepsTheOldOne)
         EXPECT_FALSE(store.set("k", value));
         EXPECT_EQ(store.number("k"), 1.5);
     }
+    ASSERT_TRUE(store.synchronize());
     EXPECT_EQ(readRaw(path()).find("null"), std::string::npos);
 }
 
@@ -226,12 +231,15 @@ TEST_F(UserDefaults, SeesChangesMadeByAnotherProcessAtTheNextRead)
     Store mine(path());
     Store theirs(path());
     ASSERT_TRUE(mine.setBool("a", true));
+    ASSERT_TRUE(mine.synchronize());
     EXPECT_EQ(theirs.boolean("a"), true);
 
     ASSERT_TRUE(theirs.setInteger("b", 7));
+    ASSERT_TRUE(theirs.synchronize());
     EXPECT_EQ(mine.integer("b"), 7);
     // A write starts from the file as it is now, so neither side loses the other's key.
     ASSERT_TRUE(mine.setString("c", "x"));
+    ASSERT_TRUE(mine.synchronize());
     EXPECT_EQ(theirs.keys(), (std::vector<std::string>{"a", "b", "c"}));
 
     // An editor that rewrites the file in place, same size and all.
@@ -239,6 +247,7 @@ TEST_F(UserDefaults, SeesChangesMadeByAnotherProcessAtTheNextRead)
     EXPECT_FALSE(mine.object("a"));
 
     ASSERT_TRUE(theirs.remove("b"));
+    ASSERT_TRUE(theirs.synchronize());
     EXPECT_FALSE(mine.object("b"));
 }
 
@@ -247,6 +256,7 @@ TEST_F(UserDefaults, ReplacesTheFileAtomically)
 {
     Store writer(path());
     ASSERT_TRUE(writer.setArray("list", json::array()));
+    ASSERT_TRUE(writer.synchronize());
     // The new file exists beside the old one until it takes its name, so a replacement always
     // has another inode (later ones may reuse freed numbers).
     struct stat before
@@ -257,9 +267,11 @@ TEST_F(UserDefaults, ReplacesTheFileAtomically)
     };
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
     ASSERT_TRUE(writer.setArray("list", json::array({1})));
+    ASSERT_TRUE(writer.synchronize());
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino) << "the file must be replaced, not rewritten";
     ASSERT_TRUE(writer.setArray("list", json::array()));
+    ASSERT_TRUE(writer.synchronize());
 
     std::atomic<bool> done = false;
     std::atomic<int> torn = 0;
@@ -282,6 +294,7 @@ TEST_F(UserDefaults, ReplacesTheFileAtomically)
         for (int n = 0; n < 3000; ++n)
             list.push_back(i + n);
         ASSERT_TRUE(writer.setArray("list", i % 2 == 0 ? list : json::array()));
+        ASSERT_TRUE(writer.synchronize());
     }
     done = true;
     reader.join();
@@ -301,6 +314,8 @@ TEST_F(UserDefaults, KeepsEveryKeyWhenThreadsWriteAtOnce)
     }
     for (auto& t : threads)
         t.join();
+    EXPECT_EQ(store.keys().size(), 40u);
+    ASSERT_TRUE(store.synchronize());
     EXPECT_EQ(Store(path()).keys().size(), 40u);
 }
 
@@ -314,6 +329,7 @@ TEST_F(UserDefaults, KeepsABrokenFileAsideInsteadOfOverwritingIt)
         Store store(path());
         EXPECT_TRUE(store.keys().empty());
         ASSERT_TRUE(store.setBool("fresh", true));
+        ASSERT_TRUE(store.synchronize());
         EXPECT_EQ(readRaw(path() + ".broken"), broken);
         EXPECT_EQ(Store(path()).keys(), std::vector<std::string>{"fresh"});
     }
@@ -321,18 +337,86 @@ TEST_F(UserDefaults, KeepsABrokenFileAsideInsteadOfOverwritingIt)
     writeRaw("oops");
     Store store(path());
     ASSERT_TRUE(store.setBool("again", true));
+    ASSERT_TRUE(store.synchronize());
     EXPECT_EQ(readRaw(path() + ".broken"), "");
     EXPECT_EQ(readRaw(path() + ".broken-2"), "oops");
 }
 
+// The change stays in memory, unsaved, so the session goes on with it and a later write may
+// still save it.
 TEST_F(UserDefaults, ReportsAWriteThatCannotReachTheDisk)
 {
     writeRaw("{\"kept\": 1}");
     // The folder of this store is a regular file, so nothing can be written there.
     Store store(path() + "/inner/settings.json");
-    EXPECT_FALSE(store.setBool("a", true));
-    EXPECT_FALSE(store.object("a"));
+    EXPECT_TRUE(store.setBool("a", true));
+    EXPECT_FALSE(store.synchronize());
+    EXPECT_EQ(store.boolean("a"), true);
+    EXPECT_FALSE(store.synchronize());
     EXPECT_EQ(Store(path()).integer("kept"), 1);
+}
+
+// Changes are read back at once but reach the disk together, one quiet period after the first
+// of them, on the settings queue; nothing waits for the disk until then.
+TEST_F(UserDefaults, WritesTheChangesOfAQuietPeriodTogether)
+{
+    zevrin::ManualClock clock;
+    Store store(path(), clock);
+    ASSERT_TRUE(store.setInteger("a", 1));
+    ASSERT_TRUE(store.setString("b", "x"));
+    ASSERT_TRUE(store.setInteger("a", 2));
+    ASSERT_TRUE(store.remove("b"));
+    ASSERT_TRUE(store.setBool("c", true));
+    EXPECT_EQ(store.integer("a"), 2);
+    EXPECT_FALSE(store.object("b"));
+    EXPECT_EQ(store.keys(), (std::vector<std::string>{"a", "c"}));
+
+    clock.advance(Store::writeDelaySeconds / 2);
+    EXPECT_FALSE(QFile::exists(path()));
+    clock.advance(Store::writeDelaySeconds / 2);
+    // The write now runs on the queue's thread.
+    for (int i = 0; i < 500 && !QFile::exists(path()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(QFile::exists(path()));
+    EXPECT_EQ(json::parse(readRaw(path())), (json{{"a", 2}, {"c", true}}));
+}
+
+// Another process's change to a key this store has not touched is seen before and kept by the
+// write; a key this store changed is its own until written.
+TEST_F(UserDefaults, LaysUnsavedChangesOverTheFileAsItIsThen)
+{
+    zevrin::ManualClock clock;
+    writeRaw(R"({"theirs": 1, "both": "old", "gone": true})");
+    Store mine(path(), clock);
+    ASSERT_TRUE(mine.setString("both", "mine"));
+    ASSERT_TRUE(mine.remove("gone"));
+    writeRaw(R"({"theirs": 2, "both": "theirs", "gone": true, "new": 3})");
+    EXPECT_EQ(mine.integer("theirs"), 2);
+    EXPECT_EQ(mine.integer("new"), 3);
+    EXPECT_EQ(mine.string("both"), "mine");
+    EXPECT_FALSE(mine.object("gone"));
+
+    ASSERT_TRUE(mine.synchronize());
+    EXPECT_EQ(json::parse(readRaw(path())), (json{{"theirs", 2}, {"both", "mine"}, {"new", 3}}));
+    // Once written, the file speaks again.
+    writeRaw(R"({"both": "later"})");
+    EXPECT_EQ(mine.string("both"), "later");
+
+    ASSERT_TRUE(mine.clear());
+    EXPECT_TRUE(mine.keys().empty());
+    ASSERT_TRUE(mine.synchronize());
+    EXPECT_EQ(json::parse(readRaw(path())), json::object());
+}
+
+// Nothing unsaved is lost when the store goes, whatever the clock says.
+TEST_F(UserDefaults, WritesWhatIsUnsavedWhenDestroyed)
+{
+    zevrin::ManualClock clock;
+    {
+        Store store(path(), clock);
+        ASSERT_TRUE(store.setInteger("last", 42));
+    }
+    EXPECT_EQ(Store(path()).integer("last"), 42);
 }
 
 TEST_F(UserDefaults, StandardStoreFollowsTheConfigHome)

@@ -100,6 +100,35 @@ QString text(const QString& key)
     return text(key, resolved());
 }
 
+QLocale locale(Language language)
+{
+    return QLocale(rawValue(language));
+}
+
+QLocale locale()
+{
+    return locale(resolved());
+}
+
+QString number(double value, int maxFractionDigits, Language language)
+{
+    const QLocale l = locale(language);
+    QString text = l.toString(value, 'f', maxFractionDigits);
+    const QString point = l.decimalPoint();
+    if (maxFractionDigits > 0 && text.contains(point)) {
+        while (text.endsWith(l.zeroDigit()))
+            text.chop(l.zeroDigit().size());
+        if (text.endsWith(point))
+            text.chop(point.size());
+    }
+    return text;
+}
+
+QString number(double value, int maxFractionDigits)
+{
+    return number(value, maxFractionDigits, resolved());
+}
+
 void resetForTesting(std::function<QStringList()> preferredLanguages)
 {
     std::lock_guard lock(resolveMutex);

@@ -8,11 +8,15 @@
 // setting "language"). It is read once, on first use, and afterwards changes only through
 // `setChoice`, which announces the change with "ZevrinLanguageChanged".
 //
-// Threads: `text` and `resolved` may be called from any thread (background work formats its
-// messages too); `setChoice` belongs to the main thread.
+// Numbers shown to people go through `number` (or `locale`), so they follow the app's language
+// and never the process locale; numbers for files, FFmpeg and subtitles never come here.
+//
+// Threads: `text`, `locale`, `number` and `resolved` may be called from any thread (background work
+// formats its messages too); `setChoice` belongs to the main thread.
 
 #include "Foundation/Localization/Language.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +50,15 @@ QString englishText(const QString& key);
 
 // The translation of `key` in `language` by the rules of `text`.
 QString text(const QString& key, Language language);
+
+// The locale of a language, and of the resolved one, for numbers shown to people.
+QLocale locale(Language language);
+QLocale locale();
+
+// `value` for people in the resolved language, with at most `maxFractionDigits` decimals and
+// the trailing zeros dropped: "1.5" in English, "1,5" in German, "2" for 2.00.
+QString number(double value, int maxFractionDigits, Language language);
+QString number(double value, int maxFractionDigits);
 
 // Tests only: forget the resolved language so that the next use resolves it again, and take
 // the desktop's preferred languages from `preferredLanguages` (the real list when empty).

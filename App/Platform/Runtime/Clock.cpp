@@ -10,8 +10,29 @@ namespace zevrin {
 
 Clock& Clock::system()
 {
-    static SystemClock clock;
-    return clock;
+    static auto* clock = new SystemClock;
+    return *clock;
+}
+
+Clock::Handle Clock::addTimeListener(std::function<void()> onMove)
+{
+    std::lock_guard lock(listenersMutex_);
+    const Handle handle = nextListener_++;
+    listeners_.emplace(handle, std::move(onMove));
+    return handle;
+}
+
+void Clock::removeTimeListener(Handle handle)
+{
+    std::lock_guard lock(listenersMutex_);
+    listeners_.erase(handle);
+}
+
+void Clock::tellTimeListeners()
+{
+    std::lock_guard lock(listenersMutex_);
+    for (const auto& [handle, onMove] : listeners_)
+        onMove();
 }
 
 double SystemClock::now() const
@@ -55,8 +76,8 @@ void SystemClock::cancel(Handle handle)
 Clock::Handle ManualClock::after(double seconds, QObject* context, std::function<void()> work)
 {
     const Handle handle = next_++;
-    work_.emplace(
-        handle, Work{now_ + std::max(0.0, seconds), context, context != nullptr, std::move(work)});
+    work_.emplace(handle, Work{now_.load() + std::max(0.0, seconds), context, context != nullptr,
+                               std::move(work)});
     return handle;
 }
 
@@ -79,12 +100,13 @@ void ManualClock::advance(double seconds)
             break;
         Work work = std::move(first->second);
         work_.erase(first);
-        now_ = std::max(now_, work.due);
+        now_ = std::max(now_.load(), work.due);
         if (work.hadContext && work.context.isNull())
             continue;
         work.run();
     }
     now_ = end;
+    tellTimeListeners();
 }
 
 } // namespace zevrin

@@ -2,19 +2,32 @@
 
 #include "Platform/Runtime/Log.h"
 
+#include <chrono>
 #include <exception>
 #include <pthread.h>
 
 namespace zevrin {
 
-SerialQueue::SerialQueue(std::string label) : state_(std::make_shared<State>())
+SerialQueue::SerialQueue(std::string label, Clock& clock) : state_(std::make_shared<State>())
 {
     state_->label = std::move(label);
+    state_->clock = &clock;
+    if (!clock.passesByItself()) {
+        // Time that jumps wakes the thread, which then looks at the due times again.
+        timeListener_ = clock.addTimeListener([state = state_] {
+            {
+                std::lock_guard lock(state->mutex);
+            }
+            state->wake.notify_all();
+        });
+    }
     thread_ = std::thread([state = state_] { run(state); });
 }
 
 SerialQueue::~SerialQueue()
 {
+    if (timeListener_ != 0)
+        state_->clock->removeTimeListener(timeListener_);
     {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
@@ -42,31 +55,33 @@ bool SerialQueue::isCurrent() const
     return thread_.get_id() == std::this_thread::get_id();
 }
 
-bool SerialQueue::enqueue(Clock::duration delay, std::function<void()> work)
+bool SerialQueue::enqueue(double delaySeconds, std::function<void()> work)
 {
+    // Once the lock is released the item may already run, and it may destroy this queue: from
+    // then on only the shared state, kept alive by this copy, is touched.
+    const std::shared_ptr<State> state = state_;
     {
-        std::lock_guard lock(state_->mutex);
-        if (state_->stopping) {
-            Log::error("queue " + state_->label + ": work given during shutdown was dropped");
+        std::lock_guard lock(state->mutex);
+        if (state->stopping) {
+            Log::error("queue " + state->label + ": work given during shutdown was dropped");
             return false;
         }
         // The clock is read under the lock, so items given one after another keep their order.
-        state_->items.emplace(Key{Clock::now() + delay, state_->nextSequence++}, std::move(work));
+        state->items.emplace(Key{state->clock->now() + delaySeconds, state->nextSequence++},
+                             std::move(work));
     }
-    state_->wake.notify_one();
+    state->wake.notify_one();
     return true;
 }
 
 void SerialQueue::async(std::function<void()> work)
 {
-    enqueue(Clock::duration::zero(), std::move(work));
+    enqueue(0, std::move(work));
 }
 
 void SerialQueue::after(double seconds, std::function<void()> work)
 {
-    const auto delay = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(seconds > 0 ? seconds : 0));
-    enqueue(delay, std::move(work));
+    enqueue(seconds > 0 ? seconds : 0, std::move(work));
 }
 
 void SerialQueue::sync(const std::function<void()>& work)
@@ -79,7 +94,7 @@ void SerialQueue::sync(const std::function<void()>& work)
     std::condition_variable doneSignal;
     bool done = false;
     std::exception_ptr failure;
-    const bool queued = enqueue(Clock::duration::zero(), [&] {
+    const bool queued = enqueue(0, [&] {
         try {
             work();
         } catch (...) {
@@ -109,13 +124,17 @@ void SerialQueue::run(const std::shared_ptr<State>& state)
             continue;
         }
         auto first = state->items.begin();
-        if (first->first.first > Clock::now()) {
+        const double now = state->clock->now();
+        if (first->first.first > now) {
             if (state->stopping) {
                 // Delayed work that is not due yet goes with the queue.
                 state->items.clear();
                 return;
             }
-            state->wake.wait_until(lock, first->first.first);
+            if (state->clock->passesByItself())
+                state->wake.wait_for(lock, std::chrono::duration<double>(first->first.first - now));
+            else
+                state->wake.wait(lock); // until time is moved or work arrives
             continue;
         }
         auto work = std::move(first->second);

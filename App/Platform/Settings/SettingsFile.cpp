@@ -221,37 +221,44 @@ void SettingsFile::load(const Signature& seen)
     contents_ = std::move(parsed);
 }
 
-void SettingsFile::moveBrokenFileAside()
+bool SettingsFile::moveBrokenFileAside(const QString& path, const QString& label)
 {
-    const QByteArray from = QFile::encodeName(path_);
+    const QByteArray from = QFile::encodeName(path);
     for (int n = 1; n <= 100; ++n) {
         const QString name =
-            path_ + (n == 1 ? QStringLiteral(".broken") : QStringLiteral(".broken-%1").arg(n));
+            path + (n == 1 ? QStringLiteral(".broken") : QStringLiteral(".broken-%1").arg(n));
         const QByteArray to = QFile::encodeName(name);
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) ==
             0) {
-            Log::error(label_.toStdString() + ": the unreadable " + path_.toStdString() +
+            Log::error(label.toStdString() + ": the unreadable " + path.toStdString() +
                        " was kept as " + name.toStdString());
-            broken_ = false;
-            return;
+            return true;
         }
         if (errno != EEXIST)
             break;
     }
+    return false;
 }
 
 bool SettingsFile::write(const nlohmann::json& object)
 {
-    const std::string prefix = label_.toStdString() + ": ";
-    if (broken_) {
-        moveBrokenFileAside();
-        if (broken_) {
-            Log::error(prefix + "not saving: the unreadable " + path_.toStdString() +
-                       " could not be moved aside");
-            return false;
-        }
+    const bool saved = save(path_, label_, object, broken_);
+    // Read back at the next look: another process may have replaced the file right after us,
+    // and a broken file may have been moved aside even when saving failed.
+    loaded_ = false;
+    return saved;
+}
+
+bool SettingsFile::save(const QString& path, const QString& label, const nlohmann::json& object,
+                        bool brokenFirst)
+{
+    const std::string prefix = label.toStdString() + ": ";
+    if (brokenFirst && !moveBrokenFileAside(path, label)) {
+        Log::error(prefix + "not saving: the unreadable " + path.toStdString() +
+                   " could not be moved aside");
+        return false;
     }
-    const QString folder = QFileInfo(path_).absolutePath();
+    const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         Log::error(prefix + "cannot create the folder " + folder.toStdString());
         return false;
@@ -261,17 +268,15 @@ bool SettingsFile::write(const nlohmann::json& object)
     for (auto it = clean.begin(); it != clean.end();)
         it = SettingsValues::isDamaged(*it) ? clean.erase(it) : std::next(it);
     const std::string text = clean.dump(2) + "\n";
-    QSaveFile file(path_);
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(text.data(), static_cast<qint64>(text.size())) !=
             static_cast<qint64>(text.size()) ||
         !file.commit()) {
-        Log::error(prefix + "cannot save " + path_.toStdString() + ": " +
+        Log::error(prefix + "cannot save " + path.toStdString() + ": " +
                    file.errorString().toStdString());
         return false;
     }
-    // Read back at the next look: another process may have replaced the file right after us.
-    loaded_ = false;
     return true;
 }
 

@@ -42,6 +42,14 @@ public:
     // and logs when the file cannot be written.
     bool write(const nlohmann::json& object);
 
+    // The disk half of `write`, for an owner that writes without holding its lock: replaces the
+    // file at `path` with `object`, first moving it aside when `brokenFirst`. Afterwards the
+    // owner calls `forget` on its SettingsFile under its lock.
+    static bool save(const QString& path, const QString& label, const nlohmann::json& object,
+                     bool brokenFirst);
+    // The next read looks at the disk again whatever the file's status says.
+    void forget() { loaded_ = false; }
+
 private:
     struct Signature
     {
@@ -57,7 +65,8 @@ private:
 
     static Signature signatureOf(const struct stat& st);
     void load(const Signature& seen);
-    void moveBrokenFileAside();
+    // True when the broken file was moved aside.
+    static bool moveBrokenFileAside(const QString& path, const QString& label);
 
     QString path_;
     QString label_;

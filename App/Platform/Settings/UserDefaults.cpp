@@ -2,13 +2,23 @@
 
 #include "Platform/Runtime/Log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace zevrin {
 
-UserDefaults::UserDefaults(QString path) : file_(std::move(path), QStringLiteral("settings")) {}
+UserDefaults::UserDefaults(QString path, Clock& clock)
+    : file_(std::move(path), QStringLiteral("settings")), queue_("net.zevrin.settings", clock)
+{
+}
+
+UserDefaults::~UserDefaults()
+{
+    synchronize();
+}
 
 QString UserDefaults::standardPath()
 {
@@ -21,8 +31,20 @@ QString UserDefaults::standardPath()
 
 UserDefaults& UserDefaults::standard()
 {
-    // Never destroyed: queues may still read settings while the process exits.
-    static auto* store = new UserDefaults(standardPath());
+    // Never destroyed: queues may still read settings while the process exits. What is unsaved
+    // is written when the application object goes (while the folders it was told to use still
+    // exist) and, for a process that never had one, at exit.
+    static UserDefaults* store = [] {
+        auto* made = new UserDefaults(standardPath());
+        qAddPostRoutine([] { store->synchronize(); });
+        std::atexit([] { store->synchronize(); });
+        return made;
+    }();
+    // The quit of an application made after the store is caught by the next use.
+    static std::atomic<QCoreApplication*> watched = nullptr;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr && watched.exchange(app) != app)
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { store->synchronize(); });
     return *store;
 }
 
@@ -31,10 +53,38 @@ QString UserDefaults::path() const
     return file_.path();
 }
 
+std::optional<nlohmann::json> UserDefaults::current(const std::string& key) const
+{
+    if (const auto found = unsaved_.find(key); found != unsaved_.end())
+        return found->second.value;
+    if (clearedAt_ != 0)
+        return std::nullopt;
+    const auto& members = file_.contents();
+    const auto it = members.find(key);
+    if (it == members.end())
+        return std::nullopt;
+    return *it;
+}
+
+nlohmann::json UserDefaults::currentMembers() const
+{
+    nlohmann::json members = clearedAt_ != 0 ? nlohmann::json::object() : file_.contents();
+    for (const auto& [key, changed] : unsaved_) {
+        if (changed.value)
+            members[key] = *changed.value;
+        else
+            members.erase(key);
+    }
+    return members;
+}
+
 std::optional<SettingsValue> UserDefaults::object(std::string_view key) const
 {
     std::lock_guard lock(mutex_);
-    return file_.value(key);
+    const auto stored = current(std::string(key));
+    if (!stored)
+        return std::nullopt;
+    return SettingsValues::decode(*stored);
 }
 
 template <class T> std::optional<T> UserDefaults::typed(std::string_view key) const
@@ -108,7 +158,8 @@ std::vector<std::string> UserDefaults::keys() const
 {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
-    for (const auto& [key, stored] : file_.contents().items())
+    const nlohmann::json members = currentMembers();
+    for (const auto& [key, stored] : members.items())
         out.push_back(key);
     return out;
 }
@@ -121,13 +172,11 @@ bool UserDefaults::set(std::string_view key, const SettingsValue& value)
         return false;
     }
     std::lock_guard lock(mutex_);
-    // Start from the file as it is now, so a change made meanwhile by another process is kept.
-    nlohmann::json members = file_.contents();
-    auto& slot = members[std::string(key)];
-    if (slot == *encoded)
+    std::string name(key);
+    if (current(name) == *encoded)
         return true;
-    slot = *encoded;
-    return file_.write(members);
+    change(std::move(name), std::move(*encoded));
+    return true;
 }
 
 bool UserDefaults::setBool(std::string_view key, bool value)
@@ -168,18 +217,68 @@ bool UserDefaults::setData(std::string_view key, QByteArray bytes)
 bool UserDefaults::remove(std::string_view key)
 {
     std::lock_guard lock(mutex_);
-    nlohmann::json members = file_.contents();
-    if (members.erase(std::string(key)) == 0)
+    std::string name(key);
+    if (!current(name))
         return true;
-    return file_.write(members);
+    change(std::move(name), std::nullopt);
+    return true;
 }
 
 bool UserDefaults::clear()
 {
     std::lock_guard lock(mutex_);
-    if (file_.contents().empty() && !file_.isBroken())
+    if (currentMembers().empty() && !file_.isBroken())
         return true;
-    return file_.write(nlohmann::json::object());
+    unsaved_.clear();
+    clearedAt_ = ++sequence_;
+    scheduleWrite();
+    return true;
+}
+
+void UserDefaults::change(std::string key, std::optional<nlohmann::json> value)
+{
+    unsaved_.insert_or_assign(std::move(key), Change{std::move(value), ++sequence_});
+    scheduleWrite();
+}
+
+void UserDefaults::scheduleWrite()
+{
+    if (writeScheduled_)
+        return;
+    writeScheduled_ = true;
+    queue_.after(writeDelaySeconds, [this] { synchronize(); });
+}
+
+bool UserDefaults::synchronize()
+{
+    std::lock_guard writing(writeMutex_);
+    nlohmann::json members;
+    bool broken = false;
+    std::uint64_t upTo = 0;
+    {
+        std::lock_guard lock(mutex_);
+        writeScheduled_ = false;
+        if (unsaved_.empty() && clearedAt_ == 0)
+            return true;
+        // Start from the file as it is now, so a change made meanwhile by another process is
+        // kept.
+        members = currentMembers();
+        broken = file_.isBroken();
+        upTo = sequence_;
+    }
+    // The disk work runs without the lock: readers and setters go on meanwhile.
+    const bool saved =
+        SettingsFile::save(file_.path(), QStringLiteral("settings"), members, broken);
+    std::lock_guard lock(mutex_);
+    file_.forget();
+    if (!saved)
+        return false;
+    // Changes made during the write stay unsaved for the next one.
+    for (auto it = unsaved_.begin(); it != unsaved_.end();)
+        it = it->second.sequence <= upTo ? unsaved_.erase(it) : std::next(it);
+    if (clearedAt_ <= upTo)
+        clearedAt_ = 0;
+    return true;
 }
 
 } // namespace zevrin

@@ -5,18 +5,32 @@
 // Types are kept apart (see SettingsValue.h): the typed getters answer only for a value stored
 // with that type, so a caller can tell "missing or of another type" from a real value. Every
 // read looks at the file's status and parses it again when it changed, so a change made by
-// another process is seen at the next read. Every write replaces the whole file atomically
-// (write a temporary file, then rename), so the file is never seen half-written. A file that is
-// not valid JSON reads as empty; the first write after that moves it aside (logged) before
-// saving.
+// another process is seen at the next read.
 //
-// Thread-safe: one mutex guards the cached file contents.
+// Setters change the store in memory at once and leave the disk to a background queue: the
+// changes of one short quiet period (`writeDelaySeconds` after the first unsaved change) are
+// written together, so a slider dragged through fifty values writes the file once and the
+// caller never waits for the disk. A write starts from the file as it is then and lays the
+// unsaved changes over it, so keys another process changed meanwhile are kept. The file is
+// replaced atomically (write a temporary file, then rename), so it is never seen half-written.
+// A file that is not valid JSON reads as empty; the first write after that moves it aside
+// (logged) before saving. `synchronize` writes now and waits; the destructor and, for the
+// standard store, the application's quit do the same, so no change is lost. A write that fails
+// is logged and its changes stay unsaved (still read from memory) until a later write succeeds.
+//
+// Threads: every member may be called from any thread. `mutex_` guards the cached file and the
+// unsaved changes; `writeMutex_` lets one write at a time reach the disk, and is never taken
+// while `mutex_` is held, so readers do not wait for the disk. The delayed writes run on
+// `queue_`, whose delays follow the injected clock.
 
+#include "Platform/Runtime/SerialQueue.h"
 #include "Platform/Settings/SettingsFile.h"
 #include "Platform/Settings/SettingsValue.h"
 
 #include <QString>
 
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,11 +42,17 @@ namespace zevrin {
 class UserDefaults
 {
 public:
-    explicit UserDefaults(QString path);
+    // How long after the first unsaved change the changes are written.
+    static constexpr double writeDelaySeconds = 0.2;
+
+    explicit UserDefaults(QString path, Clock& clock = Clock::system());
+    // Writes what is still unsaved.
+    ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
-    // The process-wide store at standardPath(), made on first use from any thread.
+    // The process-wide store at standardPath(), made on first use from any thread; it writes
+    // what is unsaved when the application is about to quit and when the process exits.
     static UserDefaults& standard();
     static QString standardPath();
 
@@ -58,8 +78,8 @@ public:
 
     std::vector<std::string> keys() const;
 
-    // Setters return false (and log) when the value cannot be stored faithfully or the file
-    // cannot be written; the store then keeps what it had.
+    // Setters return false (and log) when the value cannot be stored faithfully; the store then
+    // keeps what it had. Otherwise the change is read back at once and written soon.
     bool set(std::string_view key, const SettingsValue& value);
     bool setBool(std::string_view key, bool value);
     bool setInteger(std::string_view key, std::int64_t value);
@@ -72,11 +92,34 @@ public:
     // Removes every key.
     bool clear();
 
+    // Writes the unsaved changes now and waits for the disk. False (logged) when they could
+    // not be written; they then stay unsaved.
+    bool synchronize();
+
 private:
+    struct Change
+    {
+        std::optional<nlohmann::json> value; // none: removed
+        std::uint64_t sequence;
+    };
+
     template <class T> std::optional<T> typed(std::string_view key) const;
+    // Under mutex_: the stored JSON of one key, or of every key, unsaved changes included.
+    std::optional<nlohmann::json> current(const std::string& key) const;
+    nlohmann::json currentMembers() const;
+    // Under mutex_.
+    void change(std::string key, std::optional<nlohmann::json> value);
+    void scheduleWrite();
 
     mutable std::mutex mutex_;
     mutable SettingsFile file_;
+    std::map<std::string, Change, std::less<>> unsaved_;
+    std::uint64_t clearedAt_ = 0; // sequence of an unsaved `clear`, 0 when none
+    std::uint64_t sequence_ = 0;
+    bool writeScheduled_ = false;
+    std::mutex writeMutex_;
+    // Last, so it stops (and no delayed write runs) before the rest goes.
+    SerialQueue queue_;
 };
 
 } // namespace zevrin
