@@ -5,7 +5,7 @@
 #include "Overlay/OverlayManager.h"
 #include "Platform/Runtime/Log.h"
 
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 namespace zevrin {
@@ -51,8 +51,11 @@ void FreehandDrag::finish()
         for (const InkPoint& p : stroke_->points())
             locations.push_back(p.location);
         const auto shape = SmartShapes::recognize(locations, stroke_->width);
+        // Logs are read by people of every locale alike: always a full stop.
         char text[32];
-        std::snprintf(text, sizeof text, "%.2f", rested);
+        const auto end =
+            std::to_chars(text, text + sizeof text - 1, rested, std::chars_format::fixed, 2).ptr;
+        *end = '\0';
         return "stroke done, " + std::to_string(stroke_->points().size()) + " points, rested " +
                text + " s, shape " + std::to_string(shape ? shape->size() : 0);
     });
