@@ -214,6 +214,22 @@ std::vector<OcrLayout::Piece> TextRecognizer::recognize(const QImage& image)
                 int unused = 0;
                 if (!it->BoundingBox(RIL_TEXTLINE, &unused, &lineTop, &unused, &lineBottom))
                     lineTop = lineBottom = 0;
+                // The box of the ink alone is as tall as the letters that happen to be on the
+                // line; the font's own line height keeps gaps between lines comparable.
+                float rowHeight = 0;
+                float descenders = 0;
+                float ascenders = 0;
+                it->RowAttributes(&rowHeight, &descenders, &ascenders);
+                int x1 = 0;
+                int y1 = 0;
+                int x2 = 0;
+                int y2 = 0;
+                if (rowHeight > 0 && it->Baseline(RIL_TEXTLINE, &x1, &y1, &x2, &y2)) {
+                    const double bottom = (y1 + y2) / 2.0 - static_cast<double>(descenders);
+                    lineBottom = std::max(lineBottom, static_cast<int>(std::lround(bottom)));
+                    lineTop = std::min(lineTop, static_cast<int>(std::lround(
+                                                    bottom - static_cast<double>(rowHeight))));
+                }
             }
             int left = 0;
             int top = 0;
