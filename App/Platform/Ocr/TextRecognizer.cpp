@@ -4,6 +4,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -86,6 +88,23 @@ double lineHeight(const QImage& grey, int threshold)
     return runs[runs.size() / 2];
 }
 
+// Tesseract parallelises with OpenMP, whose idle threads spin: on a busy machine a reading that
+// takes a fraction of a second alone takes minutes. With dynamic adjustment on, the runtime
+// gives a parallel region only as many threads as there are idle processors (it reads the load
+// average), whatever number Tesseract asks for. The setting belongs to the calling thread, so
+// it is made on each thread that reads; the function is looked up because libgomp comes only
+// through Tesseract's own dependencies.
+void adaptOpenMpToLoad()
+{
+    thread_local bool done = false;
+    if (done)
+        return;
+    done = true;
+    using SetDynamic = void (*)(int);
+    if (void* symbol = ::dlsym(RTLD_DEFAULT, "omp_set_dynamic"))
+        reinterpret_cast<SetDynamic>(symbol)(1);
+}
+
 } // namespace
 
 void TextRecognizer::ApiDeleter::operator()(tesseract::TessBaseAPI* api) const
@@ -159,6 +178,7 @@ std::vector<OcrLayout::Piece> TextRecognizer::recognize(const QImage& image)
     std::vector<OcrLayout::Piece> pieces;
     if (!api_ || image.isNull() || image.width() < 2 || image.height() < 2)
         return pieces;
+    adaptOpenMpToLoad();
     const Prepared prepared = prepare(image);
     if (prepared.image.isNull())
         return pieces;
