@@ -1,0 +1,96 @@
+#pragma once
+// The screenshot command: a picture of the whole display under the pointer, with the ink unless
+// it is hidden, saved as a PNG file in "Zevrin" in the user's pictures folder, put on the
+// clipboard as PNG and announced in the toast, whose click shows the file in the file manager.
+//
+// Files are named "Zevrin_" + local date and time ("yyyyMMdd_HHmmss") + ".png". Two
+// screenshots in one second never overwrite each other: the second gets " 2" before ".png", the
+// next " 3". The file is written under a hidden temporary name in the same folder and moved to
+// its name only when that name is free (renameat2 RENAME_NOREPLACE), so nothing the user owns
+// is replaced and no half-written file ever carries a screenshot's name.
+//
+// The overlay manager owns one `Screenshots` and hands in what it knows as `Hooks`. Main thread.
+
+#include "Core/Recording/RecordingsFolder.h"
+#include "Overlay/ScreenCapture.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+class QScreen;
+
+namespace zevrin {
+
+class Toast;
+
+// Logs a failed capture, screenshot or text grab and shows it in the toast. `doing` is the
+// translated title of what failed ("Screenshot failed", "Couldn't read text"). The missing
+// screen-recording permission of other systems cannot occur on X11; should it be reported all
+// the same, its toast names no settings page, since there is none to open.
+void showCaptureError(const std::exception& error, const QString& doing, Toast& toast);
+
+// Asks the file manager over D-Bus (org.freedesktop.FileManager1.ShowItems) to show the folder
+// of `path` with the file selected. Never runs a command.
+void revealInFileManager(const QString& path);
+
+class Screenshots : public QObject
+{
+    Q_OBJECT
+public:
+    // What the overlay manager provides.
+    struct Hooks
+    {
+        // Every canvas finishes its stroke in progress, then commits the text being typed.
+        std::function<void()> finishPendingInk;
+        std::function<QScreen*()> screenUnderMouse;
+        std::function<bool()> inkHidden;
+        // The X window ids of the overlay panels.
+        std::function<std::vector<std::uint32_t>()> overlayWindowIds;
+        // Reports a failure; `showCaptureError` with the shared toast when unset.
+        std::function<void(const std::exception&, const QString&)> showCaptureError;
+    };
+
+    explicit Screenshots(Hooks hooks, QObject* parent = nullptr);
+
+    // The command: no arguments, no result; the work after the capture happens later.
+    void takeScreenshot();
+
+    // "Zevrin_20260305_140709.png", or with " 2", " 3" … for the later ones of one second.
+    static QString fileName(const QDateTime& when, int number = 1);
+    // Writes `png` into `folder` (created with its missing parents) under the first free name
+    // for `when`; gives the file's path. Throws std::system_error with the system's reason.
+    static std::filesystem::path save(const QByteArray& png, const std::filesystem::path& folder,
+                                      const QDateTime& when);
+    // The PNG of a capture, its physical size saying `scale` pixels per point.
+    static QByteArray encode(const QImage& image, double scale);
+
+    // Replaceable for tests.
+    ScreenCapture::Function capture = ScreenCapture::capture;
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    std::function<RecordingsFolder::UserDirs()> userDirs = [] {
+        return RecordingsFolder::UserDirs::fromEnvironment();
+    };
+    std::function<void(const QString&)> reveal = revealInFileManager;
+    Toast* toast = nullptr; // the shared toast when null
+
+signals:
+    // A screenshot was written and put on the clipboard.
+    void saved(const QString& path);
+
+private:
+    void finish(const QImage& image, double scale);
+    void report(const std::exception& error);
+    Toast& theToast() const;
+
+    Hooks hooks_;
+};
+
+} // namespace zevrin

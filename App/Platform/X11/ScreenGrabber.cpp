@@ -1,0 +1,803 @@
+#include "Platform/X11/ScreenGrabber.h"
+
+#include "Platform/Runtime/Log.h"
+
+#include <QPainter>
+
+#include <xcb/composite.h>
+#include <xcb/render.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+#include <xcb/xfixes.h>
+
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace zevrin {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct FreeDeleter
+{
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+struct Disconnect
+{
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+
+// The server did not answer in time; unwinds the grab, which then drops the connection.
+struct TimedOut : std::exception
+{
+    const char* what() const noexcept override { return "X server timed out"; }
+};
+// The server refused a request the grab cannot do without.
+struct Refused : std::exception
+{
+    const char* what() const noexcept override { return "X server refused the request"; }
+};
+
+// Waits for the reply to `sequence` until `deadline`, reading the socket without blocking past
+// it. Gives null when the server answered with an error.
+template <class R>
+Reply<R> await(xcb_connection_t* c, unsigned int sequence, ScreenGrabber::Deadline deadline)
+{
+    xcb_flush(c);
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(c, sequence, &reply, &error) != 0) {
+            std::free(error);
+            return Reply<R>(static_cast<R*>(reply));
+        }
+        if (xcb_connection_has_error(c) != 0)
+            throw Refused();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0)
+            throw TimedOut();
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(std::min<long long>(left.count() + 1, 1000)));
+    }
+}
+
+// A server-side resource freed with the request that matches its kind.
+template <void (*Free)(xcb_connection_t*, std::uint32_t)> class ServerResource
+{
+public:
+    ServerResource() = default;
+    ServerResource(xcb_connection_t* c, std::uint32_t id) : c_(c), id_(id) {}
+    ~ServerResource() { reset(); }
+    ServerResource(ServerResource&& other) noexcept : c_(other.c_), id_(std::exchange(other.id_, 0))
+    {
+    }
+    ServerResource& operator=(ServerResource&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            c_ = other.c_;
+            id_ = std::exchange(other.id_, 0);
+        }
+        return *this;
+    }
+    std::uint32_t id() const { return id_; }
+    explicit operator bool() const { return id_ != 0; }
+    void reset()
+    {
+        if (id_ != 0 && c_ != nullptr)
+            Free(c_, id_);
+        id_ = 0;
+    }
+
+private:
+    xcb_connection_t* c_ = nullptr;
+    std::uint32_t id_ = 0;
+};
+
+void freePixmap(xcb_connection_t* c, std::uint32_t id)
+{
+    xcb_free_pixmap(c, id);
+}
+void freePicture(xcb_connection_t* c, std::uint32_t id)
+{
+    xcb_render_free_picture(c, id);
+}
+using Pixmap = ServerResource<freePixmap>;
+using Picture = ServerResource<freePicture>;
+
+// A System V shared-memory segment attached to this process and to the server. Marked for
+// removal as soon as both are attached, so it cannot outlive the process.
+class ShmSegment
+{
+public:
+    ShmSegment() = default;
+    ShmSegment(xcb_connection_t* c, std::size_t bytes, ScreenGrabber::Deadline deadline)
+    {
+        const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0)
+            return;
+        void* address = ::shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            ::shmctl(id, IPC_RMID, nullptr);
+            return;
+        }
+        const xcb_shm_seg_t seg = xcb_generate_id(c);
+        const xcb_void_cookie_t cookie =
+            xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id), 0);
+        // A round trip proves the attach before the segment is marked for removal.
+        const xcb_get_input_focus_cookie_t sync = xcb_get_input_focus(c);
+        Reply<xcb_get_input_focus_reply_t> done;
+        try {
+            done = await<xcb_get_input_focus_reply_t>(c, sync.sequence, deadline);
+        } catch (...) {
+            ::shmctl(id, IPC_RMID, nullptr);
+            ::shmdt(address);
+            throw;
+        }
+        Reply<xcb_generic_error_t> error(xcb_request_check(c, cookie));
+        ::shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            ::shmdt(address);
+            return;
+        }
+        c_ = c;
+        seg_ = seg;
+        address_ = address;
+        size_ = bytes;
+    }
+    ~ShmSegment() { reset(); }
+    ShmSegment(const ShmSegment&) = delete;
+    ShmSegment& operator=(const ShmSegment&) = delete;
+    ShmSegment(ShmSegment&& other) noexcept { *this = std::move(other); }
+    ShmSegment& operator=(ShmSegment&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            c_ = other.c_;
+            seg_ = std::exchange(other.seg_, 0);
+            address_ = std::exchange(other.address_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
+    void reset()
+    {
+        if (address_ != nullptr) {
+            if (c_ != nullptr && xcb_connection_has_error(c_) == 0)
+                xcb_shm_detach(c_, seg_);
+            ::shmdt(address_);
+        }
+        address_ = nullptr;
+        size_ = 0;
+        seg_ = 0;
+    }
+    xcb_shm_seg_t seg() const { return seg_; }
+    const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(address_); }
+    std::size_t size() const { return size_; }
+
+private:
+    xcb_connection_t* c_ = nullptr;
+    xcb_shm_seg_t seg_ = 0;
+    void* address_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+QRect toQRect(std::int16_t x, std::int16_t y, std::uint16_t w, std::uint16_t h)
+{
+    return {x, y, w, h};
+}
+
+} // namespace
+
+// Everything that belongs to one connection. Members are declared so that server-side
+// resources go before the connection that owns them.
+struct ScreenGrabber::Server
+{
+    struct TopLevel
+    {
+        xcb_window_t id = 0;
+        QRect outer; // border included, root pixels
+        std::uint8_t depth = 0;
+        xcb_visualid_t visual = 0;
+    };
+
+    Connection connection;
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    std::uint8_t rootDepth = 0;
+    xcb_visualid_t rootVisual = 0;
+    QSize rootSize;
+    bool hasShm = false;
+    bool hasComposite = false;
+    bool hasRender = false;
+    bool hasXfixes = false;
+    xcb_atom_t rootPixmapAtom = 0;
+
+    std::map<xcb_visualid_t, xcb_render_pictformat_t> formatOfVisual;
+    xcb_render_pictformat_t rootFormat = 0;
+
+    // The stacking order bottom to top, viewable InputOutput windows only. Refreshed after
+    // the server reported a change.
+    std::vector<TopLevel> stack;
+    bool stackDirty = true;
+    std::map<std::uint32_t, xcb_window_t> topLevelOf; // cleared with the stack
+    xcb_window_t compositorOverlay = 0;
+
+    std::optional<xcb_pixmap_t> wallpaper; // empty: not read since the last change
+
+    ShmSegment segment;
+    Picture rootPicture;
+    Pixmap scratch;
+    Picture scratchPicture;
+    QSize scratchSize;
+
+    ~Server()
+    {
+        scratchPicture.reset();
+        scratch.reset();
+        rootPicture.reset();
+        segment.reset();
+    }
+
+    // Reads the events queued since the last grab; any change of the root's children marks the
+    // stacking order stale.
+    void drainEvents()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            switch (event->response_type & 0x7f) {
+            case XCB_CONFIGURE_NOTIFY: {
+                auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+                if (e->window == root)
+                    rootSize = QSize(e->width, e->height);
+                stackDirty = true;
+                break;
+            }
+            case XCB_CREATE_NOTIFY:
+            case XCB_DESTROY_NOTIFY:
+            case XCB_MAP_NOTIFY:
+            case XCB_UNMAP_NOTIFY:
+            case XCB_REPARENT_NOTIFY:
+            case XCB_CIRCULATE_NOTIFY:
+            case XCB_GRAVITY_NOTIFY:
+                stackDirty = true;
+                break;
+            case XCB_PROPERTY_NOTIFY: {
+                auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                if (e->atom == rootPixmapAtom)
+                    wallpaper.reset();
+                break;
+            }
+            default:
+                break; // errors of requests whose failure only leaves a window out
+            }
+            std::free(event);
+        }
+        if (stackDirty) {
+            stack.clear();
+            topLevelOf.clear();
+        }
+    }
+
+    void refreshStack(Deadline deadline)
+    {
+        auto tree = await<xcb_query_tree_reply_t>(c, xcb_query_tree(c, root).sequence, deadline);
+        if (!tree)
+            throw Refused();
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const auto count = static_cast<std::size_t>(xcb_query_tree_children_length(tree.get()));
+        std::vector<xcb_get_window_attributes_cookie_t> attributes(count);
+        std::vector<xcb_get_geometry_cookie_t> geometries(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            attributes[i] = xcb_get_window_attributes(c, children[i]);
+            geometries[i] = xcb_get_geometry(c, children[i]);
+        }
+        std::vector<TopLevel> fresh;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto a = await<xcb_get_window_attributes_reply_t>(c, attributes[i].sequence, deadline);
+            auto g = await<xcb_get_geometry_reply_t>(c, geometries[i].sequence, deadline);
+            if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE ||
+                a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT || children[i] == compositorOverlay)
+                continue;
+            const int border = 2 * g->border_width;
+            fresh.push_back({children[i], QRect(g->x, g->y, g->width + border, g->height + border),
+                             g->depth, a->visual});
+        }
+        stack = std::move(fresh);
+        stackDirty = false;
+    }
+
+    // The child of the root that holds `window` (itself when it is one), or 0.
+    xcb_window_t topLevel(std::uint32_t window, Deadline deadline)
+    {
+        if (auto it = topLevelOf.find(window); it != topLevelOf.end())
+            return it->second;
+        xcb_window_t current = window;
+        xcb_window_t found = 0;
+        for (int depth = 0; depth < 16 && current != 0 && current != root; ++depth) {
+            auto tree =
+                await<xcb_query_tree_reply_t>(c, xcb_query_tree(c, current).sequence, deadline);
+            if (!tree)
+                break;
+            if (tree->parent == root) {
+                found = current;
+                break;
+            }
+            current = tree->parent;
+        }
+        topLevelOf[window] = found;
+        return found;
+    }
+
+    xcb_pixmap_t wallpaperPixmap(Deadline deadline)
+    {
+        if (!wallpaper) {
+            wallpaper = XCB_NONE;
+            auto reply = await<xcb_get_property_reply_t>(
+                c, xcb_get_property(c, 0, root, rootPixmapAtom, XCB_ATOM_PIXMAP, 0, 1).sequence,
+                deadline);
+            if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
+                std::memcpy(&*wallpaper, xcb_get_property_value(reply.get()), 4);
+        }
+        return *wallpaper;
+    }
+
+    void ensureSegment(std::size_t bytes, Deadline deadline)
+    {
+        if (!hasShm || segment.size() >= bytes)
+            return;
+        segment = ShmSegment();
+        // Rounded up so that a slightly larger picture next time reuses the segment.
+        const std::size_t rounded = (bytes + (1u << 20) - 1) & ~((std::size_t{1} << 20) - 1);
+        segment = ShmSegment(c, rounded, deadline);
+        if (segment.size() == 0)
+            hasShm = false; // e.g. a remote server: plain reads from now on
+    }
+
+    // Reads `area` of a drawable of 24 or 32 bits depth into an image.
+    QImage read(xcb_drawable_t drawable, QRect area, std::uint8_t depth, Deadline deadline)
+    {
+        const auto w = static_cast<std::size_t>(area.width());
+        const auto h = static_cast<std::size_t>(area.height());
+        const std::size_t bytes = w * h * 4;
+        const bool alpha = depth == 32;
+        QImage image(area.size(),
+                     alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        if (image.isNull())
+            return {};
+        const std::uint8_t* source = nullptr;
+        Reply<xcb_get_image_reply_t> plain;
+        ensureSegment(bytes, deadline);
+        const auto x = static_cast<std::int16_t>(area.x());
+        const auto y = static_cast<std::int16_t>(area.y());
+        const auto rw = static_cast<std::uint16_t>(area.width());
+        const auto rh = static_cast<std::uint16_t>(area.height());
+        if (hasShm) {
+            auto reply = await<xcb_shm_get_image_reply_t>(
+                c,
+                xcb_shm_get_image(c, drawable, x, y, rw, rh, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                  segment.seg(), 0)
+                    .sequence,
+                deadline);
+            if (!reply || reply->size < bytes)
+                throw Refused();
+            source = segment.data();
+        } else {
+            plain = await<xcb_get_image_reply_t>(
+                c,
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, rw, rh, ~0u).sequence,
+                deadline);
+            if (!plain || static_cast<std::size_t>(xcb_get_image_data_length(plain.get())) < bytes)
+                throw Refused();
+            source = xcb_get_image_data(plain.get());
+        }
+        for (std::size_t row = 0; row < h; ++row) {
+            auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(static_cast<int>(row)));
+            const std::uint8_t* in = source + row * w * 4;
+            if (alpha) {
+                std::memcpy(out, in, w * 4);
+            } else {
+                // The server leaves the pad byte undefined; RGB32 wants it opaque.
+                for (std::size_t i = 0; i < w; ++i) {
+                    std::uint32_t word;
+                    std::memcpy(&word, in + i * 4, 4);
+                    out[i] = word | 0xff000000u;
+                }
+            }
+        }
+        return image;
+    }
+
+    void ensureScratch(QSize size)
+    {
+        if (scratch && scratchSize == size)
+            return;
+        scratchPicture.reset();
+        scratch = Pixmap(c, xcb_generate_id(c));
+        xcb_create_pixmap(c, rootDepth, scratch.id(), root,
+                          static_cast<std::uint16_t>(size.width()),
+                          static_cast<std::uint16_t>(size.height()));
+        scratchPicture = Picture(c, xcb_generate_id(c));
+        xcb_render_create_picture(c, scratchPicture.id(), scratch.id(), rootFormat, 0, nullptr);
+        scratchSize = size;
+    }
+
+    void drawCursor(QImage& image, QPoint origin, Deadline deadline)
+    {
+        if (!hasXfixes)
+            return;
+        auto reply = await<xcb_xfixes_get_cursor_image_reply_t>(
+            c, xcb_xfixes_get_cursor_image(c).sequence, deadline);
+        if (!reply || reply->width == 0 || reply->height == 0)
+            return;
+        const auto* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply.get());
+        const QImage cursor(reinterpret_cast<const uchar*>(pixels), reply->width, reply->height,
+                            reply->width * 4, QImage::Format_ARGB32_Premultiplied);
+        if (image.format() == QImage::Format_RGB32 || image.hasAlphaChannel()) {
+            QPainter painter(&image);
+            painter.drawImage(QPoint(reply->x - reply->xhot, reply->y - reply->yhot) - origin,
+                              cursor);
+        }
+    }
+};
+
+ScreenGrabber::ScreenGrabber(std::string displayName) : displayName_(std::move(displayName)) {}
+
+ScreenGrabber::~ScreenGrabber() = default;
+
+ScreenGrabber& ScreenGrabber::shared()
+{
+    static ScreenGrabber grabber;
+    return grabber;
+}
+
+ScreenGrabber::Server* ScreenGrabber::open(GrabFailure& failure)
+{
+    if (server_) {
+        if (xcb_connection_has_error(server_->c) == 0)
+            return server_.get();
+        server_.reset();
+    }
+    int screenNumber = 0;
+    Connection connection(
+        xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber));
+    if (!connection || xcb_connection_has_error(connection.get()) != 0) {
+        failure = GrabFailure::noConnection;
+        return nullptr;
+    }
+    auto server = std::make_unique<Server>();
+    server->c = connection.get();
+    server->connection = std::move(connection);
+    xcb_connection_t* c = server->c;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem == 0) {
+        failure = GrabFailure::noConnection;
+        return nullptr;
+    }
+    const xcb_screen_t* screen = screens.data;
+    server->root = screen->root;
+    server->rootDepth = screen->root_depth;
+    server->rootVisual = screen->root_visual;
+    server->rootSize = QSize(screen->width_in_pixels, screen->height_in_pixels);
+
+    // Reads assume 32-bit little-endian pixels, which every depth-24 server on Linux gives.
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    bool thirtyTwoBits = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
+        if (it.data->depth == server->rootDepth)
+            thirtyTwoBits = it.data->bits_per_pixel == 32;
+    }
+    if (!thirtyTwoBits || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
+        (server->rootDepth != 24 && server->rootDepth != 32)) {
+        Log::error("capture: the screen's pixel format is not supported");
+        failure = GrabFailure::failed;
+        return nullptr;
+    }
+
+    const Deadline deadline = defaultDeadline();
+    try {
+        const auto* shm = xcb_get_extension_data(c, &xcb_shm_id);
+        const auto* composite = xcb_get_extension_data(c, &xcb_composite_id);
+        const auto* render = xcb_get_extension_data(c, &xcb_render_id);
+        const auto* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+        server->hasShm = shm && shm->present;
+        server->hasRender = render && render->present;
+        if (xfixes && xfixes->present) {
+            auto v = await<xcb_xfixes_query_version_reply_t>(
+                c, xcb_xfixes_query_version(c, 4, 0).sequence, deadline);
+            server->hasXfixes = v != nullptr;
+        }
+        if (composite && composite->present && server->hasRender) {
+            auto v = await<xcb_composite_query_version_reply_t>(
+                c, xcb_composite_query_version(c, 0, 4).sequence, deadline);
+            server->hasComposite = v && (v->major_version > 0 || v->minor_version >= 2);
+        }
+        if (server->hasRender) {
+            auto formats = await<xcb_render_query_pict_formats_reply_t>(
+                c, xcb_render_query_pict_formats(c).sequence, deadline);
+            if (!formats) {
+                server->hasRender = server->hasComposite = false;
+            } else {
+                for (auto s = xcb_render_query_pict_formats_screens_iterator(formats.get());
+                     s.rem > 0; xcb_render_pictscreen_next(&s)) {
+                    for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem > 0;
+                         xcb_render_pictdepth_next(&d)) {
+                        for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem > 0;
+                             xcb_render_pictvisual_next(&v))
+                            server->formatOfVisual[v.data->visual] = v.data->format;
+                    }
+                }
+                server->rootFormat = server->formatOfVisual[server->rootVisual];
+            }
+        }
+        const std::string name = "_XROOTPMAP_ID";
+        auto atomReply = await<xcb_intern_atom_reply_t>(
+            c,
+            xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()).sequence,
+            deadline);
+        server->rootPixmapAtom = atomReply ? atomReply->atom : 0;
+
+        const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                     XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, server->root, XCB_CW_EVENT_MASK, &events);
+
+        if (server->hasComposite) {
+            // Covered windows keep their contents only while redirected. Automatic redirection
+            // leaves what the screen shows unchanged and lives as long as this connection.
+            xcb_composite_redirect_subwindows(c, server->root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+            // A compositing manager paints the screen into the overlay window, which covers
+            // everything: it must never be composed as a window. Only asked when a compositor
+            // runs, since asking maps the window otherwise.
+            const std::string cm = "_NET_WM_CM_S" + std::to_string(screenNumber);
+            auto cmAtom = await<xcb_intern_atom_reply_t>(
+                c,
+                xcb_intern_atom(c, 0, static_cast<std::uint16_t>(cm.size()), cm.c_str()).sequence,
+                deadline);
+            if (cmAtom) {
+                auto owner = await<xcb_get_selection_owner_reply_t>(
+                    c, xcb_get_selection_owner(c, cmAtom->atom).sequence, deadline);
+                if (owner && owner->owner != XCB_NONE) {
+                    auto overlay = await<xcb_composite_get_overlay_window_reply_t>(
+                        c, xcb_composite_get_overlay_window(c, server->root).sequence, deadline);
+                    if (overlay) {
+                        server->compositorOverlay = overlay->overlay_win;
+                        xcb_composite_release_overlay_window(c, server->root);
+                    }
+                }
+            }
+            server->rootPicture = Picture(c, xcb_generate_id(c));
+            const std::uint32_t include = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+            xcb_render_create_picture(c, server->rootPicture.id(), server->root, server->rootFormat,
+                                      XCB_RENDER_CP_SUBWINDOW_MODE, &include);
+        }
+        xcb_flush(c);
+    } catch (const std::exception&) {
+        failure = GrabFailure::timedOut;
+        return nullptr;
+    }
+    server_ = std::move(server);
+    return server_.get();
+}
+
+GrabResult ScreenGrabber::grabScreen(QRect area, CursorInPicture cursor, Deadline deadline)
+{
+    return grabScreenWithout(area, {}, cursor, deadline);
+}
+
+GrabResult ScreenGrabber::grabScreenWithout(QRect area, const std::vector<std::uint32_t>& leftOut,
+                                            CursorInPicture cursor, Deadline deadline)
+{
+    std::lock_guard lock(mutex_);
+    GrabResult result;
+    Server* s = open(result.failure);
+    if (!s)
+        return result;
+    try {
+        s->drainEvents();
+        const QRect clipped = area.intersected(QRect(QPoint(0, 0), s->rootSize));
+        if (clipped.isEmpty()) {
+            result.failure = GrabFailure::outside;
+            return result;
+        }
+        std::vector<QRect> hidden;
+        std::set<xcb_window_t> tops;
+        if (!leftOut.empty() && !s->hasComposite && !loggedNoComposite_) {
+            loggedNoComposite_ = true;
+            Log::error("capture: the X server has no Composite extension; the application's "
+                       "own windows stay in screen pictures");
+        }
+        if (!leftOut.empty() && s->hasComposite) {
+            if (s->stackDirty)
+                s->refreshStack(deadline);
+            for (std::uint32_t id : leftOut) {
+                if (xcb_window_t top = s->topLevel(id, deadline))
+                    tops.insert(top);
+            }
+            for (const auto& w : s->stack) {
+                if (tops.count(w.id) != 0 && w.outer.intersects(clipped))
+                    hidden.push_back(w.outer.intersected(clipped));
+            }
+        }
+        if (hidden.empty()) {
+            result.image = s->read(s->root, clipped, s->rootDepth, deadline);
+        } else {
+            xcb_connection_t* c = s->c;
+            s->ensureScratch(clipped.size());
+            const auto w = static_cast<std::uint16_t>(clipped.width());
+            const auto h = static_cast<std::uint16_t>(clipped.height());
+            const auto ax = static_cast<std::int16_t>(clipped.x());
+            const auto ay = static_cast<std::int16_t>(clipped.y());
+            const xcb_render_picture_t dst = s->scratchPicture.id();
+            // The screen as shown, then its hidden parts painted again from beneath.
+            xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, s->rootPicture.id(), XCB_NONE, dst, ax,
+                                 ay, 0, 0, 0, 0, w, h);
+            std::vector<xcb_rectangle_t> clips;
+            for (const QRect& r : hidden)
+                clips.push_back({static_cast<std::int16_t>(r.x() - clipped.x()),
+                                 static_cast<std::int16_t>(r.y() - clipped.y()),
+                                 static_cast<std::uint16_t>(r.width()),
+                                 static_cast<std::uint16_t>(r.height())});
+            xcb_render_set_picture_clip_rectangles(
+                c, dst, 0, 0, static_cast<std::uint32_t>(clips.size()), clips.data());
+            if (const xcb_pixmap_t wallpaper = s->wallpaperPixmap(deadline)) {
+                Picture picture(c, xcb_generate_id(c));
+                xcb_render_create_picture(c, picture.id(), wallpaper, s->rootFormat, 0, nullptr);
+                xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, picture.id(), XCB_NONE, dst, ax, ay,
+                                     0, 0, 0, 0, w, h);
+            } else {
+                const xcb_render_color_t black{0, 0, 0, 0xffff};
+                const xcb_rectangle_t all{0, 0, w, h};
+                xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, dst, black, 1, &all);
+            }
+            for (const auto& win : s->stack) {
+                if (tops.count(win.id) != 0)
+                    continue;
+                const QRect part = win.outer.intersected(clipped);
+                const bool under = std::any_of(hidden.begin(), hidden.end(),
+                                               [&](const QRect& r) { return r.intersects(part); });
+                const auto format = s->formatOfVisual.find(win.visual);
+                if (!under || format == s->formatOfVisual.end())
+                    continue;
+                Pixmap pixmap(c, xcb_generate_id(c));
+                xcb_composite_name_window_pixmap(c, win.id, pixmap.id());
+                Picture picture(c, xcb_generate_id(c));
+                xcb_render_create_picture(c, picture.id(), pixmap.id(), format->second, 0, nullptr);
+                xcb_render_composite(
+                    c, win.depth == 32 ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC,
+                    picture.id(), XCB_NONE, dst,
+                    static_cast<std::int16_t>(part.x() - win.outer.x()),
+                    static_cast<std::int16_t>(part.y() - win.outer.y()), 0, 0,
+                    static_cast<std::int16_t>(part.x() - clipped.x()),
+                    static_cast<std::int16_t>(part.y() - clipped.y()),
+                    static_cast<std::uint16_t>(part.width()),
+                    static_cast<std::uint16_t>(part.height()));
+            }
+            const std::uint32_t noClip = XCB_NONE;
+            xcb_render_change_picture(c, dst, XCB_RENDER_CP_CLIP_MASK, &noClip);
+            result.image = s->read(s->scratch.id(), QRect(QPoint(0, 0), clipped.size()),
+                                   s->rootDepth, deadline);
+        }
+        if (result.image.isNull()) {
+            result.failure = GrabFailure::failed;
+            return result;
+        }
+        if (cursor == CursorInPicture::shown)
+            s->drawCursor(result.image, clipped.topLeft(), deadline);
+    } catch (const TimedOut&) {
+        server_.reset();
+        return {QImage(), GrabFailure::timedOut};
+    } catch (const Refused&) {
+        return {QImage(), GrabFailure::failed};
+    }
+    return result;
+}
+
+GrabResult ScreenGrabber::grabWindow(std::uint32_t window, Deadline deadline)
+{
+    std::unique_lock lock(mutex_);
+    GrabResult result;
+    Server* s = open(result.failure);
+    if (!s)
+        return result;
+    xcb_connection_t* c = s->c;
+    try {
+        s->drainEvents();
+        auto geometry =
+            await<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, window).sequence, deadline);
+        if (!geometry)
+            return {QImage(), GrabFailure::failed};
+        const xcb_window_t top = s->topLevel(window, deadline);
+        if (!s->hasComposite || top == 0) {
+            auto place = await<xcb_translate_coordinates_reply_t>(
+                c, xcb_translate_coordinates(c, window, s->root, 0, 0).sequence, deadline);
+            if (!place)
+                return {QImage(), GrabFailure::failed};
+            lock.unlock();
+            return grabScreen(
+                toQRect(place->dst_x, place->dst_y, geometry->width, geometry->height),
+                CursorInPicture::hidden, deadline);
+        }
+        QRect inside(0, 0, geometry->width, geometry->height);
+        std::uint8_t depth = geometry->depth;
+        if (top == window) {
+            inside.translate(geometry->border_width, geometry->border_width);
+        } else {
+            auto topGeometry =
+                await<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, top).sequence, deadline);
+            auto place = await<xcb_translate_coordinates_reply_t>(
+                c, xcb_translate_coordinates(c, window, top, 0, 0).sequence, deadline);
+            if (!topGeometry || !place)
+                return {QImage(), GrabFailure::failed};
+            inside.translate(place->dst_x + topGeometry->border_width,
+                             place->dst_y + topGeometry->border_width);
+            depth = topGeometry->depth;
+        }
+        if (depth != 24 && depth != 32)
+            return {QImage(), GrabFailure::failed};
+        Pixmap pixmap(c, xcb_generate_id(c));
+        xcb_composite_name_window_pixmap(c, top, pixmap.id());
+        result.image = s->read(pixmap.id(), inside, depth, deadline);
+        if (result.image.isNull())
+            result.failure = GrabFailure::failed;
+    } catch (const TimedOut&) {
+        server_.reset();
+        return {QImage(), GrabFailure::timedOut};
+    } catch (const Refused&) {
+        return {QImage(), GrabFailure::failed};
+    }
+    return result;
+}
+
+QSize ScreenGrabber::rootSize()
+{
+    std::lock_guard lock(mutex_);
+    GrabFailure failure = GrabFailure::none;
+    Server* s = open(failure);
+    if (!s)
+        return {};
+    s->drainEvents();
+    return s->rootSize;
+}
+
+bool ScreenGrabber::canLeaveWindowsOut()
+{
+    std::lock_guard lock(mutex_);
+    GrabFailure failure = GrabFailure::none;
+    Server* s = open(failure);
+    return s && s->hasComposite;
+}
+
+std::vector<std::uint32_t> ScreenGrabber::pixelWords(const QImage& image)
+{
+    const QImage rgb = image.format() == QImage::Format_RGB32
+                           ? image
+                           : image.convertToFormat(QImage::Format_RGB32);
+    const auto w = static_cast<std::size_t>(rgb.width());
+    std::vector<std::uint32_t> words(w * static_cast<std::size_t>(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
+        std::uint32_t* out = words.data() + static_cast<std::size_t>(y) * w;
+        for (std::size_t x = 0; x < w; ++x)
+            out[x] = line[x] & 0x00ffffffu;
+    }
+    return words;
+}
+
+} // namespace zevrin

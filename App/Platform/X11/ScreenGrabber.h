@@ -1,0 +1,109 @@
+#pragma once
+// The one place that reads pixels off the X server. Screenshots, text grab, the magnifier, the
+// smart highlighter, sticky ink, recording and the phone pen all take their pictures here.
+//
+// It keeps its own XCB connection, so that a grab never waits behind the toolkit's traffic and
+// may run on any thread. Three kinds of picture:
+//
+// - the raw screen: an MIT-SHM read of the root window into a shared segment that is kept and
+//   reused while it is big enough;
+// - the screen without some windows: the raw screen, except that where a left-out window lies
+//   the picture is composed again, with XRender, from the wallpaper and the Composite pixmaps of
+//   every other top-level window in stacking order. Only the left-out windows' areas are
+//   redrawn, so the cost grows with what is hidden, not with the screen;
+// - one window's own picture, from its Composite pixmap, covered windows included.
+//
+// The stacking order is cached and refreshed only after the server reported a change of the
+// root's children (we listen for SubstructureNotify); a grab with no change in between sends no
+// query for it. Without the Composite extension the left-out windows cannot be seen through:
+// the raw screen is returned and that is logged once.
+//
+// Every wait for the server is bounded by the grab's deadline. A grab that runs out of time
+// fails with `GrabFailure::timedOut`; the connection is then dropped (late replies would
+// otherwise stay queued on it) and opened again by the next grab.
+//
+// Thread-safe: every member may be called from any thread; grabs run one at a time.
+
+#include <QImage>
+#include <QRect>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zevrin {
+
+enum class GrabFailure {
+    none,
+    noConnection, // no X server to talk to
+    outside,      // the area holds no pixel of the screen
+    timedOut,     // the server did not answer within the deadline
+    failed,       // the server refused the read
+};
+
+enum class CursorInPicture { hidden, shown };
+
+struct GrabResult
+{
+    QImage image; // RGB32 for the screen, ARGB32 premultiplied for a window with alpha
+    GrabFailure failure = GrabFailure::none;
+
+    bool ok() const { return failure == GrabFailure::none && !image.isNull(); }
+};
+
+class ScreenGrabber
+{
+public:
+    using Deadline = std::chrono::steady_clock::time_point;
+    static constexpr std::chrono::milliseconds defaultBudget{2000};
+
+    // `displayName` as for XOpenDisplay; empty means $DISPLAY. Nothing is opened until the
+    // first grab.
+    explicit ScreenGrabber(std::string displayName = {});
+    ~ScreenGrabber();
+    ScreenGrabber(const ScreenGrabber&) = delete;
+    ScreenGrabber& operator=(const ScreenGrabber&) = delete;
+
+    // The grabber of the running application, on $DISPLAY.
+    static ScreenGrabber& shared();
+
+    // `area` is in root-window pixels; it is clipped to the root.
+    GrabResult grabScreen(QRect area, CursorInPicture cursor = CursorInPicture::hidden,
+                          Deadline deadline = defaultDeadline());
+
+    // The screen as it would look without the windows in `leftOut` (X window ids of top-level
+    // windows, or of client windows inside a window manager's frame, whose frame then goes
+    // too). Ids that are not on screen are ignored.
+    GrabResult grabScreenWithout(QRect area, const std::vector<std::uint32_t>& leftOut,
+                                 CursorInPicture cursor = CursorInPicture::hidden,
+                                 Deadline deadline = defaultDeadline());
+
+    // One window's own picture at its size, what covers it left out.
+    GrabResult grabWindow(std::uint32_t window, Deadline deadline = defaultDeadline());
+
+    // The root window's size in pixels; empty when no server answers.
+    QSize rootSize();
+    // Whether windows can be seen through (the Composite extension is there).
+    bool canLeaveWindowsOut();
+
+    // The picture as words 0x00RRGGBB, row by row from the top: what Core's pixel analyses
+    // take.
+    static std::vector<std::uint32_t> pixelWords(const QImage& image);
+
+    static Deadline defaultDeadline() { return std::chrono::steady_clock::now() + defaultBudget; }
+
+private:
+    struct Server;
+
+    std::mutex mutex_;
+    std::string displayName_;
+    std::unique_ptr<Server> server_; // guarded by mutex_; null until opened or after a timeout
+    bool loggedNoComposite_ = false; // guarded by mutex_
+
+    Server* open(GrabFailure& failure);
+};
+
+} // namespace zevrin

@@ -1,0 +1,144 @@
+#include "ClientWindow.h"
+#include "Foundation/Panels/Toast.h"
+#include "Overlay/ScreenCapture.h"
+#include "Overlay/Screenshots.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/X11/FloatingWindow.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "X11TestSupport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace zevrin;
+using namespace zevrin::test;
+
+namespace {
+
+const QColor clientColour(20, 160, 40);
+const QColor panelColour(250, 120, 0);
+
+class Panel : public QWidget
+{
+public:
+    explicit Panel(QRect geometry)
+    {
+        FloatingWindow::make(this, 25);
+        setAttribute(Qt::WA_TranslucentBackground, false);
+        setGeometry(geometry);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), panelColour); }
+};
+
+int countOf(const QImage& image, QColor colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xffffff) == (colour.rgb() & 0xffffff) ? 1 : 0;
+    return n;
+}
+
+struct Answer
+{
+    bool arrived = false;
+    QImage image;
+    std::optional<ScreenCapture::Failure> failure;
+};
+
+Answer captureNow(QScreen* screen, std::optional<QRectF> rect, std::vector<std::uint32_t> keep)
+{
+    Answer answer;
+    QObject context;
+    ScreenCapture::capture(screen, rect, std::move(keep), &context,
+                           [&](QImage image, std::optional<ScreenCapture::Failure> failure) {
+                               answer = {true, std::move(image), failure};
+                           });
+    EXPECT_TRUE(waitFor([&] { return answer.arrived; }));
+    return answer;
+}
+
+} // namespace
+
+TEST(ScreenCapture, KeepsOnlyTheWindowsTheCallerLists)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area(200, 300, 240, 160);
+    ClientWindow client(area, clientColour);
+    ASSERT_TRUE(client.waitUntilViewable());
+    Panel panel(QRect(260, 340, 60, 50));
+    Panel toolbar(QRect(360, 340, 40, 40));
+    panel.show();
+    toolbar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&toolbar));
+    ScreenGrabber probe;
+    ASSERT_TRUE(waitFor(
+        [&] { return countOf(probe.grabScreen(area).image, panelColour) == 60 * 50 + 40 * 40; }));
+
+    const Answer bare = captureNow(screen, QRectF(area), {});
+    ASSERT_FALSE(bare.failure);
+    EXPECT_EQ(bare.image.size(), area.size());
+    EXPECT_EQ(countOf(bare.image, panelColour), 0);
+    EXPECT_EQ(countOf(bare.image, clientColour), area.width() * area.height());
+
+    const Answer withPanel =
+        captureNow(screen, QRectF(area), {static_cast<std::uint32_t>(panel.winId()), 12345u});
+    ASSERT_FALSE(withPanel.failure);
+    EXPECT_EQ(countOf(withPanel.image, panelColour), 60 * 50);
+}
+
+TEST(ScreenCapture, TakesTheWholeDisplayOrFailsForAnAreaOutsideIt)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const Answer whole = captureNow(screen, std::nullopt, {});
+    ASSERT_FALSE(whole.failure);
+    EXPECT_EQ(whole.image.size(), screen->geometry().size() * screen->devicePixelRatio());
+
+    const Answer outside = captureNow(screen, QRectF(-500, -500, 100, 100), {});
+    ASSERT_TRUE(outside.failure);
+    EXPECT_EQ(outside.failure->kind(), ScreenCapture::Failure::Case::noImage);
+    EXPECT_TRUE(ScreenCapture::displayID(screen).has_value());
+}
+
+TEST(Screenshots, WritesAPngOfTheDisplayAndOffersItOnTheClipboard)
+{
+    QTemporaryDir home;
+    Screenshots::Hooks hooks;
+    hooks.screenUnderMouse = [] { return QGuiApplication::primaryScreen(); };
+    hooks.inkHidden = [] { return true; };
+    Screenshots shots(hooks);
+    ManualClock clock;
+    Toast toast(clock);
+    shots.toast = &toast;
+    shots.userDirs = [&] {
+        RecordingsFolder::UserDirs dirs;
+        dirs.home = home.path().toStdString();
+        dirs.configHome = dirs.home / ".config";
+        return dirs;
+    };
+    const QDateTime when(QDate(2026, 3, 5), QTime(14, 7, 9));
+    shots.now = [&] { return when; };
+    QStringList saved;
+    QObject::connect(&shots, &Screenshots::saved, [&](const QString& p) { saved << p; });
+    shots.takeScreenshot();
+    shots.takeScreenshot();
+    ASSERT_TRUE(waitFor([&] { return saved.size() == 2; }));
+    EXPECT_TRUE(saved[0].endsWith("Pictures/Zevrin/Zevrin_20260305_140709.png"));
+    EXPECT_TRUE(saved[1].endsWith("Pictures/Zevrin/Zevrin_20260305_140709 2.png"));
+    const QSize display = QGuiApplication::primaryScreen()->size();
+    for (const QString& path : saved)
+        EXPECT_EQ(QImage(path, "PNG").size(), display);
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_TRUE(mime->hasFormat(QStringLiteral("image/png")));
+}

@@ -1,0 +1,138 @@
+#include "Platform/X11/ScreenGrabber.h"
+#include "ClientWindow.h"
+#include "Platform/X11/FloatingWindow.h"
+#include "X11TestSupport.h"
+
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace zevrin;
+using namespace zevrin::test;
+
+namespace {
+
+const QColor clientColour(20, 60, 200);
+const QColor ourColour(250, 0, 250);
+
+// One of the application's own floating windows, opaque.
+class OurWindow : public QWidget
+{
+public:
+    explicit OurWindow(QRect geometry)
+    {
+        FloatingWindow::make(this, 25);
+        setAttribute(Qt::WA_TranslucentBackground, false);
+        setGeometry(geometry);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ourColour); }
+};
+
+int countOf(const QImage& image, QColor colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xffffff) == (colour.rgb() & 0xffffff) ? 1 : 0;
+    return n;
+}
+
+class ScreenGrabberTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(client.waitUntilViewable());
+        ours.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+        ours.raise();
+        // The compositor paints a frame later than the server reports the window.
+        ASSERT_TRUE(waitFor(
+            [&] { return countOf(grabber.grabScreen(area).image, ourColour) == 100 * 80; }));
+    }
+
+    const QRect area{100, 100, 300, 200};
+    ClientWindow client{area, clientColour};
+    OurWindow ours{QRect(150, 150, 100, 80)};
+    ScreenGrabber grabber;
+};
+
+} // namespace
+
+TEST_F(ScreenGrabberTest, LeavesOutOurWindowsAndShowsTheClientBeneath)
+{
+    const auto ourId = static_cast<std::uint32_t>(ours.winId());
+    const GrabResult raw = grabber.grabScreen(area);
+    ASSERT_TRUE(raw.ok());
+    EXPECT_EQ(raw.image.size(), area.size());
+    EXPECT_EQ(raw.image.pixelColor(100, 90).rgb(), ourColour.rgb());
+
+    const GrabResult without = grabber.grabScreenWithout(area, {ourId, 0x7ffffff0u});
+    ASSERT_TRUE(without.ok());
+    EXPECT_EQ(without.image.size(), area.size());
+    EXPECT_EQ(countOf(without.image, ourColour), 0);
+    EXPECT_EQ(countOf(without.image, clientColour), area.width() * area.height());
+
+    // Kept: nothing left out, so ours is in it.
+    const GrabResult kept = grabber.grabScreenWithout(area, {});
+    EXPECT_EQ(countOf(kept.image, ourColour), 100 * 80);
+}
+
+TEST_F(ScreenGrabberTest, SeesChangesOfTheWindowsBetweenGrabs)
+{
+    const auto ourId = static_cast<std::uint32_t>(ours.winId());
+    EXPECT_GT(countOf(grabber.grabScreenWithout(area, {ourId}).image, clientColour), 0);
+    client.unmap();
+    ASSERT_TRUE(
+        waitFor([&] { return countOf(grabber.grabScreen(area).image, clientColour) == 0; }));
+    // Where ours was, the client no longer shows either.
+    const QImage after = grabber.grabScreenWithout(area, {ourId}).image;
+    EXPECT_EQ(countOf(after, clientColour), 0);
+    EXPECT_EQ(countOf(after, ourColour), 0);
+}
+
+TEST_F(ScreenGrabberTest, GivesAWindowsOwnPictureAndTheCursorWhenAsked)
+{
+    const GrabResult window = grabber.grabWindow(client.id());
+    ASSERT_TRUE(window.ok());
+    EXPECT_EQ(window.image.size(), area.size());
+    // Ours covers part of it on screen, not in its own picture.
+    EXPECT_EQ(countOf(window.image, clientColour), area.width() * area.height());
+
+    fakeMotion(QPoint(300, 250));
+    QTest::qWait(50);
+    const QRect underPointer(280, 230, 40, 40);
+    EXPECT_EQ(countOf(grabber.grabScreen(underPointer).image, clientColour), 40 * 40);
+    EXPECT_LT(countOf(grabber.grabScreen(underPointer, CursorInPicture::shown).image, clientColour),
+              40 * 40);
+}
+
+TEST_F(ScreenGrabberTest, ClipsToTheScreenAndRefusesAnAreaOutsideIt)
+{
+    const QSize root = grabber.rootSize();
+    ASSERT_FALSE(root.isEmpty());
+    const GrabResult edge = grabber.grabScreen(QRect(root.width() - 10, 0, 50, 20));
+    ASSERT_TRUE(edge.ok());
+    EXPECT_EQ(edge.image.size(), QSize(10, 20));
+    EXPECT_EQ(grabber.grabScreen(QRect(root.width() + 5, 0, 50, 20)).failure, GrabFailure::outside);
+    EXPECT_EQ(grabber.grabWindow(0x7ffffff0u).failure, GrabFailure::failed);
+}
+
+TEST(ScreenGrabber, FailsWithoutAServer)
+{
+    ScreenGrabber nowhere(":4242");
+    EXPECT_EQ(nowhere.grabScreen(QRect(0, 0, 10, 10)).failure, GrabFailure::noConnection);
+}
+
+TEST(ScreenGrabber, PixelWordsHaveNoAlphaByte)
+{
+    QImage image(3, 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(10, 20, 30));
+    const auto words = ScreenGrabber::pixelWords(image);
+    ASSERT_EQ(words.size(), 6u);
+    for (std::uint32_t w : words)
+        EXPECT_EQ(w, 0x000a141eu);
+}
