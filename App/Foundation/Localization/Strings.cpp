@@ -71,6 +71,7 @@ constexpr std::string_view allKeys[] = {
     "No text found in that area",
     "Text copied",
     "Couldn't read text",
+    "The text recogniser isn't available.",
     "Screenshot failed",
     "Screenshot saved and copied",
     "Allow Screen Recording for Zevrin",

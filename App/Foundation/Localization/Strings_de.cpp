@@ -92,6 +92,7 @@ constexpr Row rows[] = {
     {"No text found in that area", "In diesem Bereich wurde kein Text gefunden"},
     {"Text copied", "Text kopiert"},
     {"Couldn't read text", "Text konnte nicht gelesen werden"},
+    {"The text recogniser isn't available.", "Die Texterkennung ist nicht verfügbar."},
     {"Screenshot failed", "Screenshot fehlgeschlagen"},
     {"Screenshot saved and copied", "Screenshot gesichert und kopiert"},
     {"Allow Screen Recording for Zevrin", "Bildschirmaufnahme für Zevrin erlauben"},

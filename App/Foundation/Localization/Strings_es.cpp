@@ -90,6 +90,7 @@ constexpr Row rows[] = {
     {"No text found in that area", "No hay texto en esa zona"},
     {"Text copied", "Texto copiado"},
     {"Couldn't read text", "No se ha podido leer el texto"},
+    {"The text recogniser isn't available.", "El reconocimiento de texto no está disponible."},
     {"Screenshot failed", "No se ha podido hacer la captura"},
     {"Screenshot saved and copied", "Captura guardada y copiada"},
     {"Allow Screen Recording for Zevrin", "Permite que Zevrin grabe la pantalla"},

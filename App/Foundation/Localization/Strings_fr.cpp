@@ -94,6 +94,7 @@ constexpr Row rows[] = {
     {"No text found in that area", "Aucun texte trouvé dans cette zone"},
     {"Text copied", "Texte copié"},
     {"Couldn't read text", "Impossible de lire le texte"},
+    {"The text recogniser isn't available.", "La reconnaissance de texte n'est pas disponible."},
     {"Screenshot failed", "Échec de la capture d'écran"},
     {"Screenshot saved and copied", "Capture enregistrée et copiée"},
     {"Allow Screen Recording for Zevrin", "Autoriser l'enregistrement de l'écran pour Zevrin"},

@@ -93,6 +93,7 @@ constexpr Row rows[] = {
     {"No text found in that area", "इस हिस्से में कोई टेक्स्ट नहीं मिला"},
     {"Text copied", "टेक्स्ट कॉपी हो गया"},
     {"Couldn't read text", "टेक्स्ट पढ़ा नहीं जा सका"},
+    {"The text recogniser isn't available.", "टेक्स्ट पहचानने की सुविधा उपलब्ध नहीं है।"},
     {"Screenshot failed", "स्क्रीनशॉट नहीं लिया जा सका"},
     {"Screenshot saved and copied", "स्क्रीनशॉट सेव और कॉपी हो गया"},
     {"Allow Screen Recording for Zevrin", "Zevrin के लिए स्क्रीन रिकॉर्डिंग की अनुमति दें"},

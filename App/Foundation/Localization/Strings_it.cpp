@@ -91,6 +91,7 @@ constexpr Row rows[] = {
     {"No text found in that area", "Nessun testo trovato in quest'area"},
     {"Text copied", "Testo copiato"},
     {"Couldn't read text", "Impossibile leggere il testo"},
+    {"The text recogniser isn't available.", "Il riconoscimento del testo non è disponibile."},
     {"Screenshot failed", "Screenshot non riuscito"},
     {"Screenshot saved and copied", "Screenshot salvato e copiato"},
     {"Allow Screen Recording for Zevrin", "Consenti la registrazione dello schermo a Zevrin"},

@@ -91,6 +91,7 @@ constexpr Row rows[] = {
     {"No text found in that area", "Nenhum texto encontrado nessa área"},
     {"Text copied", "Texto copiado"},
     {"Couldn't read text", "Não foi possível ler o texto"},
+    {"The text recogniser isn't available.", "O reconhecimento de texto não está disponível."},
     {"Screenshot failed", "Falha na captura de tela"},
     {"Screenshot saved and copied", "Captura salva e copiada"},
     {"Allow Screen Recording for Zevrin", "Permita a gravação de tela para o Zevrin"},
