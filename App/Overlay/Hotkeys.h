@@ -1,0 +1,144 @@
+#pragma once
+// Global shortcuts (Ctrl+Alt+letter) and hold-to-draw.
+//
+// `HotkeyCenter` grabs each chord on the root window through the event-tap thread's connection.
+// An exclusive key grab comes first; when another program already holds the chord (the server
+// answers BadAccess) the chord is watched instead through XInput 2 raw key presses, which arrive
+// whatever grabs exist: the shortcut then works in Zevrin while the other program acts on it
+// too ("shared"). The user is told once, a little after a pass of registrations, which shortcuts
+// are shared.
+//
+// Threads: registration, the actions, the note and `actions_` belong to the main thread; the
+// chord tables below `taps_` belong to the event-tap thread, whose key handler only hands the
+// shortcut's id to the main thread.
+//
+// `ModifierHold` reports a hold of Ctrl and Alt alone: polled 30 times a second on the tap
+// thread, it begins after `delay` seconds unless another key was pressed meanwhile, pauses while
+// a mouse button is down, and ends when Ctrl or Alt is let go or Shift or Super joins. Its
+// decision logic (`tick`) takes the keyboard state and the time from outside, so tests drive it
+// with a fake state and a manual clock; `onBegin`, `onEnd` and `canBegin` run on the main
+// thread.
+
+#include "Overlay/TapThread.h"
+#include "Platform/Runtime/Clock.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zevrin {
+
+class HotkeyCenter
+{
+public:
+    static constexpr double sharedNoteSeconds = 2.0;
+    static constexpr double failedNoteSeconds = 10.5;
+    static constexpr double noteShownSeconds = 8;
+
+    static HotkeyCenter& shared();
+    explicit HotkeyCenter(TapThread& taps = TapThread::shared(), Clock& clock = Clock::system());
+    ~HotkeyCenter();
+    HotkeyCenter(const HotkeyCenter&) = delete;
+    HotkeyCenter& operator=(const HotkeyCenter&) = delete;
+
+    // Ctrl+Alt with the key of `keysym` (a lower-case letter's keysym is its ASCII code). True
+    // when the chord is grabbed, exclusively or shared; false when neither worked. Registering
+    // an id again replaces its action. Main thread.
+    bool registerControlOption(std::uint32_t keysym, std::uint32_t id,
+                               std::function<void()> action);
+    void unregisterAll();
+
+    // "Ctrl+Alt+D"; a key that is not a letter shows as "#" and its number.
+    static QString chordName(std::uint32_t keysym);
+    static QString letter(std::uint32_t keysym);
+
+    const std::vector<QString>& sharedShortcuts() const { return shared_; }
+    int failedCount() const { return failedCount_; }
+
+    // Shows the shared-shortcut note; by default the toast under the pointer.
+    std::function<void(const QString& title, const QString& detail)> showNote;
+
+private:
+    void queueSharedNote();
+    void showSharedNote();
+    void handle(const X11::InputEvent& event);
+
+    TapThread& taps_;
+    Clock& clock_;
+    std::unique_ptr<QObject> guard_ = std::make_unique<QObject>();
+    // Main thread:
+    std::map<std::uint32_t, std::function<void()>> actions_;
+    std::vector<QString> shared_;
+    int failedCount_ = 0;
+    bool sharedNoteQueued_ = false;
+    // Event-tap thread:
+    int handler_ = 0;
+    std::map<std::uint32_t, std::uint32_t> exclusiveIds_; // keysym -> id
+    std::map<std::uint32_t, std::uint32_t> sharedIds_;
+    bool listeningRaw_ = false;
+};
+
+// The keyboard and mouse as the hold detector sees them at one tick.
+struct HoldInput
+{
+    std::uint16_t modifiers = 0;     // X state mask
+    std::set<std::uint8_t> keysDown; // non-modifier key codes
+    bool mouseDown = false;
+};
+
+class ModifierHold
+{
+public:
+    static constexpr double pollSeconds = 1.0 / 30;
+
+    // How the hold's calls reach the main thread: queued from the tap thread (`canBegin` asked
+    // with a time limit), or in place for tests that call `tick` themselves.
+    enum class MainCalls { queued, inPlace };
+    static constexpr double canBeginWithinSeconds = 0.15;
+
+    // `now` gives seconds on a monotonic clock (the steady clock when empty).
+    explicit ModifierHold(std::function<double()> now = {}, MainCalls calls = MainCalls::queued);
+    ~ModifierHold();
+    ModifierHold(const ModifierHold&) = delete;
+    ModifierHold& operator=(const ModifierHold&) = delete;
+
+    std::function<void()> onBegin;
+    std::function<void()> onEnd;
+    std::function<bool()> canBegin;
+    double delay = 0.35;
+
+    // Starts, or restarts, the polling on the event-tap thread.
+    void start(TapThread& taps = TapThread::shared());
+    void stop();
+
+    // One poll with what the keyboard and mouse show now. Event-tap thread (or a test).
+    void tick(const HoldInput& input);
+    bool isActive() const { return isActive_; }
+
+private:
+    void callMain(const std::function<void()>& call);
+    bool mayBegin();
+
+    std::function<double()> now_;
+    MainCalls calls_;
+    TapThread* taps_ = nullptr;
+    int timer_ = 0;
+    std::set<std::uint8_t> modifierCodes_;
+    std::unique_ptr<QObject> guard_ = std::make_unique<QObject>();
+    // Event-tap thread:
+    bool isActive_ = false;
+    std::optional<double> heldSince_;
+    bool cancelled_ = false;
+    bool mouseBusy_ = false;
+    std::set<std::uint8_t> keysAtStart_;
+};
+
+} // namespace zevrin

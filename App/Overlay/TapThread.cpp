@@ -1,0 +1,177 @@
+#include "Overlay/TapThread.h"
+
+#include "Platform/Runtime/Log.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <future>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace zevrin {
+
+TapThread& TapThread::shared()
+{
+    static TapThread instance;
+    return instance;
+}
+
+TapThread::TapThread()
+{
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeRead_ = fds[0];
+        wakeWrite_ = fds[1];
+    }
+    std::promise<void> started;
+    auto ready = started.get_future();
+    thread_ = std::thread([this, &started] {
+        pthread_setname_np(pthread_self(), "Zevrin event t"); // the kernel keeps 15 bytes
+        connection_ = X11::TapConnection::open();
+        if (!connection_)
+            Log::error("event taps: no X connection");
+        started.set_value();
+        run();
+    });
+    threadId_ = thread_.get_id();
+    ready.wait();
+}
+
+TapThread::~TapThread()
+{
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = true;
+    }
+    wake();
+    if (thread_.joinable())
+        thread_.join();
+    connection_.reset();
+    if (wakeRead_ >= 0)
+        ::close(wakeRead_);
+    if (wakeWrite_ >= 0)
+        ::close(wakeWrite_);
+}
+
+bool TapThread::isTapThread() const
+{
+    return std::this_thread::get_id() == threadId_;
+}
+
+void TapThread::wake()
+{
+    const char byte = 1;
+    if (wakeWrite_ >= 0) {
+        // A full pipe already means "wake up".
+        [[maybe_unused]] const auto written = ::write(wakeWrite_, &byte, 1);
+    }
+}
+
+void TapThread::perform(std::function<void()> work)
+{
+    {
+        std::lock_guard guard(mutex_);
+        work_.push_back(std::move(work));
+    }
+    wake();
+}
+
+void TapThread::sync(const std::function<void()>& work)
+{
+    if (isTapThread()) {
+        work();
+        return;
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    perform([&] {
+        work();
+        done.set_value();
+    });
+    finished.wait();
+}
+
+int TapThread::addHandler(Handler handler)
+{
+    const int id = nextId_++;
+    handlers_.emplace_back(id, std::move(handler));
+    return id;
+}
+
+void TapThread::removeHandler(int id)
+{
+    std::erase_if(handlers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+int TapThread::addTimer(double seconds, std::function<void()> tick)
+{
+    const int id = nextId_++;
+    const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+    timers_.push_back({id, interval, std::chrono::steady_clock::now() + interval, std::move(tick)});
+    return id;
+}
+
+void TapThread::removeTimer(int id)
+{
+    std::erase_if(timers_, [id](const Timer& timer) { return timer.id == id; });
+}
+
+void TapThread::run()
+{
+    for (;;) {
+        std::vector<std::function<void()>> work;
+        {
+            std::lock_guard guard(mutex_);
+            if (stopping_)
+                return;
+            work.swap(work_);
+        }
+        for (auto& item : work)
+            item();
+        // Timers and handlers may read replies, which queues events inside XCB where poll()
+        // cannot see them; draining last keeps none waiting.
+
+        const auto now = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < timers_.size(); ++i) {
+            if (timers_[i].due <= now) {
+                timers_[i].due = now + timers_[i].interval;
+                auto tick = timers_[i].tick; // the tick may remove its own timer
+                tick();
+            }
+        }
+        if (connection_) {
+            // A handler may add or remove handlers; it works on a copy of the list.
+            const auto handlers = handlers_;
+            if (!connection_->drain([&](const X11::InputEvent& event) {
+                    for (const auto& entry : handlers)
+                        entry.second(event);
+                })) {
+                Log::error("event taps: the X connection broke");
+                connection_.reset();
+            }
+            if (connection_)
+                connection_->flush();
+        }
+
+        int timeoutMs = -1;
+        for (const Timer& timer : timers_) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  timer.due - std::chrono::steady_clock::now())
+                                  .count();
+            const int ms = static_cast<int>(std::clamp<long long>(left, 0, 60000));
+            timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+        }
+
+        pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {connection_ ? connection_->fd() : -1, POLLIN, 0}};
+        ::poll(fds, 2, timeoutMs);
+        if ((fds[0].revents & POLLIN) != 0) {
+            char buffer[64];
+            while (::read(wakeRead_, buffer, sizeof buffer) > 0) {
+            }
+        }
+    }
+}
+
+} // namespace zevrin

@@ -1,0 +1,127 @@
+#pragma once
+// The event-tap thread "Zevrin event taps": one thread for the whole run, with its own X
+// connection, that sees the keyboard and mouse grabs of the board escape, the global shortcuts
+// and the right-click grab. Grab callbacks answer on this thread, so a busy user interface never
+// holds a grabbed key or a frozen pointer for long; work that touches the interface is handed
+// to the main thread, either without waiting or through `askMain` with a time limit.
+//
+// The loop waits on two things: the X connection and a wake-up pipe for work posted with
+// `perform`. Handlers are added and removed on this thread only (through `perform`).
+//
+// `askMain` decides, under one lock, between "the main thread began the closure" and "the caller
+// gave up": the closure runs to the end with its value delivered, or never runs at all. A closure
+// that the main thread reaches after the caller gave up is dropped, never run late.
+
+#include "Platform/Runtime/Dispatch.h"
+#include "Platform/X11/TapConnection.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace zevrin {
+
+class TapThread
+{
+public:
+    using Handler = std::function<void(const X11::InputEvent&)>;
+
+    // Created at the first use and kept for the rest of the run; the thread runs when this
+    // returns.
+    static TapThread& shared();
+    ~TapThread();
+    TapThread(const TapThread&) = delete;
+    TapThread& operator=(const TapThread&) = delete;
+
+    // Runs `work` on the tap thread, after the current event or callback.
+    void perform(std::function<void()> work);
+    // Runs `work` on the tap thread and waits for it; runs it at once on the tap thread itself.
+    void sync(const std::function<void()>& work);
+    bool isTapThread() const;
+
+    // The thread's own connection; null without an X server. Tap thread only.
+    X11::TapConnection* connection() { return connection_.get(); }
+    // Every X event goes to each handler in the order they were added. Tap thread only.
+    int addHandler(Handler handler);
+    void removeHandler(int id);
+    // Calls `tick` every `seconds` on the tap thread until removed. Tap thread only.
+    int addTimer(double seconds, std::function<void()> tick);
+    void removeTimer(int id);
+
+    // Runs `ask` on the main thread and returns its value, or nothing when the main thread did
+    // not begin running it within `seconds`. On the main thread it runs `ask` at once.
+    template <class T> static std::optional<T> askMain(double seconds, std::function<T()> ask);
+
+private:
+    TapThread();
+    void run();
+    void wake();
+
+    struct Timer
+    {
+        int id;
+        std::chrono::steady_clock::duration interval;
+        std::chrono::steady_clock::time_point due;
+        std::function<void()> tick;
+    };
+
+    std::thread thread_;
+    std::thread::id threadId_;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::mutex mutex_; // guards work_ and stopping_
+    std::vector<std::function<void()>> work_;
+    bool stopping_ = false;
+    // Tap thread only:
+    std::unique_ptr<X11::TapConnection> connection_;
+    std::vector<std::pair<int, Handler>> handlers_;
+    std::vector<Timer> timers_;
+    int nextId_ = 1;
+};
+
+template <class T> std::optional<T> TapThread::askMain(double seconds, std::function<T()> ask)
+{
+    if (Dispatch::isMainThread())
+        return ask();
+    enum class State { waiting, started, abandoned, done };
+    struct Shared
+    {
+        std::mutex lock;
+        std::condition_variable finished;
+        State state = State::waiting;
+        std::optional<T> result;
+    };
+    auto box = std::make_shared<Shared>();
+    Dispatch::main(nullptr, [box, ask = std::move(ask)] {
+        {
+            std::lock_guard guard(box->lock);
+            if (box->state == State::abandoned)
+                return;
+            box->state = State::started;
+        }
+        T value = ask();
+        std::lock_guard guard(box->lock);
+        box->result = std::move(value);
+        box->state = State::done;
+        box->finished.notify_all();
+    });
+    std::unique_lock guard(box->lock);
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(seconds));
+    box->finished.wait_until(guard, limit, [&] { return box->state == State::done; });
+    if (box->state == State::waiting) {
+        box->state = State::abandoned;
+        return std::nullopt;
+    }
+    // Begun in time: it is allowed to finish.
+    box->finished.wait(guard, [&] { return box->state == State::done; });
+    return std::move(box->result);
+}
+
+} // namespace zevrin
