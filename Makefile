@@ -1,6 +1,8 @@
 # The two commands of the README. Both install what is missing first; the build folder is
-# configured once and CMake re-runs itself when the source list changes.
-BUILD ?= build
+# configured once (CMakePresets.json) and CMake re-runs itself when the source list changes.
+# PRESET=ci builds with warnings as errors in build-ci/ (.ci/run does).
+PRESET ?= dev
+BUILD := $(if $(filter ci,$(PRESET)),build-ci,build)
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps build run test clean
@@ -11,7 +13,7 @@ deps:
 	scripts/install-deps
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja
+	cmake --preset $(PRESET)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -19,8 +21,16 @@ build: deps $(BUILD)/build.ninja
 run: build
 	$(BUILD)/zevrin
 
+# Every test in the private desktop, then the X11 tests once more on a desktop without a
+# compositor, where transparent windows look and behave differently.
 test: build
-	scripts/test-env ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@failed=""; \
+	scripts/test-env ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) \
+	    || failed="$$failed\n  the tests (desktop with a compositor)"; \
+	echo "--- The X11 tests again, without a compositor"; \
+	scripts/test-env --no-compositor ctest --test-dir $(BUILD) --output-on-failure -L x11 \
+	    || failed="$$failed\n  the X11 tests without a compositor"; \
+	if [ -n "$$failed" ]; then printf "make test: failures in$$failed\n" >&2; exit 1; fi
 
 clean:
 	rm -rf $(BUILD)

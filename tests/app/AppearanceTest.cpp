@@ -88,7 +88,7 @@ TEST(Appearance, ChangesAreAnnouncedAndRepaintViews)
     view.resize(20, 20);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.paints > 0; }, 2000));
     const int paintsBefore = view.paints;
 
     appearance.refresh(); // nothing changed
@@ -108,12 +108,16 @@ TEST(Appearance, ChangesAreAnnouncedAndRepaintViews)
 
 TEST(Appearance, ReadsTheThemeFromTheUserDefaults)
 {
+    // The shared instance may already exist (made by an earlier test in this process): a
+    // changed setting counts once applied.
     ASSERT_TRUE(UserDefaults::standard().setInteger("theme", 2));
+    Appearance::apply();
     EXPECT_TRUE(Appearance::isDark());
     ASSERT_TRUE(UserDefaults::standard().setInteger("theme", 1));
     Appearance::apply();
     EXPECT_FALSE(Appearance::isDark());
     UserDefaults::standard().remove("theme");
+    Appearance::apply();
 }
 
 TEST(Appearance, NoSessionBusMeansNoSystemAnswer)

@@ -71,7 +71,7 @@ TEST(ScreenSpace, FindsTheScreenUnderAPoint)
 TEST(ScreenSpace, NoScreensLeavesXAndMirrorsAroundZero)
 {
     const ScreenSpace space({});
-    EXPECT_EQ(space.fromQt(QPointF(5, 7)), Point(5, -7));
+    EXPECT_EQ(space.fromQt(QPointF(5, 7)), (Point{5, -7}));
     EXPECT_TRUE(space.frames().empty());
 }
 
@@ -81,5 +81,6 @@ TEST(ScreenSpace, CurrentUsesThePrimaryScreen)
     ASSERT_NE(primary, nullptr);
     const QRect g = primary->geometry();
     EXPECT_EQ(ScreenSpace::frame(primary), Rect(0, 0, g.width(), g.height()));
-    EXPECT_EQ(ScreenSpace::current().fromQt(QPointF(g.topLeft())), Point(0, g.height()));
+    EXPECT_EQ(ScreenSpace::current().fromQt(QPointF(g.topLeft())),
+              (Point{0, static_cast<double>(g.height())}));
 }

@@ -58,7 +58,9 @@ Kind kindOf(const SettingsValue& v)
 // and no typed getter answers for another type.
 TEST_F(UserDefaults, KeepsEveryTypeApart)
 {
-    const QByteArray bytes("\x00\xff\x01 not text", 14);
+    // Bytes that are not text, a zero byte first; the length comes from the literal itself.
+    static constexpr char raw[] = "\x00\xff\x01 not text";
+    const QByteArray bytes(raw, sizeof raw - 1);
     struct Case
     {
         const char* key;

@@ -1,8 +1,36 @@
+#include "QtTestMain.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Set before main() by the static NeedsTestDesktop of an executable that asks for it.
+bool& needsTestDesktop()
+{
+    static bool needs = false;
+    return needs;
+}
+
+// scripts/test-env names the display it started in ZEVRIN_TEST_DESKTOP.
+bool insideTestDesktop()
+{
+    const char* desktop = std::getenv("ZEVRIN_TEST_DESKTOP");
+    const char* display = std::getenv("DISPLAY");
+    return desktop && display && *desktop && std::strcmp(desktop, display) == 0;
+}
+
+} // namespace
+
+zevrin::test::NeedsTestDesktop::NeedsTestDesktop()
+{
+    needsTestDesktop() = true;
+}
 
 int main(int argc, char** argv)
 {
@@ -10,6 +38,15 @@ int main(int argc, char** argv)
     // Listing the tests (ctest's discovery) must work without a display.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
+
+    if (needsTestDesktop() && !insideTestDesktop()) {
+        std::fprintf(stderr,
+                     "%s: these tests move the pointer, take the keyboard focus and change the "
+                     "monitors of a real X display, so they run only inside the private test "
+                     "desktop:\n    scripts/test-env ctest --test-dir build -L x11\n",
+                     argc > 0 ? argv[0] : "test");
+        return 1;
+    }
 
     // Tests never read or write the user's own settings.
     QTemporaryDir home;

@@ -76,7 +76,7 @@ TEST(Toast, TakesAClickWithoutTakingTheFocus)
                [&] { ++clicks; });
     clock.advance(0.2);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(toast.panel()));
-    QTest::qWait(100);
+    ASSERT_TRUE(syncWithServer());
     EXPECT_EQ(QGuiApplication::focusWindow(), active.windowHandle());
 
     click(toast.panel()->geometry().center());

@@ -20,10 +20,7 @@ namespace {
 
 bool waitForScreenCount(qsizetype count)
 {
-    QDeadlineTimer deadline(10000);
-    while (QGuiApplication::screens().size() != count && !deadline.hasExpired())
-        QTest::qWait(20);
-    return QGuiApplication::screens().size() == count;
+    return waitFor([count] { return QGuiApplication::screens().size() == count; }, 10000);
 }
 
 // The name and id of the output that shows the whole test display.

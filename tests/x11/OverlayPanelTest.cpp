@@ -151,7 +151,7 @@ TEST_F(OverlayPanel, ClicksPassThroughUntilDrawModeTakesThePointerAndFocus)
     Manager overlay(Manager::Creation::withPanels);
     auto& entry = overlay.entries().begin()->second;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
-    QTest::qWait(100);
+    ASSERT_TRUE(syncWithServer());
     // The panel lies above the client, and yet the click reaches the client.
     EXPECT_GT(stackPosition(entry.panel->windowNumber()),
               stackPosition(static_cast<std::uint32_t>(client.winId())));
@@ -182,6 +182,8 @@ TEST_F(OverlayPanel, ClicksPassThroughUntilDrawModeTakesThePointerAndFocus)
 
 TEST_F(OverlayPanel, TheCompositedScreenShowsInkBlendedOverTheWallpaper)
 {
+    if (!testDesktopHasCompositor())
+        GTEST_SKIP() << "blending needs a compositor; the test desktop runs without one";
     ASSERT_TRUE(zevrin::KeyboardFocus::compositorRunning());
     const QColor wallpaper(0x30, 0x60, 0xc0);
     const QPoint empty(1500, 900);
@@ -239,7 +241,6 @@ TEST_F(OverlayPanel, FocusGoesBackToTheClientAfterMovingBetweenPanels)
     Manager overlay(Manager::Creation::withPanels);
     ASSERT_EQ(overlay.entries().size(), 2u);
     fakeMotion({300, 300});
-    QTest::qWait(50);
     overlay.setTool(Tool::pen);
     ASSERT_TRUE(waitFor([&] { return current() != focusBefore; }));
     // A stroke on the other display hands the focus to that display's panel.

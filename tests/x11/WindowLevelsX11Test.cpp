@@ -57,7 +57,7 @@ void showAndWait(QWidget& w)
 {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTest::qWait(50);
+    ASSERT_TRUE(syncWithServer());
 }
 
 } // namespace
@@ -85,7 +85,7 @@ TEST(WindowLevels, StacksRealWindowsByLevelOnTheServer)
     EXPECT_LT(pos[2], pos[3]);
 
     WindowLevels::shared().raise(&panel);
-    QTest::qWait(50);
+    ASSERT_TRUE(syncWithServer());
     pos = stackPositions({&secondPanel, &panel, &dialog});
     EXPECT_LT(pos[0], pos[1]);
     EXPECT_LT(pos[1], pos[2]);
