@@ -441,4 +441,10 @@ const std::vector<std::pair<InkStrokePtr, double>>& InkCanvasView::fadingStrokes
     return fading_->strokes();
 }
 
+bool InkCanvasView::continueFading(const InkStrokePtr& stroke,
+                                   const std::vector<InkStrokePtr>& pieces)
+{
+    return fading_->replace(stroke, pieces);
+}
+
 } // namespace zevrin
