@@ -130,6 +130,7 @@ void InkCanvasView::toolChanged()
     refreshRing();
     for (CanvasTool* tool : tools_->all())
         tool->toolChanged();
+    tools_->rightGrab.toolChanged();
     markAllDirty();
 }
 
