@@ -136,7 +136,7 @@ TEST_F(EraserTool, StrokeEraserDragTakesWholeStrokesAndOneUndoBringsThemBack)
     const InkStrokePtr c = putLine(view, {100, 400}, {300, 400});
     overlay->history.clear();
 
-    drag(view, {{200, 50}, {200, 250}});
+    drag(view, {{200, 50}, {200, 100}, {200, 200}, {200, 250}});
     EXPECT_EQ(view.strokes(), std::vector<InkStrokePtr>{c});
     overlay->undo();
     EXPECT_EQ(view.strokes(), (std::vector<InkStrokePtr>{a, b, c}));
