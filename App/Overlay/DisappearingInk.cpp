@@ -74,6 +74,19 @@ void DisappearingInk::tick()
     cancel();
 }
 
+bool DisappearingInk::replace(const InkStrokePtr& stroke, const std::vector<InkStrokePtr>& pieces)
+{
+    const auto found = std::find_if(fading_.begin(), fading_.end(),
+                                    [&](const auto& entry) { return entry.first == stroke; });
+    if (found == fading_.end())
+        return false;
+    const double alpha = found->second;
+    fading_.erase(found);
+    for (const InkStrokePtr& piece : pieces)
+        fading_.emplace_back(piece, alpha);
+    return true;
+}
+
 void DisappearingInk::stop()
 {
     for (auto& [stroke, alpha] : fading_) {

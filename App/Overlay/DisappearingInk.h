@@ -31,6 +31,9 @@ public:
 
     void start(const std::vector<InkStrokePtr>& strokes);
     void stop();
+    // Puts `pieces` in the place of a fading stroke, each with the stroke's starting alpha, so
+    // they go on fading with it. False when the stroke is not fading.
+    bool replace(const InkStrokePtr& stroke, const std::vector<InkStrokePtr>& pieces);
     // One step of the fade.
     void tick();
     // The fading strokes with the alpha their colour had when fading began.

@@ -1,5 +1,7 @@
 #include "Overlay/EraserTool.h"
 
+#include "Core/Ink/Eraser.h"
+
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
 
@@ -79,10 +81,93 @@ std::optional<BrushRing::Look> EraserTool::ringLook() const
                            std::nullopt};
 }
 
-void EraserTool::erase(Point) {}
+namespace {
 
-void EraserTool::strokeErase(Point) {}
+bool holds(const std::vector<InkStrokePtr>& list, const InkStrokePtr& stroke)
+{
+    return std::find(list.begin(), list.end(), stroke) != list.end();
+}
 
-void EraserTool::recordErase(std::vector<InkStrokePtr>) {}
+} // namespace
+
+double EraserTool::radius() const
+{
+    return ToolRules::eraserDiameter(overlay().penSize()) * 0.5;
+}
+
+void EraserTool::erase(Point at)
+{
+    const std::vector<InkStrokePtr>& strokes = canvas().strokes();
+    if (strokes.empty())
+        return;
+    const double r = radius();
+    std::vector<InkStrokePtr> output;
+    output.reserve(strokes.size());
+    Rect dirty = Rect::null();
+    bool changed = false;
+    for (const InkStrokePtr& stroke : strokes) {
+        std::optional<std::vector<InkStrokePtr>> pieces = Eraser::erase(*stroke, at, r);
+        if (!pieces) {
+            output.push_back(stroke);
+            continue;
+        }
+        changed = true;
+        dirty = dirty.unionWith(stroke->renderBounds());
+        output.insert(output.end(), pieces->begin(), pieces->end());
+        // Pieces of a fading stroke go on fading with it and stay out of the undo step.
+        if (canvas().continueFading(stroke, *pieces))
+            eraseFading_.insert(eraseFading_.end(), pieces->begin(), pieces->end());
+    }
+    if (!changed)
+        return;
+    canvas().change([&](CanvasContent& content) {
+        // Every stroke is in one of the two lists, so the list becomes the output exactly.
+        const std::vector<InkStrokePtr> old = content.strokes();
+        content.replaceStrokes(std::move(output), old);
+        return dirty;
+    });
+}
+
+void EraserTool::strokeErase(Point at)
+{
+    removeStrokes(at, radius());
+}
+
+bool EraserTool::remoteErase(Point at, double reach)
+{
+    return removeStrokes(at, reach);
+}
+
+bool EraserTool::removeStrokes(Point at, double tolerance)
+{
+    std::vector<InkStrokePtr> hits;
+    for (const InkStrokePtr& stroke : canvas().strokes()) {
+        if (stroke->hit(at, tolerance))
+            hits.push_back(stroke);
+    }
+    if (hits.empty())
+        return false;
+    canvas().change([&](CanvasContent& content) { return content.removeStrokes(hits); });
+    return true;
+}
+
+void EraserTool::recordErase(std::vector<InkStrokePtr> before)
+{
+    // Disappearing ink never has an undo step: its strokes (and pieces cut from them) are left
+    // out of both lists, so undo neither brings them back nor takes them away.
+    std::vector<InkStrokePtr> excluded = std::move(eraseFading_);
+    eraseFading_.clear();
+    for (const auto& [stroke, alpha] : canvas().fadingStrokes())
+        excluded.push_back(stroke);
+    auto kept = [&](std::vector<InkStrokePtr> list) {
+        std::erase_if(list, [&](const InkStrokePtr& s) { return holds(excluded, s); });
+        return list;
+    };
+    const std::vector<InkStrokePtr> b = kept(std::move(before));
+    const std::vector<InkStrokePtr> a = kept(canvas().strokes());
+    if (a == b)
+        return;
+    overlay().didReplace(&canvas(), b, a);
+}
 
 } // namespace zevrin

@@ -28,12 +28,19 @@ public:
     void erase(Point at);
     void strokeErase(Point at);
     void recordErase(std::vector<InkStrokePtr> before);
+    // The phone pen's eraser: takes the strokes within `reach` of a point, with no undo step of
+    // its own (the phone's input records the whole eraser stroke). Whether any was taken.
+    bool remoteErase(Point at, double reach);
 
     // The fading strokes as the current drag began.
     const std::vector<InkStrokePtr>& fadingAtPress() const { return eraseFading_; }
 
 private:
     friend class EraseDrag;
+
+    // The tip's radius, which is also the stroke eraser's reach.
+    double radius() const;
+    bool removeStrokes(Point at, double tolerance);
 
     Mode mode_;
     std::vector<InkStrokePtr> eraseFading_;

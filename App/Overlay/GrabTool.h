@@ -1,23 +1,72 @@
 #pragma once
-// The right button's grab: with draw mode off, a right-button drag on ink picks up the stroke
-// or text under the pointer and moves it (across displays too), whatever the current tool;
-// with draw mode on the right button can draw instead. Filled in by the right-button grab; the
-// canvas sends it every right-button press, move and release.
+// The right button in draw mode. With Control and Alt held it draws like the left button;
+// otherwise a right press on ink grabs the stroke or text under the pointer: the tool becomes
+// select with that item selected, and the drag that follows moves it, so a drawing can be
+// moved without changing tools. The right-click tap calls grab() when draw mode is off.
+//
+// A grab picks strokes before texts, topmost first. The move is recomputed from the snapshot
+// taken at the press on every event, so nothing accumulates, and the release makes one undo
+// step when anything moved. A release without moving leaves the item selected and records
+// nothing. Main thread only.
 
+#include "Core/Ink/InkStroke.h"
 #include "Overlay/CanvasTool.h"
+#include "Overlay/DrawingItem.h"
+
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace zevrin {
 
 class GrabTool final : public CanvasTool
 {
 public:
+    // How far from a stroke's centre line (beyond half its width) a right click still takes it.
+    static constexpr double grabTolerance = 10;
+
     using CanvasTool::CanvasTool;
 
     std::unique_ptr<CanvasDrag> press(const CanvasPointerEvent& event) override;
+    // A tool change away from select while a grabbed item moves ends the move, keeping it.
+    void toolChanged() override;
 
     void rightMouseDown(const CanvasPointerEvent& event);
     void rightMouseDragged(const CanvasPointerEvent& event);
     void rightMouseUp(const CanvasPointerEvent& event);
+    // The right button's gesture ends without a release (a second press came first): it is
+    // finished as the release would have.
+    void finishRight();
+
+    // Selects the topmost stroke, else text, at a canvas point and starts moving it; false
+    // (and nothing changes) when there is no ink there.
+    bool grab(Point at);
+    bool isMoving() const { return move_.has_value(); }
+
+private:
+    // The grabbed items as they were: strokes with their points, texts with origin and size.
+    struct Snapshot
+    {
+        std::vector<std::pair<InkStrokePtr, std::vector<InkPoint>>> strokes;
+        std::vector<std::tuple<TextItemPtr, Point, double>> texts;
+        friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    };
+    struct Move
+    {
+        Point start;
+        Snapshot before;
+    };
+
+    void moveTo(Point at);
+    void endMove();
+    Snapshot snapshot() const;
+    static void apply(const Snapshot& target, const Snapshot& source);
+    static std::vector<DrawingItem> items(const Snapshot& snapshot);
+
+    std::optional<Move> move_;
+    bool rightDraws_ = false;
+    bool askAccessibilityAfterGrab_ = false;
 };
 
 } // namespace zevrin

@@ -130,6 +130,7 @@ void InkCanvasView::toolChanged()
     refreshRing();
     for (CanvasTool* tool : tools_->all())
         tool->toolChanged();
+    tools_->rightGrab.toolChanged();
     markAllDirty();
 }
 
@@ -439,6 +440,12 @@ void InkCanvasView::fadeTick()
 const std::vector<std::pair<InkStrokePtr, double>>& InkCanvasView::fadingStrokes() const
 {
     return fading_->strokes();
+}
+
+bool InkCanvasView::continueFading(const InkStrokePtr& stroke,
+                                   const std::vector<InkStrokePtr>& pieces)
+{
+    return fading_->replace(stroke, pieces);
 }
 
 } // namespace zevrin

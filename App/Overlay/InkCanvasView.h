@@ -120,6 +120,9 @@ public:
     void stopFading();
     void fadeTick();
     const std::vector<std::pair<InkStrokePtr, double>>& fadingStrokes() const;
+    // A fading stroke was cut into pieces: they take its place in the fade. False when the
+    // stroke was not fading.
+    bool continueFading(const InkStrokePtr& stroke, const std::vector<InkStrokePtr>& pieces);
 
     // --- Painting and geometry ---
     // Paints the canvas's layers for the dirty rectangle.
