@@ -387,6 +387,10 @@ TEST_F(InkCanvasView, TextDragMovesPastThreePointsWithOneUndoStep)
     drag(view, {grip, grip + QPointF(2, 0)});
     EXPECT_EQ(item->origin, (Point{100, 100})) << "a 2-point drag is a click";
     EXPECT_FALSE(overlay->history.canUndo());
+    // That click opened the text for editing; the editor covers it until it is closed.
+    ASSERT_EQ(view.tools().text.editing(), item);
+    view.commitText();
+    EXPECT_FALSE(overlay->history.canUndo()) << "closed unchanged";
 
     drag(view, {grip, grip + QPointF(2, 0), grip + QPointF(3, 0), grip + QPointF(30, 40)});
     EXPECT_EQ(item->origin, (Point{130, 140}));
