@@ -1,5 +1,6 @@
 #include "Overlay/InkCanvasView.h"
 
+#include "Overlay/CanvasKeyMap.h"
 #include "Overlay/CanvasToolSet.h"
 #include "Overlay/DisappearingInk.h"
 #include "Overlay/OverlayManager.h"
@@ -7,6 +8,7 @@
 #include "Overlay/TextItem.h"
 #include "Platform/Runtime/Log.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabletEvent>
 
@@ -227,6 +229,16 @@ void InkCanvasView::enterEvent(QEnterEvent*)
 void InkCanvasView::leaveEvent(QEvent*)
 {
     mouseExited();
+}
+
+void InkCanvasView::keyPressEvent(QKeyEvent* event)
+{
+    // While the text editor is open it has the keyboard; what it leaves is not the map's.
+    if (isEditingText() || CanvasKeyMap::keyDown(*this, *event) == CanvasKeyMap::Result::passedOn) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void InkCanvasView::press(Button button, const PointerEvent& event)

@@ -143,6 +143,8 @@ protected:
     void tabletEvent(QTabletEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // The canvas's key map (CanvasKeyMap); keys it does not take go to the panel.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     enum class Button { left, right };

@@ -1,11 +1,18 @@
 #include "Overlay/TextTool.h"
 
+#include "Foundation/SystemFont.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/InkCommands.h"
 #include "Overlay/OverlayManager.h"
+#include "Overlay/OverlayPanel.h"
 #include "Overlay/TextItem.h"
 
+#include <QFontMetricsF>
+#include <QTextDocument>
+
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zevrin {
 
@@ -105,17 +112,154 @@ void TextTool::shift(const TextItemPtr& item, Point from, Point to)
     overlay().redrawAll();
 }
 
-// Typing texts arrives with the text editor; until then a click with the text tool opens
-// nothing and there is never an editor to close.
-void TextTool::startEditing(std::optional<Point>, const TextItemPtr&) {}
+TextTool::~TextTool()
+{
+    // The editor is the canvas's child but talks to this tool; it goes with the tool.
+    delete editor_.data();
+}
 
-void TextTool::commitText() {}
+void TextTool::startEditing(std::optional<Point> point, const TextItemPtr& item)
+{
+    commitText();
+    const RGBA color = item ? item->color : overlay().penColor();
+    const double size = item ? item->fontSize : ToolRules::fontSize(overlay().penSize());
 
-void TextTool::setEditorColor(const RGBA& color)
+    auto* editor = new TextEditor(&canvas());
+    editor->onCancel = [this] { cancelEditing(); };
+    editor->setFont(systemFont(size, QFont::DemiBold));
+    editor->document()->setDocumentMargin(0);
+    editor->setInkColor(color);
+    if (item) {
+        editor->setPlainText(item->text);
+        editing_ = item;
+        canvas().markDirty(item->hitBounds());
+        editorOrigin_ = item->origin - Point{insetX, insetY};
+    } else {
+        const Point p = point.value_or(Point{0, 0});
+        editorOrigin_ = Point{p.x - insetX, p.y - 0.75 * size};
+    }
+    editor->place(editorOrigin_, Size{minimumWidth, 1.3 * size});
+    editor_ = editor;
+    editorColor_ = color;
+    editorFontSize_ = size;
+    QObject::connect(editor, &QTextEdit::textChanged, editor, [this] { fitEditor(); });
+    fitEditor();
+    editor->show();
+    canvas().refreshRing();
+
+    if (auto* panel = qobject_cast<OverlayPanel*>(canvas().window()))
+        panel->makeKey();
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->moveCursor(QTextCursor::End);
+}
+
+void TextTool::fitEditor()
+{
+    TextEditor* editor = editor_.data();
+    if (!editor)
+        return;
+    QTextDocument* document = editor->document();
+    const double lineHeight = QFontMetricsF(editor->font()).lineSpacing();
+    const double usedWidth = document->idealWidth();
+    const double usedHeight = document->size().height();
+    const double width = std::max(minimumWidth, std::ceil(usedWidth) + 2 * insetX + 2);
+    const double height = std::max(lineHeight, std::ceil(usedHeight)) + 2 * insetY;
+    editor->place(editorOrigin_, Size{width, height});
+}
+
+void TextTool::cancelEditing()
 {
     if (!editor_)
         return;
+    const bool blank = editor_->toPlainText().trimmed().isEmpty();
+    commitText();
+    if (blank)
+        overlay().setDrawMode(false);
+}
+
+void TextTool::commitText()
+{
+    if (!editor_)
+        return;
+    QPointer<TextEditor> editor = std::exchange(editor_, nullptr);
+    // Trimming takes spaces, tabs and line breaks off both ends; breaks inside stay.
+    const QString text = editor->toPlainText().trimmed();
+    const Point origin = editorOrigin_;
+    const double size = editorFontSize_;
+    const RGBA color = editorColor_;
+
+    // Detached at once but deleted later: the commit may run inside the editor's own key
+    // handler (Esc).
+    editor->disconnect();
+    editor->onCancel = nullptr;
+    const QWidget* focus = canvas().window() ? canvas().window()->focusWidget() : nullptr;
+    const bool focusToCanvas = !focus || focus == editor.data() || focus == canvas().window();
+    editor->hide();
+    editor->deleteLater();
+    if (focusToCanvas)
+        canvas().setFocus(Qt::OtherFocusReason);
+
+    if (TextItemPtr item = std::exchange(editing_, nullptr)) {
+        canvas().markDirty(item->hitBounds());
+        if (text.isEmpty()) {
+            canvas().removeText(item);
+            recordRemoval(item);
+        } else if (text != item->text || !(color == item->color)) {
+            const QString oldText = item->text;
+            const RGBA oldColor = item->color;
+            item->text = text;
+            item->color = color;
+            canvas().markDirty(item->hitBounds());
+            recordChange(item, oldText, oldColor, text, color);
+        }
+    } else if (!text.isEmpty()) {
+        auto added = std::make_shared<TextItem>(text, origin + Point{insetX, insetY}, color, size);
+        canvas().addText(added);
+        overlay().commands().didAddText(added, &canvas());
+    }
+    canvas().refreshRing();
+}
+
+void TextTool::recordChange(const TextItemPtr& item, const QString& oldText, const RGBA& oldColor,
+                            const QString& newText, const RGBA& newColor)
+{
+    QPointer<InkCanvasView> weak(&canvas());
+    auto set = [weak, item](const QString& text, const RGBA& color) {
+        if (!weak)
+            return;
+        // An item moved to another display is repainted where it now shows.
+        InkCanvasView* home = weak->overlay().home(item);
+        InkCanvasView& shown = home ? *home : *weak;
+        shown.markDirty(item->hitBounds());
+        item->text = text;
+        item->color = color;
+        shown.markDirty(item->hitBounds());
+    };
+    overlay().history.record([set, oldText, oldColor] { set(oldText, oldColor); },
+                             [set, newText, newColor] { set(newText, newColor); });
+}
+
+void TextTool::recordRemoval(const TextItemPtr& item)
+{
+    QPointer<InkCanvasView> weak(&canvas());
+    overlay().history.record(
+        [weak, item] {
+            if (weak)
+                weak->addText(item);
+        },
+        [weak, item] {
+            if (weak)
+                weak->removeText(item);
+        });
+}
+
+void TextTool::setEditorColor(const RGBA& color)
+{
+    TextEditor* editor = editor_.data();
+    if (!editor)
+        return;
     editorColor_ = color;
+    editor->setInkColor(color);
 }
 
 } // namespace zevrin

@@ -1,6 +1,8 @@
 #include "OverlayFixture.h"
 
 #include "Core/Ink/Shapes.h"
+#include "Foundation/Brand.h"
+#include "Overlay/CanvasToolSet.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "support/RecordingDrawingContext.h"
 
@@ -385,6 +387,10 @@ TEST_F(InkCanvasView, TextDragMovesPastThreePointsWithOneUndoStep)
     drag(view, {grip, grip + QPointF(2, 0)});
     EXPECT_EQ(item->origin, (Point{100, 100})) << "a 2-point drag is a click";
     EXPECT_FALSE(overlay->history.canUndo());
+    // That click opened the text for editing; the editor covers it until it is closed.
+    ASSERT_EQ(view.tools().text.editing(), item);
+    view.commitText();
+    EXPECT_FALSE(overlay->history.canUndo()) << "closed unchanged";
 
     drag(view, {grip, grip + QPointF(2, 0), grip + QPointF(3, 0), grip + QPointF(30, 40)});
     EXPECT_EQ(item->origin, (Point{130, 140}));
@@ -472,4 +478,111 @@ TEST_F(InkCanvasView, APressWithoutReleaseFinishesTheStrokeInProgress)
         overlay->undo();
         EXPECT_TRUE(view.strokes().empty()) << zevrin::rawValue(tool);
     }
+}
+
+// The key map while drawing: each key is pressed on a canvas with the text tool, pen size 4,
+// the first pen colour, one stroke drawn and nothing selected, then the outcome is checked.
+TEST_F(InkCanvasView, KeyMapWhileDrawing)
+{
+    struct Outcome
+    {
+        Tool tool = Tool::text;
+        double penSize = 4;
+        std::size_t strokes = 1;
+        bool drawMode = true;
+        bool canRedo = false;
+        bool selection = false;
+        std::optional<RGBA> color = std::nullopt; // none: unchanged
+        bool accepted = true;
+    };
+    struct Case
+    {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        Outcome expected;
+    };
+    const RGBA red = zevrin::Brand::penPalette.at(0).color;
+    const RGBA black = zevrin::Brand::penPalette.at(7).color;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const std::vector<Case> cases = {
+        {"p selects the pen", Qt::Key_P, {}, "p", {.tool = Tool::pen}},
+        {"P with Caps Lock selects the pen", Qt::Key_P, {}, "P", {.tool = Tool::pen}},
+        {"Shift+P is not the pen", Qt::Key_P, shift, "P", {.accepted = false}},
+        {"Ctrl+P is not the pen", Qt::Key_P, ctrl, "\x10", {.accepted = false}},
+        {"Alt+P is not the pen", Qt::Key_P, Qt::AltModifier, "p", {.accepted = false}},
+        {"Super+P is not the pen", Qt::Key_P, Qt::MetaModifier, "p", {.accepted = false}},
+        {"x is the stroke eraser", Qt::Key_X, {}, "x", {.tool = Tool::strokeEraser}},
+        {"n is the step tool", Qt::Key_N, {}, "n", {.tool = Tool::step}},
+        {"Ctrl+A selects all", Qt::Key_A, ctrl, "\x01", {.tool = Tool::select, .selection = true}},
+        {"Ctrl+Z undoes", Qt::Key_Z, ctrl, "\x1a", {.strokes = 0, .canRedo = true}},
+        {"Ctrl+Shift+Z redoes", Qt::Key_Z, ctrl | shift, "\x1a", {.strokes = 1}},
+        {"Ctrl+Y redoes", Qt::Key_Y, ctrl, "\x19", {.strokes = 1}},
+        {"Ctrl+Alt+Z is no undo", Qt::Key_Z, ctrl | Qt::AltModifier, "", {.accepted = false}},
+        {"Delete clears", Qt::Key_Delete, {}, "\x7f", {.strokes = 0}},
+        {"Backspace clears", Qt::Key_Backspace, {}, "\b", {.strokes = 0}},
+        {"Esc leaves draw mode", Qt::Key_Escape, {}, "\x1b", {.drawMode = false}},
+        {"] grows the pen", Qt::Key_BracketRight, {}, "]", {.penSize = 5}},
+        {"= grows the pen", Qt::Key_Equal, {}, "=", {.penSize = 5}},
+        {"[ shrinks the pen", Qt::Key_BracketLeft, {}, "[", {.penSize = 3}},
+        {"- shrinks the pen", Qt::Key_Minus, {}, "-", {.penSize = 3}},
+        {"8 picks black", Qt::Key_8, {}, "8", {.color = black}},
+        {"keypad 1 picks red", Qt::Key_1, Qt::KeypadModifier, "1", {.color = red}},
+        {"9 is ignored", Qt::Key_9, {}, "9", {.accepted = false}},
+        {"0 is ignored", Qt::Key_0, {}, "0", {.accepted = false}},
+        {"a key outside the map is passed on", Qt::Key_Q, {}, "q", {.accepted = false}},
+        {"a key typing nothing is passed on", Qt::Key_F5, {}, "", {.accepted = false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas& view = drawingCanvas(Tool::pen);
+        overlay->setColor(red);
+        overlay->setSize(4);
+        drag(view, {{100, 100}, {200, 200}});
+        overlay->setTool(Tool::text);
+        if (c.name == std::string_view("Ctrl+Shift+Z redoes") ||
+            c.name == std::string_view("Ctrl+Y redoes"))
+            overlay->undo();
+
+        EXPECT_EQ(key(view, c.key, c.modifiers, c.text), c.expected.accepted);
+        const Outcome& e = c.expected;
+        EXPECT_EQ(overlay->tool(), e.tool);
+        EXPECT_EQ(overlay->penSize(), e.penSize);
+        EXPECT_EQ(view.strokes().size(), e.strokes);
+        EXPECT_EQ(overlay->drawMode(), e.drawMode);
+        EXPECT_EQ(overlay->history.canRedo(), e.canRedo);
+        EXPECT_EQ(view.hasSelection(), e.selection);
+        EXPECT_EQ(overlay->penColor(), e.color.value_or(red));
+    }
+}
+
+TEST_F(InkCanvasView, KeyMapWithDrawModeOff)
+{
+    makeOverlay();
+    Canvas& view = canvas();
+    overlay->setDrawMode(false);
+    EXPECT_TRUE(key(view, Qt::Key_P, {}, "p")) << "keys are swallowed";
+    EXPECT_TRUE(key(view, Qt::Key_Escape, {}, "\x1b"));
+    EXPECT_FALSE(overlay->drawMode()) << "Esc without a board does nothing";
+    EXPECT_EQ(overlay->board(), zevrin::Board::none);
+
+    overlay->cycleBoard(); // shows a board and turns draw mode on
+    ASSERT_NE(overlay->board(), zevrin::Board::none);
+    overlay->setDrawMode(false);
+    EXPECT_TRUE(key(view, Qt::Key_Escape, Qt::ShiftModifier, "\x1b"));
+    EXPECT_NE(overlay->board(), zevrin::Board::none) << "only a plain Esc closes the board";
+    EXPECT_TRUE(key(view, Qt::Key_Escape, {}, "\x1b"));
+    EXPECT_EQ(overlay->board(), zevrin::Board::none);
+    EXPECT_FALSE(overlay->drawMode());
+}
+
+TEST_F(InkCanvasView, KeysGoToTheOpenTextEditorNotTheMap)
+{
+    Canvas& view = drawingCanvas(Tool::text);
+    view.tools().text.startEditing(Point{100, 100}, nullptr);
+    ASSERT_TRUE(view.isEditingText());
+    EXPECT_FALSE(key(view, Qt::Key_P, {}, "p"));
+    EXPECT_EQ(overlay->tool(), Tool::text);
 }

@@ -13,6 +13,7 @@
 #include "Platform/Settings/UserDefaults.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
@@ -100,6 +101,16 @@ protected:
         clock.advance(stepSeconds);
         send(view, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton,
              modifiers);
+    }
+
+    // A key press with the text it types (empty for keys that type nothing); whether the
+    // receiver took it.
+    bool key(QWidget& receiver, int keyCode, Qt::KeyboardModifiers modifiers = {},
+             const QString& text = {})
+    {
+        QKeyEvent event(QEvent::KeyPress, keyCode, modifiers, text);
+        QApplication::sendEvent(&receiver, &event);
+        return event.isAccepted();
     }
 
     void tablet(InkCanvasView& view, QEvent::Type type, QPointF at, double pressure,
