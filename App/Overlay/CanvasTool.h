@@ -42,6 +42,8 @@ struct CanvasPointerEvent
     // The pen's pressure for a tablet event; none for a mouse (which counts as 0.5).
     std::optional<double> tabletPressure;
     Qt::KeyboardModifiers modifiers;
+    // 2 for the second press of a double click.
+    int clickCount = 1;
 
     double pressure() const { return tabletPressure.value_or(0.5); }
     bool isTablet() const { return tabletPressure.has_value(); }

@@ -163,7 +163,10 @@ InkCanvasView::PointerEvent InkCanvasView::pointerEvent(QPointF position,
 
 void InkCanvasView::mousePressEvent(QMouseEvent* event)
 {
-    const PointerEvent e = pointerEvent(event->position(), std::nullopt, event->modifiers());
+    PointerEvent e = pointerEvent(event->position(), std::nullopt, event->modifiers());
+    // Qt hands the second press of a double click here too.
+    if (event->type() == QEvent::MouseButtonDblClick)
+        e.clickCount = 2;
     if (event->button() == Qt::LeftButton)
         press(Button::left, e);
     else if (event->button() == Qt::RightButton)
