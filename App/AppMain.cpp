@@ -7,6 +7,7 @@
 #include "Platform/Graphics/Appearance.h"
 #include "Platform/Runtime/Log.h"
 #include "Recorder/RecorderController.h"
+#include "Shell/GlobalShortcuts.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -41,6 +42,11 @@ int runApplication(int argc, char** argv)
     // The one controller of on-screen drawing, kept for the whole run: a transparent panel on
     // every display, click-through until draw mode is turned on.
     OverlayManager overlay(OverlayManager::Creation::withPanels, AppServices::live());
+
+    // Ctrl+Alt+D and its siblings work from every program; they are the way in until the
+    // toolbar and the tray menu exist.
+    GlobalShortcuts shortcuts(overlay);
+    shortcuts.registerHotkeys();
 
     // Temporary files an earlier run left in the recordings folder are cleared once per launch,
     // in the background while the user may already be working.

@@ -28,6 +28,8 @@
 #include "Overlay/InkCommands.h"
 #include "Overlay/OverlayEnvironment.h"
 #include "Overlay/OverlayServices.h"
+#include "Overlay/Screenshots.h"
+#include "Overlay/TextGrab.h"
 
 #include <QObject>
 #include <QPointer>
@@ -152,6 +154,11 @@ public:
                     const std::vector<InkStrokePtr>& after);
     void closeBoard();
     void cancelTextGrab();
+    // Saves the display under the pointer, with its ink unless the ink is hidden, as a picture
+    // and puts it on the clipboard.
+    void takeScreenshot();
+    // Starts text grab (the next box dragged is read and copied), or cancels a waiting one.
+    void startTextGrab();
     void selectAll();
     void cycleBoard();
     void cycleBoardPattern();
@@ -176,6 +183,10 @@ private:
     DisplayPanels panels_;
     InkCommands commands_;
     std::unique_ptr<BoardEscapeServices> boardEsc_;
+    // Made on first use: a headless overlay never captures the screen.
+    std::unique_ptr<Screenshots> screenshots_;
+    std::unique_ptr<TextGrab> textGrab_;
+    TextGrab& textGrab();
     std::unique_ptr<StickyInkServices> sticky_;
 };
 

@@ -177,16 +177,6 @@ void OverlayManager::closeBoard()
     post();
 }
 
-void OverlayManager::cancelTextGrab()
-{
-    // Leaving the text-grab tool belongs with text grab, which is not wired yet.
-}
-
-void OverlayManager::finishTextGrab(const Rect&, InkCanvasView*)
-{
-    // Text grab reads the rectangle once screen capture and recognition are wired.
-}
-
 void OverlayManager::selectAll()
 {
     if (state_.tool != Tool::select) {

@@ -18,8 +18,11 @@ TEST_F(TextGrabTool, TheReleaseEndsTheGrabButACommandAbandonsIt)
     EXPECT_EQ(grab.grabRect(), Rect(200, 100, 60, 50));
     drag->release(at({260, 100}));
     EXPECT_FALSE(grab.grabRect());
+    // The release hands the box to text grab, which gives the previous tool back.
+    EXPECT_NE(overlay->tool(), Tool::textGrab);
 
     // An undo while dragging ends the drag: the rectangle goes, nothing is read.
+    overlay->setTool(Tool::textGrab);
     send(view, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
     send(view, QEvent::MouseMove, {50, 50}, Qt::NoButton, Qt::LeftButton);
     ASSERT_TRUE(view.grabRect());

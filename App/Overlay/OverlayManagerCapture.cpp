@@ -1,0 +1,65 @@
+// The overlay's two commands that read the screen: screenshots and text grab. Both flows live
+// in their own classes; the manager hands them its state through hooks.
+
+#include "Overlay/InkCanvasView.h"
+#include "Overlay/OverlayManager.h"
+
+#include <QWindow>
+
+namespace zevrin {
+
+void OverlayManager::takeScreenshot()
+{
+    if (!screenshots_) {
+        Screenshots::Hooks hooks;
+        hooks.finishPendingInk = [this] { finishPendingInk(); };
+        hooks.screenUnderMouse = [this] { return screenUnderMouse(); };
+        hooks.inkHidden = [this] { return inkHidden(); };
+        hooks.overlayWindowIds = [this] { return overlayWindowIDs(); };
+        hooks.showCaptureError = [this](const std::exception& error, const QString& doing) {
+            showCaptureError(error, doing, services_.toast);
+        };
+        screenshots_ = std::make_unique<Screenshots>(std::move(hooks));
+    }
+    screenshots_->takeScreenshot();
+}
+
+TextGrab& OverlayManager::textGrab()
+{
+    if (!textGrab_) {
+        TextGrab::Hooks hooks;
+        hooks.tool = [this] { return tool(); };
+        hooks.setTool = [this](Tool t) { setTool(t); };
+        hooks.drawMode = [this] { return drawMode(); };
+        hooks.setDrawMode = [this](bool on) { setDrawMode(on); };
+        hooks.showCaptureError = [this](const std::exception& error, const QString& doing) {
+            showCaptureError(error, doing, services_.toast);
+        };
+        textGrab_ = std::make_unique<TextGrab>(std::move(hooks));
+        textGrab_->clock = &services_.clock;
+        textGrab_->toast = &services_.toast;
+    }
+    return *textGrab_;
+}
+
+void OverlayManager::startTextGrab()
+{
+    textGrab().start();
+}
+
+void OverlayManager::cancelTextGrab()
+{
+    if (textGrab_)
+        textGrab_->cancel();
+}
+
+void OverlayManager::finishTextGrab(const Rect& rect, InkCanvasView* canvas)
+{
+    QScreen* screen = nullptr;
+    if (canvas && canvas->window() && canvas->window()->windowHandle())
+        screen = canvas->window()->windowHandle()->screen();
+    textGrab().finish(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height),
+                      screen);
+}
+
+} // namespace zevrin
