@@ -25,25 +25,6 @@ using namespace zevrin::test;
 
 namespace {
 
-// Stands in for an overlay panel: a level-25 floating window, opaque so it shows the same with
-// and without a compositor.
-class LevelWindow : public QWidget
-{
-public:
-    LevelWindow(int level, QRect geometry, QColor colour) : colour_(colour)
-    {
-        FloatingWindow::make(this, level);
-        setAttribute(Qt::WA_TranslucentBackground, false);
-        setGeometry(geometry);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
-
-private:
-    QColor colour_;
-};
-
 bool sameColour(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
@@ -71,7 +52,7 @@ TEST(WindowLevels, AWindowAnotherProgramRaisesGoesBelowOurLevelsAgain)
     for (const Case& c : {Case{"managed", ForeignWindow::Managed::byWindowManager},
                           Case{"override-redirect", ForeignWindow::Managed::overrideRedirect}}) {
         SCOPED_TRACE(c.name);
-        LevelWindow overlay(WindowLevels::status, QRect(100, 100, 300, 300), Qt::red);
+        SolidFloatingWindow overlay(WindowLevels::status, QRect(100, 100, 300, 300), Qt::red);
         overlay.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
         const auto ours = static_cast<std::uint32_t>(overlay.winId());
@@ -93,7 +74,7 @@ TEST(WindowLevels, AWindowAnotherProgramRaisesGoesBelowOurLevelsAgain)
 
 TEST(WindowLevels, AProgramThatKeepsRaisingItselfIsNotFought)
 {
-    LevelWindow overlay(WindowLevels::status, QRect(100, 100, 300, 300), Qt::red);
+    SolidFloatingWindow overlay(WindowLevels::status, QRect(100, 100, 300, 300), Qt::red);
     overlay.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
     ForeignWindow pushy(QRect(150, 150, 100, 100), qRgb(0, 0, 200),
@@ -113,7 +94,7 @@ TEST(WindowLevels, AProgramThatKeepsRaisingItselfIsNotFought)
 TEST(BrandDialog, ShowsAboveTheOverlayAndAnswersAClickAndGivesTheKeyboardBack)
 {
     const QRect area = QApplication::primaryScreen()->geometry();
-    LevelWindow overlay(WindowLevels::status, area, QColor(255, 0, 0));
+    SolidFloatingWindow overlay(WindowLevels::status, area, QColor(255, 0, 0));
     overlay.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
     ForeignWindow editor(QRect(20, 20, 200, 100), qRgb(200, 200, 200));

@@ -25,29 +25,6 @@ namespace {
 const QColor clientColour(20, 160, 40);
 const QColor panelColour(250, 120, 0);
 
-class Panel : public QWidget
-{
-public:
-    explicit Panel(QRect geometry)
-    {
-        FloatingWindow::make(this, 25);
-        setAttribute(Qt::WA_TranslucentBackground, false);
-        setGeometry(geometry);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), panelColour); }
-};
-
-int countOf(const QImage& image, QColor colour)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += (image.pixel(x, y) & 0xffffff) == (colour.rgb() & 0xffffff) ? 1 : 0;
-    return n;
-}
-
 struct Answer
 {
     bool arrived = false;
@@ -75,8 +52,8 @@ TEST(ScreenCapture, KeepsOnlyTheWindowsTheCallerLists)
     const QRect area(200, 300, 240, 160);
     ClientWindow client(area, clientColour);
     ASSERT_TRUE(client.waitUntilViewable());
-    Panel panel(QRect(260, 340, 60, 50));
-    Panel toolbar(QRect(360, 340, 40, 40));
+    SolidFloatingWindow panel(25, QRect(260, 340, 60, 50), panelColour);
+    SolidFloatingWindow toolbar(25, QRect(360, 340, 40, 40), panelColour);
     panel.show();
     toolbar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));

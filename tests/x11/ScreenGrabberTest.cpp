@@ -16,30 +16,6 @@ namespace {
 const QColor clientColour(20, 60, 200);
 const QColor ourColour(250, 0, 250);
 
-// One of the application's own floating windows, opaque.
-class OurWindow : public QWidget
-{
-public:
-    explicit OurWindow(QRect geometry)
-    {
-        FloatingWindow::make(this, 25);
-        setAttribute(Qt::WA_TranslucentBackground, false);
-        setGeometry(geometry);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ourColour); }
-};
-
-int countOf(const QImage& image, QColor colour)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += (image.pixel(x, y) & 0xffffff) == (colour.rgb() & 0xffffff) ? 1 : 0;
-    return n;
-}
-
 class ScreenGrabberTest : public ::testing::Test
 {
 protected:
@@ -56,7 +32,7 @@ protected:
 
     const QRect area{100, 100, 300, 200};
     ClientWindow client{area, clientColour};
-    OurWindow ours{QRect(150, 150, 100, 80)};
+    SolidFloatingWindow ours{25, QRect(150, 150, 100, 80), ourColour};
     ScreenGrabber grabber;
 };
 

@@ -1,5 +1,6 @@
 #include "X11TestSupport.h"
 
+#include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/X11.h"
 #include "QtTestMain.h"
 
@@ -8,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -251,6 +253,27 @@ void ForeignWindow::focus()
 {
     xcb_set_input_focus(connection_->c, XCB_INPUT_FOCUS_PARENT, window_, XCB_CURRENT_TIME);
     xcb_flush(connection_->c);
+}
+
+SolidFloatingWindow::SolidFloatingWindow(int level, QRect geometry, QColor colour) : colour_(colour)
+{
+    FloatingWindow::make(this, level);
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setGeometry(geometry);
+}
+
+void SolidFloatingWindow::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), colour_);
+}
+
+int countOf(const QImage& image, QColor colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xffffff) == (colour.rgb() & 0xffffff) ? 1 : 0;
+    return n;
 }
 
 } // namespace zevrin::test

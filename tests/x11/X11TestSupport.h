@@ -7,9 +7,11 @@
 // machines only make the tests slower, never wrong.
 
 #include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -70,5 +72,22 @@ private:
     Connection* connection_;
     std::uint32_t window_ = 0;
 };
+
+// One of the application's own floating windows at a level, painted in one opaque colour, so it
+// looks the same with and without a compositor.
+class SolidFloatingWindow : public QWidget
+{
+public:
+    SolidFloatingWindow(int level, QRect geometry, QColor colour);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor colour_;
+};
+
+// How many pixels of `image` have exactly that colour (alpha ignored).
+int countOf(const QImage& image, QColor colour);
 
 } // namespace zevrin::test
