@@ -166,6 +166,19 @@ public:
     void toggleFadeInk();
     void setFadeInk(bool on);
     void setInkHidden(bool hidden);
+    // True while draw mode is on only because Ctrl+Alt is held; read and written by the
+    // shell's hold-to-draw. Turning draw mode off clears it.
+    bool temporary() const { return state_.temporary; }
+    void setTemporary(bool on) { state_.temporary = on; }
+
+    // --- Drawing files ---
+    // Saves every display's ink to a drawing file the user chooses.
+    void saveDrawing();
+    // Lets the user choose a drawing file and opens it.
+    void openDrawing();
+    // Loads a drawing onto the displays as one undo step and turns draw mode on; an unreadable
+    // file is reported in a dialog. False when it could not be opened.
+    bool openDrawing(const QString& path);
 
     // Text grab hands its rectangle over here.
     void finishTextGrab(const Rect& rect, InkCanvasView* canvas);

@@ -1,0 +1,48 @@
+#pragma once
+// Owns the floating toolbar: a borderless panel above ordinary windows on every desktop that
+// never takes the keyboard focus, with the toolbar view as its content. Decides where it first
+// shows, keeps it on a screen, stores its top-left corner after every move, and shows or hides
+// it on request. One for the whole run, made by the application at launch.
+//
+// Main thread only.
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace zevrin {
+
+class OverlayManager;
+class ToolbarView;
+
+class ToolbarController : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString visibilityChanged =
+        QStringLiteral("Zevrin.toolbarVisibilityChanged");
+
+    // onExit asks the application to quit (through its quit guard).
+    ToolbarController(OverlayManager& overlay, std::function<void()> onExit,
+                      QObject* parent = nullptr);
+    ~ToolbarController() override;
+
+    // Shows or hides the toolbar (hiding also hides the drawer), stores "toolbarVisible" and
+    // posts "Zevrin.toolbarVisibilityChanged".
+    void setVisible(bool show);
+    bool isVisible() const;
+    // Brings the panel back onto a screen.
+    void keepOnScreen();
+
+    QWidget* panel() const;
+    ToolbarView& view() const;
+
+private:
+    std::unique_ptr<QWidget> panel_;
+    ToolbarView* view_ = nullptr;
+};
+
+} // namespace zevrin
