@@ -14,8 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 namespace zevrin {
 namespace {
@@ -83,10 +85,18 @@ void ExactSeekRandomFrame(benchmark::State& state)
     TrackDecoder decoder(path, 0);
     std::mt19937 random(42);
     std::uniform_int_distribution<int> frame(0, 1799);
+    std::vector<double> latencies;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         const AVFrame* shown = decoder.frameAt(frame(random) / 30.0 + 0.001, 0, 0);
         benchmark::DoNotOptimize(shown);
+        latencies.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
+    // The goal is on the median: one seek to the end of a GOP should not hide the rest.
+    const auto middle = latencies.begin() + static_cast<std::ptrdiff_t>(latencies.size() / 2);
+    std::nth_element(latencies.begin(), middle, latencies.end());
+    state.counters["median_ms"] = *middle;
 }
 BENCHMARK(ExactSeekRandomFrame)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 

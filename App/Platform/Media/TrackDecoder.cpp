@@ -13,6 +13,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 
 namespace zevrin {
@@ -47,12 +48,26 @@ struct TrackDecoder::Impl
     PacketHandle packet = makePacket();
     FrameHandle frame = makeFrame();
     FrameHandle held = makeFrame();
+    // A frame decoded past a grab's answer, handed out next so that no frame is lost.
+    FrameHandle lookahead = makeFrame();
+    bool hasLookahead = false;
     SwsHandle scaler;
     AVStream* stream = nullptr;
     bool inputEnded = false;
     bool decoderEnded = false;
     double lastSeconds = -1; // time of the last frame returned; -1 after a seek or at the start
     const std::atomic<bool>* cancel = nullptr;
+
+    // A grab of one frame: packets whose picture ends before this time are decoded only when
+    // something refers to them, and the packet covering it ends the input early (drain), so the
+    // frame comes out without filling the threaded decoder's pipeline with frames after it.
+    double grabTarget = -1;
+    // The input was ended early for a grab; reading on must first go back to where it was.
+    bool drained = false;
+    // Frames at or before this time are dropped (going back to the place before a drain).
+    double skipThrough = -1;
+    double grabbedSeconds = 0; // time of the frame the last grab gave
+    bool userSkipsNonReference = false;
 
     double seconds(int64_t timestamp) const
     {
@@ -150,7 +165,7 @@ void TrackDecoder::seek(double seconds)
         return;
     const auto target = static_cast<int64_t>(std::floor(seconds / av_q2d(d.stream->time_base)));
     // Going forward inside the GOP being decoded costs less than a seek and a new GOP.
-    if (d.lastSeconds >= 0 && seconds >= d.lastSeconds && !d.decoderEnded) {
+    if (d.lastSeconds >= 0 && seconds >= d.lastSeconds && !d.decoderEnded && !d.drained) {
         const int key = av_index_search_timestamp(d.stream, target, AVSEEK_FLAG_BACKWARD);
         const AVIndexEntry* entry = key >= 0 ? avformat_index_get_entry(d.stream, key) : nullptr;
         if (entry && d.seconds(entry->timestamp) <= d.lastSeconds)
@@ -164,11 +179,40 @@ void TrackDecoder::seek(double seconds)
     avcodec_flush_buffers(d.codec.get());
     d.inputEnded = false;
     d.decoderEnded = false;
+    d.drained = false;
+    d.skipThrough = -1;
     d.lastSeconds = -1;
+    d.hasLookahead = false;
+    av_frame_unref(d.lookahead.get());
 }
 
 AVFrame* TrackDecoder::next()
 {
+    Impl& d = *impl_;
+    if (d.drained) {
+        // A grab ended the input early, so what the decoder still holds is not what follows on
+        // screen: read on from the frame after the one the grab gave.
+        const double after = d.grabbedSeconds;
+        seek(after);
+        d.skipThrough = after;
+    }
+    return pull();
+}
+
+AVFrame* TrackDecoder::pull()
+{
+    Impl& d = *impl_;
+    if (!d.hasLookahead)
+        return decode();
+    d.hasLookahead = false;
+    av_frame_unref(d.frame.get());
+    av_frame_move_ref(d.frame.get(), d.lookahead.get());
+    return d.frame.get();
+}
+
+AVFrame* TrackDecoder::decode()
+{
+    constexpr double epsilon = 1e-6;
     Impl& d = *impl_;
     if (!d.codec || d.decoderEnded)
         return nullptr;
@@ -180,11 +224,17 @@ AVFrame* TrackDecoder::next()
         av_frame_unref(d.frame.get());
         const int received = avcodec_receive_frame(d.codec.get(), d.frame.get());
         if (received == 0) {
-            d.lastSeconds = secondsOf(d.frame.get());
+            const double start = secondsOf(d.frame.get());
+            if (d.skipThrough >= 0 && start <= d.skipThrough + epsilon)
+                continue;
+            d.skipThrough = -1;
+            d.lastSeconds = start;
             return d.frame.get();
         }
         if (received == AVERROR_EOF) {
-            d.decoderEnded = true;
+            // After a drain the track goes on; next() reads on from the grabbed frame.
+            if (!d.drained)
+                d.decoderEnded = true;
             return nullptr;
         }
         if (received != AVERROR(EAGAIN))
@@ -208,7 +258,26 @@ AVFrame* TrackDecoder::next()
         std::unique_ptr<AVPacket, void (*)(AVPacket*)> unref(d.packet.get(), av_packet_unref);
         if (d.packet->stream_index != d.stream->index)
             continue;
+        const double limit = std::max(d.grabTarget, d.skipThrough);
+        bool covers = false;
+        bool before = false;
+        if (limit >= 0 && d.packet->pts != AV_NOPTS_VALUE && d.packet->duration > 0) {
+            const double start = d.seconds(d.packet->pts);
+            const double end = d.seconds(d.packet->pts + d.packet->duration);
+            before = end <= limit - epsilon;
+            covers = d.grabTarget >= 0 && start <= d.grabTarget + epsilon &&
+                     d.grabTarget < end - epsilon;
+        }
+        d.codec->skip_frame =
+            before || d.userSkipsNonReference ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         const int sent = avcodec_send_packet(d.codec.get(), d.packet.get());
+        if (covers && sent >= 0) {
+            d.drained = true;
+            d.inputEnded = true;
+            avcodec_send_packet(d.codec.get(), nullptr);
+            badInARow = 0;
+            continue;
+        }
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             // A broken packet costs its picture, not the movie, unless the data is all broken.
             if (++badInARow > maxBadPacketsInARow)
@@ -222,18 +291,39 @@ AVFrame* TrackDecoder::next()
 const AVFrame* TrackDecoder::frameAt(double seconds, double toleranceBefore, double toleranceAfter)
 {
     constexpr double epsilon = 1e-6;
-    AVFrame* held = impl_->held.get();
+    Impl& d = *impl_;
+    AVFrame* held = d.held.get();
     av_frame_unref(held);
     bool holding = false;
     seek(seconds);
-    while (AVFrame* frame = next()) {
+    // Frames ending before the wanted one can be left out only when a later frame surely
+    // exists to answer; past the end the last frame is the answer, whatever it is.
+    const double duration = trackDuration();
+    const bool inside = duration > 0 && seconds + toleranceAfter < duration - 0.1;
+    d.grabTarget = inside && !d.drained ? seconds : -1;
+    struct ClearTarget
+    {
+        Impl& d;
+        ~ClearTarget() { d.grabTarget = -1; }
+    } clear{d};
+    const auto answer = [&](AVFrame* frame) {
+        d.grabbedSeconds = secondsOf(frame);
+        return frame;
+    };
+    while (AVFrame* frame = pull()) {
         const double start = secondsOf(frame);
         if (start > seconds + toleranceAfter + epsilon) {
-            // The held frame lasts until this one starts, past the wanted time.
-            if (holding)
-                return held;
+            // The held frame lasts until this one starts, past the wanted time. This one is
+            // kept for whoever reads on, unless a drain may have left frames out before it.
+            if (holding) {
+                if (!d.drained) {
+                    av_frame_ref(d.lookahead.get(), frame);
+                    d.hasLookahead = true;
+                }
+                return answer(held);
+            }
             av_frame_ref(held, frame);
-            return held;
+            return answer(held);
         }
         const bool exactHit = std::abs(start - seconds) <= epsilon;
         const bool tolerated = toleranceBefore > 0 || toleranceAfter > 0;
@@ -241,15 +331,30 @@ const AVFrame* TrackDecoder::frameAt(double seconds, double toleranceBefore, dou
         av_frame_ref(held, frame);
         holding = true;
         if (exactHit || (tolerated && start >= seconds - toleranceBefore - epsilon))
-            return held;
+            return answer(held);
     }
-    return holding ? held : nullptr;
+    return holding ? answer(held) : nullptr;
 }
 
 void TrackDecoder::setSkipNonReference(bool skip)
 {
+    impl_->userSkipsNonReference = skip;
     if (impl_->codec)
         impl_->codec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
+double TrackDecoder::trackDuration() const
+{
+    const Impl& d = *impl_;
+    if (!d.stream)
+        return 0;
+    if (d.stream->duration != AV_NOPTS_VALUE && d.stream->duration > 0) {
+        const int64_t start = d.stream->start_time == AV_NOPTS_VALUE ? 0 : d.stream->start_time;
+        return d.seconds(start + d.stream->duration);
+    }
+    if (d.format->duration != AV_NOPTS_VALUE && d.format->duration > 0)
+        return static_cast<double>(d.format->duration) / AV_TIME_BASE;
+    return 0;
 }
 
 QImage TrackDecoder::image(const AVFrame* frame, QSize maximum, int rotationDegrees)

@@ -71,6 +71,13 @@ public:
     QImage image(const AVFrame* frame, QSize maximum, int rotationDegrees);
 
 private:
+    // next() without going back after a grab ended the input early.
+    AVFrame* pull();
+    // The decoder's next frame, without the frame a grab kept back.
+    AVFrame* decode();
+    // The track's end in seconds; 0 when the file does not say.
+    double trackDuration() const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
