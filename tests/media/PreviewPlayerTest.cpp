@@ -237,6 +237,76 @@ TEST(PreviewPlayer, ASoundOnlyCompositionPlaysOnItsSound)
     EXPECT_NEAR(measuredRate(player), 1.0, 0.05);
 }
 
+// Plays at the pace of a null sink and keeps what it was given.
+class CapturingSink final : public AudioSink
+{
+public:
+    explicit CapturingSink(std::shared_ptr<std::vector<float>> heard) : heard_(std::move(heard)) {}
+    std::size_t writableBytes() override { return pace_.writableBytes(); }
+    bool write(const void* data, std::size_t bytes) override
+    {
+        const auto* samples = static_cast<const float*>(data);
+        heard_->insert(heard_->end(), samples, samples + bytes / sizeof(float));
+        return pace_.write(data, bytes);
+    }
+    void setCorked(bool corked) override { pace_.setCorked(corked); }
+    void finish() override {}
+    std::optional<double> playedSeconds() override { return pace_.playedSeconds(); }
+    bool healthy() override { return true; }
+
+private:
+    std::shared_ptr<std::vector<float>> heard_;
+    NullAudioSink pace_;
+};
+
+// Strength of one frequency in the left channel (Goertzel), relative to a full-scale sine.
+double strengthOf(const std::vector<float>& stereo, double frequency)
+{
+    const double w = 2 * M_PI * frequency / AudioSink::sampleRate;
+    double s1 = 0;
+    double s2 = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < stereo.size(); i += 2, ++n) {
+        const double s0 = static_cast<double>(stereo[i]) + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+    return n ? 2 * std::sqrt(std::max(0.0, power)) / double(n) : 0;
+}
+
+TEST(PreviewPlayer, EveryEnabledSoundTrackIsHeardAndAMutedOneIsNot)
+{
+    // 440 Hz from the movie's own sound, 330 Hz from a second file.
+    MediaComposition composition = compositionOf(ReadFixtures::indexed());
+    const MediaComposition music = compositionOf(ReadFixtures::audioOnly());
+    ASSERT_FALSE(music.tracks().empty());
+    composition.insert(music.tracks().front());
+    std::size_t movieSound = 0;
+    while (composition.tracks()[movieSound].kind != TrackKind::audio)
+        ++movieSound;
+
+    for (const bool movieMuted : {false, true}) {
+        SCOPED_TRACE(movieMuted);
+        auto heard = std::make_shared<std::vector<float>>();
+        PreviewPlayer player(composition,
+                             [heard] { return std::make_unique<CapturingSink>(heard); });
+        player.setTrackEnabled(movieSound, !movieMuted);
+        player.play();
+        QTest::qWait(600);
+        player.pause();
+        QTest::qWait(50);
+        ASSERT_GT(heard->size(), std::size_t(AudioSink::sampleRate / 4));
+        const double a440 = strengthOf(*heard, 440);
+        const double a330 = strengthOf(*heard, 330);
+        EXPECT_GT(a330, 0.05);
+        if (movieMuted)
+            EXPECT_LT(a440, 0.01);
+        else
+            EXPECT_GT(a440, 0.05);
+    }
+}
+
 TEST(PreviewPlayer, UnreadableTracksPlayNothingWithoutCrashingOrHanging)
 {
     for (const QString& path : {ReadFixtures::truncated(), ReadFixtures::textAsMovie()}) {

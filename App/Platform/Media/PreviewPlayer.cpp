@@ -107,6 +107,121 @@ private:
     AVFilterContext* sink_ = nullptr;
 };
 
+// One audio track of a stretch of playback: decoded from the stretch's start, filtered to the
+// sink's format at the playback rate, with silence in front when the track starts later.
+class AudioLane
+{
+public:
+    explicit AudioLane(const MediaTrack& track)
+        : track_(track), decoder_(std::make_unique<TrackDecoder>(track.path, track.streamIndex)),
+          filtered_(makeFrame())
+    {
+    }
+
+    // Starts at composition time `t`; false when the track has nothing from there on.
+    bool start(double t, double rate)
+    {
+        samples_.clear();
+        tempo_.reset();
+        done_ = true;
+        if (t >= track_.end())
+            return false;
+        try {
+            const double from = std::max(t, track_.start);
+            decoder_->seek(from);
+            tempo_ = std::make_unique<TempoFilter>(decoder_->codec(), rate);
+            dropUntil_ = from;
+            dropSamples_ = 0;
+            rate_ = rate;
+            const double silence = (from - t) / rate;
+            samples_.assign(static_cast<std::size_t>(silence * AudioSink::sampleRate) *
+                                AudioSink::channels,
+                            0.0F);
+            done_ = false;
+            return true;
+        } catch (const MediaReadError& error) {
+            Log::error(std::string("trim: preview plays without a sound track: ") + error.what());
+            return false;
+        }
+    }
+
+    // Decodes until `frames` stereo frames wait or the track has ended; false once it has.
+    bool fill(std::size_t frames)
+    {
+        try {
+            while (!done_ && availableFrames() < frames)
+                pullOnce();
+        } catch (const MediaReadError& error) {
+            Log::error(std::string("trim: preview sound track stopped: ") + error.what());
+            done_ = true;
+        }
+        return !done_;
+    }
+
+    std::size_t availableFrames() const { return samples_.size() / AudioSink::channels; }
+
+    // Adds its first mix.size() samples (or what it has) to `mix` and drops them.
+    void mixInto(std::vector<float>& mix)
+    {
+        const std::size_t count = std::min(mix.size(), samples_.size());
+        for (std::size_t i = 0; i < count; ++i)
+            mix[i] += samples_[i];
+        samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+
+private:
+    void pullOnce()
+    {
+        av_frame_unref(filtered_.get());
+        const int pulled = tempo_->pull(filtered_.get());
+        if (pulled == 0) {
+            const std::size_t count =
+                static_cast<std::size_t>(filtered_->nb_samples) * AudioSink::channels;
+            const auto* data = reinterpret_cast<const float*>(filtered_->data[0]);
+            const std::size_t skip = std::min(count, dropSamples_);
+            dropSamples_ -= skip;
+            samples_.insert(samples_.end(), data + skip, data + count);
+            return;
+        }
+        if (pulled == AVERROR_EOF) {
+            done_ = true;
+            return;
+        }
+        if (pulled != AVERROR(EAGAIN))
+            throw MediaReadError("The sound could not be filtered.");
+        AVFrame* frame = decoder_->next();
+        if (!frame) {
+            tempo_->end();
+            return;
+        }
+        const double start = decoder_->secondsOf(frame);
+        const double length =
+            frame->sample_rate > 0 ? frame->nb_samples / double(frame->sample_rate) : 0;
+        if (dropUntil_) {
+            // Sound before the stretch's start is cut off after the filter, where it lasts
+            // 1/rate as long.
+            if (start + length <= *dropUntil_)
+                return;
+            const double early = std::max(0.0, *dropUntil_ - start) / rate_;
+            dropSamples_ =
+                static_cast<std::size_t>(early * AudioSink::sampleRate) * AudioSink::channels;
+            dropUntil_.reset();
+        }
+        if (!tempo_->push(frame))
+            throw MediaReadError("The sound could not be filtered.");
+    }
+
+    MediaTrack track_;
+    std::unique_ptr<TrackDecoder> decoder_;
+    std::unique_ptr<TempoFilter> tempo_;
+    FrameHandle filtered_;
+    std::vector<float> samples_; // interleaved stereo, ready to mix
+    std::optional<double> dropUntil_;
+    std::size_t dropSamples_ = 0;
+    double rate_ = 1;
+    bool done_ = true;
+};
+
 } // namespace
 
 struct PreviewPlayer::Shared
@@ -148,8 +263,7 @@ class PreviewPlayer::Renderer
 public:
     Renderer(PreviewPlayer& owner, Shared& shared, MediaComposition composition,
              AudioSinkFactory sinks)
-        : owner_(owner), s_(shared), composition_(std::move(composition)), sinks_(std::move(sinks)),
-          filtered_(makeFrame())
+        : owner_(owner), s_(shared), composition_(std::move(composition)), sinks_(std::move(sinks))
     {
     }
 
@@ -232,7 +346,6 @@ private:
     void startStretch(double t)
     {
         sink_.reset();
-        tempo_.reset();
         pending_.clear();
         pendingOffset_ = 0;
         writtenSeconds_ = 0;
@@ -241,17 +354,13 @@ private:
         onAudio_ = false;
         base_ = t;
         running_ = true;
-        if (!hostOnly_ && openAudio() && t < audioTrack_->end()) {
-            try {
-                audio_->seek(t);
-                tempo_ = std::make_unique<TempoFilter>(audio_->codec(), rate_);
-                dropUntil_ = t;
+        if (!hostOnly_ && openAudio()) {
+            bool anySound = false;
+            for (AudioLane& lane : lanes_)
+                anySound = lane.start(t, rate_) || anySound;
+            if (anySound) {
                 sink_ = sinks_ ? sinks_() : nullptr;
                 onAudio_ = sink_ != nullptr;
-            } catch (const MediaReadError& error) {
-                Log::error(std::string("trim: preview plays without sound: ") + error.what());
-                sink_.reset();
-                onAudio_ = false;
             }
         }
         if (!onAudio_)
@@ -274,79 +383,60 @@ private:
         sink_.reset();
     }
 
-    // The sound.
+    // The sound: every enabled audio track, mixed at full volume.
     bool openAudio()
     {
         const std::vector<MediaTrack>& tracks = composition_.tracks();
-        std::optional<std::size_t> chosen;
+        std::vector<std::size_t> chosen;
         for (std::size_t i = 0; i < tracks.size(); ++i)
-            if (tracks[i].kind == TrackKind::audio && (i >= enabled_.size() || enabled_[i])) {
-                chosen = i;
-                break;
+            if (tracks[i].kind == TrackKind::audio && (i >= enabled_.size() || enabled_[i]))
+                chosen.push_back(i);
+        if (chosen != laneTracks_) {
+            lanes_.clear();
+            laneTracks_ = chosen;
+            for (const std::size_t index : chosen) {
+                try {
+                    lanes_.emplace_back(tracks[index]);
+                } catch (const MediaReadError& error) {
+                    Log::error(std::string("trim: preview plays without a sound track: ") +
+                               error.what());
+                }
             }
-        if (!chosen)
-            return false;
-        if (audio_ && audioIndex_ == *chosen)
-            return true;
-        audio_.reset();
-        audioTrack_.reset();
-        try {
-            audio_ =
-                std::make_unique<TrackDecoder>(tracks[*chosen].path, tracks[*chosen].streamIndex);
-            audioIndex_ = *chosen;
-            audioTrack_ = tracks[*chosen];
-            return true;
-        } catch (const MediaReadError& error) {
-            Log::error(std::string("trim: preview plays without sound: ") + error.what());
-            return false;
         }
+        return !lanes_.empty();
     }
 
-    // Fills `pending_` with the next filtered sound; false when there is none (yet).
+    // Fills `pending_` with the next stretch of mixed sound; false when there is none (yet).
     bool pullAudio()
     {
-        while (true) {
-            av_frame_unref(filtered_.get());
-            const int pulled = tempo_->pull(filtered_.get());
-            if (pulled == 0) {
-                const std::size_t bytes = static_cast<std::size_t>(filtered_->nb_samples) *
-                                          AudioSink::channels * sizeof(float);
-                const auto* data = filtered_->data[0];
-                std::size_t skip = std::min(bytes, dropBytes_);
-                dropBytes_ -= skip;
-                pending_.assign(data + skip, data + bytes);
-                pendingOffset_ = 0;
-                if (!pending_.empty())
-                    return true;
-                continue;
+        constexpr std::size_t chunkFrames = 1024;
+        std::size_t frames = chunkFrames;
+        bool anyLeft = false;
+        for (AudioLane& lane : lanes_) {
+            if (lane.fill(chunkFrames)) {
+                anyLeft = true;
+                frames = std::min(frames, lane.availableFrames());
             }
-            if (pulled == AVERROR_EOF) {
+        }
+        if (!anyLeft) {
+            // The lanes that ended early may still hold their last few samples.
+            frames = 0;
+            for (const AudioLane& lane : lanes_)
+                frames = std::max(frames, lane.availableFrames());
+            if (frames == 0) {
                 audioDone_ = true;
                 return false;
             }
-            if (pulled != AVERROR(EAGAIN))
-                throw MediaReadError("The sound could not be filtered.");
-            AVFrame* frame = audio_->next();
-            if (!frame) {
-                tempo_->end();
-                continue;
-            }
-            const double start = audio_->secondsOf(frame);
-            const double length =
-                frame->sample_rate > 0 ? frame->nb_samples / double(frame->sample_rate) : 0;
-            if (dropUntil_) {
-                // Sound before the stretch's start is cut off after the filter, where it lasts
-                // 1/rate as long.
-                if (start + length <= *dropUntil_)
-                    continue;
-                const double early = std::max(0.0, *dropUntil_ - start) / rate_;
-                dropBytes_ = static_cast<std::size_t>(early * AudioSink::sampleRate) *
-                             AudioSink::channels * sizeof(float);
-                dropUntil_.reset();
-            }
-            if (!tempo_->push(frame))
-                throw MediaReadError("The sound could not be filtered.");
         }
+        std::vector<float> mix(frames * AudioSink::channels, 0.0F);
+        for (AudioLane& lane : lanes_)
+            lane.mixInto(mix);
+        for (float& sample : mix)
+            sample = std::clamp(sample, -1.0F, 1.0F);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(mix.data());
+        pending_.assign(bytes, bytes + mix.size() * sizeof(float));
+        pendingOffset_ = 0;
+        return true;
     }
 
     void feedAudio()
@@ -547,16 +637,11 @@ private:
     bool onAudio_ = false;
 
     // Sound.
-    std::unique_ptr<TrackDecoder> audio_;
-    std::size_t audioIndex_ = 0;
-    std::optional<MediaTrack> audioTrack_;
-    std::unique_ptr<TempoFilter> tempo_;
+    std::vector<AudioLane> lanes_;
+    std::vector<std::size_t> laneTracks_; // composition indices of the lanes' tracks
     std::unique_ptr<AudioSink> sink_;
-    FrameHandle filtered_;
     std::vector<std::uint8_t> pending_;
     std::size_t pendingOffset_ = 0;
-    std::size_t dropBytes_ = 0;
-    std::optional<double> dropUntil_;
     double writtenSeconds_ = 0;
     bool audioDone_ = false;
     bool finished_ = false; // the sink was told that nothing more comes

@@ -1,7 +1,7 @@
 #pragma once
-// The editor's preview player: plays a composition's first video track and its first enabled
-// audio track, with exact and tolerant seeks, rates from 0.5x to 16x (sound keeps its pitch),
-// a compositing hook and a periodic time observer.
+// The editor's preview player: plays a composition's first video track and every enabled audio
+// track mixed at full volume, with exact and tolerant seeks, rates from 0.5x to 16x (sound keeps
+// its pitch), a compositing hook and a periodic time observer.
 //
 // The clock. While sound plays, the sound is the master clock: media time = start of the
 // stretch + rate x the seconds the sound server reports as heard (latency-corrected), so the
