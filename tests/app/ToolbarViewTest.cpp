@@ -11,10 +11,10 @@
 
 namespace z = zevrin;
 using z::Language;
-using zevrin::Brand::penPalette;
 using z::RGBA;
 using z::Tool;
 using z::ToolButton;
+using zevrin::Brand::penPalette;
 namespace L10n = z::L10n;
 namespace ToolbarItems = z::ToolbarItems;
 
