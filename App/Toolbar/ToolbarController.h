@@ -4,6 +4,10 @@
 // shows, keeps it on a screen, stores its top-left corner after every move, and shows or hides
 // it on request. One for the whole run, made by the application at launch.
 //
+// Positions follow the stored "toolbarTopLeft" (left edge and top edge in global points with
+// the origin at the bottom-left of the primary screen), written after every move of the panel,
+// whoever moved it.
+//
 // Main thread only.
 
 #include <QObject>
@@ -16,7 +20,9 @@ class QWidget;
 namespace zevrin {
 
 class OverlayManager;
+class ToolbarPanel;
 class ToolbarView;
+class UserDefaults;
 
 class ToolbarController : public QObject
 {
@@ -36,12 +42,20 @@ public:
     bool isVisible() const;
     // Brings the panel back onto a screen.
     void keepOnScreen();
+    // Applies "hideToolbarInRecordings" to the toolbar and the drawer again.
+    void applyCaptureVisibility();
 
-    QWidget* panel() const;
+    ToolbarPanel* panel() const;
     ToolbarView& view() const;
 
 private:
-    std::unique_ptr<QWidget> panel_;
+    void place();
+    void snapAfterRotate();
+    void windowDidMove();
+    UserDefaults& settings() const;
+
+    OverlayManager& overlay_;
+    std::unique_ptr<ToolbarPanel> panel_;
     ToolbarView* view_ = nullptr;
 };
 
