@@ -3,6 +3,7 @@
 #include "OverlayFixture.h"
 
 #include "Core/Ink/DrawingFile.h"
+#include "Overlay/CanvasToolSet.h"
 #include "Overlay/DrawingFilePanels.h"
 #include "Overlay/OverlayServices.h"
 #include "Overlay/TextEditor.h"
@@ -96,8 +97,8 @@ protected:
             errors.emplace_back(heading, text);
         };
         overlay->filePanels.reveal = [this](const QString& path) { reveals.push_back(path); };
-        overlay->toastPresenter = [this](const zevrin::OverlayManager::Toast& toast) {
-            toasts.push_back(toast);
+        overlay->toastPresenter = [this](const zevrin::OverlayManager::Toast& notice) {
+            toasts.push_back(notice);
         };
         overlay->filePanels.showSaved = [this](const QString& title, const QString& detail,
                                                const QString&, double,

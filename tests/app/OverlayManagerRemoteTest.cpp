@@ -3,6 +3,7 @@
 #include "OverlayFixture.h"
 
 #include "Core/Ink/RemoteInput.h"
+#include "Overlay/CanvasToolSet.h"
 
 #include <cmath>
 #include <limits>
