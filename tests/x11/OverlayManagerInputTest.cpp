@@ -10,6 +10,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/KeyboardFocus.h"
 #include "Platform/X11/X11.h"
 #include "X11TestSupport.h"
 
@@ -32,7 +33,8 @@ protected:
                   AppServices{store, toast, notifications, Clock::system()})
     {
         foreign.map();
-        test::syncWithServer();
+        shown = test::waitFor(
+            [] { return test::screenPixel(QPoint(650, 550)) == QColor(QRgb(0x336699)); });
     }
 
     InkCanvasView& canvas() { return *overlay.entries().begin()->second.canvas; }
@@ -56,7 +58,11 @@ protected:
     UserDefaults store;
     Toast toast;
     NotificationCenter notifications;
-    test::ForeignWindow foreign{QRect(300, 300, 400, 300), 0x336699};
+    // Unmanaged, so that it stays where it is put; above the overlay, which the right-click
+    // grab does not mind: it decides by the ink's place on the screen.
+    test::ForeignWindow foreign{QRect(300, 300, 400, 300), 0x336699,
+                                test::ForeignWindow::Managed::overrideRedirect};
+    bool shown = false;
     OverlayManager overlay;
 };
 
@@ -69,6 +75,7 @@ using zevrin::test::waitFor;
 
 TEST_F(OverlayManagerInput, ARightClickOnInkGrabsItAndTheDragMovesItInOneUndoStep)
 {
+    ASSERT_TRUE(shown);
     zevrin::InkStrokePtr stroke = addStroke();
     ASSERT_FALSE(overlay.drawMode());
     fakeMotion(QPoint(450, 401));
@@ -82,7 +89,7 @@ TEST_F(OverlayManagerInput, ARightClickOnInkGrabsItAndTheDragMovesItInOneUndoSte
         waitFor([&] { return stroke->points().front().location == zevrin::Point(420, 460); }));
     EXPECT_EQ(foreign.buttonPresses(3), 0);
 
-    ASSERT_TRUE(overlay.history.canUndo());
+    ASSERT_TRUE(waitFor([&] { return overlay.history.canUndo(); }));
     overlay.undo();
     EXPECT_EQ(stroke->points().front().location, zevrin::Point(400, 400));
     EXPECT_FALSE(overlay.history.canUndo());
@@ -90,6 +97,7 @@ TEST_F(OverlayManagerInput, ARightClickOnInkGrabsItAndTheDragMovesItInOneUndoSte
 
 TEST_F(OverlayManagerInput, ARightClickBesideTheInkReachesTheWindowBeneath)
 {
+    ASSERT_TRUE(shown);
     addStroke();
     fakeMotion(QPoint(450, 550));
     rightButton(XCB_BUTTON_PRESS);
@@ -101,15 +109,19 @@ TEST_F(OverlayManagerInput, ARightClickBesideTheInkReachesTheWindowBeneath)
 
 TEST_F(OverlayManagerInput, EscTypedInAnotherProgramClosesTheBoard)
 {
+    ASSERT_TRUE(shown);
     overlay.cycleBoard();
     ASSERT_NE(overlay.board(), zevrin::Board::none);
     overlay.setDrawMode(false);
-    foreign.focus();
     zevrin::test::syncWithServer();
+    foreign.focus();
+    ASSERT_TRUE(waitFor([&] { return zevrin::KeyboardFocus::current() == foreign.id(); }));
     zevrin::test::tapChord({zevrin::test::Keys::escape});
     ASSERT_TRUE(waitFor([&] { return overlay.board() == zevrin::Board::none; }));
     EXPECT_EQ(foreign.keyPresses(), 0);
     // Without a board Esc is the focused program's again.
+    foreign.focus();
+    ASSERT_TRUE(waitFor([&] { return zevrin::KeyboardFocus::current() == foreign.id(); }));
     zevrin::test::tapChord({zevrin::test::Keys::escape});
     EXPECT_TRUE(waitFor([&] { return foreign.keyPresses() == 1; }));
 }
