@@ -10,6 +10,7 @@
 // event-tap thread and only hands the action to the main thread, never waiting. The fields below
 // `taps_` are the tap thread's.
 
+#include "Overlay/OverlayServices.h"
 #include "Overlay/TapThread.h"
 
 #include <QObject>
@@ -19,7 +20,7 @@
 
 namespace zevrin {
 
-class BoardEscape
+class BoardEscape final : public BoardEscapeServices
 {
 public:
     // What the escape needs of the overlay manager, main thread only.
@@ -33,16 +34,16 @@ public:
     };
 
     explicit BoardEscape(Overlay overlay, TapThread& taps = TapThread::shared());
-    ~BoardEscape();
+    ~BoardEscape() override;
     BoardEscape(const BoardEscape&) = delete;
     BoardEscape& operator=(const BoardEscape&) = delete;
 
     // Begins listening; does nothing while listening. Called when the board changes to white
     // or black.
-    void start();
+    void start() override;
     // Ends listening. Called when the board changes to none.
-    void stop();
-    bool isListening() const { return listening_; }
+    void stop() override;
+    bool isListening() const override { return listening_; }
 
     // One Esc press while a board shows: an open text, else draw mode, else the board.
     void escape();

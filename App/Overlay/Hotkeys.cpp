@@ -228,35 +228,53 @@ void ModifierHold::start(TapThread& taps)
 
 void ModifierHold::stop()
 {
-    if (taps_ == nullptr)
-        return;
-    taps_->sync([this] {
-        if (timer_ != 0)
-            taps_->removeTimer(timer_);
-        timer_ = 0;
-    });
-    taps_ = nullptr;
+    if (taps_ != nullptr) {
+        // Returns once the poll has gone: no tick runs after this.
+        taps_->sync([this] {
+            if (timer_ != 0)
+                taps_->removeTimer(timer_);
+            timer_ = 0;
+        });
+        taps_ = nullptr;
+    }
+    ++generation_;
+    isActive_ = false;
+    if (begunOnMain_)
+        deliver(Call::end);
 }
 
-void ModifierHold::callMain(const std::function<void()>& call)
+void ModifierHold::deliver(Call call)
 {
-    if (!call)
+    // The main thread sees begin and end alternate, whatever was queued.
+    if ((call == Call::begin) == begunOnMain_)
         return;
-    if (calls_ == MainCalls::inPlace)
-        call();
-    else
-        Dispatch::main(guard_.get(), call);
+    begunOnMain_ = call == Call::begin;
+    const std::function<void()>& callback = call == Call::begin ? onBegin : onEnd;
+    if (callback)
+        callback();
+}
+
+void ModifierHold::callMain(Call call)
+{
+    if (calls_ == MainCalls::inPlace) {
+        deliver(call);
+        return;
+    }
+    const std::uint64_t generation = generation_;
+    Dispatch::main(guard_.get(), [this, call, generation] {
+        if (generation == generation_)
+            deliver(call);
+    });
 }
 
 bool ModifierHold::mayBegin()
 {
-    if (!canBegin)
-        return true;
+    // The closure is read on the main thread only, where the caller set it.
+    auto ask = [this] { return !canBegin || canBegin(); };
     if (calls_ == MainCalls::inPlace)
-        return canBegin();
+        return ask();
     // A main thread too busy to answer in time means no hold.
-    return TapThread::askMain<bool>(canBeginWithinSeconds, [this] { return canBegin(); })
-        .value_or(false);
+    return TapThread::askMain<bool>(canBeginWithinSeconds, ask).value_or(false);
 }
 
 void ModifierHold::tick(const HoldInput& input)
@@ -267,10 +285,8 @@ void ModifierHold::tick(const HoldInput& input)
         cancelled_ = false;
         mouseBusy_ = false;
         keysAtStart_.clear();
-        if (isActive_) {
-            isActive_ = false;
-            callMain(onEnd);
-        }
+        if (isActive_.exchange(false))
+            callMain(Call::end);
         return;
     }
     if (!heldSince_) {
@@ -308,7 +324,7 @@ void ModifierHold::tick(const HoldInput& input)
         return;
     }
     isActive_ = true;
-    callMain(onBegin);
+    callMain(Call::begin);
 }
 
 } // namespace zevrin

@@ -16,8 +16,14 @@
 // thread, it begins after `delay` seconds unless another key was pressed meanwhile, pauses while
 // a mouse button is down, and ends when Ctrl or Alt is let go or Shift or Super joins. Its
 // decision logic (`tick`) takes the keyboard state and the time from outside, so tests drive it
-// with a fake state and a manual clock; `onBegin`, `onEnd` and `canBegin` run on the main
-// thread.
+// with a fake state and a manual clock.
+//
+// Threads: the callbacks are set before `start` and only ever read and called on the main
+// thread (`canBegin` through `askMain`, the others queued), so the main thread sees `onBegin`
+// and `onEnd` strictly alternate. `isActive` and `cancelled` are atomics that both threads
+// touch; the rest of the hold's state belongs to the tap thread. `stop` and `cancel` are for
+// the main thread: `stop` waits until no poll runs, drops the calls still queued and ends a
+// hold whose beginning the main thread has seen.
 
 #include "Overlay/TapThread.h"
 #include "Platform/Runtime/Clock.h"
@@ -25,6 +31,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -115,16 +122,23 @@ public:
     std::function<bool()> canBegin;
     double delay = 0.35;
 
-    // Starts, or restarts, the polling on the event-tap thread.
+    // Starts, or restarts, the polling on the event-tap thread. Main thread.
     void start(TapThread& taps = TapThread::shared());
+    // Ends the polling; an active hold ends with `onEnd`. Main thread.
     void stop();
+    // The hold in progress will not begin until Ctrl and Alt are let go; an active hold stays
+    // active until then. Any thread.
+    void cancel() { cancelled_ = true; }
 
     // One poll with what the keyboard and mouse show now. Event-tap thread (or a test).
     void tick(const HoldInput& input);
     bool isActive() const { return isActive_; }
+    bool cancelled() const { return cancelled_; }
 
 private:
-    void callMain(const std::function<void()>& call);
+    enum class Call { begin, end };
+    void callMain(Call call);
+    void deliver(Call call);
     bool mayBegin();
 
     std::function<double()> now_;
@@ -133,10 +147,15 @@ private:
     int timer_ = 0;
     std::set<std::uint8_t> modifierCodes_;
     std::unique_ptr<QObject> guard_ = std::make_unique<QObject>();
+    // Both threads:
+    std::atomic<bool> isActive_ = false;
+    std::atomic<bool> cancelled_ = false;
+    // Bumped by `stop`: calls queued before it are dropped.
+    std::atomic<std::uint64_t> generation_ = 0;
+    // Main thread: `onBegin` was delivered and `onEnd` not yet.
+    bool begunOnMain_ = false;
     // Event-tap thread:
-    bool isActive_ = false;
     std::optional<double> heldSince_;
-    bool cancelled_ = false;
     bool mouseBusy_ = false;
     std::set<std::uint8_t> keysAtStart_;
 };

@@ -28,7 +28,7 @@ std::vector<OverlayDisplay> systemDisplays()
 OverlayEnvironment OverlayEnvironment::system(Clock& clock)
 {
     return {[&clock] { return clock.now(); }, [] { return QPointF(QCursor::pos()); },
-            systemDisplays};
+            systemDisplays, true};
 }
 
 } // namespace zevrin

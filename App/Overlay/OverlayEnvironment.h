@@ -35,8 +35,12 @@ struct OverlayEnvironment
     std::function<QPointF()> pointer;
     // The displays in the system's order; a display the system gives no number is left out.
     std::function<std::vector<OverlayDisplay>()> displays;
+    // Whether an overlay with panels listens to the keyboard and mouse system-wide (the board's
+    // Esc, the right-click grab). Off for tests on fake displays, which must not grab the
+    // real display's input.
+    bool systemInput = false;
 
-    // Time from `clock`, the real pointer and the real displays.
+    // Time from `clock`, the real pointer and the real displays, with system-wide input.
     static OverlayEnvironment system(Clock& clock);
 };
 

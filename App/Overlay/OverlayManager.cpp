@@ -4,6 +4,7 @@
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayPanel.h"
 #include "Overlay/OverlaySettings.h"
+#include "Overlay/RightClickGrab.h"
 #include "Overlay/TextItem.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
@@ -39,10 +40,15 @@ OverlayManager::OverlayManager(Creation creation, AppServices services,
         return;
     rebuildPanels();
     watchDisplays();
+    if (environment_.systemInput)
+        makeSystemInput();
 }
 
 OverlayManager::~OverlayManager()
 {
+    // The listeners go first: no Esc or right click reaches a manager being taken apart.
+    rightGrab_.reset();
+    boardEsc_.reset();
     history.onChange = nullptr;
 }
 

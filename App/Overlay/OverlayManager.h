@@ -19,10 +19,12 @@
 
 #include "Core/Geometry/RGBA.h"
 #include "Core/Ink/InkStroke.h"
+#include "Core/Ink/RemoteInput.h"
 #include "Core/Ink/Tool.h"
 #include "Core/Ink/UndoHistory.h"
 #include "Foundation/AppServices.h"
 #include "Overlay/DisplayPanels.h"
+#include "Overlay/DrawingFilePanels.h"
 #include "Overlay/DrawingItem.h"
 #include "Overlay/DrawingState.h"
 #include "Overlay/InkCommands.h"
@@ -50,6 +52,7 @@ namespace zevrin {
 
 class InkCanvasView;
 class OverlayPanel;
+class RightClickGrab;
 
 class OverlayManager : public QObject
 {
@@ -106,6 +109,8 @@ public:
     bool inkHidden() const { return state_.inkHidden; }
     const std::map<std::uint32_t, Entry>& entries() const { return panels_.entries(); }
     StickyInkServices* sticky() const { return sticky_.get(); }
+    // Plugs in the sticky-ink engine.
+    void setSticky(std::unique_ptr<StickyInkServices> engine) { sticky_ = std::move(engine); }
     InkCommands& commands() { return commands_; }
 
     RemoteState remoteState;
@@ -172,6 +177,8 @@ public:
     void setTemporary(bool on) { state_.temporary = on; }
 
     // --- Drawing files ---
+    // The panels and dialogs that saving and opening show; the system's unless replaced.
+    DrawingFilePanels filePanels = DrawingFilePanels::system();
     // Saves every display's ink to a drawing file the user chooses.
     void saveDrawing();
     // Lets the user choose a drawing file and opens it.
@@ -179,6 +186,14 @@ public:
     // Loads a drawing onto the displays as one undo step and turns draw mode on; an unreadable
     // file is reported in a dialog. False when it could not be opened.
     bool openDrawing(const QString& path);
+
+    // --- Phone pen ---
+    // Applies one phone event to the canvas of a display. Events for a display that is not
+    // attached, and events whose numbers cannot be drawn, are ignored.
+    void remoteInput(const RemoteInput& input, std::uint32_t displayNumber);
+    void remoteInput(const RemoteInput& input, QScreen* screen);
+    // Ends the phone stroke or erase in progress, if any, recording it.
+    void remoteEnded();
 
     // Text grab hands its rectangle over here.
     void finishTextGrab(const Rect& rect, InkCanvasView* canvas);
@@ -189,6 +204,11 @@ private:
     // finishActive() then commitText() on every attached canvas.
     void finishPendingInk();
     void watchDisplays();
+    // The board's system-wide Esc and the right-click grab (OverlayManagerTaps.cpp).
+    void makeSystemInput();
+    bool grabAt(QPoint global);
+    void grabDragTo(QPoint global);
+    void grabReleaseAt(QPoint global);
 
     AppServices services_;
     OverlayEnvironment environment_;
@@ -196,6 +216,8 @@ private:
     DisplayPanels panels_;
     InkCommands commands_;
     std::unique_ptr<BoardEscapeServices> boardEsc_;
+    std::unique_ptr<RightClickGrab> rightGrab_;
+    QPointer<InkCanvasView> grabbing_; // the canvas of the right-click grab in progress
     // Made on first use: a headless overlay never captures the screen.
     std::unique_ptr<Screenshots> screenshots_;
     std::unique_ptr<TextGrab> textGrab_;

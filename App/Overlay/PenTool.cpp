@@ -55,11 +55,30 @@ void PenTool::finishStroke(InkStrokePtr stroke, double restSeconds)
     canvas().handOver(std::move(stroke));
 }
 
-void PenTool::beginRemote(const InkStrokePtr&) {}
+void PenTool::beginRemote(const InkStrokePtr& stroke)
+{
+    if (remote_)
+        canvas().markDirty(remote_->renderBounds());
+    remote_ = stroke;
+    if (remote_)
+        canvas().markDirty(remote_->renderBounds());
+}
 
-void PenTool::extendRemote(const InkPoint&) {}
+void PenTool::extendRemote(const InkPoint& point)
+{
+    if (!remote_)
+        return;
+    remote_->append(point, remoteMinDistance);
+    canvas().markDirty(remote_->renderBounds());
+}
 
-void PenTool::endRemote() {}
+void PenTool::endRemote()
+{
+    if (!remote_)
+        return;
+    canvas().markDirty(remote_->renderBounds());
+    remote_.reset();
+}
 
 void PenTool::drawRemote(DrawingContext& context) const
 {

@@ -21,7 +21,8 @@ public:
     void finishStroke(InkStrokePtr stroke, double restSeconds);
 
     // Remote strokes: the phone pen's stroke in progress on this canvas, drawn under the texts
-    // like the mouse's own. Filled in by the phone pen.
+    // like the mouse's own. The overlay manager drives it with the phone's events.
+    static constexpr double remoteMinDistance = 0.75;
     void beginRemote(const InkStrokePtr& stroke);
     void extendRemote(const InkPoint& point);
     void endRemote();

@@ -1,6 +1,13 @@
 #include "Overlay/Hotkeys.h"
 
+#include <QApplication>
+#include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace zevrin {
 namespace {
@@ -92,5 +99,131 @@ TEST_F(ModifierHold, ShiftJoiningEndsTheHoldAndCanBeginFalseCancels)
 
     hold.canBegin = [] { return false; };
     holdFor(1.0, {zevrin::control | zevrin::alt, {}, false});
+    EXPECT_EQ(begins, 1);
+}
+
+// The hold as it runs in the application: polled on another thread, its calls delivered to the
+// main thread. The poll here is a plain thread that ticks with whatever the test holds down.
+namespace {
+
+bool waitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 1000 && !done(); ++i)
+        QTest::qWait(5);
+    return done();
+}
+
+class ModifierHoldThreads : public ::testing::Test
+{
+protected:
+    ModifierHoldThreads() : hold([this] { return now.load(); })
+    {
+        hold.canBegin = [this] {
+            canBeginOnMain = canBeginOnMain && QThread::currentThread() == qApp->thread();
+            return allowed.load();
+        };
+        hold.onBegin = [this] {
+            onMain = onMain && QThread::currentThread() == qApp->thread();
+            ++begins;
+        };
+        hold.onEnd = [this] {
+            onMain = onMain && QThread::currentThread() == qApp->thread();
+            ++ends;
+        };
+        poll = std::thread([this] {
+            while (!finished) {
+                hold.tick({modifiers.load(), {}, false});
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~ModifierHoldThreads() override { stopPolling(); }
+
+    void stopPolling()
+    {
+        finished = true;
+        if (poll.joinable())
+            poll.join();
+    }
+
+    // Lets the poll see the current input at least a few times.
+    void settle() { QTest::qWait(30); }
+
+    std::atomic<double> now = 100;
+    std::atomic<std::uint16_t> modifiers = 0;
+    std::atomic<bool> allowed = true;
+    std::atomic<bool> finished = false;
+    bool onMain = true;
+    bool canBeginOnMain = true;
+    int begins = 0;
+    int ends = 0;
+    zevrin::ModifierHold hold;
+    std::thread poll;
+};
+
+} // namespace
+
+TEST_F(ModifierHoldThreads, CallsArriveOnTheMainThreadInOrder)
+{
+    modifiers = zevrin::control | zevrin::alt;
+    settle();
+    now = 100.5;
+    ASSERT_TRUE(waitFor([&] { return begins == 1; }));
+    EXPECT_TRUE(hold.isActive());
+    modifiers = 0;
+    ASSERT_TRUE(waitFor([&] { return ends == 1; }));
+    EXPECT_FALSE(hold.isActive());
+    EXPECT_TRUE(onMain);
+    EXPECT_TRUE(canBeginOnMain);
+    EXPECT_EQ(begins, 1);
+}
+
+TEST_F(ModifierHoldThreads, CancelFromTheMainThreadKeepsTheHoldFromBeginning)
+{
+    modifiers = zevrin::control | zevrin::alt;
+    settle();
+    hold.cancel();
+    EXPECT_TRUE(hold.cancelled());
+    now = 101;
+    settle();
+    settle();
+    EXPECT_EQ(begins, 0);
+    // Let go and held again: a new hold that begins.
+    modifiers = 0;
+    settle();
+    EXPECT_FALSE(hold.cancelled());
+    modifiers = zevrin::control | zevrin::alt;
+    settle();
+    now = 102;
+    ASSERT_TRUE(waitFor([&] { return begins == 1; }));
+}
+
+TEST_F(ModifierHoldThreads, CanBeginFalseOnTheMainThreadCancelsThatHold)
+{
+    allowed = false;
+    modifiers = zevrin::control | zevrin::alt;
+    settle();
+    now = 101;
+    ASSERT_TRUE(waitFor([&] { return hold.cancelled(); }));
+    settle();
+    EXPECT_EQ(begins, 0);
+    EXPECT_TRUE(canBeginOnMain);
+}
+
+TEST_F(ModifierHoldThreads, StopEndsAnActiveHoldOnceAndDropsWhatWasQueued)
+{
+    modifiers = zevrin::control | zevrin::alt;
+    settle();
+    now = 101;
+    ASSERT_TRUE(waitFor([&] { return begins == 1; }));
+    stopPolling();
+    // The poll's last word (Ctrl+Alt let go) is queued but not yet delivered.
+    modifiers = 0;
+    hold.tick({0, {}, false});
+    hold.stop();
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(hold.isActive());
+    settle();
+    EXPECT_EQ(ends, 1);
     EXPECT_EQ(begins, 1);
 }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace zevrin::test {
 
@@ -209,6 +210,20 @@ QColor screenPixel(QPoint at)
 struct ForeignWindow::Connection
 {
     xcb_connection_t* c = nullptr;
+    std::map<std::uint8_t, int> buttonPresses;
+    int keyPresses = 0;
+
+    void readEvents()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_BUTTON_PRESS)
+                ++buttonPresses[reinterpret_cast<xcb_button_press_event_t*>(event)->detail];
+            else if (type == XCB_KEY_PRESS)
+                ++keyPresses;
+            std::free(event);
+        }
+    }
 };
 
 ForeignWindow::ForeignWindow(QRect geometry, QRgb colour, Managed managed)
@@ -219,12 +234,14 @@ ForeignWindow::ForeignWindow(QRect geometry, QRgb colour, Managed managed)
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     window_ = xcb_generate_id(c);
     const std::uint32_t values[] = {colour & 0xffffffu,
-                                    managed == Managed::overrideRedirect ? 1u : 0u};
+                                    managed == Managed::overrideRedirect ? 1u : 0u,
+                                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_KEY_PRESS};
     xcb_create_window(
         c, XCB_COPY_FROM_PARENT, window_, screen->root, static_cast<std::int16_t>(geometry.x()),
         static_cast<std::int16_t>(geometry.y()), static_cast<std::uint16_t>(geometry.width()),
         static_cast<std::uint16_t>(geometry.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-        screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+        values);
     xcb_flush(c);
 }
 
@@ -247,6 +264,18 @@ void ForeignWindow::raise()
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(connection_->c, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_flush(connection_->c);
+}
+
+int ForeignWindow::buttonPresses(std::uint8_t button)
+{
+    connection_->readEvents();
+    return connection_->buttonPresses[button];
+}
+
+int ForeignWindow::keyPresses()
+{
+    connection_->readEvents();
+    return connection_->keyPresses;
 }
 
 void ForeignWindow::focus()

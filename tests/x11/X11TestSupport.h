@@ -66,6 +66,9 @@ public:
     void map();
     void raise();
     void focus();
+    // The presses of a mouse button and of keys the window has received so far.
+    int buttonPresses(std::uint8_t button);
+    int keyPresses();
 
 private:
     struct Connection;
