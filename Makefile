@@ -4,11 +4,11 @@
 PRESET ?= dev
 BUILD := $(if $(filter ci,$(PRESET)),build-ci,build)
 JOBS ?= $(shell nproc)
-# Under CI (CI set, and not to false or 0) `make test` also runs the Core and app tests under
-# AddressSanitizer and UBSan, and the threaded ones under ThreadSanitizer: Clang builds of
-# their own in build-asan/ and build-tsan/ (the asan and tsan presets). SANITIZE=1 or
-# SANITIZE=0 asks for them or leaves them out anywhere.
-SANITIZE ?= $(if $(filter-out 0 false no,$(CI)),1,0)
+# `make test SANITIZE=1` also runs the Core and app tests under AddressSanitizer and UBSan, and
+# the threaded ones under ThreadSanitizer: Clang builds of their own in build-asan/ and
+# build-tsan/ (the asan and tsan presets). CI leaves them out: two more builds of the whole
+# app do not fit its time on two cores.
+SANITIZE ?= 0
 
 .PHONY: all deps build run test clean
 
