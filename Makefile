@@ -4,6 +4,11 @@
 PRESET ?= dev
 BUILD := $(if $(filter ci,$(PRESET)),build-ci,build)
 JOBS ?= $(shell nproc)
+# `make test SANITIZE=1` also runs the Core and app tests under AddressSanitizer and UBSan, and
+# the threaded ones under ThreadSanitizer: Clang builds of their own in build-asan/ and
+# build-tsan/ (the asan and tsan presets). CI leaves them out: two more builds of the whole
+# app do not fit its time on two cores.
+SANITIZE ?= 0
 
 .PHONY: all deps build run test clean
 
@@ -30,6 +35,14 @@ test: build
 	echo "--- The X11 tests again, without a compositor"; \
 	scripts/test-env --no-compositor ctest --test-dir $(BUILD) --output-on-failure -L x11 \
 	    || failed="$$failed\n  the X11 tests without a compositor"; \
+	if [ "$(SANITIZE)" = 1 ]; then \
+	    for preset in asan tsan; do \
+	        echo "--- The $$preset build and its tests"; \
+	        { cmake --preset $$preset >/dev/null && cmake --build --preset $$preset -j $(JOBS) \
+	            && scripts/test-env ctest --preset $$preset -j $(JOBS); } \
+	            || failed="$$failed\n  the tests under $$preset"; \
+	    done; \
+	fi; \
 	if [ -n "$$failed" ]; then printf "make test: failures in$$failed\n" >&2; exit 1; fi
 
 clean:

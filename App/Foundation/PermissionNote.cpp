@@ -26,18 +26,21 @@ struct PerKind
     bool askedThisLaunch = false;
 };
 
+double systemUptime()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
 struct State
 {
     std::shared_ptr<PermissionNote::Permissions> permissions = std::make_shared<X11Permissions>();
     PermissionNote::Explain explain;
-    std::function<double()> uptime = [] {
-        static QElapsedTimer timer = [] {
-            QElapsedTimer t;
-            t.start();
-            return t;
-        }();
-        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    };
+    std::function<double()> uptime = systemUptime;
     std::array<PerKind, 2> kinds;
     bool explaining = false;
 };
@@ -132,8 +135,7 @@ void PermissionNote::setExplain(Explain explain)
 
 void PermissionNote::setUptime(std::function<double()> uptime)
 {
-    if (uptime)
-        state().uptime = std::move(uptime);
+    state().uptime = uptime ? std::move(uptime) : systemUptime;
 }
 
 void PermissionNote::reset()

@@ -44,7 +44,8 @@ public:
     // The system's answer; by default the X11 one (always granted).
     static void setPermissions(std::shared_ptr<Permissions> permissions);
     static void setExplain(Explain explain);
-    // The clock the repeat rule reads (seconds since boot); by default the system's.
+    // The clock the repeat rule reads (seconds since boot); by default, and after an empty
+    // function, the system's.
     static void setUptime(std::function<double()> uptime);
     // Forgets the per-launch state (tests).
     static void reset();

@@ -8,7 +8,46 @@
 #include "Overlay/OverlayPanel.h"
 #include "Overlay/TextItem.h"
 
+#include <cstdint>
+#include <memory>
+
 namespace zevrin {
+
+namespace {
+
+// Where an undo step replays: a canvas and, held strongly, the panel that owns it, so that ink
+// the step brings back while the display is away is not lost with an emptied panel.
+struct Target
+{
+    std::uint32_t number = 0;
+    std::shared_ptr<OverlayPanel> panel;
+    QPointer<InkCanvasView> canvas;
+    DisplayPanels* panels = nullptr;
+
+    // After a replay: ink back on a canvas whose display is away waits for the display.
+    void keep() const
+    {
+        if (canvas && !canvas->content().isEmpty())
+            panels->keep(number, panel);
+    }
+};
+
+Target targetOf(DisplayPanels& panels, InkCanvasView* canvas)
+{
+    Target out{0, nullptr, canvas, &panels};
+    for (const auto* list : {&panels.entries(), &panels.detached()}) {
+        for (const auto& [number, entry] : *list) {
+            if (entry.canvas == canvas) {
+                out.number = number;
+                out.panel = entry.panel;
+                return out;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 void InkCommands::didAdd(const std::vector<InkStrokePtr>& strokes, InkCanvasView* canvas)
 {
@@ -19,47 +58,50 @@ void InkCommands::didAdd(const std::vector<InkStrokePtr>& strokes, InkCanvasView
         canvas->startFading(strokes);
         return;
     }
-    QPointer<InkCanvasView> weak(canvas);
+    const Target at = targetOf(panels_, canvas);
     history_.record(
-        [weak, strokes] {
-            if (weak) {
+        [at, strokes] {
+            if (at.canvas) {
                 for (const InkStrokePtr& s : strokes)
-                    weak->remove(s);
+                    at.canvas->remove(s);
             }
         },
-        [weak, strokes] {
-            if (weak) {
+        [at, strokes] {
+            if (at.canvas) {
                 for (const InkStrokePtr& s : strokes)
-                    weak->add(s);
+                    at.canvas->add(s);
+                at.keep();
             }
         });
 }
 
 void InkCommands::didAddText(const TextItemPtr& item, InkCanvasView* canvas)
 {
-    QPointer<InkCanvasView> weak(canvas);
+    const Target at = targetOf(panels_, canvas);
     history_.record(
-        [weak, item] {
-            if (weak)
-                weak->removeText(item);
+        [at, item] {
+            if (at.canvas)
+                at.canvas->removeText(item);
         },
-        [weak, item] {
-            if (weak)
-                weak->addText(item);
+        [at, item] {
+            if (at.canvas) {
+                at.canvas->addText(item);
+                at.keep();
+            }
         });
 }
 
 void InkCommands::didMove(const TextItemPtr& item, Point from, Point to, InkCanvasView* canvas)
 {
-    QPointer<InkCanvasView> weak(canvas);
+    const Target at = targetOf(panels_, canvas);
     history_.record(
-        [weak, item, from, to] {
-            if (weak)
-                weak->tools().text.shift(item, to, from);
+        [at, item, from, to] {
+            if (at.canvas)
+                at.canvas->tools().text.shift(item, to, from);
         },
-        [weak, item, from, to] {
-            if (weak)
-                weak->tools().text.shift(item, from, to);
+        [at, item, from, to] {
+            if (at.canvas)
+                at.canvas->tools().text.shift(item, from, to);
         });
     if (StickyInkServices* sticky = overlay_.sticky())
         sticky->placed({item});
@@ -70,13 +112,14 @@ void InkCommands::didReplace(InkCanvasView* canvas, const std::vector<InkStrokeP
 {
     if (!canvas)
         return;
-    QPointer<InkCanvasView> weak(canvas);
-    auto swap = [weak](const std::vector<InkStrokePtr>& with,
-                       const std::vector<InkStrokePtr>& other) {
-        if (!weak)
+    auto swap = [at = targetOf(panels_, canvas)](const std::vector<InkStrokePtr>& with,
+                                                 const std::vector<InkStrokePtr>& other) {
+        if (!at.canvas)
             return;
-        weak->clearSelection();
-        weak->change([&](CanvasContent& content) { return content.replaceStrokes(with, other); });
+        at.canvas->clearSelection();
+        at.canvas->change(
+            [&](CanvasContent& content) { return content.replaceStrokes(with, other); });
+        at.keep();
     };
     history_.record([swap, before, after] { swap(before, after); },
                     [swap, before, after] { swap(after, before); });

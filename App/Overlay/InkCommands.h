@@ -3,10 +3,10 @@
 // numbered steps and text moves recorded as they happen, erase swaps, clearing every display,
 // and moving items between displays.
 //
-// Undo steps hold their items strongly and their canvas weakly (a step whose canvas has gone
-// does nothing when replayed), except clearing, which keeps the cleared panels themselves so
-// that undo can bring their ink back even after their display has gone; the ink then shows when
-// the display returns.
+// Undo steps hold their items and the panel of their canvas strongly, so that undo and redo can
+// bring ink back even after its display has gone, also when the display went away empty (the
+// same panel then comes back with the display, showing that ink). A step whose canvas is no
+// panel's does nothing once the canvas has gone.
 //
 // An item moved to another display keeps a record of its new canvas (its home), so undo and
 // redo steps made on the old canvas reach it there. Records are keyed by the item's identity

@@ -135,10 +135,10 @@ std::optional<CameraLook> CameraLook::decode(std::string_view json, std::string*
             look.x = document.member("x").number();
             look.y = document.member("y").number();
             look.size = document.member("size").number();
-            const JsonReader shape = document.member("shape");
-            const auto known = camShapeFromRawValue(shape.integer());
+            const JsonReader shapeField = document.member("shape");
+            const auto known = camShapeFromRawValue(shapeField.integer());
             if (!known)
-                shape.fail("not a known shape");
+                shapeField.fail("not a known shape");
             look.shape = *known;
             return look;
         },

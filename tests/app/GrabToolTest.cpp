@@ -222,6 +222,8 @@ TEST_F(GrabTool, OnlyASuccessfulGrabAsksForTheAccessibilityPermission)
     QCoreApplication::processEvents();
     EXPECT_EQ(explained, 1);
 
+    // The hooks above refer to this test's locals.
+    PermissionNote::setUptime(nullptr);
     PermissionNote::setPermissions(nullptr);
     PermissionNote::setExplain(nullptr);
     PermissionNote::reset();

@@ -467,3 +467,43 @@ TEST_F(OverlayManager, UndoneClearShowsWhenAnUnpluggedDisplayReturns)
     overlay->rebuildPanels();
     EXPECT_TRUE(canvas(2).strokes().empty());
 }
+
+// A display that goes away empty because its ink was undone (or erased) still gets that ink
+// back from redo (or undo), shown once the display returns.
+TEST_F(OverlayManager, InkReplayedWhileItsDisplayIsAwayShowsWhenItReturns)
+{
+    displays.push_back({2, QRect(800, 0, 800, 600), nullptr});
+    makeOverlay();
+    const auto kept = displays[1];
+    struct Case
+    {
+        const char* name;
+        Tool emptiedBy; // pen: the stroke is undone, then redone; else erased, then undone
+        bool replayBeforeReturn;
+    };
+    for (const Case c : {Case{"redo, then plug back", Tool::pen, true},
+                         {"plug back, then redo", Tool::pen, false},
+                         {"undo the erase, then plug back", Tool::strokeEraser, true},
+                         {"plug back, then undo the erase", Tool::strokeEraser, false}}) {
+        drawStroke(2);
+        if (c.emptiedBy == Tool::pen) {
+            overlay->undo();
+        } else {
+            overlay->setTool(c.emptiedBy);
+            drag(canvas(2), {{40, 50}, {140, 50}});
+        }
+        ASSERT_TRUE(canvas(2).strokes().empty()) << c.name;
+        displays.pop_back();
+        overlay->rebuildPanels();
+        auto replay = [&] { c.emptiedBy == Tool::pen ? overlay->redo() : overlay->undo(); };
+        if (c.replayBeforeReturn)
+            replay();
+        displays.push_back(kept);
+        overlay->rebuildPanels();
+        if (!c.replayBeforeReturn)
+            replay();
+        ASSERT_EQ(canvas(2).strokes().size(), 1u) << c.name;
+        EXPECT_TRUE(canvas(2).window()->isVisible()) << c.name;
+        overlay->clear();
+    }
+}

@@ -42,6 +42,8 @@ protected:
     }
     void TearDown() override
     {
+        // The hooks above refer to this fixture, which is about to go.
+        PermissionNote::setUptime(nullptr);
         PermissionNote::setPermissions(nullptr);
         PermissionNote::setExplain(nullptr);
         PermissionNote::reset();

@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace zevrin {
 namespace {
@@ -52,11 +54,13 @@ void watch(PreviewPlayer& player, Shown& shown)
 
 bool seekAndWait(PreviewPlayer& player, double t, PreviewPlayer::Tolerance tolerance)
 {
-    std::optional<bool> finished;
-    player.seek(t, tolerance, [&](bool ok) { finished = ok; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, 10000));
+    // Shared with the completion: one that comes after the wait gave up (the next seek
+    // supersedes it) must not write into this function's finished frame.
+    auto finished = std::make_shared<std::optional<bool>>();
+    player.seek(t, tolerance, [finished](bool ok) { *finished = ok; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished->has_value(); }, 10000));
     QTest::qWait(20); // the picture of the seek follows on the event loop
-    return finished.value_or(false);
+    return finished->value_or(false);
 }
 
 TEST(PreviewPlayer, AnExactSeekLandsOnItsFrame)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace zevrin;
 using SmartHighlight::Band;
@@ -101,7 +102,7 @@ TEST(SmartHighlight, LinesRejectOtherShapes)
         // Turning back by 14 stays one pass; by 15 the back stroke becomes a pass of its own.
         {"turn back 14", path({{0, 0}, {200, 0}, {200, 40}, {186, 40}}), 1},
         {"turn back 15", path({{0, 0}, {200, 0}, {200, 40}, {185, 40}}), 2},
-        {"not finite", {{0, 0}, {NAN, 0}, {100, 0}}, 0},
+        {"not finite", {{0, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}, {100, 0}}, 0},
     };
     for (const Case& c : cases) {
         const auto lines = SmartHighlight::lines(c.points, 20);
