@@ -18,8 +18,9 @@ class HighlighterTool : public zevrin::test::ToolFixture
 {
 };
 
-TEST_F(HighlighterTool, SweepOverEmptyCanvasStaysAsDrawnWithOneUndoStep)
+TEST_F(HighlighterTool, WithoutTheSmartHighlighterASweepStaysAsDrawnWithOneUndoStep)
 {
+    settings().setBool("smartHighlighter", false);
     auto& view = drawingCanvas(Tool::highlighter);
     overlay->setColor(RGBA(1, 1, 0, 1));
     auto drag = view.tools().highlighter.press(at({10, 100}));

@@ -14,10 +14,22 @@ using zevrin::Tool;
 class MagnifierTool : public zevrin::test::ToolFixture
 {
 protected:
+    // The magnifier chosen with the pointer on the display, and its first picture taken:
+    // choosing it moves the lens to the pointer, and a lens without a picture asks for one.
     InkCanvasView& magnifying()
     {
-        auto& view = drawingCanvas(Tool::magnifier);
+        auto& view = drawingCanvas(Tool::pen);
         view.tools().magnifier.capture = capture.function();
+        overlay->setTool(Tool::magnifier);
+        view.tools().magnifier.hover(at({400, 300}));
+        advanceTo(clock.now() + 0.05);
+        EXPECT_EQ(capture.requests.size(), 1u);
+        for (std::size_t i = 0; i < capture.requests.size(); ++i)
+            capture.answer(i, quarters());
+        first = capture.requests.empty()
+                    ? FirstRequest{}
+                    : FirstRequest{capture.requests[0].rect, capture.requests[0].keep};
+        capture.requests.clear();
         return view;
     }
     // A screen picture of the display: four coloured quarters with a black cross through
@@ -51,6 +63,12 @@ protected:
         QApplication::sendEvent(&view, &event);
     }
     zevrin::test::FakeScreenCapture capture;
+    struct FirstRequest
+    {
+        std::optional<QRectF> rect;
+        std::vector<std::uint32_t> keep;
+    };
+    FirstRequest first;
 };
 
 TEST_F(MagnifierTool, TheLensFollowsPressDragAndHoverAndGoesWithTheTool)
@@ -72,29 +90,24 @@ TEST_F(MagnifierTool, AClickHidesTheLensAndTakesTheDisplayWithTheInkAfterAPause)
 {
     auto& view = magnifying();
     auto& lens = view.tools().magnifier;
-    lens.hover(at({100, 100}));
-    // The first hover asks for a picture; moves meanwhile and a drag ask for none.
-    EXPECT_TRUE(lens.lensHidden());
-    lens.hover(at({110, 100}));
-    EXPECT_TRUE(capture.requests.empty()) << "nothing is taken before the pause";
-    advanceTo(clock.now() + 0.039);
-    EXPECT_TRUE(capture.requests.empty());
-    advanceTo(clock.now() + 0.002);
-    ASSERT_EQ(capture.requests.size(), 1u);
-    EXPECT_FALSE(capture.requests[0].rect) << "the whole display";
-    EXPECT_EQ(capture.requests[0].keep, overlay->overlayWindowIDs()) << "the ink stays in";
-    capture.answer(0, quarters());
+    EXPECT_FALSE(first.rect) << "the whole display";
+    EXPECT_EQ(first.keep, overlay->overlayWindowIDs()) << "the ink stays in";
     EXPECT_FALSE(lens.lensHidden());
     ASSERT_TRUE(lens.lensImage());
     EXPECT_EQ(lens.lensImage()->deviceIndependentSize(), QSizeF(800, 600));
 
-    // Moving the lens takes no new picture; a click does.
+    // Moving the lens takes no new picture; a click does, after a pause with the lens hidden.
     lens.hover(at({300, 300}));
     advanceTo(clock.now() + 1);
-    EXPECT_EQ(capture.requests.size(), 1u);
+    EXPECT_TRUE(capture.requests.empty());
     lens.press(at({300, 300}))->release(at({300, 300}));
-    advanceTo(clock.now() + 0.05);
-    EXPECT_EQ(capture.requests.size(), 2u);
+    EXPECT_TRUE(lens.lensHidden());
+    advanceTo(clock.now() + 0.039);
+    EXPECT_TRUE(capture.requests.empty()) << "nothing is taken before the pause";
+    advanceTo(clock.now() + 0.002);
+    ASSERT_EQ(capture.requests.size(), 1u);
+    capture.answer(0, quarters());
+    EXPECT_FALSE(lens.lensHidden());
 }
 
 TEST_F(MagnifierTool, OverlappingRefreshesKeepTheLensHiddenUntilTheLastAnswer)
@@ -119,12 +132,12 @@ TEST_F(MagnifierTool, AFailedCaptureKeepsThePreviousPictureAndShowsTheLensAgain)
     lens.press(at({100, 100}))->release(at({100, 100}));
     advanceTo(clock.now() + 0.05);
     capture.answer(0, quarters());
-    const qint64 first = lens.lensImage()->cacheKey();
+    const qint64 taken = lens.lensImage()->cacheKey();
     lens.press(at({100, 100}))->release(at({100, 100}));
     advanceTo(clock.now() + 0.05);
     capture.fail(1, zevrin::ScreenCapture::Failure::Case::noDisplay);
     ASSERT_TRUE(lens.lensImage());
-    EXPECT_EQ(lens.lensImage()->cacheKey(), first);
+    EXPECT_EQ(lens.lensImage()->cacheKey(), taken);
     EXPECT_FALSE(lens.lensHidden());
 }
 
@@ -134,7 +147,7 @@ TEST_F(MagnifierTool, TheLensShowsTheScreenUnderItEnlargedInAWhiteRing)
     auto& lens = view.tools().magnifier;
     lens.press(at({400, 300}))->release(at({400, 300}));
     advanceTo(clock.now() + 0.05);
-    EXPECT_TRUE(render(view).pixelColor(400, 300).alpha() == 0) << "hidden while taken";
+    EXPECT_EQ(render(view).pixelColor(400, 300).alpha(), 0) << "hidden while taken";
     capture.answer(0, quarters());
     const QImage shown = render(view);
     const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath("../gallery");
