@@ -1,16 +1,17 @@
-// The smart highlighter on a real X display: a sweep over a window's text becomes a band on the
-// text's row, fitted from a picture of the screen taken without the overlay, so the sweep's own
-// ink never counts as text.
+// The smart highlighter on a real X display: a sweep over another program's text becomes a band
+// on the text's row, fitted from a picture of the screen taken without the overlay, so the
+// sweep's own ink never counts as text.
 
+#include "ClientWindow.h"
 #include "Overlay/CanvasToolSet.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
+#include "Overlay/OverlayPanel.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "X11TestSupport.h"
 
 #include <QPainter>
 #include <QTest>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 using zevrin::RGBA;
@@ -21,33 +22,22 @@ using namespace zevrin::test;
 
 namespace {
 
-// An ordinary window showing one line of black text on white.
-class TextWindow : public QWidget
+// One line of black text on white, and the bounds of its dark pixels.
+QImage textPicture()
 {
-public:
-    TextWindow()
-    {
-        setWindowTitle(QStringLiteral("text beneath the overlay"));
-        setGeometry(200, 300, 600, 200);
-    }
+    QImage picture(600, 200, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    QFont font = painter.font();
+    font.setPixelSize(24);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(60, 110, QStringLiteral("Straight highlights on text"));
+    return picture;
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        QFont font = painter.font();
-        font.setPixelSize(24);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(60, 110, QStringLiteral("Straight highlights on text"));
-    }
-};
-
-// The dark pixels of the window in global coordinates.
-QRect textOnScreen(TextWindow& window)
+QRect inkBounds(const QImage& picture)
 {
-    const QImage picture = window.grab().toImage();
     QRect bounds;
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
@@ -55,7 +45,7 @@ QRect textOnScreen(TextWindow& window)
                 bounds |= QRect(x, y, 1, 1);
         }
     }
-    return bounds.translated(window.mapToGlobal(QPoint(0, 0)));
+    return bounds;
 }
 
 class HighlighterToolFixture : public ::testing::Test
@@ -71,11 +61,12 @@ using HighlighterToolX11 = HighlighterToolFixture;
 
 TEST_F(HighlighterToolX11, ASweepOverAWindowsTextBecomesABandOnItsRow)
 {
-    TextWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QRect text = textOnScreen(window);
-    ASSERT_TRUE(text.isValid());
+    // Text in another program's window: a capture without our windows still shows it.
+    const QRect frame(200, 300, 600, 200);
+    const QImage picture = textPicture();
+    ClientWindow window(frame, picture);
+    ASSERT_TRUE(window.waitUntilViewable());
+    const QRect text = inkBounds(picture).translated(frame.topLeft());
     ASSERT_TRUE(waitFor([&] { return screenPixel(text.center() + QPoint(0, 40)) == Qt::white; }));
 
     Manager overlay(Manager::Creation::withPanels);
