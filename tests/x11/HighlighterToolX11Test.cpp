@@ -94,4 +94,6 @@ TEST_F(HighlighterToolX11, ASweepOverAWindowsTextBecomesABandOnItsRow)
     EXPECT_NEAR(mid + band.width / 2, text.bottom() + 1 + pad, 1.5);
     EXPECT_NEAR(band.points()[0].location.x + canvasOrigin.x(), text.left() - pad, 1.5);
     EXPECT_NEAR(band.points()[1].location.x + canvasOrigin.x(), text.right() + 1 + pad, 1.5);
+    // Draw mode gives the keyboard back before the overlay goes.
+    overlay.setDrawMode(false);
 }

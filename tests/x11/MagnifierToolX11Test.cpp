@@ -37,11 +37,6 @@ using MagnifierToolX11 = MagnifierToolFixture;
 
 TEST_F(MagnifierToolX11, ThePictureShowsTheInkButNeverTheLens)
 {
-    // Without a compositor the panel shows only what its shape mask lets through, and the mask
-    // follows the painted lens one paint late.
-    if (!testDesktopHasCompositor())
-        GTEST_SKIP()
-            << "the lens over the shaped panel needs a look of its own without a compositor";
     Manager overlay(Manager::Creation::withPanels);
     auto& entry = overlay.entries().begin()->second;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
@@ -80,4 +75,6 @@ TEST_F(MagnifierToolX11, ThePictureShowsTheInkButNeverTheLens)
     }));
     EXPECT_FALSE(isWhite(at(*lens.lensImage(), {450, 552})));
     EXPECT_EQ(at(*lens.lensImage(), {450, 552}), at(first, {450, 552}));
+    // Draw mode gives the keyboard back before the overlay goes.
+    overlay.setDrawMode(false);
 }
