@@ -92,6 +92,10 @@ public:
     void mouseMoved(const PointerEvent& event);
     void mouseExited();
     void updateCursor();
+    // One scroll of the wheel: `delta` is in points for a precise (touchpad) scroll, in lines
+    // for a wheel with notches; positive away from the user.
+    enum class ScrollUnit { points, lines };
+    void scrollWheel(double delta, ScrollUnit unit, Qt::KeyboardModifiers modifiers);
 
     // --- Brush ring ---
     // Places or hides the brush ring for the current pointer position.
@@ -143,6 +147,7 @@ protected:
     void tabletEvent(QTabletEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     // The canvas's key map (CanvasKeyMap); keys it does not take go to the panel.
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -164,6 +169,8 @@ private:
     // The right button's drag, beside the left one's.
     std::unique_ptr<CanvasDrag> rightDrag_;
     std::optional<Point> hover_;
+    // Scroll distance gathered since the last wheel step.
+    double wheelAcc_ = 0;
 };
 
 } // namespace zevrin

@@ -175,8 +175,15 @@ void OverlayPanel::inkChanged()
             canvas_->draw(painter, Rect(0, 0, width(), height()));
         }
         const QRegion region = inkRegion(painted);
-        if (region != mask())
-            setMask(region);
+        const QRegion before = mask();
+        if (region == before)
+            return;
+        setMask(region);
+        // Painting is clipped to the mask in force: what was painted outside the old mask
+        // (a lens, a stroke's new end) is painted again now that the mask lets it through.
+        const QRegion uncovered = region - before;
+        if (!uncovered.isEmpty())
+            canvas_->update(uncovered);
     });
 }
 

@@ -3,6 +3,8 @@
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
 
+#include <algorithm>
+
 namespace zevrin {
 
 namespace {
@@ -46,6 +48,13 @@ void SpotlightTool::moveHole(std::optional<QPointF> global)
     }
     if (old.has_value() != hole_.has_value())
         canvas().markAllDirty();
+}
+
+void SpotlightTool::wheel(int direction)
+{
+    DrawingState& state = overlay().state();
+    state.spotRadius = std::clamp(state.spotRadius + radiusStep * direction, minRadius, maxRadius);
+    canvas().markAllDirty();
 }
 
 void SpotlightTool::draw(QPainter&, DrawingContext& context, const Rect& dirty) const

@@ -22,6 +22,12 @@ public:
     void moveHole(std::optional<QPointF> global);
     std::optional<Point> hole() const { return hole_; }
 
+    static constexpr double radiusStep = 20;
+    static constexpr double minRadius = 40;
+    static constexpr double maxRadius = 900;
+    // One wheel step (direction +1 or -1) grows or shrinks the hole; not saved.
+    void wheel(int direction);
+
 private:
     std::optional<Point> hole_;
 };
