@@ -48,6 +48,7 @@ class QScreen;
 
 namespace zevrin {
 
+class EditBar;
 class InkCanvasView;
 class OverlayPanel;
 
@@ -106,6 +107,8 @@ public:
     bool inkHidden() const { return state_.inkHidden; }
     const std::map<std::uint32_t, Entry>& entries() const { return panels_.entries(); }
     StickyInkServices* sticky() const { return sticky_.get(); }
+    // The bar beside a selection; none without panels.
+    EditBar* editBar() const { return editBar_.get(); }
     InkCommands& commands() { return commands_; }
 
     RemoteState remoteState;
@@ -201,6 +204,8 @@ private:
     std::unique_ptr<TextGrab> textGrab_;
     TextGrab& textGrab();
     std::unique_ptr<StickyInkServices> sticky_;
+    // Last, so it goes first: it observes the manager and reads its panels.
+    std::unique_ptr<EditBar> editBar_;
 };
 
 } // namespace zevrin
