@@ -12,8 +12,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 
 using zevrin::EditBarView;
 using zevrin::InkCanvasView;
@@ -179,8 +181,8 @@ TEST_F(EditBarOnOverlay, SwatchRecoloursTheSelectionAndSetsThePen)
     const QPointF blueSwatch = EditBarView::slotRect(4).center();
     press(view(), blueSwatch);
     const RGBA expected = Brand::penPalette[4].color;
-    EXPECT_EQ(red->color(), expected);
-    EXPECT_EQ(blue->color(), expected);
+    EXPECT_EQ(red->color, expected);
+    EXPECT_EQ(blue->color, expected);
     EXPECT_EQ(overlay->penColor(), expected);
     ASSERT_TRUE(view().current);
     EXPECT_EQ(*view().current, expected);
@@ -206,8 +208,8 @@ TEST_F(EditBarOnOverlay, PickedColourRecoloursOnlyAnExistingSelection)
     EXPECT_EQ(overlay->penColor(), pen);
     canvas().select({red}, {});
     bar().colorPicked(RGBA(0.2, 0.4, 0.6, 0.5));
-    EXPECT_EQ(red->color(), RGBA(0.2, 0.4, 0.6, 1));
-    EXPECT_EQ(blue->color(), RGBA(0, 0, 1, 1));
+    EXPECT_EQ(red->color, RGBA(0.2, 0.4, 0.6, 1));
+    EXPECT_EQ(blue->color, RGBA(0, 0, 1, 1));
 }
 
 TEST_F(EditBarOnOverlay, WheelOpensTheColourPanelWithTheSelectionColour)
@@ -217,7 +219,7 @@ TEST_F(EditBarOnOverlay, WheelOpensTheColourPanelWithTheSelectionColour)
     zevrin::ColorPanel& panel = zevrin::ColorPanel::shared();
     EXPECT_TRUE(panel.isShowing());
     EXPECT_EQ(panel.color(), RGBA(0, 0, 1, 1));
-    // Beside the bar: its left edge 12 points right of the bar, or its right edge 12 left.
+    // Beside the bar: 12 points to its right, else to its left, kept on the screen.
     const QRect frame = barPanel().geometry();
     const QWidget* window = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -226,8 +228,14 @@ TEST_F(EditBarOnOverlay, WheelOpensTheColourPanelWithTheSelectionColour)
     }
     ASSERT_NE(window, nullptr);
     const QRect p = window->geometry();
-    EXPECT_TRUE(p.left() == frame.right() + 1 + 12 || p.right() + 1 == frame.left() - 12)
-        << p.left() << " " << frame.right();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int right = frame.right() + 1 + 12;
+    const int expected = right + p.width() <= screen.right() + 1
+                             ? right
+                             : std::max(screen.left(), frame.left() - 12 - p.width());
+    EXPECT_EQ(p.left(), expected);
+    EXPECT_GE(p.top(), screen.top());
+    EXPECT_LE(p.bottom(), screen.bottom());
     panel.hide();
 }
 

@@ -46,8 +46,9 @@ TEST(OverlayPanel, FlattenShowsTranslucentInkOnEveryOtherRow)
             for (int x = 0; x < 20; ++x) {
                 const int a = qAlpha(image.pixel(x, y));
                 EXPECT_TRUE(a == 0 || a == 255);
-                if (x < 3 || x > 16 || y < 3 || y > 16)
+                if (x < 3 || x > 16 || y < 3 || y > 16) {
                     EXPECT_EQ(a, 0);
+                }
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include "Foundation/Brand.h"
 #include "Foundation/Panels/ColorPanel.h"
+#include "Overlay/CanvasToolSet.h"
 #include "Overlay/EditBar.h"
 #include "Overlay/EditBarView.h"
 #include "Overlay/InkCanvasView.h"
@@ -92,7 +93,7 @@ TEST_F(EditBar, ShowsBesideASelectionAboveTheOverlayAndRecoloursItWithTheColourP
     EXPECT_TRUE(waitFor([&] { return near(screenPixel(blueSwatch), blue, 4); }))
         << screenPixel(blueSwatch).name().toStdString();
     click(blueSwatch);
-    ASSERT_TRUE(waitFor([&] { return stroke->color() == zevrin::Brand::penPalette[4].color; }));
+    ASSERT_TRUE(waitFor([&] { return stroke->color == zevrin::Brand::penPalette[4].color; }));
     EXPECT_EQ(current(), entry.panel->windowNumber()) << "the bar never takes the keyboard";
 
     // The wheel opens the colour panel beside the bar; it takes the keyboard above the overlay.
@@ -114,8 +115,8 @@ TEST_F(EditBar, ShowsBesideASelectionAboveTheOverlayAndRecoloursItWithTheColourP
     auto* chooser = panel->findChild<QColorDialog*>();
     ASSERT_NE(chooser, nullptr);
     chooser->setCurrentColor(QColor(0x40, 0xa0, 0x20));
-    EXPECT_NEAR(stroke->color().g, 0xa0 / 255.0, 1e-3);
-    EXPECT_EQ(stroke->color().a, 1);
+    EXPECT_NEAR(stroke->color.g, 0xa0 / 255.0, 1e-3);
+    EXPECT_EQ(stroke->color.a, 1);
 
     // Esc typed into the panel closes it; the keyboard goes back to the drawing overlay.
     fakeKey(0xff1b);
