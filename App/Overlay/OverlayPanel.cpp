@@ -7,7 +7,9 @@
 #include "Platform/X11/RecordedWindows.h"
 #include "Platform/X11/WindowLevels.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -83,26 +85,68 @@ void OverlayPanel::holdPointer(bool hold)
     if (hold == holdsPointer_)
         return;
     holdsPointer_ = hold;
-    if (!onX11()) {
-        if (canvas_ && hold)
-            canvas_->grabMouse();
-        else if (canvas_)
-            canvas_->releaseMouse();
-        return;
-    }
-    if (hold)
-        holdsPointer_ = FloatingWindow::grabPointer(this);
-    else
-        FloatingWindow::ungrabPointer();
+    if (canvas_ && hold)
+        canvas_->grabMouse();
+    else if (canvas_)
+        canvas_->releaseMouse();
 }
 
 void OverlayPanel::setCanvas(InkCanvasView* canvas)
 {
     canvas_ = canvas;
     if (canvas_) {
+        canvas_->installEventFilter(this);
         canvas_->setParent(this);
         canvas_->setGeometry(rect());
     }
+}
+
+QWidget* OverlayPanel::floatingWindowAbove(QPoint global) const
+{
+    const auto order = WindowLevels::shared().stackingOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        QWidget* window = *it;
+        if (window == this || !window->isVisible() ||
+            WindowLevels::shared().level(window).value_or(0) <= WindowLevels::status)
+            continue;
+        if (window->geometry().contains(global))
+            return window;
+    }
+    return nullptr;
+}
+
+bool OverlayPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // While the panel holds the pointer, the toolkit hands it every click, also those meant
+    // for our windows floating above it (the edit bar, the colour panel): they go on to them.
+    if (watched != canvas_ || !holdsPointer_)
+        return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    // A press on a window above goes there with everything up to its release; moves without
+    // a press go to whatever window lies under the pointer, for its hover.
+    QWidget* target = forwardTarget_;
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+        (!target && type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton)) {
+        QWidget* window = floatingWindowAbove(global);
+        QWidget* child = window ? window->childAt(window->mapFromGlobal(global)) : nullptr;
+        target = child ? child : window;
+        if (type == QEvent::MouseButtonPress)
+            forwardTarget_ = target;
+    }
+    if (type == QEvent::MouseButtonRelease)
+        forwardTarget_ = nullptr;
+    if (!target)
+        return QWidget::eventFilter(watched, event);
+    QMouseEvent forwarded(type, target->mapFromGlobal(mouse->globalPosition()),
+                          mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                          mouse->modifiers());
+    QCoreApplication::sendEvent(target, &forwarded);
+    return true;
 }
 
 void OverlayPanel::setIgnoresMouseEvents(bool ignores)

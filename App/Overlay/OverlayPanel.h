@@ -17,6 +17,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
@@ -86,15 +87,20 @@ public:
     static QColor drawModeBackground();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Cut down to its ink, the panel's input shape is too: while drawing it holds the pointer.
     void holdPointer(bool hold);
+    // The topmost of our windows floating above the overlay at a global point.
+    QWidget* floatingWindowAbove(QPoint global) const;
 
     InkCanvasView* canvas_ = nullptr;
     bool holdsPointer_ = false;
+    // Where the pointer's events go while a press began on a window above the overlay.
+    QPointer<QWidget> forwardTarget_;
     bool shapedToInk_;
     bool shapeUpdatePending_ = false;
     bool ignoresMouse_ = true;

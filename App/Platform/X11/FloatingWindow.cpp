@@ -199,32 +199,6 @@ void resetInputRegion(QWidget* window)
     xcb_flush(c);
 }
 
-bool grabPointer(QWidget* window)
-{
-    xcb_connection_t* c = X11::connection();
-    if (!window || !c)
-        return false;
-    constexpr std::uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                     XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
-                                     XCB_EVENT_MASK_LEAVE_WINDOW;
-    X11::Reply<xcb_grab_pointer_reply_t> reply(
-        xcb_grab_pointer_reply(c,
-                               xcb_grab_pointer(c, 1, static_cast<xcb_window_t>(window->winId()),
-                                                events, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                                                XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-                               nullptr));
-    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-}
-
-void ungrabPointer()
-{
-    xcb_connection_t* c = X11::connection();
-    if (!c)
-        return;
-    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    xcb_flush(c);
-}
-
 std::optional<QRegion> inputRegion(const QWidget* window)
 {
     if (!window)

@@ -30,15 +30,6 @@ void resetInputRegion(QWidget* window);
 // The region last set, or nothing when the whole window takes input.
 std::optional<QRegion> inputRegion(const QWidget* window);
 
-// Sends every pointer event that is not over another of the application's windows to this
-// window (an X pointer grab with owner events): a window cut down to its painted pixels can
-// still take the whole screen's pointer, while the application's other floating windows (a bar,
-// a panel above it) keep receiving their own clicks. The toolkit's grab would route those to
-// the grabbing window too. False when the server refused (another program holds a grab).
-bool grabPointer(QWidget* window);
-// Ends the grab of grabPointer().
-void ungrabPointer();
-
 // Without a compositing manager the transparent pixels of a window show black, so a window
 // with rounded corners, a shadow or a ring must cut its X shape down to what it paints.
 // The pixels of `painted` whose alpha reaches `minAlpha` (1–255), never empty: an empty shape
