@@ -71,12 +71,28 @@ void strokeLines(DrawingContext& context, const Rect& r, double spacing, double 
 
 void InkCanvasView::paintEvent(QPaintEvent* event)
 {
-    {
+    auto* panel = qobject_cast<OverlayPanel*>(window());
+    const QRect r = event->rect();
+    if (panel && panel->isShapedToInk()) {
+        // No compositing: painted into a layer first and flattened to opaque or clear pixels,
+        // with a pixel of margin so the flattening sees every shown pixel's neighbours.
+        const QRect area = r.adjusted(-1, -1, 1, 1).intersected(rect());
+        QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter painter(&layer);
+            painter.translate(-area.topLeft());
+            draw(painter, Rect(area.x(), area.y(), area.width(), area.height()));
+        }
+        OverlayPanel::flattenInk(layer, area.y());
         QPainter painter(this);
-        const QRect r = event->rect();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(r.topLeft(), layer, r.translated(-area.topLeft()));
+    } else {
+        QPainter painter(this);
         draw(painter, Rect(r.x(), r.y(), r.width(), r.height()));
     }
-    if (auto* panel = qobject_cast<OverlayPanel*>(window()))
+    if (panel)
         panel->inkChanged();
 }
 

@@ -1,6 +1,7 @@
 #include "Overlay/OverlayManager.h"
 
 #include "Foundation/Panels/Toast.h"
+#include "Overlay/EditBar.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayPanel.h"
 #include "Overlay/OverlaySettings.h"
@@ -42,6 +43,7 @@ OverlayManager::OverlayManager(Creation creation, AppServices services,
     watchDisplays();
     if (environment_.systemInput)
         makeSystemInput();
+    editBar_ = std::make_unique<EditBar>(*this);
 }
 
 OverlayManager::~OverlayManager()

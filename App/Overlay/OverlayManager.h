@@ -50,6 +50,7 @@ class QScreen;
 
 namespace zevrin {
 
+class EditBar;
 class InkCanvasView;
 class OverlayPanel;
 class RightClickGrab;
@@ -111,6 +112,8 @@ public:
     StickyInkServices* sticky() const { return sticky_.get(); }
     // Plugs in the sticky-ink engine.
     void setSticky(std::unique_ptr<StickyInkServices> engine) { sticky_ = std::move(engine); }
+    // The bar beside a selection; none without panels.
+    EditBar* editBar() const { return editBar_.get(); }
     InkCommands& commands() { return commands_; }
 
     RemoteState remoteState;
@@ -223,6 +226,8 @@ private:
     std::unique_ptr<TextGrab> textGrab_;
     TextGrab& textGrab();
     std::unique_ptr<StickyInkServices> sticky_;
+    // Last, so it goes first: it observes the manager and reads its panels.
+    std::unique_ptr<EditBar> editBar_;
 };
 
 } // namespace zevrin

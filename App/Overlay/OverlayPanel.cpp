@@ -7,12 +7,15 @@
 #include "Platform/X11/RecordedWindows.h"
 #include "Platform/X11/WindowLevels.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
-#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <utility>
 
 namespace zevrin {
@@ -32,18 +35,19 @@ bool transparencyWorks()
     return compositing;
 }
 
-// Who had the keyboard before the overlay took it. One for all panels: while drawing, the
-// focus moves from panel to panel with the pointer, and must still go back to that window.
-std::uint32_t& lentFrom()
+// The keyboard lent to the overlay. One for all panels: while drawing, the focus moves from
+// panel to panel with the pointer, and must still go back to the window that had it before.
+// Never destroyed: giving the keyboard back needs the display connection, which is gone by the
+// time statics are destroyed.
+KeyboardFocus::Loan& overlayLoan()
 {
-    static std::uint32_t window = 0;
-    return window;
+    static auto* loan = new KeyboardFocus::Loan;
+    return *loan;
 }
 
-bool isOwnWindow(std::uint32_t window)
+bool onX11()
 {
-    const auto own = RecordedWindows::ownWindowIds();
-    return std::find(own.begin(), own.end(), window) != own.end();
+    return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 } // namespace
@@ -51,6 +55,16 @@ bool isOwnWindow(std::uint32_t window)
 OverlayPanel::OverlayPanel(const QRect& frame)
     : QWidget(nullptr), shapedToInk_(!transparencyWorks())
 {
+    if (onX11()) {
+        // A compositing manager can start or stop at any time (a session's compositor is
+        // switched off for a game, or crashes). Asking who owns its selection is one round
+        // trip, cheap enough to repeat every few seconds.
+        auto* watch = new QTimer(this);
+        watch->setInterval(compositorCheckMilliseconds);
+        connect(watch, &QTimer::timeout, this,
+                [this] { setShapedToInk(!KeyboardFocus::compositorRunning()); });
+        watch->start();
+    }
     FloatingWindow::make(this, WindowLevels::status);
     // The ink must show in the application's own recordings.
     RecordedWindows::setWindowIdentifier(this, RecordedWindows::identifier);
@@ -63,7 +77,17 @@ OverlayPanel::OverlayPanel(const QRect& frame)
 
 OverlayPanel::~OverlayPanel()
 {
-    if (canvas_)
+    holdPointer(false);
+}
+
+void OverlayPanel::holdPointer(bool hold)
+{
+    if (hold == holdsPointer_)
+        return;
+    holdsPointer_ = hold;
+    if (canvas_ && hold)
+        canvas_->grabMouse();
+    else if (canvas_)
         canvas_->releaseMouse();
 }
 
@@ -71,9 +95,58 @@ void OverlayPanel::setCanvas(InkCanvasView* canvas)
 {
     canvas_ = canvas;
     if (canvas_) {
+        canvas_->installEventFilter(this);
         canvas_->setParent(this);
         canvas_->setGeometry(rect());
     }
+}
+
+QWidget* OverlayPanel::floatingWindowAbove(QPoint global) const
+{
+    const auto order = WindowLevels::shared().stackingOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        QWidget* window = *it;
+        if (window == this || !window->isVisible() ||
+            WindowLevels::shared().level(window).value_or(0) <= WindowLevels::status)
+            continue;
+        if (window->geometry().contains(global))
+            return window;
+    }
+    return nullptr;
+}
+
+bool OverlayPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // While the panel holds the pointer, the toolkit hands it every click, also those meant
+    // for our windows floating above it (the edit bar, the colour panel): they go on to them.
+    if (watched != canvas_ || !holdsPointer_)
+        return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    // A press on a window above goes there with everything up to its release; moves without
+    // a press go to whatever window lies under the pointer, for its hover.
+    QWidget* target = forwardTarget_;
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+        (!target && type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton)) {
+        QWidget* window = floatingWindowAbove(global);
+        QWidget* child = window ? window->childAt(window->mapFromGlobal(global)) : nullptr;
+        target = child ? child : window;
+        if (type == QEvent::MouseButtonPress)
+            forwardTarget_ = target;
+    }
+    if (type == QEvent::MouseButtonRelease)
+        forwardTarget_ = nullptr;
+    if (!target)
+        return QWidget::eventFilter(watched, event);
+    QMouseEvent forwarded(type, target->mapFromGlobal(mouse->globalPosition()),
+                          mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                          mouse->modifiers());
+    QCoreApplication::sendEvent(target, &forwarded);
+    return true;
 }
 
 void OverlayPanel::setIgnoresMouseEvents(bool ignores)
@@ -90,10 +163,7 @@ void OverlayPanel::setIgnoresMouseEvents(bool ignores)
         return;
     // Cut down to its ink, the panel's input shape is too; while drawing it holds the pointer
     // instead.
-    if (ignores)
-        canvas_->releaseMouse();
-    else if (isVisible())
-        canvas_->grabMouse();
+    holdPointer(!ignores && isVisible());
 }
 
 void OverlayPanel::setBackground(QColor color)
@@ -123,34 +193,103 @@ void OverlayPanel::orderOut()
 
 void OverlayPanel::makeKey()
 {
+    if (!onX11()) {
+        activateWindow();
+        return;
+    }
     if (isKey())
         return;
-    const std::uint32_t focused = KeyboardFocus::current();
-    if (focused != 0 && !isOwnWindow(focused))
-        lentFrom() = focused;
-    activateWindow();
+    // Set on the server with its current time, not through the toolkit's activation, which
+    // stamps the request with the last event it saw: after the user moved to another program
+    // that stamp is older than the focus change there, and the server ignores the request.
+    overlayLoan().passTo(this);
 }
 
 bool OverlayPanel::isKey() const
 {
-    return isActiveWindow();
+    if (!onX11())
+        return isActiveWindow();
+    const std::uint32_t id = windowNumber();
+    return id != 0 && KeyboardFocus::current() == id;
 }
 
 void OverlayPanel::resignKey()
 {
-    if (!isKey())
+    if (!onX11())
         return;
-    const std::uint32_t previous = std::exchange(lentFrom(), 0);
-    if (previous != 0 && KeyboardFocus::giveTo(previous))
-        return;
-    // Nobody to give it back to: unmapping drops the focus.
-    orderOut();
-    orderFront();
+    // The loan asks the server who has the keyboard now, so this also holds when draw mode
+    // went on and off before the toolkit heard of the focus change, and it leaves the keyboard
+    // alone when the user already moved on to another program.
+    overlayLoan().giveBack();
 }
 
 std::uint32_t OverlayPanel::windowNumber() const
 {
     return static_cast<std::uint32_t>(internalWinId());
+}
+
+void OverlayPanel::setShapedToInk(bool shaped)
+{
+    if (shapedToInk_ == shaped)
+        return;
+    shapedToInk_ = shaped;
+    if (shaped) {
+        setMask(inkRegion(QImage()));
+        inkChanged();
+        holdPointer(!ignoresMouse_ && canvas_ && isVisible());
+    } else {
+        clearMask();
+        holdPointer(false);
+    }
+    if (canvas_)
+        canvas_->update();
+}
+
+void OverlayPanel::flattenInk(QImage& image, int originY)
+{
+    // Without a compositing manager the window shows its colour values as they are: a pixel
+    // painted at alpha a shows its premultiplied colour, the ink blended over black. So every
+    // pixel becomes either fully shown or fully cut away:
+    //  - at least half opaque: shown in its own colour (un-premultiplied), so anti-aliased
+    //    edges keep the ink's colour instead of darkening;
+    //  - the even body of translucent ink (a highlighter, whose neighbours all carry about the
+    //    same alpha): shown on every other row, a screen door that leaves what lies beneath
+    //    readable through the odd rows, and that follows the windows beneath live;
+    //  - everything else (faint edges, the draw-mode background): cut away.
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage source = image.copy();
+    constexpr std::array<std::pair<int, int>, 4> neighbours{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
+    const int w = image.width();
+    const int h = image.height();
+    auto alphaAt = [&source, w, h](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return -1;
+        return qAlpha(reinterpret_cast<const QRgb*>(source.constScanLine(y))[x]);
+    };
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const bool screenRow = ((originY + y) & 1) == 0;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = in[x];
+            const int a = qAlpha(p);
+            bool shown = a >= halfOpaque;
+            if (!shown && a >= faintestBody && screenRow) {
+                shown = true;
+                for (const auto& [dx, dy] : neighbours) {
+                    const int n = alphaAt(x + dx, y + dy);
+                    // Off the image counts as alike: the caller renders a margin around
+                    // what it shows, so only the image's own border lacks neighbours.
+                    if (n >= 0 && std::abs(n - a) > bodyAlphaSpread) {
+                        shown = false;
+                        break;
+                    }
+                }
+            }
+            out[x] = shown ? (qUnpremultiply(p) | 0xFF000000U) : 0U;
+        }
+    }
 }
 
 QRegion OverlayPanel::inkRegion(const QImage& painted)
@@ -174,6 +313,7 @@ void OverlayPanel::inkChanged()
             QPainter painter(&painted);
             canvas_->draw(painter, Rect(0, 0, width(), height()));
         }
+        flattenInk(painted, 0);
         const QRegion region = inkRegion(painted);
         const QRegion before = mask();
         if (region == before)

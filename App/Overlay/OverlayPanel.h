@@ -10,12 +10,14 @@
 // focus, which it gives back when draw mode ends.
 //
 // Transparent pixels need a compositing manager; without one they would show black, so the
-// panel then cuts its visible shape down to the painted ink.
+// panel then cuts its visible shape down to the painted ink and the canvas paints every pixel
+// either opaque or not at all (flattenInk). The panel follows a compositor starting or stopping.
 //
 // Main thread only.
 
 #include <QColor>
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
@@ -64,20 +66,42 @@ public:
     // shape follows its ink.
     void inkChanged();
     bool isShapedToInk() const { return shapedToInk_; }
+    // Switches between the composited look and the one cut to the ink; the panel calls it
+    // itself when a compositing manager starts or stops.
+    void setShapedToInk(bool shaped);
     // The visible shape for a painting of the panel: its non-transparent pixels (never empty).
     static QRegion inkRegion(const QImage& painted);
+    // Makes a painting of the canvas fit a display without compositing: each pixel ends fully
+    // opaque in the ink's own colour or fully transparent. Pixels at least half opaque are
+    // kept; the even body of translucent ink is kept on even rows (counted from the canvas top,
+    // `originY` being the image's first row there), so what lies beneath shows through the
+    // others. Render one pixel of margin around what is shown: the body test reads neighbours.
+    static void flattenInk(QImage& image, int originY);
+    static constexpr int halfOpaque = 128;
+    static constexpr int faintestBody = 24;
+    static constexpr int bodyAlphaSpread = 12;
+    static constexpr int compositorCheckMilliseconds = 2000;
 
     // The draw-mode background: black at 1/255, so the panel is never fully see-through
     // while it takes the pointer.
     static QColor drawModeBackground();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Cut down to its ink, the panel's input shape is too: while drawing it holds the pointer.
+    void holdPointer(bool hold);
+    // The topmost of our windows floating above the overlay at a global point.
+    QWidget* floatingWindowAbove(QPoint global) const;
+
     InkCanvasView* canvas_ = nullptr;
-    const bool shapedToInk_;
+    bool holdsPointer_ = false;
+    // Where the pointer's events go while a press began on a window above the overlay.
+    QPointer<QWidget> forwardTarget_;
+    bool shapedToInk_;
     bool shapeUpdatePending_ = false;
     bool ignoresMouse_ = true;
     QColor background_ = Qt::transparent;

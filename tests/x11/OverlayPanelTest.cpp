@@ -5,6 +5,7 @@
 #include "Overlay/OverlayPanel.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
+#include "Overlay/TextItem.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/KeyboardFocus.h"
 #include "Platform/X11/RecordedWindows.h"
@@ -12,6 +13,7 @@
 #include "Platform/X11/X11.h"
 #include "X11TestSupport.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -253,4 +255,148 @@ TEST_F(OverlayPanel, FocusGoesBackToTheClientAfterMovingBetweenPanels)
     ASSERT_TRUE(waitFor([&] { return current() == right; }));
     overlay.setDrawMode(false);
     EXPECT_TRUE(waitFor([&] { return current() == focusBefore; }));
+}
+
+namespace {
+
+// A window of another program holding the keyboard.
+void focusForeign(ForeignWindow& window)
+{
+    window.map();
+    ASSERT_TRUE(waitFor([&] {
+        window.focus();
+        return current() == window.id();
+    }));
+}
+
+int lightness(QColor c)
+{
+    return (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000;
+}
+
+} // namespace
+
+TEST_F(OverlayPanel, DrawModeOnAndOffInOneTurnLeavesTheFocusWhereItWas)
+{
+    ForeignWindow editor(QRect(120, 120, 300, 200), qRgb(200, 200, 200));
+    focusForeign(editor);
+    Manager overlay(Manager::Creation::withPanels);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.entries().begin()->second.panel.get()));
+    fakeMotion({300, 300});
+    // Before the toolkit hears of any focus change in between.
+    overlay.setTool(Tool::pen);
+    overlay.setDrawMode(false);
+    ASSERT_TRUE(syncWithServer());
+    EXPECT_EQ(current(), editor.id());
+    QTest::qWait(100);
+    EXPECT_EQ(current(), editor.id());
+}
+
+TEST_F(OverlayPanel, DrawModeOffLeavesTheKeyboardWithAProgramTheUserMovedTo)
+{
+    ForeignWindow first(QRect(120, 120, 300, 200), qRgb(200, 200, 200));
+    ForeignWindow second(QRect(520, 120, 300, 200), qRgb(180, 180, 180));
+    focusForeign(first);
+    Manager overlay(Manager::Creation::withPanels);
+    auto& entry = overlay.entries().begin()->second;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
+    fakeMotion({300, 300});
+    overlay.setTool(Tool::pen);
+    ASSERT_TRUE(waitFor([&] { return current() == entry.panel->windowNumber(); }));
+    // The user moves on while drawing (a shortcut of the desktop, another program's popup).
+    focusForeign(second);
+    overlay.setDrawMode(false);
+    ASSERT_TRUE(syncWithServer());
+    EXPECT_EQ(current(), second.id());
+}
+
+TEST_F(OverlayPanel, TypingIntoANewTextThenEscGivesTheKeyboardBack)
+{
+    ForeignWindow editor(QRect(120, 120, 300, 200), qRgb(200, 200, 200));
+    focusForeign(editor);
+    Manager overlay(Manager::Creation::withPanels);
+    auto& entry = overlay.entries().begin()->second;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
+    overlay.setTool(Tool::text);
+    click({600, 500});
+    ASSERT_TRUE(waitFor([&] { return entry.canvas->isEditingText(); }));
+    ASSERT_TRUE(waitFor([&] { return current() == entry.panel->windowNumber(); }));
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    fakeKey('h');
+    fakeKey('i');
+    ASSERT_TRUE(syncWithServer());
+    fakeKey(0xff1b); // Escape ends the text
+    ASSERT_TRUE(waitFor([&] { return !entry.canvas->isEditingText(); }));
+    ASSERT_EQ(entry.canvas->texts().size(), 1u);
+    EXPECT_EQ(entry.canvas->texts()[0]->text, QStringLiteral("hi"));
+    fakeKey(0xff1b); // and draw mode
+    ASSERT_TRUE(waitFor([&] { return !overlay.drawMode(); }));
+    EXPECT_TRUE(waitFor([&] { return current() == editor.id(); }));
+}
+
+// With a compositor the edges blend over what lies beneath; without one, a pixel painted at
+// partial alpha would show its colour blended over black. Either way no pixel around a stroke
+// may come out darker than both the ink and the wallpaper.
+TEST_F(OverlayPanel, InkShowsNoDarkFringeWithOrWithoutACompositor)
+{
+    ASSERT_EQ(zevrin::KeyboardFocus::compositorRunning(), testDesktopHasCompositor());
+    const QColor wallpaper(0x30, 0x60, 0xc0);
+    ASSERT_TRUE(waitFor([&] { return near(screenPixel({1500, 900}), wallpaper, 0); }));
+
+    Manager overlay(Manager::Creation::withPanels);
+    auto& entry = overlay.entries().begin()->second;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
+    EXPECT_EQ(entry.panel->isShapedToInk(), !testDesktopHasCompositor());
+    const QColor red(0xE8, 0x11, 0x23);
+    const QColor yellow(0xFF, 0xE1, 0x00);
+    overlay.setColor(RGBA(red.redF(), red.greenF(), red.blueF(), 1));
+    overlay.setTool(Tool::pen);
+    dragThrough({{300, 300}, {340, 330}, {380, 350}, {420, 390}, {460, 400}});
+    overlay.setColor(RGBA(yellow.redF(), yellow.greenF(), yellow.blueF(), 1));
+    overlay.setTool(Tool::highlighter);
+    dragThrough({{300, 600}, {400, 600}, {500, 600}, {600, 600}});
+    ASSERT_TRUE(waitFor([&] { return entry.canvas->strokes().size() == 2; }));
+    overlay.setDrawMode(false);
+    ASSERT_TRUE(waitFor([&] {
+        return near(screenPixel({380, 350}), red, 8);
+    })) << screenPixel({380, 350}).name().toStdString();
+    ASSERT_TRUE(syncWithServer());
+    QTest::qWait(100); // the panel's shape follows its paint one turn later
+
+    const QImage shown =
+        QGuiApplication::primaryScreen()->grabWindow(0, 260, 260, 400, 400).toImage();
+    const int darkest = std::min(lightness(red), lightness(wallpaper)) - 12;
+    int dark = 0;
+    int inked = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            dark += lightness(c) < darkest ? 1 : 0;
+            inked += near(c, red, 8) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(dark, 0) << "dark fringe pixels around the ink";
+    EXPECT_GT(inked, 200);
+
+    // The highlighter keeps what lies beneath visible and is not darkened either.
+    const QImage band =
+        QGuiApplication::primaryScreen()->grabWindow(0, 320, 594, 260, 13).toImage();
+    int beneath = 0;
+    int highlight = 0;
+    for (int y = 0; y < band.height(); ++y) {
+        for (int x = 0; x < band.width(); ++x) {
+            const QColor c = band.pixelColor(x, y);
+            EXPECT_GE(lightness(c), std::min(lightness(yellow), lightness(wallpaper)) - 12)
+                << x << "," << y;
+            beneath += near(c, wallpaper, 8) ? 1 : 0;
+            highlight += near(c, yellow, 8) ? 1 : 0;
+        }
+    }
+    if (testDesktopHasCompositor()) {
+        EXPECT_EQ(highlight, 0) << "blended, never opaque";
+    } else {
+        // Every other row shows the highlighter, the rows between show the wallpaper.
+        EXPECT_GT(beneath, band.width() * 4);
+        EXPECT_GT(highlight, band.width() * 4);
+    }
 }

@@ -47,6 +47,24 @@ Loan::Loan(QWidget* window)
     active_ = giveTo(to_);
 }
 
+void Loan::passTo(QWidget* window)
+{
+    if (!window || !X11::connection())
+        return;
+    if (!active_) {
+        *this = Loan(window);
+        return;
+    }
+    const std::uint32_t now = current();
+    const auto own = RecordedWindows::ownWindowIds();
+    const bool ours =
+        now == 0 || now == X11::rootWindow() || std::find(own.begin(), own.end(), now) != own.end();
+    if (!ours)
+        from_ = now;
+    to_ = static_cast<std::uint32_t>(window->winId());
+    active_ = giveTo(to_);
+}
+
 Loan::Loan(Loan&& other) noexcept
     : from_(std::exchange(other.from_, 0)), to_(std::exchange(other.to_, 0)),
       active_(std::exchange(other.active_, false))
@@ -84,7 +102,8 @@ void Loan::giveBack()
                            std::find(own.begin(), own.end(), now) != own.end();
     if (!stillOurs)
         return;
-    if (from_ != 0 && std::find(own.begin(), own.end(), from_) == own.end() && giveTo(from_))
+    // giveTo() refuses a window that no longer shows, ours or not.
+    if (from_ != 0 && from_ != to_ && giveTo(from_))
         return;
     // Nobody had it, or that window is gone: let the keyboard follow the pointer again rather
     // than leave it on a hidden window of ours.

@@ -39,8 +39,17 @@ public:
     Loan& operator=(Loan&& other) noexcept;
     ~Loan();
 
-    // Gives the keyboard back, unless the user already moved it elsewhere. Once only.
+    // Moves the keyboard to another of our windows, still to be given back to the window that
+    // had it first; when another program took the keyboard meanwhile, that one gets it back
+    // instead. Starts a loan when none is active.
+    void passTo(QWidget* window);
+    // Gives the keyboard back, unless the user already moved it elsewhere. Once only. A window
+    // of ours that lent it gets it back while it still shows (the colour panel opened from the
+    // drawing overlay returns the keyboard to the overlay).
     void giveBack();
+    bool isActive() const { return active_; }
+    // The window that holds the keyboard on loan, 0 when none.
+    std::uint32_t lentTo() const { return active_ ? to_ : 0; }
     // The window that had the keyboard before, 0 when none.
     std::uint32_t lentFrom() const { return from_; }
 
