@@ -238,6 +238,20 @@ void ModifierHold::stop()
     taps_ = nullptr;
 }
 
+void ModifierHold::cancel(Cancel which)
+{
+    auto apply = [this, which] {
+        if (isActive_ && which == Cancel::waiting)
+            return;
+        isActive_ = false;
+        cancelled_ = true;
+    };
+    if (taps_ == nullptr || calls_ == MainCalls::inPlace)
+        apply();
+    else
+        taps_->perform(apply);
+}
+
 void ModifierHold::callMain(const std::function<void()>& call)
 {
     if (!call)
