@@ -63,12 +63,12 @@ std::string declinedKey(PermissionNote::Kind kind)
     return "permissionNoteDeclined." + std::string(rawValue(kind));
 }
 
-// Stores false where true was stored; a missing mark already reads false.
+// A missing mark reads false, as a stored false does.
 void clearMark(const std::string& key)
 {
     UserDefaults& settings = UserDefaults::standard();
-    if (settings.boolValue(key))
-        settings.setBool(key, false);
+    if (settings.object(key))
+        settings.remove(key);
 }
 
 void ask(PermissionNote::Kind kind)

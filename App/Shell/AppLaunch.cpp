@@ -98,24 +98,26 @@ int AppLaunch::run(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
+    const Options options = parse(arguments, QDir::currentPath());
+
+    // One copy per user: a second launch hands its files over and ends here, before the
+    // toolkit or any window exists. A self-test run never hands over; it serves only when no
+    // copy runs.
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    const std::optional<SingleInstance::Claim> running =
+        instance.findRunning(options.files, options.testRun ? SingleInstance::Mode::serveIfFree
+                                                            : SingleInstance::Mode::handOver);
+    if (running == SingleInstance::Claim::handedOver) {
+        Log::debug("app: handed over to the running copy");
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zevrin"));
     QApplication::setOrganizationDomain(QStringLiteral("zevrin.net"));
     QApplication::setApplicationVersion(QString::fromStdString(AppVersion::current()));
     QApplication::setQuitOnLastWindowClosed(false);
-
-    const Options options = parse(arguments, QDir::currentPath());
-
-    // One copy per user: a second launch hands its files over and ends here, before any
-    // window exists. A self-test run never hands over; it serves only when no copy runs.
-    SingleInstance instance(SingleInstance::defaultSocketPath());
-    const SingleInstance::Claim claim =
-        instance.claim(options.files, options.testRun ? SingleInstance::Mode::serveIfFree
-                                                      : SingleInstance::Mode::handOver);
-    if (claim == SingleInstance::Claim::handedOver) {
-        Log::debug("app: handed over to the running copy");
-        return 0;
-    }
+    const SingleInstance::Claim claim = running ? *running : instance.serve();
 
     Log::debug("app: Zevrin " + AppVersion::current() + " started");
     if (options.testRun)

@@ -3,7 +3,6 @@
 #include "Platform/Runtime/Log.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -13,11 +12,14 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace zevrin {
@@ -38,29 +40,77 @@ bool privateFolder(const QByteArray& path)
     return S_ISDIR(status.st_mode) && status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
 }
 
-// An exclusive advisory lock held while this object lives.
-class FolderLock
+// An exclusive advisory lock on `path`; -1 when it cannot be had.
+int takeLock(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A blocking Unix-domain client without the toolkit, so a second launch can hand over before
+// it starts any. Every wait is bounded by `deadline`.
+class RawClient
 {
 public:
-    explicit FolderLock(const QByteArray& path)
-        : fd_(::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
-    {
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~FolderLock()
+    RawClient() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    ~RawClient()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    // 0 when connected, else the errno of the attempt.
+    int connectTo(const QByteArray& path)
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (fd_ < 0 || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
+            return ENAMETOOLONG;
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            return errno;
+        return 0;
+    }
+
+    bool send(const QByteArray& bytes, int timeoutMs)
+    {
+        timeval limit = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.constData() + sent,
+                                     static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
+    std::optional<char> receiveByte(int timeoutMs)
+    {
+        pollfd p = {fd_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) != 1)
+            return std::nullopt;
+        char byte = 0;
+        if (::recv(fd_, &byte, 1, 0) != 1)
+            return std::nullopt;
+        return byte;
+    }
 
 private:
     int fd_;
 };
+
+} // namespace
+
+namespace {
 
 bool peerIsThisUser(const QLocalSocket& socket)
 {
@@ -96,6 +146,8 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
     // Closing removes the socket file, so the next launch starts without a stale one.
     if (server_)
         server_->close();
@@ -103,24 +155,41 @@ SingleInstance::~SingleInstance()
 
 SingleInstance::Claim SingleInstance::claim(const QStringList& files, Mode mode)
 {
+    if (const std::optional<Claim> found = findRunning(files, mode))
+        return *found;
+    return serve();
+}
+
+std::optional<SingleInstance::Claim> SingleInstance::findRunning(const QStringList& files,
+                                                                 Mode mode)
+{
     if (path_.isEmpty())
         return Claim::alone;
-    FolderLock lock(QFile::encodeName(path_ + QStringLiteral(".lock")));
+    lockFd_ = takeLock(QFile::encodeName(path_ + QStringLiteral(".lock")));
 
-    QLocalSocket probe;
-    probe.connectToServer(path_);
-    if (probe.waitForConnected(static_cast<int>(answerTimeoutSeconds * 1000))) {
+    const QByteArray native = QFile::encodeName(path_);
+    const int waitMs = static_cast<int>(answerTimeoutSeconds * 1000);
+    RawClient client;
+    const int failure = client.connectTo(native);
+    if (failure == 0) {
         if (mode == Mode::serveIfFree)
             return Claim::alone;
         // Someone answers: hand over. A copy that hangs still counts as running; starting a
         // second one beside it would only split the user's drawings between two.
-        if (!sendTo(probe, files))
+        QStringList absolute;
+        for (const QString& file : files) {
+            if (QDir::isAbsolutePath(file))
+                absolute << file;
+        }
+        const QByteArray frame = encode(absolute);
+        const bool confirmed = !frame.isEmpty() && client.send(frame, waitMs) &&
+                               client.receiveByte(waitMs) == answerByte;
+        if (!confirmed)
             Log::error("app: the running copy did not confirm the hand-off");
         return Claim::handedOver;
     }
     // Nobody answers: a socket left there belongs to a copy that is gone.
     struct stat status = {};
-    const QByteArray native = QFile::encodeName(path_);
     if (::lstat(native.constData(), &status) == 0) {
         if (!S_ISSOCK(status.st_mode) || status.st_uid != ::getuid()) {
             Log::error("app: the single-instance socket path holds something else; not serving");
@@ -129,28 +198,17 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& files, Mode mode)
         Log::debug("app: removing a stale single-instance socket");
         ::unlink(native.constData());
     }
-    return listen() ? Claim::serving : Claim::alone;
+    return std::nullopt;
 }
 
-bool SingleInstance::sendTo(QLocalSocket& socket, const QStringList& files)
+SingleInstance::Claim SingleInstance::serve()
 {
-    const int waitMs = static_cast<int>(answerTimeoutSeconds * 1000);
-    QStringList absolute;
-    for (const QString& file : files) {
-        if (QDir::isAbsolutePath(file) && !file.contains(QChar(0)))
-            absolute << file;
+    const bool listening = !path_.isEmpty() && listen();
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
     }
-    const QByteArray frame = encode(absolute);
-    if (frame.isEmpty())
-        return false;
-    socket.write(frame);
-    if (!socket.waitForBytesWritten(waitMs))
-        return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (socket.bytesAvailable() < 1 && timer.elapsed() < waitMs)
-        socket.waitForReadyRead(static_cast<int>(waitMs - timer.elapsed()));
-    return socket.read(1) == QByteArray(1, answerByte);
+    return listening ? Claim::serving : Claim::alone;
 }
 
 bool SingleInstance::listen()

@@ -54,8 +54,13 @@ public:
         serving,    // this copy now answers later launches
         alone       // no socket (another copy serves a self-test run, or no private folder)
     };
-    // With `handOver`, a running copy is asked to show its toolbar and given `files`.
+    // With `handOver`, a running copy is asked to show its toolbar and given `files`. The two
+    // halves let a second launch end before the toolkit starts: `findRunning` needs no
+    // application object and, unless it handed over, keeps the claim's lock until `serve`
+    // (which needs the application object) has the socket listening.
     Claim claim(const QStringList& files, Mode mode);
+    std::optional<Claim> findRunning(const QStringList& files, Mode mode);
+    Claim serve();
 
     // A later launch asked to show the toolbar; `files` are the accepted drawing files.
     std::function<void(const QStringList& files)> onShowToolbar;
@@ -67,13 +72,13 @@ public:
     static QStringList acceptedPaths(const QStringList& paths);
 
 private:
-    bool sendTo(QLocalSocket& socket, const QStringList& files);
     bool listen();
     void accept();
     void receive(QLocalSocket* socket);
 
     QString path_;
     std::unique_ptr<QLocalServer> server_;
+    int lockFd_ = -1;
 };
 
 } // namespace zevrin

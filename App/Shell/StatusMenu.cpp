@@ -18,6 +18,7 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <string>
 
 namespace zevrin {
 
@@ -92,6 +93,8 @@ bool StatusMenu::showIcon()
         tray_->setToolTip(QStringLiteral("Zevrin"));
         connect(tray_.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
+                    Log::debug("app: status item clicked (" +
+                               std::to_string(static_cast<int>(reason)) + ")");
                     if (reason == QSystemTrayIcon::Trigger && menu_) {
                         refresh();
                         menu_->popup(QCursor::pos());

@@ -4,6 +4,8 @@
 #include "Platform/Settings/ManagedStore.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QIcon>
 #include <QImage>

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace X11 = zevrin::X11;
@@ -113,6 +114,29 @@ std::set<xcb_window_t> shownWindowsOf(qint64 pid, xcb_window_t under = 0)
             out.insert(w);
     });
     return out;
+}
+
+// Whether the program's full-screen overlay takes the pointer: its input region covers the
+// screen in draw mode and is empty otherwise.
+bool overlayTakesInput(qint64 pid)
+{
+    xcb_connection_t* c = X11::connection();
+    for (xcb_window_t w : shownWindowsOf(pid)) {
+        if (rootGeometry(w).width() < 1000)
+            continue;
+        xcb_shape_get_rectangles_reply_t* reply = xcb_shape_get_rectangles_reply(
+            c, xcb_shape_get_rectangles(c, w, XCB_SHAPE_SK_INPUT), nullptr);
+        if (reply == nullptr)
+            continue;
+        const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply);
+        bool covers = false;
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
+            covers = covers || rects[i].width * rects[i].height > 1000 * 500;
+        free(reply);
+        if (covers)
+            return true;
+    }
+    return false;
 }
 
 // The tray's own window, into which status icons are embedded.
@@ -303,14 +327,13 @@ TEST_F(AppLaunch, ClickingTheTrayIconOpensTheStatusMenu)
     const QRect icon = rootGeometry(*icons.begin());
     ASSERT_FALSE(icon.isEmpty());
 
-    const xcb_atom_t popup = X11::atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
-    const xcb_atom_t dropdown = X11::atom("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU");
+    // The menu is a new window of the program, taller than the 22 items' worth of text.
+    const std::set<xcb_window_t> before = shownWindowsOf(app->pid());
     auto menuShown = [&] {
         for (xcb_window_t w : shownWindowsOf(app->pid())) {
-            for (std::uint32_t type : cardinals(w, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM)) {
-                if (type == popup || type == dropdown)
-                    return true;
-            }
+            const QRect r = rootGeometry(w);
+            if (before.count(w) == 0 && r.height() > 200 && r.width() < 800)
+                return true;
         }
         return false;
     };
@@ -327,6 +350,7 @@ TEST_F(AppLaunch, CtrlAltDDrawsAndCtrlAltDAgainLeavesDrawMode)
     constexpr std::uint32_t keyD = 'd';
     tapChord({Keys::controlLeft, Keys::altLeft, keyD});
     ASSERT_TRUE(app->waitForLog("drawMode true")) << app->log().toStdString();
+    ASSERT_TRUE(waitFor([&] { return overlayTakesInput(app->pid()); }));
 
     std::vector<QPoint> stroke;
     for (int x = 400; x <= 700; x += 10)
@@ -337,6 +361,7 @@ TEST_F(AppLaunch, CtrlAltDDrawsAndCtrlAltDAgainLeavesDrawMode)
 
     tapChord({Keys::controlLeft, Keys::altLeft, keyD});
     ASSERT_TRUE(app->waitForLog("drawMode false")) << app->log().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !overlayTakesInput(app->pid()); }));
     for (QPoint& p : stroke)
         p.setY(600);
     dragThrough(stroke);
