@@ -356,8 +356,13 @@ TEST_F(AppLaunch, CtrlAltDDrawsAndCtrlAltDAgainLeavesDrawMode)
     for (int x = 400; x <= 700; x += 10)
         stroke.push_back(QPoint(x, 400));
     dragThrough(stroke);
-    EXPECT_TRUE(waitFor([] { return near(screenPixel(QPoint(550, 400)), penRed); }))
-        << "the drag drew in the pen colour";
+    // Without a compositor the overlay's 32-bit pixels are not part of the root window's
+    // picture, so only the input region can be looked at there.
+    const bool pixels = testDesktopHasCompositor();
+    if (pixels) {
+        EXPECT_TRUE(waitFor([] { return near(screenPixel(QPoint(550, 400)), penRed); }))
+            << "the drag drew in the pen colour";
+    }
 
     tapChord({Keys::controlLeft, Keys::altLeft, keyD});
     ASSERT_TRUE(app->waitForLog("drawMode false")) << app->log().toStdString();
@@ -365,6 +370,8 @@ TEST_F(AppLaunch, CtrlAltDDrawsAndCtrlAltDAgainLeavesDrawMode)
     for (QPoint& p : stroke)
         p.setY(600);
     dragThrough(stroke);
+    if (!pixels)
+        return;
     // Out of draw mode the overlay lets the drag through: nothing new is drawn, the old ink stays.
     EXPECT_FALSE(waitFor([] { return near(screenPixel(QPoint(550, 600)), penRed); }, 700));
     EXPECT_TRUE(near(screenPixel(QPoint(550, 600)), wallpaper));
