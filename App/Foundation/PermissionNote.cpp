@@ -66,29 +66,17 @@ std::string declinedKey(PermissionNote::Kind kind)
     return "permissionNoteDeclined." + std::string(rawValue(kind));
 }
 
-void explainOrAsk(PermissionNote::Kind kind)
+// A missing mark reads false, as a stored false does.
+void clearMark(const std::string& key)
 {
-    State& s = state();
     UserDefaults& settings = UserDefaults::standard();
-    if (s.explaining)
-        return;
-    if (!settings.boolValue(shownKey(kind))) {
-        settings.setBool(shownKey(kind), true);
-        if (!s.explain)
-            return;
-        s.explaining = true;
-        s.explain(kind, [kind](bool declined) {
-            state().explaining = false;
-            if (declined)
-                UserDefaults::standard().setBool(declinedKey(kind), true);
-        });
-        return;
-    }
-    PerKind& k = s.kinds[index(kind)];
-    if (k.askedThisLaunch || settings.boolValue(declinedKey(kind)))
-        return;
-    k.askedThisLaunch = true;
-    s.permissions->ask(kind);
+    if (settings.object(key))
+        settings.remove(key);
+}
+
+void ask(PermissionNote::Kind kind)
+{
+    state().permissions->ask(kind);
 }
 
 } // namespace
@@ -115,12 +103,40 @@ void PermissionNote::needed(Kind kind)
     if (k.lastCall && now - *k.lastCall < repeatSeconds)
         return;
     k.lastCall = now;
+    UserDefaults& settings = UserDefaults::standard();
     if (s.permissions->granted(kind)) {
-        UserDefaults::standard().remove(shownKey(kind));
-        UserDefaults::standard().remove(declinedKey(kind));
+        // Granted once: a later loss of the permission starts from the beginning.
+        clearMark(shownKey(kind));
+        clearMark(declinedKey(kind));
         return;
     }
-    Dispatch::main(QCoreApplication::instance(), [kind] { explainOrAsk(kind); });
+    if (s.explaining)
+        return;
+    QObject* context = QCoreApplication::instance();
+    if (settings.boolValue(shownKey(kind))) {
+        if (k.askedThisLaunch || settings.boolValue(declinedKey(kind)))
+            return;
+        k.askedThisLaunch = true;
+        Dispatch::main(context, [kind] { ask(kind); });
+        return;
+    }
+    // Decided now, shown later: the mark is set and further calls wait from this moment.
+    k.askedThisLaunch = true;
+    settings.setBool(shownKey(kind), true);
+    s.explaining = true;
+    Dispatch::main(context, [kind] {
+        State& current = state();
+        if (!current.explain) {
+            current.explaining = false;
+            return;
+        }
+        current.explain(kind, [kind](bool declined) {
+            state().explaining = false;
+            UserDefaults::standard().setBool(declinedKey(kind), declined);
+            if (!declined)
+                ask(kind);
+        });
+    });
 }
 
 void PermissionNote::setPermissions(std::shared_ptr<Permissions> permissions)

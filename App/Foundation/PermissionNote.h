@@ -1,13 +1,21 @@
 #pragma once
 // The explanation of a missing system permission. Features that need to read the input of
 // other programs or the screen call `needed` when they find the permission missing; what
-// follows (explaining, asking the system) is the application shell's business, installed
-// through `setHandler`.
+// follows is decided here, while the explanation itself (a dialog) is the application shell's,
+// installed through `setExplain`.
 //
 // X11 has neither permission: every client may read the screen and take input, so the system
 // answers "granted" and `needed` only forgets that an explanation was shown or declined. The
 // rest of the flow runs only where a `Permissions` source says "not granted" (tests, and a
 // future desktop that asks).
+//
+// Per kind, while the permission is missing, the marks "permissionNoteShown.<kind>" and
+// "permissionNoteDeclined.<kind>" give three states:
+//   new                    (false, false)  the explanation shows once; "Continue" asks the system
+//   explained and accepted (true,  false)  the system is asked once per launch
+//   explained and declined (true,  true)   nothing, in every launch
+// Granting resets both marks. At most one call per kind every two seconds is considered, and
+// while an explanation is queued or open no call of either kind does anything.
 //
 // Main thread only.
 

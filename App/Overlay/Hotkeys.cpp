@@ -243,6 +243,24 @@ void ModifierHold::stop()
         deliver(Call::end);
 }
 
+void ModifierHold::cancel(Cancel which)
+{
+    // A hold let go of here ends without `onEnd`: the main thread no longer counts it as begun,
+    // so the next hold's `onBegin` is delivered.
+    if (which == Cancel::alsoRunning)
+        begunOnMain_ = false;
+    auto apply = [this, which] {
+        if (isActive_ && which == Cancel::waiting)
+            return;
+        isActive_ = false;
+        cancelled_ = true;
+    };
+    if (taps_ == nullptr || calls_ == MainCalls::inPlace)
+        apply();
+    else
+        taps_->perform(apply);
+}
+
 void ModifierHold::deliver(Call call)
 {
     // The main thread sees begin and end alternate, whatever was queued.

@@ -132,8 +132,16 @@ public:
 
     // One poll with what the keyboard and mouse show now. Event-tap thread (or a test).
     void tick(const HoldInput& input);
+    // Tap thread (or a test in place): only the detector's own thread may read it.
     bool isActive() const { return isActive_; }
     bool cancelled() const { return cancelled_; }
+
+    // From the main thread, for a shortcut pressed with Ctrl+Alt: no hold may begin until Ctrl
+    // and Alt are let go. `alsoRunning` lets go of a hold that already began as well, without
+    // calling `onEnd` (the shell keeps draw mode on). Applied on the tap thread, in order with
+    // its polls, so the decision fields keep a single owner.
+    enum class Cancel { waiting, alsoRunning };
+    void cancel(Cancel which);
 
 private:
     enum class Call { begin, end };

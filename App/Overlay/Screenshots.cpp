@@ -99,6 +99,11 @@ Screenshots::Screenshots(Hooks hooks, QObject* parent) : QObject(parent), hooks_
 {
 }
 
+std::filesystem::path Screenshots::folder(const RecordingsFolder::UserDirs& dirs)
+{
+    return dirs.pictures() / "Zevrin";
+}
+
 QString Screenshots::fileName(const QDateTime& when, int number)
 {
     // Formatting with a pattern uses the C locale's digits, whatever the user's locale.
@@ -210,7 +215,7 @@ void Screenshots::finish(const QImage& image, double scale)
     }
     std::filesystem::path path;
     try {
-        path = save(png, userDirs().pictures() / "Zevrin", now());
+        path = save(png, folder(userDirs()), now());
     } catch (const std::exception& error) {
         report(error);
         return;

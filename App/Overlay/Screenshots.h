@@ -63,6 +63,8 @@ public:
     // The command: no arguments, no result; the work after the capture happens later.
     void takeScreenshot();
 
+    // The folder screenshots go to: "Zevrin" in the user's pictures folder.
+    static std::filesystem::path folder(const RecordingsFolder::UserDirs& dirs);
     // "Zevrin_20260305_140709.png", or with " 2", " 3" … for the later ones of one second.
     static QString fileName(const QDateTime& when, int number = 1);
     // Writes `png` into `folder` (created with its missing parents) under the first free name

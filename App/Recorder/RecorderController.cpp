@@ -2,6 +2,7 @@
 
 #include "Core/Recording/RecordingsFolder.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/NotificationCenter.h"
 
 #include <QFile>
 
@@ -15,6 +16,42 @@ std::filesystem::path recordingsFolder()
 }
 
 } // namespace
+
+RecorderController::RecorderController(NotificationCenter& notifications)
+    : notifications_(notifications)
+{
+}
+
+bool RecorderController::inProgress() const
+{
+    return state_ == State::counting || state_ == State::recording || state_ == State::finishing;
+}
+
+void RecorderController::toggle()
+{
+    // No recording engine in this build: the setup cannot open, so the state stays idle.
+    Log::debug("recorder: recording is not available in this build");
+}
+
+void RecorderController::finishForQuit(std::function<void()> done)
+{
+    // Idle: nothing to stop or save.
+    if (done)
+        done();
+}
+
+void RecorderController::showSaved(const QString& path)
+{
+    Log::debug("recorder: saved " + QFile::encodeName(path).toStdString());
+}
+
+void RecorderController::setState(State state)
+{
+    if (state == state_)
+        return;
+    state_ = state;
+    notifications_.post(stateChanged, this);
+}
 
 QString RecorderController::folder()
 {

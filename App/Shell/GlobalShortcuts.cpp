@@ -2,11 +2,13 @@
 
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/Toast.h"
+#include "Foundation/Preferences.h"
 #include "Overlay/Hotkeys.h"
 #include "Overlay/OverlayManager.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Log.h"
 
+#include <QPointer>
 #include <QStringList>
 
 namespace zevrin {
@@ -19,7 +21,12 @@ const std::vector<GlobalShortcuts::Row>& GlobalShortcuts::rows()
 }
 
 GlobalShortcuts::GlobalShortcuts(OverlayManager& overlay, QObject* parent)
-    : QObject(parent), overlay_(overlay)
+    : GlobalShortcuts(overlay, Hooks{}, parent)
+{
+}
+
+GlobalShortcuts::GlobalShortcuts(OverlayManager& overlay, Hooks hooks, QObject* parent)
+    : QObject(parent), overlay_(overlay), hooks_(std::move(hooks))
 {
 }
 
@@ -39,7 +46,7 @@ void GlobalShortcuts::registerHotkeys()
         const bool ok = HotkeyCenter::shared().registerControlOption(
             static_cast<std::uint32_t>(letter), id, [this, id, letter] {
                 Log::debug(std::string("hotkey Ctrl+Alt+") + char(letter - 'a' + 'A'));
-                run(id);
+                pressed(id);
             });
         if (!ok)
             failed << QStringLiteral("Ctrl+Alt+") + QChar(letter).toUpper();
@@ -58,11 +65,45 @@ void GlobalShortcuts::registerHotkeys()
     });
 }
 
+void GlobalShortcuts::wireHoldToDraw(ModifierHold& hold, OverlayManager& overlay)
+{
+    // The detector hands all three over to the main thread.
+    QPointer<OverlayManager> o(&overlay);
+    hold.canBegin = [o] {
+        return o && Preferences::holdToDraw(o->services().settings) && !o->drawMode();
+    };
+    hold.onBegin = [o] {
+        if (!o || o->drawMode())
+            return;
+        o->setDrawMode(true);
+        o->setTemporary(true);
+    };
+    hold.onEnd = [o] {
+        if (o && o->temporary())
+            o->setDrawMode(false);
+    };
+}
+
+void GlobalShortcuts::pressed(std::uint32_t id)
+{
+    // The Ctrl+Alt held for this chord must not start hold-to-draw afterwards.
+    if (hooks_.hold != nullptr)
+        hooks_.hold->cancel(ModifierHold::Cancel::waiting);
+    run(id);
+}
+
 void GlobalShortcuts::run(std::uint32_t id)
 {
     switch (id) {
     case 1:
-        overlay_.setDrawMode(!overlay_.drawMode());
+        if (overlay_.temporary() && overlay_.drawMode()) {
+            // Drawing because Ctrl+Alt is held: keep it on after the keys are let go.
+            if (hooks_.hold != nullptr)
+                hooks_.hold->cancel(ModifierHold::Cancel::alsoRunning);
+            overlay_.setTemporary(false);
+        } else {
+            overlay_.setDrawMode(!overlay_.drawMode());
+        }
         break;
     case 2:
         overlay_.clear();
@@ -82,12 +123,18 @@ void GlobalShortcuts::run(std::uint32_t id)
         else
             overlay_.setTool(Tool::laser);
         break;
+    case 5:
+        if (hooks_.toggleToolbar)
+            hooks_.toggleToolbar();
+        break;
     case 8:
         overlay_.startTextGrab();
         break;
+    case 9:
+        if (hooks_.toggleRecorder)
+            hooks_.toggleRecorder();
+        break;
     default:
-        // The toolbar (5) and the recorder (9) are not part of this build yet.
-        Log::debug("hotkey " + std::to_string(id) + ": nothing to show yet");
         break;
     }
 }

@@ -1,0 +1,416 @@
+#include "Shell/AppDelegate.h"
+
+#include "Core/Recording/RecordingsFolder.h"
+#include "Editor/TrimEditor.h"
+#include "Foundation/AppServices.h"
+#include "Foundation/Localization/L10n.h"
+#include "Foundation/Panels/DialogCard.h"
+#include "Foundation/Panels/Toast.h"
+#include "Foundation/PermissionNote.h"
+#include "Foundation/Policy.h"
+#include "Foundation/Preferences.h"
+#include "Library/LibraryWindow.h"
+#include "Overlay/OverlayManager.h"
+#include "Overlay/Screenshots.h"
+#include "PhonePen/PhonePen.h"
+#include "Platform/Graphics/Appearance.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Settings/UserDefaults.h"
+#include "Recorder/RecorderController.h"
+#include "Shell/GlobalShortcuts.h"
+#include "Shell/PermissionNotes.h"
+#include "Shell/QuitGuard.h"
+#include "Shell/SingleInstance.h"
+#include "Shell/StatusMenu.h"
+#include "Toolbar/ToolbarController.h"
+#include "Toolbar/ToolbarView.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <chrono>
+
+namespace zevrin {
+
+namespace {
+
+constexpr double tourDelaySeconds = 1.2;
+constexpr int pingIntervalSeconds = 3600;
+
+} // namespace
+
+AppDelegate::AppDelegate(AppLaunch::Options options, SingleInstance* instance, QObject* parent)
+    : QObject(parent), options_(std::move(options)), instance_(instance)
+{
+    QuitGuard::Hooks hooks;
+    hooks.savingEditors = [] {
+        std::vector<std::function<void()>> cancels;
+        for (TrimEditor* editor : TrimEditor::open()) {
+            if (editor->view().saving())
+                cancels.push_back([editor] { editor->view().cancelSaveForQuit(); });
+        }
+        return cancels;
+    };
+    hooks.drawModeOff = [this] {
+        if (overlay_)
+            overlay_->setDrawMode(false);
+    };
+    hooks.recordingInProgress = [this] { return recorder_ && recorder_->inProgress(); };
+    hooks.finishRecorderForQuit = [this](std::function<void()> done) {
+        recorder_->finishForQuit(std::move(done));
+    };
+    hooks.terminate = [this] { terminate(); };
+    quitGuard_ = std::make_unique<QuitGuard>(std::move(hooks));
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        lastScreen_ = primary;
+}
+
+AppDelegate::~AppDelegate()
+{
+    // The hold's calls reach into the overlay; none may arrive while it goes.
+    hold_.stop();
+    applicationWillTerminate();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    UserDefaults& settings = UserDefaults::standard();
+    NotificationCenter& notifications = NotificationCenter::defaultCenter();
+
+    // 1. On X11 both answer "granted"; the line keeps logs alike across desktops.
+    Log::debug("permissions: screen recording true, accessibility true");
+    PermissionNotes::install();
+
+    // 2. Later launches ask for the toolbar and hand over their drawing files.
+    if (instance_ != nullptr) {
+        instance_->onShowToolbar = [self = QPointer(this)](const QStringList& files) {
+            if (!self)
+                return;
+            self->showToolbarForLaunch();
+            self->open(files);
+        };
+    }
+
+    // 3, 4.
+    AppLaunch::migrateToolbarItems(settings);
+
+    // 5.
+    overlay_ =
+        std::make_unique<OverlayManager>(OverlayManager::Creation::withPanels, AppServices::live());
+
+    // 6. The toolbar's exit item is a quit like any other.
+    toolbar_ = std::make_unique<ToolbarController>(*overlay_, [self = QPointer(this)] {
+        if (self)
+            self->quitGuard_->requestQuit();
+    });
+
+    // 7.
+    auto keepOnScreen = [self = QPointer(this)] {
+        if (self && self->toolbar_)
+            self->toolbar_->keepOnScreen();
+    };
+    auto watchScreen = [this, keepOnScreen](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, keepOnScreen);
+        connect(screen, &QScreen::availableGeometryChanged, this, keepOnScreen);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [watchScreen, keepOnScreen](QScreen* s) {
+        watchScreen(s);
+        keepOnScreen();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, keepOnScreen);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, keepOnScreen);
+
+    // 8.
+    Appearance::apply();
+
+    // 9, 10. seam: the Settings window and the presenter effects are not in this build.
+
+    // 11.
+    recorder_ = std::make_unique<RecorderController>(notifications);
+    // The recorder's launch-time sweep of temporary files, off the main thread.
+    QThreadPool::globalInstance()->start(
+        [] { RecorderController::sweepTemp(std::chrono::system_clock::now()); });
+
+    // 12-20: the callbacks. Those of Settings (13-15, 17, 18) are seams.
+    ToolbarView& bar = toolbar_->view();
+    bar.onRecord = [self = QPointer(this)] {
+        if (self)
+            self->recorder_->toggle();
+    };
+    bar.recording = [self = QPointer(this)] { return self && self->recorder_->inProgress(); };
+    phonePen_ = std::make_unique<PhonePen>(*overlay_, [self = QPointer(this)]() -> QScreen* {
+        return self ? self->phonePenScreen() : nullptr;
+    });
+    phoneWindow_ = std::make_unique<PhonePenWindowController>(*phonePen_);
+    bar.onPhone = [self = QPointer(this)] {
+        if (self)
+            self->showPhonePen();
+    };
+    bar.phoneActive = [self = QPointer(this)] { return self && !self->phonePen_->url().isEmpty(); };
+    bar.onSettings = [self = QPointer(this)] {
+        if (self)
+            self->showSettings();
+    };
+
+    // 21.
+    setupStatusItem();
+    // 22.
+    registerHotkeys();
+    // 23.
+    wireHoldToDraw();
+    // 24, 25.
+    scheduleTour();
+    // 26. seam: no updater and no usage ping in this build (no web host is configured); the
+    // timer keeps the place where the daily ping gets its retries.
+    sendUsagePing();
+    pingTimer_ = std::make_unique<QTimer>();
+    pingTimer_->setInterval(pingIntervalSeconds * 1000);
+    connect(pingTimer_.get(), &QTimer::timeout, this, [this] { sendUsagePing(); });
+    pingTimer_->start();
+
+    notifications.observe(QString::fromLatin1(L10n::languageChangedNotification), this,
+                          [this](const Notification&) { languageChanged(); });
+    Log::debug("app: launched");
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (shortcuts_)
+        HotkeyCenter::shared().unregisterAll();
+    UserDefaults::standard().synchronize();
+}
+
+void AppDelegate::terminate()
+{
+    if (terminated_)
+        return;
+    terminated_ = true;
+    Log::debug("app: quitting");
+    applicationWillTerminate();
+    QCoreApplication::exit(0);
+}
+
+// --- Files -------------------------------------------------------------------------------------
+
+std::optional<QString> AppDelegate::firstDrawingFile(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.suffix() == QLatin1String("zevrin") && !info.completeBaseName().isEmpty())
+            return path;
+    }
+    return std::nullopt;
+}
+
+void AppDelegate::open(const QStringList& paths)
+{
+    const std::optional<QString> file = firstDrawingFile(paths);
+    if (!file)
+        return;
+    auto openNow = [self = QPointer(this), path = *file] {
+        if (!self || !self->overlay_) {
+            Log::debug("open drawing: dropped, the overlay is not there");
+            return;
+        }
+        Log::debug("open drawing: " + QFile::encodeName(path).toStdString());
+        self->overlay_->openDrawing(path);
+    };
+    if (overlay_)
+        openNow();
+    else
+        QTimer::singleShot(0, this, openNow);
+}
+
+void AppDelegate::openShots()
+{
+    const std::filesystem::path folder =
+        Screenshots::folder(RecordingsFolder::UserDirs::fromEnvironment());
+    const QString path = QFile::decodeName(folder.c_str());
+    // An existing folder, or one that cannot be made, is not a reason to stop here.
+    QDir().mkpath(path);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+// --- Toolbar, tour, phone pen -------------------------------------------------------------------
+
+void AppDelegate::showToolbarForLaunch()
+{
+    if (!toolbar_)
+        return;
+    Log::debug("toolbar: shown for a later launch");
+    toolbar_->setVisible(true);
+}
+
+void AppDelegate::toggleToolbar()
+{
+    if (toolbar_)
+        toolbar_->setVisible(!toolbar_->isVisible());
+}
+
+void AppDelegate::scheduleTour()
+{
+    UserDefaults& settings = UserDefaults::standard();
+    if (Policy::isForcedOn(Policy::skipTour))
+        settings.setBool("firstRun", false);
+    if (!Preferences::firstRun(settings) || options_.noTour)
+        return;
+    settings.setBool("firstRun", false);
+    QTimer::singleShot(static_cast<int>(tourDelaySeconds * 1000), this, [this] { showTour(); });
+}
+
+void AppDelegate::showTour()
+{
+    if (tourOpen_ || !overlay_ || !toolbar_)
+        return;
+    overlay_->setDrawMode(false);
+    if (!toolbar_->isVisible())
+        toolbar_->setVisible(true);
+    // seam: the first-run tour walks over the toolbar once it is in this build.
+    Log::debug("tour: not available in this build");
+}
+
+void AppDelegate::showPhonePen()
+{
+    if (Policy::isForcedOn(Policy::disablePhonePen)) {
+        BrandDialog::run(
+            L10n::text(QStringLiteral("Your organization has turned off using a phone as a pen.")),
+            L10n::text(QStringLiteral("Phone pen is off")), BrandDialog::Buttons::ok, std::nullopt,
+            std::nullopt, QStringLiteral("iphone.slash"));
+        return;
+    }
+    if (overlay_)
+        overlay_->setDrawMode(false);
+    phoneWindow_->show();
+    if (toolbar_)
+        toolbar_->view().refresh();
+}
+
+QScreen* AppDelegate::phonePenScreen()
+{
+    if (toolbar_ && toolbar_->isVisible()) {
+        if (QScreen* screen = toolbar_->panel()->screen())
+            return screen;
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr && !QGuiApplication::screens().isEmpty())
+        screen = QGuiApplication::screens().front();
+    if (screen != nullptr) {
+        lastScreen_ = screen;
+        return screen;
+    }
+    // No display at all: the last one known, else none (the pen then draws nowhere).
+    return lastScreen_.data();
+}
+
+void AppDelegate::openLibrary()
+{
+    QPointer<AppDelegate> self(this);
+    auto saved = [self](const QString& path) {
+        if (self)
+            self->recorder_->showSaved(path);
+    };
+    LibraryWindow::show([saved](const QString& path) { TrimEditor::show(path, saved); },
+                        [self] {
+                            if (self && self->recorder_->state() == RecorderController::State::idle)
+                                self->recorder_->toggle();
+                        });
+}
+
+void AppDelegate::laser()
+{
+    if (overlay_->drawMode() && overlay_->tool() == Tool::laser)
+        overlay_->setDrawMode(false);
+    else
+        overlay_->setTool(Tool::laser);
+}
+
+// --- Seams --------------------------------------------------------------------------------------
+
+void AppDelegate::showSettings()
+{
+    Log::debug("settings: the Settings window is not available in this build");
+}
+
+void AppDelegate::checkForUpdates()
+{
+    overlay_->setDrawMode(false);
+    Log::debug("updater: updates are not configured in this build");
+}
+
+void AppDelegate::sendUsagePing() {}
+
+// --- Status menu, shortcuts, hold-to-draw, language ---------------------------------------------
+
+void AppDelegate::setupStatusItem()
+{
+    OverlayManager& o = *overlay_;
+    StatusMenu::Commands c;
+    c.toggleDraw = [&o] { o.setDrawMode(!o.drawMode()); };
+    c.toggleToolbar = [this] { toggleToolbar(); };
+    c.toggleHide = [&o] { o.setInkHidden(!o.inkHidden()); };
+    c.undo = [&o] { o.undo(); };
+    c.clear = [&o] { o.clear(); };
+    c.screenshot = [&o] { o.takeScreenshot(); };
+    c.copyText = [&o] { o.startTextGrab(); };
+    c.laser = [this] { laser(); };
+    c.saveDrawing = [&o] { o.saveDrawing(); };
+    c.openDrawing = [&o] { o.openDrawing(); };
+    c.openPhonePen = [this] { showPhonePen(); };
+    c.openLibrary = [this] { openLibrary(); };
+    c.openShots = [] { openShots(); };
+    c.openSettings = [this] { showSettings(); };
+    c.checkUpdates = [this] { checkForUpdates(); };
+    c.quit = [this] { quitGuard_->requestQuit(); };
+    c.drawMode = [&o] { return o.drawMode(); };
+    c.inkHidden = [&o] { return o.inkHidden(); };
+    c.toolbarVisible = [this] { return toolbar_->isVisible(); };
+    c.canUndo = [&o] { return o.history.canUndo(); };
+    statusMenu_ = std::make_unique<StatusMenu>(std::move(c), Policy::d());
+    statusMenu_->buildMenu();
+    if (!statusMenu_->showIcon()) {
+        // No tray: the toolbar must stay reachable with the mouse.
+        if (!toolbar_->isVisible())
+            toolbar_->setVisible(true);
+    }
+}
+
+void AppDelegate::registerHotkeys()
+{
+    GlobalShortcuts::Hooks hooks;
+    hooks.toggleToolbar = [this] { toggleToolbar(); };
+    hooks.toggleRecorder = [this] { recorder_->toggle(); };
+    hooks.hold = &hold_;
+    shortcuts_ = std::make_unique<GlobalShortcuts>(*overlay_, std::move(hooks));
+    shortcuts_->registerHotkeys();
+}
+
+void AppDelegate::wireHoldToDraw()
+{
+    GlobalShortcuts::wireHoldToDraw(hold_, *overlay_);
+    hold_.start();
+}
+
+void AppDelegate::languageChanged()
+{
+    statusMenu_->buildMenu();
+    toolbar_->view().relabel();
+    // seam: the Settings and keyboard-shortcuts windows relabel here once they exist.
+    QWidget* phone = phoneWindow_->window();
+    if (phone == nullptr || !phone->isVisible())
+        phoneWindow_->rebuild();
+    Toast::shared().show(L10n::text(QStringLiteral("Zevrin is now in English")), std::nullopt,
+                         QStringLiteral("globe"), 2.2);
+}
+
+} // namespace zevrin

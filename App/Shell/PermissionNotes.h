@@ -1,0 +1,26 @@
+#pragma once
+// The shell's half of the permission notes: the branded dialog that explains, before the system
+// asks, why a feature needs a permission. `install` hands it to `PermissionNote`.
+//
+// Main thread only.
+
+#include "Foundation/PermissionNote.h"
+
+#include <QString>
+
+namespace zevrin::PermissionNotes {
+
+struct Texts
+{
+    QString heading;
+    QString text;
+    QString symbol;
+};
+
+// The English texts (translation keys) of a kind's explanation.
+Texts texts(PermissionNote::Kind kind);
+
+// Makes the branded dialog with "Continue" and "Not now" the explanation of every note.
+void install();
+
+} // namespace zevrin::PermissionNotes

@@ -1,0 +1,328 @@
+#include "Shell/SingleInstance.h"
+
+#include "Platform/Runtime/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace zevrin {
+
+namespace {
+
+constexpr char answerByte = 'Y';
+
+// A folder only this user can enter: made when missing, refused when it is a link, belongs to
+// someone else or lets others in.
+bool privateFolder(const QByteArray& path)
+{
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat status = {};
+    if (::lstat(path.constData(), &status) != 0)
+        return false;
+    return S_ISDIR(status.st_mode) && status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
+}
+
+// An exclusive advisory lock on `path`; -1 when it cannot be had.
+int takeLock(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A blocking Unix-domain client without the toolkit, so a second launch can hand over before
+// it starts any. Every wait is bounded by `deadline`.
+class RawClient
+{
+public:
+    RawClient() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    ~RawClient()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    // 0 when connected, else the errno of the attempt.
+    int connectTo(const QByteArray& path)
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        if (fd_ < 0 || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
+            return ENAMETOOLONG;
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            return errno;
+        return 0;
+    }
+
+    bool send(const QByteArray& bytes, int timeoutMs)
+    {
+        timeval limit = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.constData() + sent,
+                                     static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
+    std::optional<char> receiveByte(int timeoutMs)
+    {
+        pollfd p = {fd_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) != 1)
+            return std::nullopt;
+        char byte = 0;
+        if (::recv(fd_, &byte, 1, 0) != 1)
+            return std::nullopt;
+        return byte;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+namespace {
+
+bool peerIsThisUser(const QLocalSocket& socket)
+{
+    ucred credentials = {};
+    socklen_t size = sizeof credentials;
+    const auto fd = static_cast<int>(socket.socketDescriptor());
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+}
+
+} // namespace
+
+QString SingleInstance::defaultSocketPath()
+{
+    QString folder;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        folder = QDir(runtime).filePath(QStringLiteral("zevrin"));
+    else
+        folder = QDir::temp().filePath(QStringLiteral("zevrin-%1").arg(::getuid()));
+    if (!privateFolder(QFile::encodeName(folder))) {
+        Log::error("app: no private folder for the single-instance socket");
+        return {};
+    }
+    return QDir(folder).filePath(QStringLiteral("instance"));
+}
+
+SingleInstance::SingleInstance(QString socketPath, QObject* parent)
+    : QObject(parent), path_(std::move(socketPath))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+    // Closing removes the socket file, so the next launch starts without a stale one.
+    if (server_)
+        server_->close();
+}
+
+SingleInstance::Claim SingleInstance::claim(const QStringList& files, Mode mode)
+{
+    if (const std::optional<Claim> found = findRunning(files, mode))
+        return *found;
+    return serve();
+}
+
+std::optional<SingleInstance::Claim> SingleInstance::findRunning(const QStringList& files,
+                                                                 Mode mode)
+{
+    if (path_.isEmpty())
+        return Claim::alone;
+    lockFd_ = takeLock(QFile::encodeName(path_ + QStringLiteral(".lock")));
+
+    const QByteArray native = QFile::encodeName(path_);
+    const int waitMs = static_cast<int>(answerTimeoutSeconds * 1000);
+    RawClient client;
+    const int failure = client.connectTo(native);
+    if (failure == 0) {
+        if (mode == Mode::serveIfFree)
+            return Claim::alone;
+        // Someone answers: hand over. A copy that hangs still counts as running; starting a
+        // second one beside it would only split the user's drawings between two.
+        QStringList absolute;
+        for (const QString& file : files) {
+            if (QDir::isAbsolutePath(file))
+                absolute << file;
+        }
+        const QByteArray frame = encode(absolute);
+        const bool confirmed = !frame.isEmpty() && client.send(frame, waitMs) &&
+                               client.receiveByte(waitMs) == answerByte;
+        if (!confirmed)
+            Log::error("app: the running copy did not confirm the hand-off");
+        return Claim::handedOver;
+    }
+    // Nobody answers: a socket left there belongs to a copy that is gone.
+    struct stat status = {};
+    if (::lstat(native.constData(), &status) == 0) {
+        if (!S_ISSOCK(status.st_mode) || status.st_uid != ::getuid()) {
+            Log::error("app: the single-instance socket path holds something else; not serving");
+            return Claim::alone;
+        }
+        Log::debug("app: removing a stale single-instance socket");
+        ::unlink(native.constData());
+    }
+    return std::nullopt;
+}
+
+SingleInstance::Claim SingleInstance::serve()
+{
+    const bool listening = !path_.isEmpty() && listen();
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+    return listening ? Claim::serving : Claim::alone;
+}
+
+bool SingleInstance::listen()
+{
+    server_ = std::make_unique<QLocalServer>();
+    if (!server_->listen(path_)) {
+        Log::error("app: cannot listen for later launches: " +
+                   server_->errorString().toStdString());
+        server_.reset();
+        return false;
+    }
+    // The folder already keeps others out; the socket says the same.
+    ::chmod(QFile::encodeName(path_).constData(), 0600);
+    connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);
+    return true;
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(*socket)) {
+            Log::error("app: refused a single-instance request from another user");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        QTimer::singleShot(static_cast<int>(readTimeoutSeconds * 1000), socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { receive(socket); });
+        if (socket->bytesAvailable() > 0)
+            receive(socket);
+    }
+}
+
+void SingleInstance::receive(QLocalSocket* socket)
+{
+    if (socket->bytesAvailable() < 4)
+        return;
+    QByteArray head = socket->peek(4);
+    const quint32 length = qFromBigEndian<quint32>(head.constData());
+    if (length > static_cast<quint32>(maxMessageBytes)) {
+        Log::error("app: dropped an oversized single-instance request");
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (socket->bytesAvailable() < 4 + static_cast<qint64>(length))
+        return;
+    socket->read(4);
+    const std::optional<QStringList> paths = decode(socket->read(length));
+    socket->disconnect(this);
+    if (!paths) {
+        Log::error("app: dropped a malformed single-instance request");
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->write(QByteArray(1, answerByte));
+    socket->flush();
+    socket->disconnectFromServer();
+    Log::debug("app: a second launch asked for the toolbar");
+    if (onShowToolbar)
+        onShowToolbar(acceptedPaths(*paths));
+}
+
+QByteArray SingleInstance::encode(const QStringList& paths)
+{
+    QByteArray payload = showToolbarCommand;
+    for (const QString& path : paths) {
+        payload += '\0';
+        payload += QFile::encodeName(path);
+    }
+    if (payload.size() > maxMessageBytes)
+        return {};
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(payload.size()), frame.data());
+    return frame + payload;
+}
+
+std::optional<QStringList> SingleInstance::decode(const QByteArray& payload)
+{
+    if (payload.size() > maxMessageBytes)
+        return std::nullopt;
+    const QList<QByteArray> parts = payload.split('\0');
+    if (parts.front() != showToolbarCommand)
+        return std::nullopt;
+    QStringList paths;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        if (parts[i].isEmpty())
+            return std::nullopt;
+        paths << QFile::decodeName(parts[i]);
+    }
+    return paths;
+}
+
+QStringList SingleInstance::acceptedPaths(const QStringList& paths)
+{
+    QStringList accepted;
+    for (const QString& path : paths) {
+        if (!QDir::isAbsolutePath(path))
+            continue;
+        const QFileInfo info(path);
+        if (info.suffix() != QLatin1String("zevrin") || info.completeBaseName().isEmpty())
+            continue;
+        // Regular files only (a link to one is fine): never a folder, device or pipe.
+        struct stat status = {};
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        accepted << path;
+    }
+    return accepted;
+}
+
+} // namespace zevrin

@@ -1,0 +1,84 @@
+#pragma once
+// One running copy per user. The first copy listens on a local socket in the user's runtime
+// folder; a later launch connects, asks it to show its toolbar, hands over the drawing files it
+// was started with and ends.
+//
+// The socket lies in "zevrin" inside $XDG_RUNTIME_DIR (else a "zevrin-<uid>" folder in the
+// temporary folder), a folder that only this user may enter (0700, owned by the user, not a
+// link); the socket itself is 0600, and the running copy also checks the peer's user id
+// (SO_PEERCRED) on every connection, so no other user can reach it. A socket file that no one
+// answers on is left over from a copy that crashed: it is removed and taken over. Claiming
+// holds an advisory lock on "instance.lock" beside the socket, so two copies started at the
+// same moment cannot both decide to serve.
+//
+// The message is one frame: a 4-byte big-endian length, then the command
+// "net.zevrin.mac.showToolbar" and every path after a NUL byte. Frames over `maxMessageBytes`,
+// other commands and peers that stay silent for `readTimeoutSeconds` are dropped. Of the paths
+// only absolute paths of regular files whose extension is exactly ".zevrin" are passed on.
+//
+// Main thread only.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace zevrin {
+
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int maxMessageBytes = 64 * 1024;
+    static constexpr double readTimeoutSeconds = 2;
+    static constexpr double answerTimeoutSeconds = 1.5;
+    static inline const QByteArray showToolbarCommand =
+        QByteArrayLiteral("net.zevrin.mac.showToolbar");
+
+    // The socket's path for this user; empty when no private folder could be made.
+    static QString defaultSocketPath();
+
+    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    enum class Mode { handOver, serveIfFree };
+    enum class Claim {
+        handedOver, // another copy runs and took the request
+        serving,    // this copy now answers later launches
+        alone       // no socket (another copy serves a self-test run, or no private folder)
+    };
+    // With `handOver`, a running copy is asked to show its toolbar and given `files`. The two
+    // halves let a second launch end before the toolkit starts: `findRunning` needs no
+    // application object and, unless it handed over, keeps the claim's lock until `serve`
+    // (which needs the application object) has the socket listening.
+    Claim claim(const QStringList& files, Mode mode);
+    std::optional<Claim> findRunning(const QStringList& files, Mode mode);
+    Claim serve();
+
+    // A later launch asked to show the toolbar; `files` are the accepted drawing files.
+    std::function<void(const QStringList& files)> onShowToolbar;
+
+    // The frame for a request, and its reading: none for anything but a well-formed request.
+    static QByteArray encode(const QStringList& paths);
+    static std::optional<QStringList> decode(const QByteArray& payload);
+    // The paths a running copy may open.
+    static QStringList acceptedPaths(const QStringList& paths);
+
+private:
+    bool listen();
+    void accept();
+    void receive(QLocalSocket* socket);
+
+    QString path_;
+    std::unique_ptr<QLocalServer> server_;
+    int lockFd_ = -1;
+};
+
+} // namespace zevrin
