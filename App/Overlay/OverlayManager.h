@@ -106,6 +106,8 @@ public:
     bool inkHidden() const { return state_.inkHidden; }
     const std::map<std::uint32_t, Entry>& entries() const { return panels_.entries(); }
     StickyInkServices* sticky() const { return sticky_.get(); }
+    // Hands the overlay its sticky-ink engine, made by the StickyInk subsystem at launch.
+    void setSticky(std::unique_ptr<StickyInkServices> sticky);
     InkCommands& commands() { return commands_; }
 
     RemoteState remoteState;
