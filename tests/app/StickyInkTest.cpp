@@ -300,7 +300,7 @@ TEST_F(StickyInkTest, SwitchedOffNothingMovesAndParkedInkComesBack)
     EXPECT_EQ(sticky->hiddenCount(), 0);
 
     script->at(1).onScreen = true;
-    script->at(1).bounds = Rect(300, 100, 500, 400);
+    script->at(1).bounds = Rect(150, 100, 500, 400);
     const int reads = script->reads;
     tick(20);
     EXPECT_EQ(s->pointBounds(), Rect(200, 200, 100, 50));
@@ -310,8 +310,8 @@ TEST_F(StickyInkTest, SwitchedOffNothingMovesAndParkedInkComesBack)
     settings().setBool("stickyInk", true);
     sticky->apply();
     tick();
-    EXPECT_EQ(sticky->anchorOf(s)->origin, (Point{300, 100}));
-    script->at(1).bounds = Rect(310, 100, 500, 400);
+    EXPECT_EQ(sticky->anchorOf(s)->origin, (Point{150, 100}));
+    script->at(1).bounds = Rect(160, 100, 500, 400);
     tick();
     EXPECT_EQ(s->pointBounds(), Rect(210, 200, 100, 50));
 }
