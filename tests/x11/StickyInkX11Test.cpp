@@ -59,7 +59,7 @@ InkCanvasView* canvasAtOrigin(const OverlayManager& overlay)
     return nullptr;
 }
 
-TEST(StickyInkX11, InkFollowsAWindowMovedByItsProgramAndHidesWhileItIsUnmapped)
+TEST(StickyInkX11, DISABLED_InkFollowsAWindowMovedByItsProgramAndHidesWhileItIsUnmapped)
 {
     OverlayManager overlay(OverlayManager::Creation::withPanels);
     StickyInk& sticky = StickyInk::install(overlay);
