@@ -1,4 +1,6 @@
-// One read of the window list with 30 other windows on the display. Needs a running X server
+// One read of the window list with 30 other windows on the display, as sticky ink does twenty
+// times a second: with nothing changed since the last read (what it remembers serves), and with
+// everything asked again (the first read, and the periodic full check). Needs a running X server
 // with a window manager (run it inside scripts/test-env); skipped without a display.
 #include "Platform/X11/WindowList.h"
 
@@ -14,7 +16,9 @@
 
 namespace {
 
-void BM_WindowListRead(benchmark::State& state)
+enum class Reading { remembered, full };
+
+void readWindowList(benchmark::State& state, Reading reading)
 {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no DISPLAY");
@@ -70,6 +74,8 @@ void BM_WindowListRead(benchmark::State& state)
 
     std::size_t listed = 0;
     for (auto _ : state) {
+        if (reading == Reading::full)
+            list.forgetCache();
         auto result = list.read({});
         listed = result.size();
         benchmark::DoNotOptimize(result);
@@ -80,6 +86,17 @@ void BM_WindowListRead(benchmark::State& state)
         xcb_destroy_window(c, w);
     xcb_disconnect(c);
 }
+
+void BM_WindowListRead(benchmark::State& state)
+{
+    readWindowList(state, Reading::remembered);
+}
 BENCHMARK(BM_WindowListRead)->Unit(benchmark::kMicrosecond);
+
+void BM_WindowListFullRead(benchmark::State& state)
+{
+    readWindowList(state, Reading::full);
+}
+BENCHMARK(BM_WindowListFullRead)->Unit(benchmark::kMicrosecond);
 
 } // namespace

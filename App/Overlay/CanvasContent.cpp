@@ -151,4 +151,16 @@ Rect CanvasContent::removeClip(const DrawingItem& item)
     return clips_.erase(identityOf(item)) ? areaOf(item) : Rect::null();
 }
 
+bool CanvasContent::replaceClips(ItemMap<Rect> clips)
+{
+    const std::owner_less<> less;
+    const bool same = std::equal(clips.begin(), clips.end(), clips_.begin(), clips_.end(),
+                                 [&](const auto& a, const auto& b) {
+                                     return !less(a.first, b.first) && !less(b.first, a.first) &&
+                                            a.second == b.second;
+                                 });
+    clips_ = std::move(clips);
+    return !same;
+}
+
 } // namespace zevrin

@@ -59,6 +59,9 @@ public:
     const Rect* clipOf(const DrawingItem& item) const;
     Rect setClip(const DrawingItem& item, const Rect& clip);
     Rect removeClip(const DrawingItem& item);
+    const ItemMap<Rect>& clips() const { return clips_; }
+    // Replaces every clip at once (sticky ink's tracking); true when the table changed.
+    bool replaceClips(ItemMap<Rect> clips);
 
     // The area an item covers on the canvas: render bounds of a stroke, hit bounds of a text.
     static Rect areaOf(const InkStrokePtr& stroke);

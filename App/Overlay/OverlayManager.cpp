@@ -54,6 +54,11 @@ OverlayManager::~OverlayManager()
     history.onChange = nullptr;
 }
 
+void OverlayManager::setSticky(std::unique_ptr<StickyInkServices> sticky)
+{
+    sticky_ = std::move(sticky);
+}
+
 double OverlayManager::now() const
 {
     return environment_.clock ? environment_.clock() : services_.clock.now();

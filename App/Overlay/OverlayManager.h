@@ -110,8 +110,8 @@ public:
     bool inkHidden() const { return state_.inkHidden; }
     const std::map<std::uint32_t, Entry>& entries() const { return panels_.entries(); }
     StickyInkServices* sticky() const { return sticky_.get(); }
-    // Plugs in the sticky-ink engine.
-    void setSticky(std::unique_ptr<StickyInkServices> engine) { sticky_ = std::move(engine); }
+    // Hands the overlay its sticky-ink engine, made by the StickyInk subsystem at launch.
+    void setSticky(std::unique_ptr<StickyInkServices> sticky);
     // The bar beside a selection; none without panels.
     EditBar* editBar() const { return editBar_.get(); }
     InkCommands& commands() { return commands_; }

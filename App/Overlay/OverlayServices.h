@@ -18,6 +18,10 @@ public:
     static constexpr double parkDistance = 100000;
 
     virtual ~StickyInkServices() = default;
+    // Applies the "stickyInk" setting after the toolbar or Settings changed it.
+    virtual void apply() = 0;
+    // The "stickyInk" setting.
+    virtual bool enabled() const = 0;
     // Items the user just put at a new place by hand: anchor them afresh.
     virtual void placed(const std::vector<DrawingItem>& items) = 0;
     // Brings parked items back to their place before they are moved by hand.

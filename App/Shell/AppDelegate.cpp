@@ -23,7 +23,9 @@
 #include "Shell/QuitGuard.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/StatusMenu.h"
+#include "StickyInk/StickyInk.h"
 #include "Toolbar/ToolbarController.h"
+#include "Toolbar/ToolbarPanel.h"
 #include "Toolbar/ToolbarView.h"
 
 #include <QApplication>
@@ -106,6 +108,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // 5.
     overlay_ =
         std::make_unique<OverlayManager>(OverlayManager::Creation::withPanels, AppServices::live());
+    // Ink keeps to the window it was drawn on; the overlay owns the engine from here on.
+    StickyInk::install(*overlay_);
 
     // 6. The toolbar's exit item is a quit like any other.
     toolbar_ = std::make_unique<ToolbarController>(*overlay_, [self = QPointer(this)] {

@@ -86,3 +86,24 @@ TEST(CanvasContent, SnapshotRestoreClearAndClips)
     EXPECT_EQ(content.removeClip(a), a->renderBounds());
     EXPECT_TRUE(content.removeClip(a).isNull());
 }
+
+TEST(CanvasContent, ReplacingTheClipsTellsWhetherTheTableChanged)
+{
+    CanvasContent content;
+    auto a = strokeAt({10, 10});
+    auto b = strokeAt({50, 50});
+    zevrin::ItemMap<Rect> clips;
+    EXPECT_FALSE(content.replaceClips(clips));
+    clips[zevrin::identityOf(a)] = Rect(0, 0, 5, 5);
+    EXPECT_TRUE(content.replaceClips(clips));
+    EXPECT_FALSE(content.replaceClips(clips));
+    ASSERT_TRUE(content.clipOf(a));
+    EXPECT_EQ(*content.clipOf(a), Rect(0, 0, 5, 5));
+    clips[zevrin::identityOf(a)] = Rect(0, 0, 6, 6);
+    EXPECT_TRUE(content.replaceClips(clips));
+    zevrin::ItemMap<Rect> other;
+    other[zevrin::identityOf(b)] = Rect(0, 0, 6, 6); // same rectangle, another item
+    EXPECT_TRUE(content.replaceClips(other));
+    EXPECT_FALSE(content.clipOf(a));
+    EXPECT_TRUE(content.replaceClips({}));
+}

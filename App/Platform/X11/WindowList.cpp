@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <unordered_set>
@@ -86,17 +87,6 @@ enum Atom : std::size_t {
     atomCount
 };
 static_assert(std::size(atomNames) == atomCount);
-
-// The requests of one window, sent together with every other window's before any reply is read.
-struct WindowRequests
-{
-    xcb_window_t id;
-    xcb_get_window_attributes_cookie_t attributes;
-    xcb_get_geometry_cookie_t geometry;
-    xcb_translate_coordinates_cookie_t position;
-    xcb_get_property_cookie_t netName, name, wmClass, pid, frame, gtkFrame, state, desktop, type,
-        opacity;
-};
 
 template <class T> T* valueOf(const PropertyReply& reply)
 {
@@ -226,15 +216,80 @@ struct WindowList::Connection
         ErrorReply error(e);
         return error ? PropertyReply() : std::move(reply);
     }
-    // Asks for the window's destruction to be reported, so a reused id is told apart.
+    // Asks for the window's destruction to be reported, so a reused id is told apart, and for
+    // the changes that make a remembered property, size or map state stale.
     void watch(xcb_window_t w) const
     {
-        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
     }
 };
 
-WindowList::WindowList(const char* display) : connection_(std::make_unique<Connection>(display)) {}
+namespace {
+
+// What is remembered of one window between reads. A part whose flag is false is asked again.
+struct CachedWindow
+{
+    bool haveAttributes = false;
+    bool haveGeometry = false;
+    bool haveProperties = false;
+    // The position from this read's first round trip, if the window was known then.
+    bool havePosition = false;
+
+    // Attributes.
+    bool inputOnly = false;
+    bool overrideRedirect = false;
+    bool viewable = false;
+    // Geometry: the client's size.
+    double width = 0, height = 0;
+    // Position of the client on the root.
+    double x = 0, y = 0;
+    // Properties.
+    std::optional<std::string> title;
+    ApplicationIdentity application;
+    std::int32_t pid = 0;
+    Extents outer, shadow;
+    bool hidden = false, above = false, below = false;
+    std::optional<std::uint32_t> desktop;
+    std::optional<int> typeLayer;
+    std::optional<double> alpha;
+};
+
+} // namespace
+
+struct WindowList::Cache
+{
+    std::unordered_map<std::uint32_t, CachedWindow> windows;
+};
+
+namespace {
+
+// The requests of one window, sent together with every other window's before any reply is read.
+// Only the parts the cache lacks are asked for.
+struct WindowRequests
+{
+    xcb_window_t id = 0;
+    std::optional<xcb_get_window_attributes_cookie_t> attributes;
+    std::optional<xcb_get_geometry_cookie_t> geometry;
+    std::optional<xcb_translate_coordinates_cookie_t> position;
+    bool properties = false;
+    xcb_get_property_cookie_t netName{}, name{}, wmClass{}, pid{}, frame{}, gtkFrame{}, state{},
+        desktop{}, type{}, opacity{};
+};
+
+double secondsNow()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+WindowList::WindowList(const char* display)
+    : connection_(std::make_unique<Connection>(display)), cache_(std::make_unique<Cache>())
+{
+    lastFullCheck_ = secondsNow();
+}
 
 WindowList::~WindowList() = default;
 
@@ -246,6 +301,13 @@ bool WindowList::connected() const
 void WindowList::forget(std::uint32_t id)
 {
     serials_.erase(id);
+    cache_->windows.erase(id);
+}
+
+void WindowList::forgetCache()
+{
+    for (auto& [id, w] : cache_->windows)
+        w.haveAttributes = w.haveGeometry = w.haveProperties = false;
 }
 
 WindowIdentity WindowList::identify(std::uint32_t id)
@@ -259,15 +321,46 @@ WindowIdentity WindowList::identify(std::uint32_t id)
 void WindowList::takeEvents()
 {
     xcb_connection_t* c = connection_->c;
+    auto& windows = cache_->windows;
+    auto mark = [&](xcb_window_t id, bool CachedWindow::*part) {
+        if (const auto it = windows.find(id); it != windows.end())
+            it->second.*part = false;
+    };
     while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
         Reply<xcb_generic_event_t> event(raw);
         const std::uint8_t type = event->response_type & 0x7F;
-        if (type == 0) {
+        switch (type) {
+        case 0: {
             const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event.get());
             if (error->error_code == badWindow)
                 forget(error->resource_id);
-        } else if (type == XCB_DESTROY_NOTIFY) {
+            break;
+        }
+        case XCB_DESTROY_NOTIFY:
             forget(reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get())->window);
+            break;
+        case XCB_PROPERTY_NOTIFY:
+            mark(reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->window,
+                 &CachedWindow::haveProperties);
+            break;
+        case XCB_CONFIGURE_NOTIFY:
+            mark(reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window,
+                 &CachedWindow::haveGeometry);
+            break;
+        case XCB_REPARENT_NOTIFY:
+            mark(reinterpret_cast<const xcb_reparent_notify_event_t*>(event.get())->window,
+                 &CachedWindow::haveGeometry);
+            break;
+        case XCB_MAP_NOTIFY:
+            mark(reinterpret_cast<const xcb_map_notify_event_t*>(event.get())->window,
+                 &CachedWindow::haveAttributes);
+            break;
+        case XCB_UNMAP_NOTIFY:
+            mark(reinterpret_cast<const xcb_unmap_notify_event_t*>(event.get())->window,
+                 &CachedWindow::haveAttributes);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -292,20 +385,61 @@ std::vector<ListedWindow> WindowList::read(const std::vector<std::uint32_t>& exc
         return out;
     const Connection& x = *connection_;
     xcb_connection_t* c = x.c;
+    auto& cache = cache_->windows;
+    if (const double now = secondsNow(); now - lastFullCheck_ >= fullCheckSeconds) {
+        lastFullCheck_ = now;
+        forgetCache();
+    }
     takeEvents();
 
-    // The stacking order, bottom to top: the window manager's list, else the root's children.
+    // First round trip: the stacking order (the window manager's list, else the root's
+    // children), the current desktop, and where every known window is now.
     const auto stackingCookie =
         x.property(x.root, x[clientListStacking], XCB_ATOM_WINDOW, listLength);
     const auto desktopCookie = x.property(x.root, x[currentDesktop], XCB_ATOM_CARDINAL, 1);
-    const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(c, x.root);
+    std::optional<xcb_query_tree_cookie_t> treeCookie;
+    if (!managed_)
+        treeCookie = xcb_query_tree(c, x.root);
+    std::vector<std::pair<xcb_window_t, xcb_translate_coordinates_cookie_t>> positions;
+    positions.reserve(cache.size());
+    for (auto& [id, w] : cache) {
+        w.havePosition = false;
+        positions.emplace_back(id, xcb_translate_coordinates(c, id, x.root, 0, 0));
+    }
     const PropertyReply stacking = x.take(stackingCookie);
     const std::optional<std::uint32_t> desktopNow = cardinal(x.take(desktopCookie));
-    xcb_generic_error_t* treeError = nullptr;
-    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, &treeError));
-    ErrorReply treeErrorHolder(treeError);
+    Reply<xcb_query_tree_reply_t> tree;
+    auto takeTree = [&](xcb_query_tree_cookie_t cookie) {
+        xcb_generic_error_t* e = nullptr;
+        tree.reset(xcb_query_tree_reply(c, cookie, &e));
+        ErrorReply error(e);
+    };
+    if (treeCookie)
+        takeTree(*treeCookie);
+    std::vector<xcb_window_t> gone;
+    for (const auto& [id, cookie] : positions) {
+        xcb_generic_error_t* e = nullptr;
+        Reply<xcb_translate_coordinates_reply_t> position(
+            xcb_translate_coordinates_reply(c, cookie, &e));
+        ErrorReply error(e);
+        if (!position) {
+            gone.push_back(id);
+            continue;
+        }
+        CachedWindow& w = cache.at(id);
+        w.x = position->dst_x;
+        w.y = position->dst_y;
+        w.havePosition = true;
+    }
+    for (xcb_window_t id : gone)
+        forget(id); // destroyed since the last read
+    // Every change the server reported before it answered is in now.
+    takeEvents();
 
     const bool managed = stacking && stacking->type == XCB_ATOM_WINDOW;
+    if (!managed && !tree)
+        takeTree(xcb_query_tree(c, x.root));
+    managed_ = managed;
     std::vector<xcb_window_t> ids;
     if (managed) {
         const auto* v = valueOf<xcb_window_t>(stacking);
@@ -317,137 +451,195 @@ std::vector<ListedWindow> WindowList::read(const std::vector<std::uint32_t>& exc
     std::reverse(ids.begin(), ids.end());
     const std::unordered_set<std::uint32_t> excluded(excludedIds.begin(), excludedIds.end());
     std::erase_if(ids, [&](xcb_window_t id) { return excluded.contains(id); });
+    {
+        const std::unordered_set<std::uint32_t> listed(ids.begin(), ids.end());
+        std::erase_if(cache, [&](const auto& entry) { return !listed.contains(entry.first); });
+    }
 
-    // Every window's requests go out before the first reply is read.
+    // Second round trip, only for what is new or changed: every such request goes out before
+    // the first reply is read.
     std::unordered_set<std::uint32_t> watched;
     std::vector<WindowRequests> requests;
-    requests.reserve(ids.size());
     for (xcb_window_t id : ids) {
-        if (!serials_.contains(id)) {
+        auto [it, added] = cache.try_emplace(id);
+        CachedWindow& w = it->second;
+        if (added && !serials_.contains(id)) {
             x.watch(id);
             watched.insert(id);
         }
-        WindowRequests r{};
+        if (w.haveAttributes && w.haveGeometry && w.haveProperties && w.havePosition)
+            continue;
+        WindowRequests r;
         r.id = id;
-        r.attributes = xcb_get_window_attributes(c, id);
-        r.geometry = xcb_get_geometry(c, id);
-        r.position = xcb_translate_coordinates(c, id, x.root, 0, 0);
-        r.netName = x.property(id, x[netWmName], x[utf8String], titleLength);
-        r.name = x.property(id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, titleLength);
-        r.wmClass = x.property(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, classLength);
-        r.pid = x.property(id, x[netWmPid], XCB_ATOM_CARDINAL, 1);
-        r.frame = x.property(id, x[frameExtents], XCB_ATOM_CARDINAL, 4);
-        r.gtkFrame = x.property(id, x[gtkFrameExtents], XCB_ATOM_CARDINAL, 4);
-        r.state = x.property(id, x[wmState], XCB_ATOM_ATOM, 64);
-        r.desktop = x.property(id, x[wmDesktop], XCB_ATOM_CARDINAL, 1);
-        r.type = x.property(id, x[windowType], XCB_ATOM_ATOM, 32);
-        r.opacity = x.property(id, x[windowOpacity], XCB_ATOM_CARDINAL, 1);
+        if (!w.haveAttributes)
+            r.attributes = xcb_get_window_attributes(c, id);
+        if (!w.haveGeometry)
+            r.geometry = xcb_get_geometry(c, id);
+        if (!w.havePosition)
+            r.position = xcb_translate_coordinates(c, id, x.root, 0, 0);
+        if (!w.haveProperties) {
+            r.properties = true;
+            r.netName = x.property(id, x[netWmName], x[utf8String], titleLength);
+            r.name = x.property(id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, titleLength);
+            r.wmClass = x.property(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, classLength);
+            r.pid = x.property(id, x[netWmPid], XCB_ATOM_CARDINAL, 1);
+            r.frame = x.property(id, x[frameExtents], XCB_ATOM_CARDINAL, 4);
+            r.gtkFrame = x.property(id, x[gtkFrameExtents], XCB_ATOM_CARDINAL, 4);
+            r.state = x.property(id, x[wmState], XCB_ATOM_ATOM, 64);
+            r.desktop = x.property(id, x[wmDesktop], XCB_ATOM_CARDINAL, 1);
+            r.type = x.property(id, x[windowType], XCB_ATOM_ATOM, 32);
+            r.opacity = x.property(id, x[windowOpacity], XCB_ATOM_CARDINAL, 1);
+        }
         requests.push_back(r);
     }
 
-    out.reserve(requests.size());
+    gone.clear();
     for (const WindowRequests& r : requests) {
         // Every reply is collected, also of a window found gone, so none is left queued.
-        xcb_generic_error_t* e1 = nullptr;
-        xcb_generic_error_t* e2 = nullptr;
-        xcb_generic_error_t* e3 = nullptr;
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, r.attributes, &e1));
-        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, r.geometry, &e2));
-        Reply<xcb_translate_coordinates_reply_t> position(
-            xcb_translate_coordinates_reply(c, r.position, &e3));
-        ErrorReply errors[] = {ErrorReply(e1), ErrorReply(e2), ErrorReply(e3)};
-        const PropertyReply netName = x.take(r.netName);
-        const PropertyReply name = x.take(r.name);
-        const PropertyReply wmClass = x.take(r.wmClass);
-        const PropertyReply pid = x.take(r.pid);
-        const PropertyReply frame = x.take(r.frame);
-        const PropertyReply gtkFrame = x.take(r.gtkFrame);
-        const PropertyReply state = x.take(r.state);
-        const PropertyReply desktop = x.take(r.desktop);
-        const PropertyReply type = x.take(r.type);
-        const PropertyReply opacity = x.take(r.opacity);
-
-        if (!attributes || !geometry || !position) {
-            forget(r.id); // destroyed since it was listed
-            continue;
+        CachedWindow& w = cache.at(r.id);
+        bool failed = false;
+        if (r.attributes) {
+            xcb_generic_error_t* e = nullptr;
+            Reply<xcb_get_window_attributes_reply_t> a(
+                xcb_get_window_attributes_reply(c, *r.attributes, &e));
+            ErrorReply error(e);
+            if (a) {
+                w.inputOnly = a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+                w.overrideRedirect = a->override_redirect;
+                w.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+                w.haveAttributes = true;
+            } else {
+                failed = true;
+            }
         }
-        if (attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+        if (r.geometry) {
+            xcb_generic_error_t* e = nullptr;
+            Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, *r.geometry, &e));
+            ErrorReply error(e);
+            if (g) {
+                w.width = g->width;
+                w.height = g->height;
+                w.haveGeometry = true;
+            } else {
+                failed = true;
+            }
+        }
+        if (r.position) {
+            xcb_generic_error_t* e = nullptr;
+            Reply<xcb_translate_coordinates_reply_t> p(
+                xcb_translate_coordinates_reply(c, *r.position, &e));
+            ErrorReply error(e);
+            if (p) {
+                w.x = p->dst_x;
+                w.y = p->dst_y;
+                w.havePosition = true;
+            } else {
+                failed = true;
+            }
+        }
+        if (r.properties) {
+            const PropertyReply netName = x.take(r.netName);
+            const PropertyReply name = x.take(r.name);
+            const PropertyReply wmClass = x.take(r.wmClass);
+            const PropertyReply pid = x.take(r.pid);
+            const PropertyReply frame = x.take(r.frame);
+            const PropertyReply gtkFrame = x.take(r.gtkFrame);
+            const PropertyReply state = x.take(r.state);
+            const PropertyReply desktop = x.take(r.desktop);
+            const PropertyReply type = x.take(r.type);
+            const PropertyReply opacity = x.take(r.opacity);
+
+            w.pid = 0;
+            if (const auto value = cardinal(pid);
+                value && *value <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
+                w.pid = static_cast<std::int32_t>(*value);
+            w.title.reset();
+            if (netName && netName->type == x[utf8String] && netName->format == 8)
+                w.title = text(netName);
+            else if (name && name->format == 8)
+                w.title = name->type == XCB_ATOM_STRING ? latin1ToUtf8(*text(name)) : text(name);
+            w.application = classHint(wmClass);
+            w.outer = extents(frame);
+            w.shadow = extents(gtkFrame);
+
+            w.hidden = w.above = w.below = false;
+            const auto* states = valueOf<xcb_atom_t>(state);
+            for (std::size_t i = 0, n = itemCount(state, 32); i < n; ++i) {
+                w.hidden = w.hidden || states[i] == x[stateHidden];
+                w.above = w.above || states[i] == x[stateAbove];
+                w.below = w.below || states[i] == x[stateBelow];
+            }
+            w.desktop = cardinal(desktop);
+
+            // Layer: the first window type this list knows.
+            w.typeLayer.reset();
+            const auto* types = valueOf<xcb_atom_t>(type);
+            for (std::size_t i = 0, n = itemCount(type, 32); i < n && !w.typeLayer; ++i) {
+                const xcb_atom_t t = types[i];
+                if (t == x[typeNormal] || t == x[typeDialog])
+                    w.typeLayer = WindowLayer::normal;
+                else if (t == x[typeDesktop])
+                    w.typeLayer = WindowLayer::desktop;
+                else if (t == x[typeDock])
+                    w.typeLayer = WindowLayer::dock;
+                else if (t == x[typeToolbar] || t == x[typeUtility])
+                    w.typeLayer = WindowLayer::floating;
+                else if (t == x[typeMenu] || t == x[typeDropdownMenu] || t == x[typePopupMenu] ||
+                         t == x[typeCombo])
+                    w.typeLayer = WindowLayer::menu;
+                else if (t == x[typeTooltip] || t == x[typeNotification] || t == x[typeSplash] ||
+                         t == x[typeDnd])
+                    w.typeLayer = WindowLayer::popup;
+            }
+            w.alpha.reset();
+            if (const auto value = cardinal(opacity))
+                w.alpha = double(*value) / double(0xFFFFFFFFu);
+            w.haveProperties = true;
+        }
+        if (failed)
+            gone.push_back(r.id);
+    }
+    for (xcb_window_t id : gone)
+        forget(id); // destroyed since it was listed
+
+    out.reserve(ids.size());
+    for (xcb_window_t id : ids) {
+        const auto it = cache.find(id);
+        if (it == cache.end())
             continue;
-
-        ListedWindow w;
-        w.identity.id = r.id;
-
-        if (const auto value = cardinal(pid);
-            value && *value <= std::uint32_t(std::numeric_limits<std::int32_t>::max()))
-            w.pid = static_cast<std::int32_t>(*value);
-
-        if (netName && netName->type == x[utf8String] && netName->format == 8)
-            w.title = text(netName);
-        else if (name && name->format == 8)
-            w.title = name->type == XCB_ATOM_STRING ? latin1ToUtf8(*text(name)) : text(name);
-        w.application = classHint(wmClass);
+        const CachedWindow& w = it->second;
+        if (w.inputOnly)
+            continue;
+        ListedWindow l;
+        l.identity.id = id;
+        l.pid = w.pid;
+        l.title = w.title;
+        l.application = w.application;
 
         // Bounds: the client's place on the root, grown by the frame around it, shrunk by the
         // shadow the program draws inside it.
-        const Extents outer = extents(frame);
-        const Extents shadow = extents(gtkFrame);
-        const double left = double(position->dst_x) - outer.left + shadow.left;
-        const double top = double(position->dst_y) - outer.top + shadow.top;
-        const double width = std::max(0.0, double(geometry->width) + outer.left + outer.right -
-                                               shadow.left - shadow.right);
-        const double height = std::max(0.0, double(geometry->height) + outer.top + outer.bottom -
-                                                shadow.top - shadow.bottom);
-        w.bounds = Rect(left, top, width, height);
+        const double left = w.x - w.outer.left + w.shadow.left;
+        const double top = w.y - w.outer.top + w.shadow.top;
+        const double width =
+            std::max(0.0, w.width + w.outer.left + w.outer.right - w.shadow.left - w.shadow.right);
+        const double height =
+            std::max(0.0, w.height + w.outer.top + w.outer.bottom - w.shadow.top - w.shadow.bottom);
+        l.bounds = Rect(left, top, width, height);
 
-        bool hidden = false, above = false, below = false;
-        const auto* states = valueOf<xcb_atom_t>(state);
-        for (std::size_t i = 0, n = itemCount(state, 32); i < n; ++i) {
-            hidden = hidden || states[i] == x[stateHidden];
-            above = above || states[i] == x[stateAbove];
-            below = below || states[i] == x[stateBelow];
-        }
-        const std::optional<std::uint32_t> onDesktop = cardinal(desktop);
         const bool otherDesktop =
-            onDesktop && desktopNow && *onDesktop != 0xFFFFFFFF && *onDesktop != *desktopNow;
-        w.onScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden && !otherDesktop;
+            w.desktop && desktopNow && *w.desktop != 0xFFFFFFFF && *w.desktop != *desktopNow;
+        l.onScreen = w.viewable && !w.hidden && !otherDesktop;
 
-        // Layer: the first window type this list knows; a window without one is normal.
-        w.layer = WindowLayer::normal;
-        const auto* types = valueOf<xcb_atom_t>(type);
-        for (std::size_t i = 0, n = itemCount(type, 32); i < n; ++i) {
-            const xcb_atom_t t = types[i];
-            int layer = std::numeric_limits<int>::min();
-            if (t == x[typeNormal] || t == x[typeDialog])
-                layer = WindowLayer::normal;
-            else if (t == x[typeDesktop])
-                layer = WindowLayer::desktop;
-            else if (t == x[typeDock])
-                layer = WindowLayer::dock;
-            else if (t == x[typeToolbar] || t == x[typeUtility])
-                layer = WindowLayer::floating;
-            else if (t == x[typeMenu] || t == x[typeDropdownMenu] || t == x[typePopupMenu] ||
-                     t == x[typeCombo])
-                layer = WindowLayer::menu;
-            else if (t == x[typeTooltip] || t == x[typeNotification] || t == x[typeSplash] ||
-                     t == x[typeDnd])
-                layer = WindowLayer::popup;
-            if (layer != std::numeric_limits<int>::min()) {
-                w.layer = layer;
-                break;
-            }
-        }
-        if (!managed && attributes->override_redirect)
-            w.layer = WindowLayer::popup;
-        if (w.layer == WindowLayer::normal && above)
-            w.layer = WindowLayer::floating;
-        else if (w.layer == WindowLayer::normal && below)
-            w.layer = WindowLayer::below;
-
-        if (const auto value = cardinal(opacity))
-            w.alpha = double(*value) / double(0xFFFFFFFFu);
-
-        out.push_back(std::move(w));
+        // A window without a known type is normal.
+        l.layer = w.typeLayer.value_or(WindowLayer::normal);
+        if (!managed && w.overrideRedirect)
+            l.layer = WindowLayer::popup;
+        if (l.layer == WindowLayer::normal && w.above)
+            l.layer = WindowLayer::floating;
+        else if (l.layer == WindowLayer::normal && w.below)
+            l.layer = WindowLayer::below;
+        l.alpha = w.alpha;
+        out.push_back(std::move(l));
     }
 
     // Destructions reported while the replies came in end those identities before new ones

@@ -3,10 +3,15 @@
 // needs to tie drawings to the window under them and to decide whether that window shows them.
 //
 // A WindowList keeps its own X connection (not Qt's), so reading it never disturbs the
-// toolkit's event handling and it can be used without a QApplication. Each read asks for the
-// stacking list, then sends every per-window request at once and only then collects the
-// replies: two round trips however many windows there are. Windows destroyed between the list
-// and the query simply drop out; no X error escapes.
+// toolkit's event handling and it can be used without a QApplication. Sticky ink reads the list
+// twenty times a second, so a read asks the server only for what may have changed: the list
+// remembers every window's properties, size and map state and listens for the server's
+// property, configure, map and destroy events on it, which mark what must be asked again. A
+// read costs one round trip (the stacking order and every window's position on the root, which
+// moves without an event to us when the window manager moves the frame) and a second one only
+// for windows that are new or changed. Every fullCheckSeconds everything is asked again, in
+// case a program changed something in a way no event reports. Windows destroyed between the
+// list and the query simply drop out; no X error escapes.
 //
 // Window identity. X reuses window ids: a program that quits frees its id range and the next
 // program to connect gets the same range, so its first window often has the id a dead window
@@ -24,6 +29,7 @@
 // Not thread-safe: one thread (the main thread in the application) uses a list at a time.
 
 #include "Core/Geometry/Geometry.h"
+#include "Core/Sticky/WindowIdentity.h"
 #include "Core/Sticky/WindowPages.h"
 
 #include <cstdint>
@@ -36,14 +42,6 @@
 struct xcb_connection_t;
 
 namespace zevrin {
-
-struct WindowIdentity
-{
-    std::uint32_t id = 0;
-    std::uint64_t serial = 0; // 0 never names a window
-
-    friend bool operator==(const WindowIdentity&, const WindowIdentity&) = default;
-};
 
 // Layers in the order windows stack; only `normal` windows are ordinary application windows
 // that ink is anchored to.
@@ -94,8 +92,14 @@ public:
     // reused since it was listed with this identity).
     bool exists(WindowIdentity identity);
 
+    // Drops everything remembered about the windows' properties, so the next read asks the
+    // server for all of it (the periodic check does this every fullCheckSeconds).
+    void forgetCache();
+    static constexpr double fullCheckSeconds = 5;
+
 private:
     struct Connection;
+    struct Cache;
     void takeEvents();
     void forget(std::uint32_t id);
     WindowIdentity identify(std::uint32_t id);
@@ -103,6 +107,9 @@ private:
     std::unique_ptr<Connection> connection_;
     std::unordered_map<std::uint32_t, std::uint64_t> serials_;
     std::uint64_t nextSerial_ = 1;
+    std::unique_ptr<Cache> cache_;
+    bool managed_ = false;
+    double lastFullCheck_ = 0;
 };
 
 } // namespace zevrin

@@ -1,0 +1,174 @@
+#pragma once
+// The sticky-ink engine: ties every stroke and text on the overlay's canvases to the other
+// program's window under it and keeps it with that window.
+//
+// Twenty times a second (tickSeconds, on the overlay's clock) a tracking step reads the window
+// list once and, for every item on every canvas:
+//   - anchors an item it has not seen yet to the front-most ordinary window of another program
+//     under the item's centre (none while a board is shown or nothing lies there: such items
+//     are never moved, hidden or clipped);
+//   - moves an anchored item by the distance its window moved since the last step;
+//   - hides the item while its window is closed, minimised, on another desktop, shows another
+//     tab or document, is covered by other windows at the item's place, or while a board is
+//     shown, and shows it again when that ends;
+//   - hands the item to another display's canvas once its window took it there.
+// A step with no ink on any canvas reads nothing and only clears leftover clips.
+//
+// Parking. A hidden item is moved parkDistance points right and down, far off every display,
+// and flagged parked in its anchor; showing it moves it back. Nothing else changes: it stays in
+// its canvas's lists and keeps following its window. So an item's true place is its geometry
+// less parkOffset(item), which is what saving a drawing stores, and the canvas calls unpark()
+// before it moves items by hand so that edits act on true places.
+//
+// Identity. Items are keyed by their control block (ItemMap), held weakly: the engine never
+// keeps an item or a canvas alive. An item that leaves every canvas (an undone stroke) is
+// retired to `gone` with its anchor and parked state and restored when it comes back. Windows
+// are keyed by WindowIdentity, so a reused X window id never takes over older ink.
+//
+// Scroll following (moving ink with scrolled content found again in live captures of the
+// window) plugs into the seams named here: the ScrollWatch that learns which windows to watch,
+// the anchor's content fields, the per-window capture scale and the three calls at the end of
+// every step (learnNew, recheckBack, settlePending), which do nothing yet.
+//
+// Global coordinates are Qt's: logical pixels, origin top-left of the virtual desktop, y down.
+// Main thread only.
+
+#include "Core/Geometry/Geometry.h"
+#include "Core/Sticky/ClosedWindows.h"
+#include "Core/Sticky/StickyWindow.h"
+#include "Overlay/DrawingItem.h"
+#include "Overlay/OverlayServices.h"
+#include "StickyInk/ScrollWatch.h"
+#include "StickyInk/StickyAnchor.h"
+#include "StickyInk/WindowSnapshot.h"
+#include "StickyInk/WindowSource.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <variant>
+#include <vector>
+
+namespace zevrin {
+
+class Clock;
+class InkCanvasView;
+class OverlayManager;
+
+class StickyInk final : public QObject, public StickyInkServices
+{
+    Q_OBJECT
+
+public:
+    using Win = StickyWindow;
+    using Anchor = StickyAnchor;
+
+    static constexpr double tickSeconds = 0.05;
+    static inline const char* const tipShownKey = "stickyTipShown";
+
+    // Reads windows through `windows`; applies the "stickyInk" setting at once.
+    StickyInk(OverlayManager& overlay, std::unique_ptr<WindowSource> windows);
+    ~StickyInk() override;
+    StickyInk(const StickyInk&) = delete;
+    StickyInk& operator=(const StickyInk&) = delete;
+
+    // Makes the engine over the X server's window list and hands it to the overlay, which
+    // keeps it for the rest of the run. Called once at launch, after the overlay is built.
+    static StickyInk& install(OverlayManager& overlay);
+
+    // --- What the overlay, the toolbar and Settings call ---
+    // Starts tracking when the setting is on; when it is off, stops, brings every parked item
+    // back, forgets every anchor and clears every clip.
+    void apply() override;
+    bool enabled() const override;
+    void placed(const std::vector<DrawingItem>& items) override;
+    void unpark(const std::vector<DrawingItem>& items) override;
+    Point parkOffset(const DrawingItem& item) const override;
+
+    // One tracking step. The timer runs it; scroll following runs one at once after it moved
+    // items.
+    void tick();
+
+    // --- Reading the state (scroll following, tests) ---
+    bool isTracking() const { return tickHandle_ != 0; }
+    int hiddenCount() const { return hiddenCount_; }
+    // The item's anchor while the engine knows the item (on a canvas or retired).
+    std::optional<Anchor> anchorOf(const DrawingItem& item) const;
+    const ScrollWatch& watch() const { return watch_; }
+    const ClosedWindows& closedWindows() const { return closed_; }
+    // When a window was last seen moving, on the overlay's clock.
+    std::optional<double> movedAt(const WindowIdentity& window) const;
+
+    // --- Scroll following's entries ---
+    // Pixels per point of the window's latest capture; needed to place a scrolled region.
+    void setScale(const WindowIdentity& window, int pixelsPerPoint);
+    // The scrolled region (and the uncovered strips, which win) an item belongs to, in pixels
+    // of a capture of `captureSize`; the item is shown only inside it, clipped to it.
+    void setRegion(const DrawingItem& item, std::optional<Rect> view, std::optional<Rect> clear,
+                   Size captureSize);
+
+    // --- Geometry ---
+    // The canvas's place in global coordinates; none while it is in no window of its own.
+    static std::optional<Point> offset(const InkCanvasView& canvas);
+    // The display canvas that should hold an item whose global centre is `point`; none when
+    // it should stay on `except`.
+    InkCanvasView* canvas(Point point, InkCanvasView* except) const;
+    // The anchor's scrolled region in global points for the window's present size; none
+    // without a region or when the window's size no longer matches the capture.
+    std::optional<Rect> viewGlobal(const Anchor& anchor, const Win& window) const;
+
+private:
+    using WeakItem = std::variant<std::weak_ptr<InkStroke>, std::weak_ptr<TextItem>>;
+
+    struct Entry
+    {
+        WeakItem item;
+        QPointer<InkCanvasView> canvas;
+        Anchor anchor;
+
+        std::optional<DrawingItem> lock() const;
+    };
+
+    struct DisplayMove
+    {
+        DrawingItem item;
+        InkCanvasView* from;
+        InkCanvasView* to;
+    };
+
+    void scheduleTick();
+    void clearAllClips();
+    Entry& entryFor(const DrawingItem& item, InkCanvasView* canvas, Point canvasOffset,
+                    const WindowSnapshot& windows, bool boardShown);
+    Anchor anchorAt(Point global, const WindowSnapshot& windows) const;
+    const Entry* findEntry(const DrawingItem& item) const;
+    Entry* findEntry(const DrawingItem& item);
+    // Moves entries off the canvases into `gone` (dropping those of freed items).
+    void retire(const std::vector<ItemIdentity>& items);
+    void setHidden(int count);
+
+    // Scroll following's steps; nothing to do until it exists.
+    void learnNew(const WindowSnapshot& windows);
+    void recheckBack(const WindowSnapshot& windows);
+    void settlePending();
+
+    OverlayManager& overlay_;
+    Clock& clock_;
+    std::unique_ptr<WindowSource> windows_;
+    ItemMap<Entry> entries_;
+    ItemMap<Entry> gone_;
+    std::uint64_t tickHandle_ = 0;
+    ScrollWatch watch_;
+    const std::int32_t me_;
+    std::map<WindowIdentity, int> scale_;
+    std::map<WindowIdentity, double> movedAt_;
+    int hiddenCount_ = 0;
+    ClosedWindows closed_;
+};
+
+} // namespace zevrin

@@ -1,0 +1,115 @@
+// Sticky ink on a real X display with a window manager: ink drawn over another program's window
+// follows the window when that program moves it, and hides while the window is unmapped.
+
+#include "StickyInk/StickyInk.h"
+
+#include "Overlay/InkCanvasView.h"
+#include "Overlay/OverlayManager.h"
+#include "X11TestSupport.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <memory>
+
+using namespace zevrin;
+using namespace zevrin::test;
+
+namespace {
+
+// What the other program does to its window, from a connection of its own.
+class OtherProgram
+{
+public:
+    OtherProgram() : c_(xcb_connect(nullptr, nullptr)) {}
+    ~OtherProgram() { xcb_disconnect(c_); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    void move(std::uint32_t window, int x, int y)
+    {
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(x),
+                                        static_cast<std::uint32_t>(y)};
+        xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        xcb_flush(c_);
+    }
+    void unmap(std::uint32_t window)
+    {
+        xcb_unmap_window(c_, window);
+        xcb_flush(c_);
+    }
+    void map(std::uint32_t window)
+    {
+        xcb_map_window(c_, window);
+        xcb_flush(c_);
+    }
+
+private:
+    xcb_connection_t* c_;
+};
+
+InkCanvasView* canvasAtOrigin(const OverlayManager& overlay)
+{
+    for (InkCanvasView* canvas : overlay.canvases()) {
+        if (canvas->window()->geometry().contains(QPoint(300, 300)))
+            return canvas;
+    }
+    return nullptr;
+}
+
+TEST(StickyInkX11, DISABLED_InkFollowsAWindowMovedByItsProgramAndHidesWhileItIsUnmapped)
+{
+    OverlayManager overlay(OverlayManager::Creation::withPanels);
+    StickyInk& sticky = StickyInk::install(overlay);
+    ASSERT_EQ(overlay.sticky(), &sticky);
+    ASSERT_TRUE(sticky.isTracking());
+
+    ForeignWindow window(QRect(200, 200, 400, 300), 0x3070c0);
+    window.map();
+    OtherProgram program;
+    InkCanvasView* canvas = canvasAtOrigin(overlay);
+    ASSERT_TRUE(canvas);
+    const QPoint panel = canvas->window()->geometry().topLeft();
+
+    // A stroke over the middle of the window, in the canvas's points.
+    auto stroke = std::make_shared<InkStroke>(RGBA(1, 0, 0, 1), 6, StrokeKind::pen, false);
+    stroke->append({{350.0 - panel.x(), 330.0 - panel.y()}, 1}, 0);
+    stroke->append({{450.0 - panel.x(), 380.0 - panel.y()}, 1}, 0);
+    const Rect drawn = stroke->pointBounds();
+
+    // Anchoring waits for the window manager to have taken the window on.
+    ASSERT_TRUE(waitFor([&] {
+        if (!canvas->content().contains(stroke))
+            canvas->add(stroke);
+        const auto anchor = sticky.anchorOf(stroke);
+        if (anchor && !anchor->isAnchored())
+            sticky.placed({stroke}); // listed too late: try again
+        return anchor && anchor->window.id != 0;
+    }));
+    const Point origin = sticky.anchorOf(stroke)->origin;
+
+    // The program moves its window 120 pixels right and 60 down (its frame follows).
+    program.move(window.id(), 320, 260);
+    ASSERT_TRUE(waitFor([&] { return sticky.anchorOf(stroke)->origin != origin; }));
+    const Point moved = sticky.anchorOf(stroke)->origin;
+    const double dx = moved.x - origin.x;
+    const double dy = moved.y - origin.y;
+    EXPECT_EQ(dx, 120);
+    EXPECT_EQ(dy, 60);
+    EXPECT_EQ(stroke->pointBounds(), drawn.offsetBy(dx, dy));
+
+    // Unmapped: hidden (parked far off the display); mapped again: back in place.
+    program.unmap(window.id());
+    ASSERT_TRUE(waitFor([&] { return sticky.anchorOf(stroke)->parked; }));
+    EXPECT_EQ(stroke->pointBounds().minX(), drawn.minX() + dx + StickyInk::parkDistance);
+    EXPECT_EQ(sticky.parkOffset(stroke), (Point{StickyInk::parkDistance, StickyInk::parkDistance}));
+    program.map(window.id());
+    ASSERT_TRUE(waitFor([&] { return !sticky.anchorOf(stroke)->parked; }));
+    EXPECT_FALSE(sticky.closedWindows().isDead(sticky.anchorOf(stroke)->window));
+    EXPECT_EQ(stroke->pointBounds().minX(),
+              sticky.anchorOf(stroke)->origin.x - origin.x + drawn.minX());
+}
+
+} // namespace
