@@ -209,9 +209,11 @@ void ToolbarView::toggleSticky()
         refresh();
         return;
     }
-    const bool before = Preferences::stickyInk(settings());
+    StickyInkServices& sticky = *overlay_.sticky();
+    const bool before = sticky.enabled();
     settings().setBool("stickyInk", !before);
-    const bool now = Preferences::stickyInk(settings());
+    sticky.apply();
+    const bool now = sticky.enabled();
     if (now != before) {
         if (now)
             overlay_.services().toast.show(
@@ -250,7 +252,7 @@ void ToolbarView::refresh()
         } else if (id == QLatin1String("fade")) {
             button->setSelected(overlay_.fadeInk());
         } else if (id == QLatin1String("sticky")) {
-            const bool on = overlay_.sticky() && Preferences::stickyInk(settings());
+            const bool on = overlay_.sticky() && overlay_.sticky()->enabled();
             button->setSelected(on);
             button->setSymbol(on || !overlay_.sticky() ? QStringLiteral("pin")
                                                        : QStringLiteral("pin.slash"));

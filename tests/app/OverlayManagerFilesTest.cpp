@@ -61,6 +61,8 @@ class FakeSticky : public zevrin::StickyInkServices
 {
 public:
     std::vector<zevrin::ItemIdentity> parked;
+    void apply() override {}
+    bool enabled() const override { return true; }
     void placed(const std::vector<zevrin::DrawingItem>&) override {}
     void unpark(const std::vector<zevrin::DrawingItem>&) override {}
     Point parkOffset(const zevrin::DrawingItem& item) const override
