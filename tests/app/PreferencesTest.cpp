@@ -260,11 +260,16 @@ TEST_F(Preferences, WebcamSizeIsAnyStoredNumber)
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(Prefs::d().path()).absolutePath()));
+        // Written beside it and renamed over it, as every writer of settings does: a file
+        // rewritten in place within one tick of the file system's clock, at the same size,
+        // cannot be told from the one already read.
         const auto path = Prefs::d().path().toStdString();
-        FILE* f = std::fopen(path.c_str(), "w");
+        const auto written = path + ".new";
+        FILE* f = std::fopen(written.c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fprintf(f, "{\"webcamSize\": %s}", c.stored);
         std::fclose(f);
+        ASSERT_EQ(std::rename(written.c_str(), path.c_str()), 0);
         EXPECT_EQ(Prefs::webcamSize(), c.expected) << c.stored;
     }
 }
