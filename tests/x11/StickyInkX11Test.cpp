@@ -8,6 +8,7 @@
 #include "X11TestSupport.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -50,6 +51,45 @@ private:
     xcb_connection_t* c_;
 };
 
+// A window of another process: the engine leaves out windows of its own process, as they can
+// only be ours. xmessage sets no _NET_WM_PID, so its window is found by class name (the private
+// desktop runs no other).
+class OtherProcessWindow
+{
+public:
+    explicit OtherProcessWindow(QRect geometry)
+    {
+        process_.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"),
+                                                    QStringLiteral("%1x%2+%3+%4")
+                                                        .arg(geometry.width())
+                                                        .arg(geometry.height())
+                                                        .arg(geometry.x())
+                                                        .arg(geometry.y()),
+                                                    QStringLiteral("Sticky ink")});
+        process_.waitForStarted();
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--sync"),
+                      QStringLiteral("--classname"), QStringLiteral("xmessage")});
+        search.waitForFinished(10000);
+        const QList<QByteArray> ids = search.readAllStandardOutput().split('\n');
+        id_ = ids.isEmpty() ? 0 : ids.front().trimmed().toUInt();
+    }
+    ~OtherProcessWindow()
+    {
+        process_.kill();
+        process_.waitForFinished(2000);
+    }
+    OtherProcessWindow(const OtherProcessWindow&) = delete;
+    OtherProcessWindow& operator=(const OtherProcessWindow&) = delete;
+
+    std::uint32_t id() const { return id_; }
+
+private:
+    QProcess process_;
+    std::uint32_t id_ = 0;
+};
+
 InkCanvasView* canvasAtOrigin(const OverlayManager& overlay)
 {
     for (InkCanvasView* canvas : overlay.canvases()) {
@@ -59,15 +99,15 @@ InkCanvasView* canvasAtOrigin(const OverlayManager& overlay)
     return nullptr;
 }
 
-TEST(StickyInkX11, DISABLED_InkFollowsAWindowMovedByItsProgramAndHidesWhileItIsUnmapped)
+TEST(StickyInkX11, InkFollowsAWindowMovedByItsProgramAndHidesWhileItIsUnmapped)
 {
     OverlayManager overlay(OverlayManager::Creation::withPanels);
     StickyInk& sticky = StickyInk::install(overlay);
     ASSERT_EQ(overlay.sticky(), &sticky);
     ASSERT_TRUE(sticky.isTracking());
 
-    ForeignWindow window(QRect(200, 200, 400, 300), 0x3070c0);
-    window.map();
+    OtherProcessWindow window(QRect(200, 200, 400, 300));
+    ASSERT_NE(window.id(), 0U);
     OtherProgram program;
     InkCanvasView* canvas = canvasAtOrigin(overlay);
     ASSERT_TRUE(canvas);
