@@ -52,20 +52,20 @@ private:
 };
 
 // A window of another process: the engine leaves out windows of its own process, as they can
-// only be ours. xmessage sets no _NET_WM_PID, so its window is found by class name (the private
-// desktop runs no other).
+// only be ours. xmessage sets no _NET_WM_PID, so its window is found by its instance name.
 class OtherProcessWindow
 {
 public:
-    explicit OtherProcessWindow(QRect geometry)
+    explicit OtherProcessWindow(QRect geometry, const QString& name = QStringLiteral("xmessage"))
     {
-        process_.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"),
-                                                    QStringLiteral("%1x%2+%3+%4")
-                                                        .arg(geometry.width())
-                                                        .arg(geometry.height())
-                                                        .arg(geometry.x())
-                                                        .arg(geometry.y()),
-                                                    QStringLiteral("Sticky ink")});
+        process_.start(QStringLiteral("xmessage"),
+                       {QStringLiteral("-geometry"),
+                        QStringLiteral("%1x%2+%3+%4")
+                            .arg(geometry.width())
+                            .arg(geometry.height())
+                            .arg(geometry.x())
+                            .arg(geometry.y()),
+                        QStringLiteral("-name"), name, QStringLiteral("Sticky ink")});
         process_.waitForStarted();
         QProcess search;
         search.start(QStringLiteral("xdotool"),
@@ -99,7 +99,7 @@ InkCanvasView* canvasAtOrigin(const OverlayManager& overlay)
     return nullptr;
 }
 
-TEST(StickyInkX11, InkFollowsAWindowMovedByItsProgramAndHidesWhileItIsUnmapped)
+TEST(StickyInkX11, InkFollowsItsWindowAndHidesWhileItIsUnmappedCoveredOrMinimised)
 {
     OverlayManager overlay(OverlayManager::Creation::withPanels);
     StickyInk& sticky = StickyInk::install(overlay);
@@ -150,6 +150,22 @@ TEST(StickyInkX11, InkFollowsAWindowMovedByItsProgramAndHidesWhileItIsUnmapped)
     EXPECT_FALSE(sticky.closedWindows().isDead(sticky.anchorOf(stroke)->window));
     EXPECT_EQ(stroke->pointBounds().minX(),
               sticky.anchorOf(stroke)->origin.x - origin.x + drawn.minX());
+
+    // Covered by another program's window: hidden; uncovered: back.
+    {
+        OtherProcessWindow cover(QRect(250, 250, 500, 400), QStringLiteral("cover"));
+        ASSERT_NE(cover.id(), 0U);
+        ASSERT_TRUE(waitFor([&] { return sticky.anchorOf(stroke)->parked; }));
+    }
+    ASSERT_TRUE(waitFor([&] { return !sticky.anchorOf(stroke)->parked; }));
+
+    // Minimised: hidden; restored: back.
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowminimize"), QString::number(window.id())});
+    ASSERT_TRUE(waitFor([&] { return sticky.anchorOf(stroke)->parked; }));
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowactivate"), QString::number(window.id())});
+    ASSERT_TRUE(waitFor([&] { return !sticky.anchorOf(stroke)->parked; }));
 }
 
 } // namespace
