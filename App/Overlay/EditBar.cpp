@@ -26,7 +26,6 @@ namespace {
 
 constexpr double barGap = 10;
 constexpr double edgeMargin = 4;
-constexpr double panelGap = 12;
 
 SharingType sharingFor(const OverlayManager& overlay)
 {
@@ -119,14 +118,10 @@ Point EditBar::placement(const Rect& box, const Rect& windowFrame, const Rect& v
 
 Point EditBar::colorPanelOrigin(const Rect& bar, Size panel, const Rect& visible)
 {
-    double x = bar.maxX() + panelGap;
-    if (x + panel.width > visible.maxX())
-        x = bar.minX() - panelGap - panel.width;
-    double y = bar.midY() - panel.height / 2;
-    y = std::max(y, visible.minY());
-    y = std::min(y, visible.maxY() - panel.height);
-    x = std::max(x, visible.minX());
-    return {x, y};
+    Point origin = ColorPanel::originBeside(bar, panel, visible);
+    // Beside the edit bar the panel also keeps its left edge on the screen.
+    origin.x = std::max(origin.x, visible.minX());
+    return origin;
 }
 
 void EditBar::update()

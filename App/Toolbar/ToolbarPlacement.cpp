@@ -1,5 +1,6 @@
 #include "Toolbar/ToolbarPlacement.h"
 
+#include "Foundation/Panels/ColorPanel.h"
 #include "Platform/Graphics/ScreenSpace.h"
 
 #include <QGuiApplication>
@@ -120,13 +121,7 @@ Point colorPanelOrigin(const Rect& bar, Size size, const std::vector<Screen>& sc
     Rect v = Rect::zero();
     if (const Screen* s = screenHolding(bar.center(), screens))
         v = s->visible;
-    double x = bar.maxX() + 12;
-    if (v.maxX() < x + size.width)
-        x = bar.minX() - 12 - size.width;
-    double y = bar.midY() - size.height / 2;
-    y = std::max(y, v.minY());
-    y = std::min(y, v.maxY() - size.height);
-    return {x, y};
+    return ColorPanel::originBeside(bar, size, v);
 }
 
 } // namespace zevrin::ToolbarPlacement

@@ -167,6 +167,18 @@ struct ColorPanel::Impl
     }
 };
 
+Point ColorPanel::originBeside(const Rect& bar, Size size, const Rect& visible)
+{
+    constexpr double gap = 12;
+    double x = bar.maxX() + gap;
+    if (visible.maxX() < x + size.width)
+        x = bar.minX() - gap - size.width;
+    double y = bar.midY() - size.height / 2;
+    y = std::max(y, visible.minY());
+    y = std::min(y, visible.maxY() - size.height);
+    return {x, y};
+}
+
 ColorPanel& ColorPanel::shared()
 {
     static ColorPanel panel;

@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "Core/Geometry/Geometry.h"
 #include "Core/Geometry/RGBA.h"
 
 #include <QPoint>
@@ -19,6 +20,11 @@ class ColorPanel
 {
 public:
     static ColorPanel& shared();
+
+    // Where the panel of `size` goes beside a bar (bottom-left screen coordinates): 12 points
+    // right of it, or left when it would cross the right edge of `visible`; centred on the bar
+    // vertically and moved inside `visible`, its top kept inside when it is taller.
+    static Point originBeside(const Rect& bar, Size size, const Rect& visible);
 
     ~ColorPanel();
     ColorPanel(const ColorPanel&) = delete;
