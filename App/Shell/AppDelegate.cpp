@@ -354,6 +354,17 @@ void AppDelegate::checkForUpdates()
 
 void AppDelegate::sendUsagePing() {}
 
+void AppDelegate::showShortcuts()
+{
+    Log::debug("shortcuts: the keyboard-shortcuts window is not available in this build");
+}
+
+void AppDelegate::showFeedback(int kind)
+{
+    Log::debug("feedback: the feedback form is not available in this build (kind " +
+               std::to_string(kind) + ")");
+}
+
 // --- Status menu, shortcuts, hold-to-draw, language ---------------------------------------------
 
 void AppDelegate::setupStatusItem()

@@ -93,6 +93,9 @@ private:
     void showSettings();
     void checkForUpdates();
     void sendUsagePing();
+    // The keyboard-shortcuts window, and the feedback form opened on its kind `kind`.
+    void showShortcuts();
+    void showFeedback(int kind);
 
     AppLaunch::Options options_;
     SingleInstance* instance_;
