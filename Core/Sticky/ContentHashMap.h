@@ -120,19 +120,19 @@ private:
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift);
     }
 
-    void rehash(std::size_t slots)
+    void rehash(std::size_t slotCount)
     {
-        std::vector<std::uint64_t> oldKeys(slots, 0);
-        std::vector<V> oldValues(slots);
+        std::vector<std::uint64_t> oldKeys(slotCount, 0);
+        std::vector<V> oldValues(slotCount);
         oldKeys.swap(keys);
         oldValues.swap(values);
         shift = 64;
-        for (std::size_t s = slots; s > 1; s /= 2) {
+        for (std::size_t s = slotCount; s > 1; s /= 2) {
             --shift;
         }
         std::vector<std::uint32_t> oldOrder;
         oldOrder.swap(order);
-        order.reserve(slots / 2);
+        order.reserve(slotCount / 2);
         for (std::uint32_t slot : oldOrder) {
             std::size_t to = home(oldKeys[slot]);
             while (keys[to] != 0) {
