@@ -1,0 +1,158 @@
+// A program of its own for the X11 tests: a window that shows lines of word-like bars, as a
+// text page does, and scrolls them when told. Sticky ink leaves out windows of its own process,
+// so ink that follows scrolled content needs a window that belongs to someone else.
+//
+//   zevrin_scroll_client X Y WIDTH HEIGHT
+// prints the window's id once it is mapped, then reads commands from standard input:
+//   scroll N   moves the content up by N pixels and redraws
+//   quit       ends the program (so does the end of input)
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int lineHeight = 20;
+constexpr int barHeight = 10;
+constexpr int margin = 12;
+
+// The bars of one line: a different, fixed pattern for every line, so that no two lines look
+// alike and content found again is found in the right place.
+std::vector<xcb_rectangle_t> lineBars(int line, int top, int width)
+{
+    std::vector<xcb_rectangle_t> bars;
+    std::uint32_t state = static_cast<std::uint32_t>(line) * 2654435761U + 12345U;
+    int x = margin;
+    while (true) {
+        state = state * 1664525U + 1013904223U;
+        const int word = 14 + static_cast<int>((state >> 16) % 60);
+        if (x + word > width - margin)
+            break;
+        bars.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(top),
+                        static_cast<std::uint16_t>(word), static_cast<std::uint16_t>(barHeight)});
+        x += word + 8;
+    }
+    return bars;
+}
+
+void draw(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t ink, xcb_gcontext_t paper,
+          int width, int height, int scroll)
+{
+    const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(width),
+                              static_cast<std::uint16_t>(height)};
+    xcb_poly_fill_rectangle(c, window, paper, 1, &all);
+    std::vector<xcb_rectangle_t> bars;
+    const int first = scroll / lineHeight;
+    for (int line = first; (line - first) * lineHeight < height + lineHeight; ++line) {
+        const int top = line * lineHeight - scroll + (lineHeight - barHeight) / 2;
+        for (const xcb_rectangle_t& bar : lineBars(line, top, width))
+            bars.push_back(bar);
+    }
+    xcb_poly_fill_rectangle(c, window, ink, static_cast<std::uint32_t>(bars.size()), bars.data());
+    xcb_flush(c);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s X Y WIDTH HEIGHT\n", argv[0]);
+        return 2;
+    }
+    const int x = std::atoi(argv[1]);
+    const int y = std::atoi(argv[2]);
+    const int width = std::atoi(argv[3]);
+    const int height = std::atoi(argv[4]);
+
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c) != 0)
+        return 1;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK;
+    const std::uint32_t values[] = {screen->white_pixel,
+                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, mask, values);
+    const char title[] = "Scrolling page";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        sizeof title - 1, title);
+    const char wmClass[] = "scrollpage\0ScrollPage";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        sizeof wmClass - 1, wmClass);
+    // Where the test asked for it, whatever the window manager would choose.
+    std::uint32_t hints[18] = {};
+    hints[0] = 1U | 2U; // user-specified position and size
+    hints[1] = static_cast<std::uint32_t>(x);
+    hints[2] = static_cast<std::uint32_t>(y);
+    hints[3] = static_cast<std::uint32_t>(width);
+    hints[4] = static_cast<std::uint32_t>(height);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+
+    const xcb_gcontext_t ink = xcb_generate_id(c);
+    const std::uint32_t inkValues[] = {screen->black_pixel};
+    xcb_create_gc(c, ink, window, XCB_GC_FOREGROUND, inkValues);
+    const xcb_gcontext_t paper = xcb_generate_id(c);
+    const std::uint32_t paperValues[] = {screen->white_pixel};
+    xcb_create_gc(c, paper, window, XCB_GC_FOREGROUND, paperValues);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+
+    int scroll = 0;
+    bool announced = false;
+    std::string input;
+    pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    while (true) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const auto type = event->response_type & 0x7f;
+            if (type == XCB_EXPOSE || type == XCB_MAP_NOTIFY) {
+                draw(c, window, ink, paper, width, height, scroll);
+                if (type == XCB_MAP_NOTIFY && !announced) {
+                    std::printf("%u\n", window);
+                    std::fflush(stdout);
+                    announced = true;
+                }
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(c) != 0)
+            return 1;
+        if (::poll(fds, 2, -1) < 0)
+            return 1;
+        if ((fds[1].revents & (POLLIN | POLLHUP)) != 0) {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            input.append(buffer, static_cast<std::size_t>(n));
+            std::size_t end;
+            while ((end = input.find('\n')) != std::string::npos) {
+                const std::string command = input.substr(0, end);
+                input.erase(0, end + 1);
+                if (command.rfind("scroll ", 0) == 0) {
+                    scroll += std::atoi(command.c_str() + 7);
+                    draw(c, window, ink, paper, width, height, scroll);
+                } else if (command == "quit") {
+                    xcb_disconnect(c);
+                    return 0;
+                }
+            }
+        }
+    }
+    xcb_disconnect(c);
+    return 0;
+}
