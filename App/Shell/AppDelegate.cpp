@@ -21,6 +21,7 @@
 #include "Shell/GlobalShortcuts.h"
 #include "Shell/PermissionNotes.h"
 #include "Shell/QuitGuard.h"
+#include "Shell/SettingsWindow.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/StatusMenu.h"
 #include "StickyInk/StickyInk.h"
@@ -138,7 +139,18 @@ void AppDelegate::applicationDidFinishLaunching()
     // 8.
     Appearance::apply();
 
-    // 9, 10. seam: the Settings window and the presenter effects are not in this build.
+    // 9. The Settings window's quit row is a quit like any other.
+    settings_ = std::make_unique<SettingsWindowController>(*overlay_, *toolbar_);
+    settings_->onQuit = [self = QPointer(this)] {
+        if (self)
+            self->quitGuard_->requestQuit();
+    };
+    settings_->onShortcuts = [self = QPointer(this)] {
+        if (self)
+            self->showShortcuts();
+    };
+    // 10. seam: the presenter effects are not in this build; their Settings rows store the
+    // values the effects will read.
 
     // 11.
     recorder_ = std::make_unique<RecorderController>(notifications);
@@ -146,13 +158,34 @@ void AppDelegate::applicationDidFinishLaunching()
     QThreadPool::globalInstance()->start(
         [] { RecorderController::sweepTemp(std::chrono::system_clock::now()); });
 
-    // 12-20: the callbacks. Those of Settings (13-15, 17, 18) are seams.
+    // 12-20: the callbacks.
     ToolbarView& bar = toolbar_->view();
     bar.onRecord = [self = QPointer(this)] {
         if (self)
             self->recorder_->toggle();
     };
+    settings_->onRecord = bar.onRecord;
+    settings_->onTrim = [self = QPointer(this)] {
+        TrimEditor::pickAndShow([self](const QString& path) {
+            if (self)
+                self->recorder_->showSaved(path);
+        });
+    };
+    settings_->onLibrary = [self = QPointer(this)] {
+        if (self)
+            self->openLibrary();
+    };
     bar.recording = [self = QPointer(this)] { return self && self->recorder_->inProgress(); };
+    settings_->onTour = [self = QPointer(this)] {
+        if (self)
+            self->showTour();
+    };
+    settings_->onFeedback = [self = QPointer(this)] {
+        if (!self || Policy::isForcedOn(Policy::disableFeedback))
+            return;
+        self->overlay_->setDrawMode(false);
+        self->showFeedback(0);
+    };
     phonePen_ = std::make_unique<PhonePen>(*overlay_, [self = QPointer(this)]() -> QScreen* {
         return self ? self->phonePenScreen() : nullptr;
     });
@@ -161,6 +194,7 @@ void AppDelegate::applicationDidFinishLaunching()
         if (self)
             self->showPhonePen();
     };
+    settings_->onPhonePen = bar.onPhone;
     bar.phoneActive = [self = QPointer(this)] { return self && !self->phonePen_->url().isEmpty(); };
     bar.onSettings = [self = QPointer(this)] {
         if (self)
@@ -234,16 +268,6 @@ void AppDelegate::open(const QStringList& paths)
         openNow();
     else
         QTimer::singleShot(0, this, openNow);
-}
-
-void AppDelegate::openShots()
-{
-    const std::filesystem::path folder =
-        Screenshots::folder(RecordingsFolder::UserDirs::fromEnvironment());
-    const QString path = QFile::decodeName(folder.c_str());
-    // An existing folder, or one that cannot be made, is not a reason to stop here.
-    QDir().mkpath(path);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 // --- Toolbar, tour, phone pen -------------------------------------------------------------------
@@ -343,7 +367,7 @@ void AppDelegate::laser()
 
 void AppDelegate::showSettings()
 {
-    Log::debug("settings: the Settings window is not available in this build");
+    settings_->show();
 }
 
 void AppDelegate::checkForUpdates()
@@ -383,7 +407,7 @@ void AppDelegate::setupStatusItem()
     c.openDrawing = [&o] { o.openDrawing(); };
     c.openPhonePen = [this] { showPhonePen(); };
     c.openLibrary = [this] { openLibrary(); };
-    c.openShots = [] { openShots(); };
+    c.openShots = [] { SettingsWindowController::openScreenshots(); };
     c.openSettings = [this] { showSettings(); };
     c.checkUpdates = [this] { checkForUpdates(); };
     c.quit = [this] { quitGuard_->requestQuit(); };
@@ -420,7 +444,8 @@ void AppDelegate::languageChanged()
 {
     statusMenu_->buildMenu();
     toolbar_->view().relabel();
-    // seam: the Settings and keyboard-shortcuts windows relabel here once they exist.
+    settings_->relabel();
+    // seam: the keyboard-shortcuts window relabels here once it exists.
     QWidget* phone = phoneWindow_->window();
     if (phone == nullptr || !phone->isVisible())
         phoneWindow_->rebuild();

@@ -8,7 +8,7 @@
 //    1 log the permissions          2 listen for later launches     3-4 toolbar-list migrations
 //    5 overlay manager              6 toolbar (its exit goes through the quit guard)
 //    7 keep the toolbar on screen when displays change              8 appearance
-//    9 Settings window (seam)      10 presenter effects (seam)      11 recorder
+//    9 Settings window             10 presenter effects (seam)      11 recorder
 //   12-20 callbacks between toolbar, Settings, recorder, editor, library, tour, feedback and
 //         the phone pen             21 status item and menu          22 global shortcuts
 //   23 hold-to-draw                24-25 first-run tour             26 updater and usage ping
@@ -40,6 +40,7 @@ class PhonePen;
 class PhonePenWindowController;
 class QuitGuard;
 class RecorderController;
+class SettingsWindowController;
 class SingleInstance;
 class StatusMenu;
 class ToolbarController;
@@ -67,8 +68,6 @@ public:
     void showPhonePen();
     // Rebuilds the menu and relabels what shows text, in the new language.
     void languageChanged();
-    // Opens the screenshots folder, making it first when needed.
-    static void openShots();
 
     QuitGuard& quitGuard() { return *quitGuard_; }
     OverlayManager* overlay() const { return overlay_.get(); }
@@ -88,9 +87,8 @@ private:
     void toggleToolbar();
     void laser();
 
-    // seam: the Settings window, the keyboard-shortcuts window, the updater and the usage ping
-    // are not in this build.
     void showSettings();
+    // seam: the keyboard-shortcuts window, the updater and the usage ping are not in this build.
     void checkForUpdates();
     void sendUsagePing();
     // The keyboard-shortcuts window, and the feedback form opened on its kind `kind`.
@@ -103,6 +101,7 @@ private:
     std::unique_ptr<QuitGuard> quitGuard_;
     std::unique_ptr<OverlayManager> overlay_;
     std::unique_ptr<ToolbarController> toolbar_;
+    std::unique_ptr<SettingsWindowController> settings_;
     std::unique_ptr<RecorderController> recorder_;
     std::unique_ptr<PhonePen> phonePen_;
     std::unique_ptr<PhonePenWindowController> phoneWindow_;
