@@ -14,6 +14,7 @@
 #include "Toolbar/ToolbarView.h"
 #include "Toolbar/TourBubbleView.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -41,6 +42,14 @@ void makePanel(QWidget* panel, bool takesClicks)
     if (!takesClicks)
         FloatingWindow::setInputRegion(panel, QRegion());
     FloatingWindow::followPaintedShape(panel);
+}
+
+// Window opacity is the X server's (shown by a compositor); other platforms only warn, so the
+// value is kept by the tour and handed on where it means something.
+void applyOpacity(QWidget* panel, double opacity)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        panel->setWindowOpacity(opacity);
 }
 
 void orderFront(QWidget* panel)
@@ -453,8 +462,10 @@ void Tour::place()
     if (!ring_->isVisible())
         orderFront(ring_.get());
     const double pulse = pulseOpacity(services_.clock.now() - pulseStart_);
-    if (std::abs(ring_->windowOpacity() - pulse) > 0.01)
-        ring_->setWindowOpacity(pulse);
+    if (std::abs(ringOpacity_ - pulse) > 0.01) {
+        ringOpacity_ = pulse;
+        applyOpacity(ring_.get(), pulse);
+    }
 
     const Rect t = fromQt(*found);
     Rect visible = t;
@@ -558,8 +569,10 @@ void Tour::demo()
     if (ghost_->geometry() != frame)
         ghost_->setGeometry(frame);
     const double alpha = demoAlpha(phase);
-    if (std::abs(ghost_->windowOpacity() - alpha) > 0.001)
-        ghost_->setWindowOpacity(alpha);
+    if (alpha != ghostAlpha_) {
+        ghostAlpha_ = alpha;
+        applyOpacity(ghost_.get(), alpha);
+    }
     if (!ghost_->isVisible())
         orderFront(ghost_.get());
 }

@@ -98,6 +98,9 @@ public:
     QWidget* ghost() const { return ghost_.get(); }
     // The item whose picture the ghost shows, and where the picture sits in the ghost.
     const QString& ghostItem() const { return ghostItem_; }
+    // The ghost's alpha and the ring's opacity as last set (the windows' own need a compositor).
+    double ghostAlpha() const { return ghostAlpha_; }
+    double ringOpacity() const { return ringOpacity_; }
     QRectF ghostPictureFrame() const;
 
     // --- The rules, in bottom-left global points ---
@@ -146,6 +149,8 @@ private:
     std::unique_ptr<QWidget> ring_;
     std::unique_ptr<QWidget> ghost_;
     QString ghostItem_;
+    double ghostAlpha_ = 1;
+    double ringOpacity_ = 1;
     bool isOpen_ = false;
 };
 
