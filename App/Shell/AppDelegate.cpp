@@ -28,6 +28,7 @@
 #include "Toolbar/ToolbarController.h"
 #include "Toolbar/ToolbarPanel.h"
 #include "Toolbar/ToolbarView.h"
+#include "Toolbar/Tour.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -299,13 +300,26 @@ void AppDelegate::scheduleTour()
 
 void AppDelegate::showTour()
 {
-    if (tourOpen_ || !overlay_ || !toolbar_)
+    if ((tour_ && tour_->isOpen()) || !overlay_ || !toolbar_)
         return;
     overlay_->setDrawMode(false);
     if (!toolbar_->isVisible())
         toolbar_->setVisible(true);
-    // seam: the first-run tour walks over the toolbar once it is in this build.
-    Log::debug("tour: not available in this build");
+    const QPointer<AppDelegate> self(this);
+    auto tour = std::make_unique<Tour>(
+        toolbar_->view(),
+        [self] {
+            // The tour closes from one of its own buttons' clicks: it goes once that is over.
+            if (self && self->tour_)
+                self->tour_.release()->deleteLater();
+        },
+        overlay_->services());
+    tour->onFinish = [self] {
+        if (self && self->overlay_)
+            self->overlay_->setDrawMode(true);
+    };
+    tour_ = std::move(tour);
+    tour_->start();
 }
 
 void AppDelegate::showPhonePen()

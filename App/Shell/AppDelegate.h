@@ -44,6 +44,7 @@ class SettingsWindowController;
 class SingleInstance;
 class StatusMenu;
 class ToolbarController;
+class Tour;
 
 class AppDelegate : public QObject
 {
@@ -109,7 +110,8 @@ private:
     std::unique_ptr<GlobalShortcuts> shortcuts_;
     std::unique_ptr<QTimer> pingTimer_;
     QPointer<QScreen> lastScreen_;
-    bool tourOpen_ = false;
+    // The first-run tour while it runs; its done callback lets it go.
+    std::unique_ptr<Tour> tour_;
     bool terminated_ = false;
 };
 

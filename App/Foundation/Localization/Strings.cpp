@@ -289,6 +289,7 @@ constexpr std::string_view allKeys[] = {
     "Press Ctrl + Alt + O and drag a box around text in a video, a scanned PDF or a picture. It's copied, ready to paste.",
     "Click here, or press Ctrl + Alt + R, to record your screen with your drawings – with your voice, sound and camera if you like. Then trim it and share it.",
     "Everything else is here",
+    "Settings, language, keyboard shortcuts and feedback are all behind this button.\nYou can replay this tour from here too.",
     "STEP %d OF %d",
     "Next",
     "Skip tour",

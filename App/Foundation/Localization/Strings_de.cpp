@@ -310,6 +310,7 @@ constexpr Row rows[] = {
     {"Press Ctrl + Alt + O and drag a box around text in a video, a scanned PDF or a picture. It's copied, ready to paste.", "Drücken Sie Strg + Alt + O und ziehen Sie einen Rahmen um Text in einem Video, einem gescannten PDF oder einem Bild. Er wird kopiert und ist bereit zum Einfügen."},
     {"Click here, or press Ctrl + Alt + R, to record your screen with your drawings – with your voice, sound and camera if you like. Then trim it and share it.", "Klicken Sie hier oder drücken Sie Strg + Alt + R, um Ihren Bildschirm mit Ihren Zeichnungen aufzunehmen – wenn Sie möchten, mit Stimme, Ton und Kamera. Danach können Sie die Aufnahme kürzen und teilen."},
     {"Everything else is here", "Alles andere finden Sie hier"},
+    {"Settings, language, keyboard shortcuts and feedback are all behind this button.\nYou can replay this tour from here too.", "Einstellungen, Sprache, Tastenkürzel und Feedback finden Sie hinter dieser Schaltfläche.\nHier können Sie diesen Rundgang auch erneut starten."},
     {"STEP %d OF %d", "SCHRITT %d VON %d"},
     {"Next", "Weiter"},
     {"Skip tour", "Rundgang überspringen"},

@@ -308,6 +308,7 @@ constexpr Row rows[] = {
     {"Press Ctrl + Alt + O and drag a box around text in a video, a scanned PDF or a picture. It's copied, ready to paste.", "Pulsa Ctrl + Alt + O y arrastra un recuadro alrededor del texto de un vídeo, un PDF escaneado o una imagen. Se copia y queda listo para pegar."},
     {"Click here, or press Ctrl + Alt + R, to record your screen with your drawings – with your voice, sound and camera if you like. Then trim it and share it.", "Haz clic aquí o pulsa Ctrl + Alt + R para grabar la pantalla con tus dibujos – con tu voz, el sonido y la cámara, si quieres. Después recorta la grabación y compártela."},
     {"Everything else is here", "Todo lo demás está aquí"},
+    {"Settings, language, keyboard shortcuts and feedback are all behind this button.\nYou can replay this tour from here too.", "Los ajustes, el idioma, los atajos de teclado y los comentarios están detrás de este botón.\nDesde aquí también puedes repetir este recorrido."},
     {"STEP %d OF %d", "PASO %d DE %d"},
     {"Next", "Siguiente"},
     {"Skip tour", "Saltar el recorrido"},

@@ -312,6 +312,7 @@ constexpr Row rows[] = {
     {"Press Ctrl + Alt + O and drag a box around text in a video, a scanned PDF or a picture. It's copied, ready to paste.", "Appuyez sur Ctrl + Alt + O et tracez un cadre autour du texte d'une vidéo, d'un PDF numérisé ou d'une image. Il est copié, prêt à être collé."},
     {"Click here, or press Ctrl + Alt + R, to record your screen with your drawings – with your voice, sound and camera if you like. Then trim it and share it.", "Cliquez ici, ou appuyez sur Ctrl + Alt + R, pour enregistrer votre écran avec vos dessins – avec votre voix, le son et la caméra si vous le souhaitez. Ensuite, coupez-le et partagez-le."},
     {"Everything else is here", "Tout le reste est ici"},
+    {"Settings, language, keyboard shortcuts and feedback are all behind this button.\nYou can replay this tour from here too.", "Réglages, langue, raccourcis clavier et commentaires se trouvent derrière ce bouton.\nVous pouvez aussi relancer cette visite d'ici."},
     {"STEP %d OF %d", "ÉTAPE %d SUR %d"},
     {"Next", "Suivant"},
     {"Skip tour", "Passer la visite"},

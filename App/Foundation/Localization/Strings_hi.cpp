@@ -311,6 +311,7 @@ constexpr Row rows[] = {
     {"Press Ctrl + Alt + O and drag a box around text in a video, a scanned PDF or a picture. It's copied, ready to paste.", "Ctrl + Alt + O दबाएँ और किसी वीडियो, स्कैन किए गए PDF या तस्वीर में टेक्स्ट के चारों ओर बॉक्स खींचें। वह कॉपी हो जाता है, पेस्ट करने के लिए तैयार।"},
     {"Click here, or press Ctrl + Alt + R, to record your screen with your drawings – with your voice, sound and camera if you like. Then trim it and share it.", "अपनी ड्रॉइंग के साथ स्क्रीन रिकॉर्ड करने के लिए यहाँ क्लिक करें, या Ctrl + Alt + R दबाएँ – चाहें तो अपनी आवाज़, साउंड और कैमरे के साथ। फिर उसे ट्रिम करें और शेयर करें।"},
     {"Everything else is here", "बाकी सब कुछ यहाँ है"},
+    {"Settings, language, keyboard shortcuts and feedback are all behind this button.\nYou can replay this tour from here too.", "सेटिंग्स, भाषा, कीबोर्ड शॉर्टकट और फ़ीडबैक सब इसी बटन के पीछे हैं।\nयहाँ से आप यह टूर फिर से देख सकते हैं।"},
     {"STEP %d OF %d", "स्टेप %d / %d"},
     {"Next", "आगे"},
     {"Skip tour", "टूर छोड़ें"},

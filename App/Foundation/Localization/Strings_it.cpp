@@ -309,6 +309,7 @@ constexpr Row rows[] = {
     {"Press Ctrl + Alt + O and drag a box around text in a video, a scanned PDF or a picture. It's copied, ready to paste.", "Premi Ctrl + Alt + O e trascina un riquadro attorno al testo in un video, in un PDF scansionato o in un'immagine. Viene copiato, pronto da incollare."},
     {"Click here, or press Ctrl + Alt + R, to record your screen with your drawings – with your voice, sound and camera if you like. Then trim it and share it.", "Fai clic qui o premi Ctrl + Alt + R per registrare lo schermo con i tuoi disegni – con la tua voce, l'audio e la videocamera, se vuoi. Poi taglia la registrazione e condividila."},
     {"Everything else is here", "Tutto il resto è qui"},
+    {"Settings, language, keyboard shortcuts and feedback are all behind this button.\nYou can replay this tour from here too.", "Impostazioni, lingua, scorciatoie da tastiera e feedback sono tutti dietro questo pulsante.\nDa qui puoi anche ripetere questo tour."},
     {"STEP %d OF %d", "PASSO %d DI %d"},
     {"Next", "Avanti"},
     {"Skip tour", "Salta il tour"},

@@ -309,6 +309,7 @@ constexpr Row rows[] = {
     {"Press Ctrl + Alt + O and drag a box around text in a video, a scanned PDF or a picture. It's copied, ready to paste.", "Pressione Ctrl + Alt + O e arraste uma caixa em volta do texto em um vídeo, um PDF digitalizado ou uma imagem. Ele é copiado e fica pronto para colar."},
     {"Click here, or press Ctrl + Alt + R, to record your screen with your drawings – with your voice, sound and camera if you like. Then trim it and share it.", "Clique aqui ou pressione Ctrl + Alt + R para gravar a tela com seus desenhos – com sua voz, o som e a câmera, se quiser. Depois corte a gravação e compartilhe."},
     {"Everything else is here", "Todo o resto está aqui"},
+    {"Settings, language, keyboard shortcuts and feedback are all behind this button.\nYou can replay this tour from here too.", "Configurações, idioma, atalhos de teclado e feedback ficam todos neste botão.\nVocê também pode rever este tour por aqui."},
     {"STEP %d OF %d", "ETAPA %d DE %d"},
     {"Next", "Próximo"},
     {"Skip tour", "Pular o tour"},
