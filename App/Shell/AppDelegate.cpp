@@ -24,6 +24,8 @@
 #include "Shell/SettingsWindow.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/StatusMenu.h"
+#include "Shell/Telemetry.h"
+#include "Shell/Updater.h"
 #include "StickyInk/StickyInk.h"
 #include "Toolbar/ToolbarController.h"
 #include "Toolbar/ToolbarPanel.h"
@@ -210,8 +212,8 @@ void AppDelegate::applicationDidFinishLaunching()
     wireHoldToDraw();
     // 24, 25.
     scheduleTour();
-    // 26. seam: no updater and no usage ping in this build (no web host is configured); the
-    // timer keeps the place where the daily ping gets its retries.
+    // 26. The ping sends at most once per UTC day; the timer only gives it the chance to retry.
+    Updater::shared().start();
     sendUsagePing();
     pingTimer_ = std::make_unique<QTimer>();
     pingTimer_->setInterval(pingIntervalSeconds * 1000);
@@ -387,10 +389,13 @@ void AppDelegate::showSettings()
 void AppDelegate::checkForUpdates()
 {
     overlay_->setDrawMode(false);
-    Log::debug("updater: updates are not configured in this build");
+    Updater::shared().checkNow();
 }
 
-void AppDelegate::sendUsagePing() {}
+void AppDelegate::sendUsagePing()
+{
+    Telemetry::sendDaily();
+}
 
 void AppDelegate::showShortcuts()
 {

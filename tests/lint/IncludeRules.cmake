@@ -2,7 +2,7 @@
 # anyone having to remember it:
 #  - Core includes only the C++ standard library, nlohmann-json and POSIX (and its own headers);
 #  - only App/Platform includes the C libraries of the system (X11/XCB, FFmpeg, PulseAudio,
-#    Tesseract/Leptonica and friends);
+#    Tesseract/Leptonica, OpenSSL and friends);
 #  - App/Platform includes nothing of the subsystems above it;
 #  - a subsystem includes only the subsystems it links, as zevrin_subsystem() in the top
 #    CMakeLists.txt lists them;
@@ -29,7 +29,7 @@ set(standard
 set(posix_regex
     "^(sys|netinet|arpa|net)/[a-z_]+\\.h$|^(aio|dirent|dlfcn|fcntl|fnmatch|glob|grp|iconv|langinfo|libgen|netdb|nl_types|poll|pthread|pwd|regex|sched|semaphore|spawn|strings|syslog|termios|unistd|utime|wordexp)\\.h$|^(immintrin|emmintrin|smmintrin|tmmintrin|x86intrin|arm_neon|cpuid)\\.h$")
 set(system_c_libraries_regex
-    "^(X11|xcb|libavcodec|libavformat|libavutil|libavfilter|libavdevice|libswscale|libswresample|pulse|tesseract|leptonica|pocketsphinx|qrencode)/|^(allheaders|gif_lib|qrencode|pocketsphinx)\\.h$")
+    "^(X11|xcb|libavcodec|libavformat|libavutil|libavfilter|libavdevice|libswscale|libswresample|pulse|tesseract|leptonica|pocketsphinx|qrencode|openssl)/|^(allheaders|gif_lib|qrencode|pocketsphinx)\\.h$")
 
 # Which subsystems each subsystem may include: itself and what it links.
 file(READ ${SOURCE_DIR}/CMakeLists.txt top)

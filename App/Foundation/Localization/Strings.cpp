@@ -641,6 +641,14 @@ constexpr std::string_view allKeys[] = {
     "Turn Zevrin on in your desktop's startup apps. Click to open the autostart folder.",
     "The autostart file couldn't be changed just now. You can change it in ~/.config/autostart. Click to open.",
     "Start / stop recording",
+    "This test build of Zevrin %@ can't update itself. Get the newest version from the Zevrin web site.",
+    "The update information couldn't be loaded, or it wasn't signed by Zevrin. Try again later.",
+    "Couldn't check for updates",
+    "Version %@ is the newest version.",
+    "Zevrin is up to date",
+    "You have version %@. The download page has the new version and what changed.",
+    "Zevrin %@ is out",
+    "Open download page",
 };
 // clang-format on
 

@@ -662,6 +662,14 @@ constexpr Row rows[] = {
     {"Turn Zevrin on in your desktop's startup apps. Click to open the autostart folder.", "Aktivieren Sie Zevrin in den Autostart-Programmen Ihres Desktops. Klicken Sie, um den Autostart-Ordner zu öffnen."},
     {"The autostart file couldn't be changed just now. You can change it in ~/.config/autostart. Click to open.", "Die Autostart-Datei konnte gerade nicht geändert werden. Sie können sie unter ~/.config/autostart ändern. Zum Öffnen klicken."},
     {"Start / stop recording", "Aufnahme starten / stoppen"},
+    {"This test build of Zevrin %@ can't update itself. Get the newest version from the Zevrin web site.", "Dieser Test-Build von Zevrin %@ kann sich nicht selbst aktualisieren. Die neueste Version finden Sie auf der Zevrin-Website."},
+    {"The update information couldn't be loaded, or it wasn't signed by Zevrin. Try again later.", "Die Update-Informationen konnten nicht geladen werden oder waren nicht von Zevrin signiert. Versuchen Sie es später noch einmal."},
+    {"Couldn't check for updates", "Nach Updates suchen fehlgeschlagen"},
+    {"Version %@ is the newest version.", "Version %@ ist die neueste Version."},
+    {"Zevrin is up to date", "Zevrin ist auf dem neuesten Stand"},
+    {"You have version %@. The download page has the new version and what changed.", "Sie haben Version %@. Auf der Download-Seite finden Sie die neue Version und was sich geändert hat."},
+    {"Zevrin %@ is out", "Zevrin %@ ist da"},
+    {"Open download page", "Download-Seite öffnen"},
 };
 // clang-format on
 

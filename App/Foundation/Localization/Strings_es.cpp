@@ -660,6 +660,14 @@ constexpr Row rows[] = {
     {"Turn Zevrin on in your desktop's startup apps. Click to open the autostart folder.", "Activa Zevrin en las aplicaciones de inicio de tu escritorio. Haz clic para abrir la carpeta de inicio automático."},
     {"The autostart file couldn't be changed just now. You can change it in ~/.config/autostart. Click to open.", "No se ha podido cambiar ahora mismo el archivo de inicio automático. Puedes cambiarlo en ~/.config/autostart. Haz clic para abrirlo."},
     {"Start / stop recording", "Empezar / detener la grabación"},
+    {"This test build of Zevrin %@ can't update itself. Get the newest version from the Zevrin web site.", "Esta versión de prueba de Zevrin %@ no puede actualizarse sola. Consigue la versión más reciente en el sitio web de Zevrin."},
+    {"The update information couldn't be loaded, or it wasn't signed by Zevrin. Try again later.", "No se pudo cargar la información de actualización, o no estaba firmada por Zevrin. Inténtalo más tarde."},
+    {"Couldn't check for updates", "No se pudo buscar actualizaciones"},
+    {"Version %@ is the newest version.", "La versión %@ es la más reciente."},
+    {"Zevrin is up to date", "Zevrin está actualizado"},
+    {"You have version %@. The download page has the new version and what changed.", "Tienes la versión %@. La página de descarga tiene la nueva versión y sus cambios."},
+    {"Zevrin %@ is out", "Ya está aquí Zevrin %@"},
+    {"Open download page", "Abrir la página de descarga"},
 };
 // clang-format on
 

@@ -664,6 +664,14 @@ constexpr Row rows[] = {
     {"Turn Zevrin on in your desktop's startup apps. Click to open the autostart folder.", "Activez Zevrin dans les applications au démarrage de votre bureau. Cliquez pour ouvrir le dossier autostart."},
     {"The autostart file couldn't be changed just now. You can change it in ~/.config/autostart. Click to open.", "Le fichier de démarrage automatique n'a pas pu être modifié pour le moment. Vous pouvez le modifier dans ~/.config/autostart. Cliquez pour ouvrir."},
     {"Start / stop recording", "Démarrer / arrêter l'enregistrement"},
+    {"This test build of Zevrin %@ can't update itself. Get the newest version from the Zevrin web site.", "Cette version de test de Zevrin %@ ne peut pas se mettre à jour elle-même. Téléchargez la dernière version sur le site web de Zevrin."},
+    {"The update information couldn't be loaded, or it wasn't signed by Zevrin. Try again later.", "Les informations de mise à jour n'ont pas pu être chargées, ou elles n'étaient pas signées par Zevrin. Réessayez plus tard."},
+    {"Couldn't check for updates", "Impossible de rechercher les mises à jour"},
+    {"Version %@ is the newest version.", "La version %@ est la plus récente."},
+    {"Zevrin is up to date", "Zevrin est à jour"},
+    {"You have version %@. The download page has the new version and what changed.", "Vous avez la version %@. La page de téléchargement propose la nouvelle version et ses nouveautés."},
+    {"Zevrin %@ is out", "Zevrin %@ est disponible"},
+    {"Open download page", "Ouvrir la page de téléchargement"},
 };
 // clang-format on
 

@@ -663,6 +663,14 @@ constexpr Row rows[] = {
     {"Turn Zevrin on in your desktop's startup apps. Click to open the autostart folder.", "अपने डेस्कटॉप के स्टार्टअप ऐप्स में Zevrin चालू करें। ऑटोस्टार्ट फ़ोल्डर खोलने के लिए क्लिक करें।"},
     {"The autostart file couldn't be changed just now. You can change it in ~/.config/autostart. Click to open.", "ऑटोस्टार्ट फ़ाइल अभी बदली नहीं जा सकी। आप इसे ~/.config/autostart में बदल सकते हैं। खोलने के लिए क्लिक करें।"},
     {"Start / stop recording", "रिकॉर्डिंग शुरू / बंद करें"},
+    {"This test build of Zevrin %@ can't update itself. Get the newest version from the Zevrin web site.", "Zevrin %@ का यह टेस्ट बिल्ड खुद को अपडेट नहीं कर सकता। सबसे नया संस्करण Zevrin की वेबसाइट से लें।"},
+    {"The update information couldn't be loaded, or it wasn't signed by Zevrin. Try again later.", "अपडेट की जानकारी लोड नहीं हो सकी, या वह Zevrin द्वारा हस्ताक्षरित नहीं थी। बाद में फिर कोशिश करें।"},
+    {"Couldn't check for updates", "अपडेट नहीं जाँचे जा सके"},
+    {"Version %@ is the newest version.", "संस्करण %@ सबसे नया संस्करण है।"},
+    {"Zevrin is up to date", "Zevrin अप टू डेट है"},
+    {"You have version %@. The download page has the new version and what changed.", "आपके पास संस्करण %@ है। डाउनलोड पेज पर नया संस्करण और उसके बदलाव हैं।"},
+    {"Zevrin %@ is out", "Zevrin %@ आ गया है"},
+    {"Open download page", "डाउनलोड पेज खोलें"},
 };
 // clang-format on
 

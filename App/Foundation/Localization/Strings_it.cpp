@@ -661,6 +661,14 @@ constexpr Row rows[] = {
     {"Turn Zevrin on in your desktop's startup apps. Click to open the autostart folder.", "Attiva Zevrin nelle applicazioni di avvio automatico del tuo desktop. Fai clic per aprire la cartella di avvio automatico."},
     {"The autostart file couldn't be changed just now. You can change it in ~/.config/autostart. Click to open.", "Non è stato possibile modificare ora il file di avvio automatico. Puoi modificarlo in ~/.config/autostart. Fai clic per aprire."},
     {"Start / stop recording", "Avvia / interrompi la registrazione"},
+    {"This test build of Zevrin %@ can't update itself. Get the newest version from the Zevrin web site.", "Questa build di prova di Zevrin %@ non può aggiornarsi da sola. Scarica la versione più recente dal sito web di Zevrin."},
+    {"The update information couldn't be loaded, or it wasn't signed by Zevrin. Try again later.", "Non è stato possibile caricare le informazioni sull'aggiornamento, oppure non erano firmate da Zevrin. Riprova più tardi."},
+    {"Couldn't check for updates", "Impossibile cercare aggiornamenti"},
+    {"Version %@ is the newest version.", "La versione %@ è la più recente."},
+    {"Zevrin is up to date", "Zevrin è aggiornato"},
+    {"You have version %@. The download page has the new version and what changed.", "Hai la versione %@. La pagina di download ha la nuova versione e le novità."},
+    {"Zevrin %@ is out", "È uscito Zevrin %@"},
+    {"Open download page", "Apri la pagina di download"},
 };
 // clang-format on
 

@@ -661,6 +661,14 @@ constexpr Row rows[] = {
     {"Turn Zevrin on in your desktop's startup apps. Click to open the autostart folder.", "Ative o Zevrin nos aplicativos de inicialização da sua área de trabalho. Clique para abrir a pasta de inicialização automática."},
     {"The autostart file couldn't be changed just now. You can change it in ~/.config/autostart. Click to open.", "Não foi possível alterar o arquivo de inicialização automática agora. Você pode alterá-lo em ~/.config/autostart. Clique para abrir."},
     {"Start / stop recording", "Iniciar / parar gravação"},
+    {"This test build of Zevrin %@ can't update itself. Get the newest version from the Zevrin web site.", "Esta versão de teste do Zevrin %@ não consegue atualizar-se sozinha. Obtenha a versão mais recente no site do Zevrin."},
+    {"The update information couldn't be loaded, or it wasn't signed by Zevrin. Try again later.", "Não foi possível carregar as informações de atualização, ou não estavam assinadas pelo Zevrin. Tente novamente mais tarde."},
+    {"Couldn't check for updates", "Não foi possível procurar atualizações"},
+    {"Version %@ is the newest version.", "A versão %@ é a mais recente."},
+    {"Zevrin is up to date", "O Zevrin está atualizado"},
+    {"You have version %@. The download page has the new version and what changed.", "Você tem a versão %@. A página de download tem a nova versão e o que mudou."},
+    {"Zevrin %@ is out", "Saiu o Zevrin %@"},
+    {"Open download page", "Abrir a página de download"},
 };
 // clang-format on
 
