@@ -86,6 +86,11 @@ StickyInk::StickyInk(OverlayManager& overlay, std::unique_ptr<WindowSource> wind
     : overlay_(overlay), clock_(overlay.services().clock), windows_(std::move(windows)),
       me_(static_cast<std::int32_t>(::getpid()))
 {
+    watch_.onFrame = [self = QPointer<StickyInk>(this)](const WindowIdentity& window,
+                                                        const ContentFrame& frame, int scale) {
+        if (self)
+            self->received(window, frame, scale);
+    };
     apply();
 }
 
@@ -258,10 +263,11 @@ std::optional<Rect> StickyInk::viewGlobal(const Anchor& anchor, const Win& windo
     const auto found = scale_.find(window.id);
     if (found == scale_.end() || found->second <= 0)
         return std::nullopt;
-    const double k = found->second;
-    if (anchor.viewSize.width != window.bounds.width() * k ||
-        anchor.viewSize.height != window.bounds.height() * k)
+    // Captures cover the window's whole points only: a window 300.5 points wide is captured
+    // 300 × k pixels wide, and its regions were recorded at that size.
+    if (anchor.viewSize != ScrollFollow::captureSize(window.bounds.size, found->second))
         return std::nullopt;
+    const double k = found->second;
     return Rect(window.bounds.minX() + r->minX() / k, window.bounds.minY() + r->minY() / k,
                 r->width() / k, r->height() / k);
 }
@@ -440,6 +446,7 @@ void StickyInk::tick()
     }
     std::erase_if(scale_, [&](const auto& e) { return !live.contains(e.first); });
     std::erase_if(movedAt_, [&](const auto& e) { return !live.contains(e.first); });
+    follow_.keepOnly(live);
 
     watch_.setWatched(live);
     if (!live.empty())
@@ -478,11 +485,5 @@ void StickyInk::setHidden(int count)
     }
     hiddenCount_ = count;
 }
-
-void StickyInk::learnNew(const WindowSnapshot&) {}
-
-void StickyInk::recheckBack(const WindowSnapshot&) {}
-
-void StickyInk::settlePending() {}
 
 } // namespace zevrin

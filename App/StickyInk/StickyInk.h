@@ -25,16 +25,24 @@
 // retired to `gone` with its anchor and parked state and restored when it comes back. Windows
 // are keyed by WindowIdentity, so a reused X window id never takes over older ink.
 //
-// Scroll following (moving ink with scrolled content found again in live captures of the
-// window) plugs into the seams named here: the ScrollWatch that learns which windows to watch,
-// the anchor's content fields, the per-window capture scale and the three calls at the end of
-// every step (learnNew, recheckBack, settlePending), which do nothing yet.
+// Scroll following. The ScrollWatch keeps a live capture of every window that anchored ink
+// belongs to and hands each frame to received(), which moves the window's ink by the scrolls
+// the frame reports, checks with content signatures that each item's content is still under it,
+// corrects small misplacements once the content settled, marks items whose content left as lost
+// (hidden like any other hidden item, keeping their anchor) and finds lost items again. The
+// decisions themselves (which items a scroll carries, when a doubt becomes a loss) are
+// ScrollFollow's; this class applies them to the items. Every step ends with the three content
+// calls: learning signatures for new anchors, re-checking items that came back through undo and
+// giving up on items whose content stayed missing. Following never records undo steps: it only
+// keeps ink where its content is.
 //
 // Global coordinates are Qt's: logical pixels, origin top-left of the virtual desktop, y down.
 // Main thread only.
 
 #include "Core/Geometry/Geometry.h"
 #include "Core/Sticky/ClosedWindows.h"
+#include "Core/Sticky/ContentFrame.h"
+#include "Core/Sticky/ScrollFollow.h"
 #include "Core/Sticky/StickyWindow.h"
 #include "Overlay/DrawingItem.h"
 #include "Overlay/OverlayServices.h"
@@ -100,6 +108,8 @@ public:
     // The item's anchor while the engine knows the item (on a canvas or retired).
     std::optional<Anchor> anchorOf(const DrawingItem& item) const;
     const ScrollWatch& watch() const { return watch_; }
+    ScrollWatch& watch() { return watch_; }
+    const ScrollFollow& follow() const { return follow_; }
     const ClosedWindows& closedWindows() const { return closed_; }
     // When a window was last seen moving, on the overlay's clock.
     std::optional<double> movedAt(const WindowIdentity& window) const;
@@ -152,10 +162,27 @@ private:
     void retire(const std::vector<ItemIdentity>& items);
     void setHidden(int count);
 
-    // Scroll following's steps; nothing to do until it exists.
+    // --- Scroll following (StickyInkFollow.cpp) ---
+    enum class Certainty { unsure, certain };
+    // A frame of a watched window, on the main thread.
+    void received(const WindowIdentity& window, const ContentFrame& frame, int scale);
+    // Learns signatures of anchors that have none from their window's latest settled frame.
     void learnNew(const WindowSnapshot& windows);
+    // Checks the content under items that came back through undo.
     void recheckBack(const WindowSnapshot& windows);
+    // Hides pending items whose window stayed still, releases those of animating windows.
     void settlePending();
+    // The item's centre in pixels of a capture of `window` at `scale`; none when the item, its
+    // canvas or the canvas's window is gone, or the item has no bounds.
+    std::optional<Point> centerPx(const Entry& entry, const Win& window, int scale) const;
+    // The content signature at `position` (capture pixels), within the item's region when that
+    // applies to the frame.
+    std::optional<ContentSig> learn(const Entry& entry, const ContentFrame& frame,
+                                    Point position) const;
+    void relearn(Entry& entry, const ContentFrame& frame, const Win& window, int scale,
+                 Certainty certainty);
+    // Moves the item by capture pixels, repainting where it was and where it is.
+    void moveItem(Entry& entry, const DrawingItem& item, int dx, int dy, int scale);
 
     OverlayManager& overlay_;
     Clock& clock_;
@@ -167,6 +194,7 @@ private:
     const std::int32_t me_;
     std::map<WindowIdentity, int> scale_;
     std::map<WindowIdentity, double> movedAt_;
+    ScrollFollow follow_;
     int hiddenCount_ = 0;
     ClosedWindows closed_;
 };

@@ -1,8 +1,11 @@
 #include "StickyInk/StickyInk.h"
 
+#include "Core/Sticky/ContentFrame.h"
+#include "Core/Sticky/LineSegments.h"
 #include "Overlay/TextItem.h"
 #include "OverlayFixture.h"
 #include "StickyInk/WindowSource.h"
+#include "core/Sticky/SyntheticPage.h"
 
 #include <QImage>
 #include <QPainter>
@@ -446,6 +449,299 @@ TEST_F(StickyInkTest, InkIsClippedToItsScrolledRegion)
     script->at(1).bounds = Rect(100, 100, 600, 400);
     tick();
     EXPECT_FALSE(parked(s));
+
+    // A window of fractional size is captured over its whole points: the region still applies.
+    script->at(1).bounds = Rect(100, 100, 500.5, 400.75);
+    sticky->setRegion(s, Rect(0, 100, 1000, 200), std::nullopt, Size{1000, 800});
+    tick();
+    EXPECT_FALSE(parked(s));
+    clip = canvas().content().clipOf(s);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(*clip, Rect(100, 150, 500, 100));
+}
+
+// --- Scroll following ---
+
+namespace synth = zevrin::synthetic;
+
+// Window 1 at (100, 100), 500 × 400 points, captured at one pixel per point, showing a long
+// document of text lines. Frames are made by the real frame builder from brightness images, so
+// real scroll detection and real content signatures run.
+class StickyInkFollowTest : public StickyInkTest
+{
+protected:
+    static constexpr int W = 500;
+    static constexpr int H = 400;
+
+    void SetUp() override
+    {
+        StickyInkTest::SetUp();
+        script->add(1, Rect(100, 100, W, H));
+    }
+
+    // The window scrolled to row `top` of `document`.
+    static synth::Image page(int top, const synth::Image& document = doc())
+    {
+        return synth::crop(document, 0, top, W, H);
+    }
+    static const synth::Image& doc()
+    {
+        static const synth::Image d = synth::textPage(W, 3000, 11);
+        return d;
+    }
+    // `image` with its rectangle (x, y, w, h) replaced by other text.
+    static synth::Image patched(synth::Image image, int x, int y, int w, int h, std::uint64_t seed)
+    {
+        synth::paste(image, synth::textPage(w, h, seed), x, y);
+        return image;
+    }
+
+    // The frame of the next capture, compared with the one before.
+    ContentFrame frameOf(const synth::Image& image)
+    {
+        std::optional<ContentFrame> f =
+            last ? ContentFrame::make(image.px, image.w, image.h,
+                                      ContentFrame::Previous{last->px, *lastFrame})
+                 : ContentFrame::make(image.px, image.w, image.h);
+        last = image;
+        lastFrame = *f;
+        return *f;
+    }
+    void deliver(ContentFrame frame) { sticky->watch().deliver(window, std::move(frame), 1); }
+    // A capture while the content changes.
+    void moving(const synth::Image& image) { deliver(frameOf(image)); }
+    // The capture once the content has stayed unchanged: at rest, with its line segments.
+    void settled(const synth::Image& image)
+    {
+        ContentFrame f = frameOf(image).asSettled();
+        f.segs = LineSegments::make(image.px, image.w, image.h);
+        deliver(std::move(f));
+    }
+
+    StickyAnchor anchor(const DrawingItem& item) const { return *sticky->anchorOf(item); }
+
+    // A stroke whose centre lies 275 pixels down the capture, on a learnt anchor.
+    InkStrokePtr learntStroke()
+    {
+        const InkStrokePtr s = drawStroke({200, 350}, {300, 400});
+        tick();
+        EXPECT_TRUE(sticky->watch().watched().contains(window));
+        settled(page(0));
+        EXPECT_TRUE(anchor(s).sig);
+        return s;
+    }
+
+    const WindowIdentity window{1, 1};
+    std::optional<synth::Image> last;
+    std::optional<ContentFrame> lastFrame;
+};
+
+TEST_F(StickyInkFollowTest, AScrollMovesTheInkByTheScrolledDistance)
+{
+    const InkStrokePtr s = learntStroke();
+    moving(page(137));
+    EXPECT_EQ(s->pointBounds(), Rect(200, 213, 100, 50));
+    EXPECT_TRUE(anchor(s).unsure);
+    EXPECT_TRUE(anchor(s).sigStale);
+    EXPECT_TRUE(anchor(s).view);
+
+    // At rest the place is confirmed: no correction.
+    clock.advance(0.3);
+    settled(page(137));
+    EXPECT_EQ(s->pointBounds(), Rect(200, 213, 100, 50));
+    EXPECT_FALSE(anchor(s).unsure);
+    EXPECT_FALSE(anchor(s).sigStale);
+
+    // Every further scroll moves it again; nothing hides it.
+    moving(page(200));
+    EXPECT_EQ(s->pointBounds(), Rect(200, 150, 100, 50));
+    moving(page(150));
+    EXPECT_EQ(s->pointBounds(), Rect(200, 200, 100, 50));
+    tick();
+    EXPECT_FALSE(parked(s));
+    EXPECT_FALSE(anchor(s).lost);
+}
+
+TEST_F(StickyInkFollowTest, WhileTheWindowIsDraggedItsUnsettledFramesAreIgnored)
+{
+    const InkStrokePtr s = learntStroke();
+    script->at(1).bounds = Rect(110, 100, W, H); // dragged since the last step
+    moving(page(137));
+    EXPECT_EQ(s->pointBounds(), Rect(200, 350, 100, 50));
+    tick();
+    EXPECT_EQ(s->pointBounds(), Rect(210, 350, 100, 50));
+    clock.advance(0.5);
+    moving(page(150));
+    EXPECT_EQ(s->pointBounds(), Rect(210, 350, 100, 50));
+    clock.advance(0.7);
+    moving(page(200));
+    EXPECT_EQ(s->pointBounds(), Rect(210, 300, 100, 50));
+}
+
+TEST_F(StickyInkFollowTest, TwoShiftsOverTheItemInOneFrameMoveItOnceByTheFirst)
+{
+    const InkStrokePtr s = learntStroke();
+    ContentFrame f = frameOf(page(137));
+    ASSERT_EQ(f.shifts.size(), 1u);
+    ScrollDetect::Shift second = f.shifts.front();
+    second.dy = -50;
+    f.shifts.push_back(second);
+    deliver(f);
+    EXPECT_EQ(s->pointBounds(), Rect(200, 213, 100, 50));
+}
+
+TEST_F(StickyInkFollowTest, TheSettledFrameCorrectsAMisjudgedScroll)
+{
+    const InkStrokePtr s = learntStroke();
+    ContentFrame f = frameOf(page(137));
+    ASSERT_EQ(f.shifts.size(), 1u);
+    f.shifts.front().dy = -130; // seven pixels short
+    deliver(f);
+    EXPECT_EQ(s->pointBounds(), Rect(200, 220, 100, 50));
+    clock.advance(0.3);
+    settled(page(137));
+    EXPECT_EQ(s->pointBounds(), Rect(200, 213, 100, 50));
+    EXPECT_FALSE(anchor(s).unsure);
+}
+
+TEST_F(StickyInkFollowTest, AWholePageChangeAfterQuietLosesTheItemAndItsPageBringsItBack)
+{
+    const InkStrokePtr s = learntStroke();
+    clock.advance(1.0);
+    moving(page(0, synth::textPage(W, H, 99)));
+    EXPECT_TRUE(anchor(s).lost);
+    EXPECT_TRUE(parked(s));
+
+    // Unsettled frames never find anything; the settled one finds the content 100 px higher.
+    moving(page(100));
+    EXPECT_TRUE(anchor(s).lost);
+    clock.advance(0.3);
+    settled(page(100));
+    EXPECT_FALSE(anchor(s).lost);
+    EXPECT_FALSE(parked(s));
+    EXPECT_EQ(s->pointBounds(), Rect(200, 250, 100, 50));
+}
+
+TEST_F(StickyInkFollowTest, APageChangeDuringActivityOnlyMakesItPendingUntilTheWindowIsStill)
+{
+    const InkStrokePtr s = learntStroke();
+    clock.advance(1.0);
+    moving(patched(page(0), 350, 0, 150, 60, 5)); // something changed far from the ink
+    clock.advance(0.1);
+    moving(page(0, synth::textPage(W, H, 99)));
+    EXPECT_FALSE(anchor(s).lost);
+    EXPECT_NE(anchor(s).pending, 0);
+    EXPECT_FALSE(parked(s));
+
+    clock.advance(1.45);
+    EXPECT_FALSE(anchor(s).lost);
+    clock.advance(0.2);
+    EXPECT_TRUE(anchor(s).lost);
+    EXPECT_TRUE(parked(s));
+}
+
+TEST_F(StickyInkFollowTest, AnAnimatingWindowKeepsItsInkShownAStillOneHidesIt)
+{
+    // The content under the ink changes without scrolling, in 1 frame or in a 1.4 s burst.
+    for (const int frames : {1, 15}) {
+        SCOPED_TRACE(frames);
+        last.reset();
+        const InkStrokePtr s = learntStroke();
+        clock.advance(1.0);
+        for (int i = 0; i < frames; ++i) {
+            moving(patched(page(0), 0, 150, 300, 200, 100 + static_cast<std::uint64_t>(i)));
+            EXPECT_FALSE(anchor(s).lost);
+            clock.advance(0.1);
+        }
+        clock.advance(2.0);
+        EXPECT_EQ(anchor(s).lost, frames == 1);
+        EXPECT_EQ(parked(s), frames == 1);
+        EXPECT_EQ(anchor(s).pending, 0);
+        canvas().remove(s);
+        tick();
+    }
+}
+
+TEST_F(StickyInkFollowTest, AResizedWindowLosesItsInkUntilItsContentShowsAgain)
+{
+    const InkStrokePtr s = learntStroke();
+    script->at(1).bounds = Rect(100, 100, W, 360);
+    tick();
+    // A frame of the old size is stale: ignored.
+    moving(page(0));
+    EXPECT_FALSE(anchor(s).lost);
+
+    const synth::Image shorter = synth::crop(doc(), 0, 0, W, 360);
+    moving(shorter);
+    EXPECT_TRUE(anchor(s).lost);
+    EXPECT_TRUE(parked(s));
+    clock.advance(0.3);
+    settled(shorter);
+    EXPECT_FALSE(anchor(s).lost);
+    EXPECT_FALSE(parked(s));
+    EXPECT_EQ(s->pointBounds(), Rect(200, 350, 100, 50));
+}
+
+TEST_F(StickyInkFollowTest, InkBackFromUndoIsCheckedAgainstTheContent)
+{
+    struct Case
+    {
+        const char* name;
+        synth::Image shown;
+        bool lost;
+        Rect bounds;
+    };
+    const Case cases[] = {
+        {"its content scrolled meanwhile", page(137), false, Rect(200, 213, 100, 50)},
+        {"another page is shown", page(0, synth::textPage(W, H, 99)), true,
+         Rect(200 + D, 350 + D, 100, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        last.reset();
+        const InkStrokePtr keep = drawStroke({150, 150}, {160, 160}); // keeps the window watched
+        const InkStrokePtr s = learntStroke();
+        canvas().remove(s); // undo
+        tick();
+        moving(c.shown);
+        clock.advance(0.3);
+        settled(c.shown);
+        EXPECT_EQ(s->pointBounds(), Rect(200, 350, 100, 50));
+
+        canvas().add(s); // redo
+        tick();
+        EXPECT_FALSE(anchor(s).recheck);
+        EXPECT_EQ(anchor(s).lost, c.lost);
+        tick();
+        EXPECT_EQ(s->pointBounds(), c.bounds);
+        canvas().remove(s);
+        canvas().remove(keep);
+        tick();
+    }
+}
+
+TEST_F(StickyInkFollowTest, ScrolledInkIsClippedToItsPaneInAWindowOfFractionalSize)
+{
+    script->at(1).bounds = Rect(100, 100, W + 0.5, H + 0.75);
+    // A fixed header over the top 100 rows; the pane below scrolls.
+    const synth::Image header = synth::textPage(W, 100, 7);
+    const auto shown = [&](int top) {
+        synth::Image image = page(0);
+        synth::paste(image, header, 0, 0);
+        synth::paste(image, synth::crop(doc(), 0, top, W, H - 100), 0, 100);
+        return image;
+    };
+    const InkStrokePtr s = drawStroke({200, 240}, {300, 290});
+    tick();
+    settled(shown(0));
+    moving(shown(60));
+    EXPECT_EQ(s->pointBounds(), Rect(200, 180, 100, 50));
+    tick();
+    EXPECT_FALSE(parked(s));
+    const Rect* clip = canvas().content().clipOf(s);
+    ASSERT_TRUE(clip);
+    EXPECT_GE(clip->minY(), 200);
+    EXPECT_LT(clip->minY(), 230);
 }
 
 } // namespace
