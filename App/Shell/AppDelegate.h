@@ -34,12 +34,14 @@ class QTimer;
 
 namespace zevrin {
 
+class FeedbackWindowController;
 class GlobalShortcuts;
 class OverlayManager;
 class PhonePen;
 class PhonePenWindowController;
 class QuitGuard;
 class RecorderController;
+class ShortcutsWindowController;
 class SingleInstance;
 class StatusMenu;
 class ToolbarController;
@@ -101,6 +103,8 @@ private:
     SingleInstance* instance_;
     ModifierHold hold_;
     std::unique_ptr<QuitGuard> quitGuard_;
+    std::unique_ptr<ShortcutsWindowController> shortcutsWindow_;
+    std::unique_ptr<FeedbackWindowController> feedback_;
     std::unique_ptr<OverlayManager> overlay_;
     std::unique_ptr<ToolbarController> toolbar_;
     std::unique_ptr<RecorderController> recorder_;
