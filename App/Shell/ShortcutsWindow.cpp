@@ -305,6 +305,8 @@ void ShortcutsWindowController::build()
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setWidgetResizable(false);
     scroll_->setWidget(list);
+    // Set after setWidget, which gives the list a background of the widget palette.
+    list->setAutoFillBackground(false);
     scroll_->setGeometry(0, int(headerHeight), int(windowWidth), int(height - headerHeight));
     list_ = list;
 

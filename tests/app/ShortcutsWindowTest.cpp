@@ -215,10 +215,14 @@ TEST_F(ShortcutsWindow, Pictures)
     for (Look look : {Look::light, Look::dark}) {
         const bool dark = look == Look::dark;
         const QImage image = zevrin::testing::render(*window, look);
-        // Paper behind everything, soft cards.
+        // Paper behind everything, the list included; soft cards.
         EXPECT_TRUE(zevrin::testing::near(image.pixelColor(5, 5),
                                           zevrin::testing::resolved(Brand::paper, look)));
+        EXPECT_TRUE(zevrin::testing::near(image.pixelColor(10, 140 + 25),
+                                          zevrin::testing::resolved(Brand::paper, look)));
         const QImage list = zevrin::testing::render(*controller.list(), look);
+        // The list follows the window again in the next picture.
+        BrandPaint::setAppearance(controller.list(), std::nullopt);
         EXPECT_TRUE(zevrin::testing::near(list.pixelColor(36 + 200, 30 + 2),
                                           zevrin::testing::resolved(Brand::soft, look)));
         EXPECT_TRUE(image.save(
