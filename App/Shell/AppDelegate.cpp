@@ -18,10 +18,12 @@
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "Recorder/RecorderController.h"
+#include "Shell/FeedbackWindow.h"
 #include "Shell/GlobalShortcuts.h"
 #include "Shell/PermissionNotes.h"
 #include "Shell/QuitGuard.h"
 #include "Shell/SettingsWindow.h"
+#include "Shell/ShortcutsWindow.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/StatusMenu.h"
 #include "Shell/Telemetry.h"
@@ -76,6 +78,8 @@ AppDelegate::AppDelegate(AppLaunch::Options options, SingleInstance* instance, Q
     };
     hooks.terminate = [this] { terminate(); };
     quitGuard_ = std::make_unique<QuitGuard>(std::move(hooks));
+    shortcutsWindow_ = std::make_unique<ShortcutsWindowController>();
+    feedback_ = std::make_unique<FeedbackWindowController>();
     if (QScreen* primary = QGuiApplication::primaryScreen())
         lastScreen_ = primary;
 }
@@ -399,13 +403,17 @@ void AppDelegate::sendUsagePing()
 
 void AppDelegate::showShortcuts()
 {
-    Log::debug("shortcuts: the keyboard-shortcuts window is not available in this build");
+    shortcutsWindow_->show();
 }
 
 void AppDelegate::showFeedback(int kind)
 {
-    Log::debug("feedback: the feedback form is not available in this build (kind " +
-               std::to_string(kind) + ")");
+    // An administrator may have switched feedback off; the opener asks again, whoever calls.
+    if (Policy::isForcedOn(Policy::disableFeedback))
+        return;
+    if (overlay_)
+        overlay_->setDrawMode(false);
+    feedback_->show(kind);
 }
 
 // --- Status menu, shortcuts, hold-to-draw, language ---------------------------------------------
@@ -464,7 +472,8 @@ void AppDelegate::languageChanged()
     statusMenu_->buildMenu();
     toolbar_->view().relabel();
     settings_->relabel();
-    // seam: the keyboard-shortcuts window relabels here once it exists.
+    // The shortcuts window is built again, in the new language, on its next opening.
+    shortcutsWindow_->forgetWindow();
     QWidget* phone = phoneWindow_->window();
     if (phone == nullptr || !phone->isVisible())
         phoneWindow_->rebuild();

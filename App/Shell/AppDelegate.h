@@ -34,6 +34,7 @@ class QTimer;
 
 namespace zevrin {
 
+class FeedbackWindowController;
 class GlobalShortcuts;
 class OverlayManager;
 class PhonePen;
@@ -41,6 +42,7 @@ class PhonePenWindowController;
 class QuitGuard;
 class RecorderController;
 class SettingsWindowController;
+class ShortcutsWindowController;
 class SingleInstance;
 class StatusMenu;
 class ToolbarController;
@@ -89,7 +91,7 @@ private:
     void laser();
 
     void showSettings();
-    // seam: the keyboard-shortcuts window, the updater and the usage ping are not in this build.
+    // The updater's check the user asked for, and the daily usage ping's chance to send.
     void checkForUpdates();
     void sendUsagePing();
     // The keyboard-shortcuts window, and the feedback form opened on its kind `kind`.
@@ -100,6 +102,8 @@ private:
     SingleInstance* instance_;
     ModifierHold hold_;
     std::unique_ptr<QuitGuard> quitGuard_;
+    std::unique_ptr<ShortcutsWindowController> shortcutsWindow_;
+    std::unique_ptr<FeedbackWindowController> feedback_;
     std::unique_ptr<OverlayManager> overlay_;
     std::unique_ptr<ToolbarController> toolbar_;
     std::unique_ptr<SettingsWindowController> settings_;

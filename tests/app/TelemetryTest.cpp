@@ -80,7 +80,7 @@ TEST_F(TelemetryFixture, SendsOncePerUtcDay)
 {
     EXPECT_TRUE(send());
     EXPECT_EQ(lastPingDay(), "2026-03-01");
-    EXPECT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests().size(), 1u);
 
     // Later the same UTC day, also when the local clock of another zone already shows the next
     // day (10:00 on 2 March at UTC+14 is 20:00 on 1 March in UTC).
@@ -89,13 +89,13 @@ TEST_F(TelemetryFixture, SendsOncePerUtcDay)
           QDateTime(QDate(2026, 3, 2), QTime(10, 0), QTimeZone(14 * 3600))}) {
         now = later;
         EXPECT_FALSE(send());
-        EXPECT_EQ(server.requests.size(), 1u);
+        EXPECT_EQ(server.requests().size(), 1u);
     }
 
     now = utc(2026, 3, 2, 0, 0);
     EXPECT_TRUE(send());
     EXPECT_EQ(lastPingDay(), "2026-03-02");
-    EXPECT_EQ(server.requests.size(), 2u);
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST_F(TelemetryFixture, AFailedPingIsTriedAgainAndLeavesTheDayUnset)
@@ -108,14 +108,14 @@ TEST_F(TelemetryFixture, AFailedPingIsTriedAgainAndLeavesTheDayUnset)
 
     server.respond = {};
     EXPECT_TRUE(send());
-    EXPECT_EQ(server.requests.size(), 2u);
+    EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(lastPingDay(), "2026-03-01");
 }
 
 TEST_F(TelemetryFixture, SendsTheIdVersionAndSystemAsJson)
 {
     ASSERT_TRUE(send());
-    const auto& request = server.requests.at(0);
+    const auto& request = server.requests().at(0);
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, "/api/ping");
     EXPECT_EQ(request.headers.value("content-type"), "application/json");
@@ -160,11 +160,11 @@ TEST_F(TelemetryFixture, SendsNothingWhenSwitchedOffOrWithoutAWebSite)
             settings->setBool("usageStats", c.setting == Setting::on);
         setManaged(c.managedJson);
         WebHost::setBaseForTests(c.webSite ? std::optional<QUrl>(server.base()) : std::nullopt);
-        const std::size_t before = server.requests.size();
+        const std::size_t before = server.requests().size();
 
         EXPECT_EQ(Telemetry::enabled(), c.enabled);
         EXPECT_EQ(send(), c.sends);
-        EXPECT_EQ(server.requests.size(), before + (c.sends ? 1 : 0));
+        EXPECT_EQ(server.requests().size(), before + (c.sends ? 1 : 0));
         EXPECT_EQ(lastPingDay().has_value(), c.sends);
     }
 }

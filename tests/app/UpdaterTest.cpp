@@ -232,7 +232,7 @@ TEST_F(UpdaterFixture, ABuildWithoutFeedOrKeyExplainsThatItCannotUpdate)
         EXPECT_EQ(dialogs[0].buttons, BrandDialog::Buttons::ok);
         dialogs.clear();
     }
-    EXPECT_TRUE(server.requests.empty());
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(UpdaterFixture, TheNotSetUpAnswerIsTheBrandedDialog)
@@ -270,10 +270,10 @@ TEST_F(UpdaterFixture, AUserCheckAlwaysEndsInADialog)
     EXPECT_EQ(dialogs[0].buttons, BrandDialog::Buttons::okCancel);
     EXPECT_EQ(dialogs[0].yes, "Open download page");
     EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://zevrin.example/get")});
-    ASSERT_EQ(server.requests.size(), 1u);
-    EXPECT_EQ(server.requests[0].method, "GET");
-    EXPECT_EQ(server.requests[0].path, "/feed.json");
-    EXPECT_TRUE(server.requests[0].headers.value("user-agent").startsWith("Zevrin/"));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].method, "GET");
+    EXPECT_EQ(server.requests()[0].path, "/feed.json");
+    EXPECT_TRUE(server.requests()[0].headers.value("user-agent").startsWith("Zevrin/"));
 
     struct Case
     {
@@ -334,16 +334,16 @@ TEST_F(UpdaterFixture, StartChecksSoonAndThenDaily)
     ASSERT_TRUE(updater.started());
     EXPECT_TRUE(updater.automaticChecks());
     clock.advance(Updater::firstCheckDelaySeconds);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 10000));
     clock.advance(Updater::checkIntervalSeconds);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 2; }, 10000));
 
     updater.setAutomatic(false);
     EXPECT_EQ(settings->boolean("autoUpdate"), false);
     EXPECT_FALSE(updater.automaticChecks());
     clock.advance(2 * Updater::checkIntervalSeconds);
     QTest::qWait(50);
-    EXPECT_EQ(server.requests.size(), 2u);
+    EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_TRUE(dialogs.empty());
 }
 
@@ -359,7 +359,7 @@ TEST_F(UpdaterFixture, AnAdministratorsSwitchWinsOverTheUsersChoice)
     EXPECT_FALSE(updater.automaticChecks());
     clock.advance(2 * Updater::checkIntervalSeconds);
     QTest::qWait(50);
-    EXPECT_TRUE(server.requests.empty());
+    EXPECT_TRUE(server.requests().empty());
 
     // The user can still ask.
     feed = signer.feed(release("999.0"));
