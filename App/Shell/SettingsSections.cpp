@@ -407,9 +407,9 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
         {QStringLiteral("questionmark.circle"), localized("Help"),
          localized("Learn Zevrin, and tell us what you think."), [=] {
              std::vector<Row> rows;
-             rows.push_back(
-                 button("signpost.right", "Quick tour", "A short walk through the toolbar.",
-                        {"Start tour", false, true}, callback(&SettingsWindowController::onTour)));
+             rows.push_back(button("signpost.right", "Quick tour",
+                                   "A short walk through the toolbar.", {"Start tour", false, true},
+                                   callback(&SettingsWindowController::onTour)));
              rows.push_back(button("command", "Keyboard shortcuts", "Every shortcut on one page.",
                                    {"Show"}, callback(&SettingsWindowController::onShortcuts)));
              rows.push_back(button("book", "User guide", "How to use every tool.", {"Open"},
