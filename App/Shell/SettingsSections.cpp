@@ -30,23 +30,23 @@ namespace {
 
 using Row = SettingsRow;
 
-QString tr(const char* english)
+QString localized(const char* english)
 {
     return L10n::text(QString::fromUtf8(english));
 }
 
-QStringList trList(std::initializer_list<const char*> english)
+QStringList localizedList(std::initializer_list<const char*> english)
 {
     QStringList out;
     for (const char* text : english)
-        out << tr(text);
+        out << localized(text);
     return out;
 }
 
 Row toggle(const char* icon, const char* title, QString desc, std::function<bool()> get,
            std::function<void(bool)> set, QStringList keys = {})
 {
-    return Row{QString::fromLatin1(icon), tr(title), std::move(desc), std::move(keys),
+    return Row{QString::fromLatin1(icon), localized(title), std::move(desc), std::move(keys),
                Row::Toggle{std::move(get), std::move(set)}};
 }
 
@@ -60,14 +60,14 @@ struct ButtonSpec
 Row button(const char* icon, const char* title, const char* desc, ButtonSpec spec,
            std::function<void()> run, QStringList keys = {})
 {
-    return Row{QString::fromLatin1(icon), tr(title), tr(desc), std::move(keys),
-               Row::Button{tr(spec.title), spec.primary, spec.closeFirst, std::move(run)}};
+    return Row{QString::fromLatin1(icon), localized(title), localized(desc), std::move(keys),
+               Row::Button{localized(spec.title), spec.primary, spec.closeFirst, std::move(run)}};
 }
 
 Row chips(const char* icon, const char* title, const char* desc, QStringList labels,
           std::function<int()> get, std::function<void(int)> set, QStringList keys = {})
 {
-    return Row{QString::fromLatin1(icon), tr(title), tr(desc), std::move(keys),
+    return Row{QString::fromLatin1(icon), localized(title), localized(desc), std::move(keys),
                Row::Chips{std::move(labels), std::move(get), std::move(set)}};
 }
 
@@ -133,25 +133,25 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
     auto storeBool = [store](const char* key) {
         return [store, key](bool on) { store->setBool(key, on); };
     };
-    const QString managedText = tr("Managed by your organization.");
+    const QString managedText = localized("Managed by your organization.");
 
     std::vector<Section> sections;
 
     sections.push_back(
-        {QStringLiteral("bolt"), tr("Quick actions"), tr("The things you do most, one click away."),
-         [=] {
+        {QStringLiteral("bolt"), localized("Quick actions"),
+         localized("The things you do most, one click away."), [=] {
              std::vector<Row> rows;
              rows.push_back(button("pencil.tip", "Start drawing",
                                    "Draw over anything on the screen.", {"Draw", true, true},
                                    [overlay] { overlay->setDrawMode(true); }, {ctrlAlt + "D"}));
              rows.push_back(toggle(
                  "sidebar.right", "Show the toolbar",
-                 tr("The floating toolbar with your tools and colours."),
+                 localized("The floating toolbar with your tools and colours."),
                  [toolbar] { return toolbar->isVisible(); },
                  [toolbar](bool on) { toolbar->setVisible(on); }, {ctrlAlt + "T"}));
              rows.push_back(toggle(
                  "rectangle.split.3x1", "Horizontal toolbar",
-                 tr("Lay the toolbar out in a row instead of a column."),
+                 localized("Lay the toolbar out in a row instead of a column."),
                  [toolbar] { return toolbar->view().horizontal(); },
                  [toolbar](bool on) { toolbar->view().setHorizontal(on); }));
              rows.push_back(button("camera", "Take a screenshot",
@@ -189,14 +189,15 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
          }});
 
     sections.push_back(
-        {QStringLiteral("scribble"), tr("Drawing"),
-         tr("How your pen, shapes and highlighter behave."), [=] {
+        {QStringLiteral("scribble"), localized("Drawing"),
+         localized("How your pen, shapes and highlighter behave."), [=] {
              std::vector<Row> rows;
              rows.push_back(toggle(
                  "pin", "Stick drawings to windows",
-                 tr("Drawings move with the window, scroll with the page, and hide when you switch "
-                    "tab "
-                    "or the window is covered."),
+                 localized("Drawings move with the window, scroll with the page, and hide when you "
+                           "switch "
+                           "tab "
+                           "or the window is covered."),
                  [store] { return Preferences::stickyInk(*store); },
                  [overlay, store](bool on) {
                      // Without the engine there is nothing the setting could change.
@@ -208,39 +209,41 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
                  }));
              rows.push_back(toggle(
                  "highlighter", "Smart highlighter",
-                 tr("A highlight snaps into a neat, straight band on the line of "
-                    "text when you let go."),
+                 localized("A highlight snaps into a neat, straight band on the line of "
+                           "text when you let go."),
                  [store] { return Preferences::smartHighlighterChoice(*store); },
                  storeBool("smartHighlighter")));
              rows.push_back(toggle(
                  "square.on.circle", "Smart shapes",
-                 tr("Stop for a moment at the end of a line, box or circle before "
-                    "letting go, and it becomes a clean shape."),
+                 localized("Stop for a moment at the end of a line, box or circle before "
+                           "letting go, and it becomes a clean shape."),
                  [store] { return Preferences::smartShapes(*store); }, storeBool("smartShapes")));
              rows.push_back(toggle(
                  "timer", "Disappearing ink",
-                 tr("Lines fade away a few seconds after you draw them."),
+                 localized("Lines fade away a few seconds after you draw them."),
                  [overlay] { return overlay->fadeInk(); },
                  [overlay](bool on) { overlay->setFadeInk(on); }, {QStringLiteral("I")}));
-             rows.push_back(Row{QStringLiteral("hand.point.up.left"),
-                                tr("Change a drawing after you've drawn it"),
-                                tr("Right-click any drawing to grab it. Drag it to move, drag the "
-                                   "corner handles to resize, pick a colour or size to change it, "
-                                   "Delete removes it. Click empty space to carry on drawing."),
-                                {},
-                                Row::Note{}});
+             rows.push_back(
+                 Row{QStringLiteral("hand.point.up.left"),
+                     localized("Change a drawing after you've drawn it"),
+                     localized("Right-click any drawing to grab it. Drag it to move, drag the "
+                               "corner handles to resize, pick a colour or size to change it, "
+                               "Delete removes it. Click empty space to carry on drawing."),
+                     {},
+                     Row::Note{}});
              return rows;
          }});
 
     sections.push_back(
-        {QStringLiteral("person.wave.2"), tr("Presenting"),
-         tr("Help your audience follow along while you present or record."), [=] {
+        {QStringLiteral("person.wave.2"), localized("Presenting"),
+         localized("Help your audience follow along while you present or record."), [=] {
              std::vector<Row> rows;
              rows.push_back(toggle(
                  "eye.slash", "Hide the toolbar in recordings",
-                 tr("When you record with Zevrin, viewers see your drawings but not the toolbar, "
-                    "menus "
-                    "or this window. Other screen recorders and screen sharing still show them."),
+                 localized(
+                     "When you record with Zevrin, viewers see your drawings but not the toolbar, "
+                     "menus "
+                     "or this window. Other screen recorders and screen sharing still show them."),
                  [store] { return Preferences::hideToolbarChoice(*store); },
                  [self, toolbar, store](bool on) {
                      store->setBool("hideToolbarInRecordings", on);
@@ -250,21 +253,22 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
                  }));
              rows.push_back(toggle(
                  "keyboard", "Hold Ctrl+Alt to draw",
-                 tr("Draw only while the keys are held; let go and the mouse works "
-                    "normally again."),
+                 localized("Draw only while the keys are held; let go and the mouse works "
+                           "normally again."),
                  [store] { return Preferences::holdToDraw(*store); }, storeBool("holdToDraw")));
              // The presenter effects read these when they are applied.
              rows.push_back(toggle(
                  "cursorarrow.rays", "Highlight the mouse pointer",
-                 tr("A soft glow around the pointer so people can see where you are."),
+                 localized("A soft glow around the pointer so people can see where you are."),
                  [store] { return offUnlessSet(*store, "cursorHalo"); }, storeBool("cursorHalo")));
              rows.push_back(toggle(
-                 "cursorarrow.click.2", "Show mouse clicks", tr("A ripple wherever you click."),
+                 "cursorarrow.click.2", "Show mouse clicks",
+                 localized("A ripple wherever you click."),
                  [store] { return offUnlessSet(*store, "showClicks"); }, storeBool("showClicks")));
              rows.push_back(toggle(
                  "command", "Show keyboard shortcuts",
-                 tr("Shortcuts you press (like Ctrl+C) appear on screen for a "
-                    "moment. Normal typing is never shown."),
+                 localized("Shortcuts you press (like Ctrl+C) appear on screen for a "
+                           "moment. Normal typing is never shown."),
                  [store] { return offUnlessSet(*store, "showKeys"); }, storeBool("showKeys")));
              if (!Policy::isForcedOn(*managed, Policy::disablePhonePen))
                  rows.push_back(button(
@@ -277,8 +281,8 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
          }});
 
     sections.push_back(
-        {QStringLiteral("record.circle"), tr("Recording"),
-         tr("Record your screen with your drawings, your voice and your face."), [=] {
+        {QStringLiteral("record.circle"), localized("Recording"),
+         localized("Record your screen with your drawings, your voice and your face."), [=] {
              std::vector<Row> rows;
              rows.push_back(
                  button("record.circle", "Record the screen",
@@ -290,7 +294,7 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
              rows.push_back(chips(
                  "macwindow", "What to record",
                  "The choice the recorder starts with. You can change it each time.",
-                 trList({"Screen", "Window", "Region"}),
+                 localizedList({"Screen", "Window", "Region"}),
                  [store] { return int(Preferences::recorderChoice(*store).kind); },
                  [store, rerender](int index) {
                      RecorderChoice choice = Preferences::recorderChoice(*store);
@@ -302,7 +306,7 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
                  }));
              rows.push_back(chips(
                  "square.on.circle", "Webcam frame", "Circle, square, wide or tall.",
-                 trList({"Circle", "Square", "Wide", "Tall"}),
+                 localizedList({"Circle", "Square", "Wide", "Tall"}),
                  [store] { return storedIndex(*store, "webcamShape"); },
                  [store, rerender](int index) {
                      store->setInteger("webcamShape", index);
@@ -324,36 +328,36 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
          }});
 
     sections.push_back(
-        {QStringLiteral("rectangle.inset.filled"), tr("Board"),
-         tr("The white or black board you can draw on (B while drawing)."), [overlay] {
+        {QStringLiteral("rectangle.inset.filled"), localized("Board"),
+         localized("The white or black board you can draw on (B while drawing)."), [overlay] {
              std::vector<Row> rows;
              rows.push_back(chips(
                  "square.grid.3x3", "Background", "The pattern on the board.",
-                 trList({"Plain", "Grid", "Lined", "Graph paper"}),
+                 localizedList({"Plain", "Grid", "Lined", "Graph paper"}),
                  [overlay] { return overlay->boardPattern(); },
                  [overlay](int index) { overlay->setBoardPattern(index); }, {QStringLiteral("G")}));
              return rows;
          }});
 
     sections.push_back(
-        {QStringLiteral("gearshape"), tr("App & updates"),
-         tr("Look, startup, updates and privacy."), [=] {
+        {QStringLiteral("gearshape"), localized("App & updates"),
+         localized("Look, startup, updates and privacy."), [=] {
              std::vector<Row> rows;
-             rows.push_back(Row{QStringLiteral("globe"),
-                                tr("Language"),
-                                tr("Zevrin uses your system's language unless you pick another one "
-                                   "here."),
-                                {},
-                                Row::Button{languageButtonTitle(), false, false, [self] {
-                                                QMenu* menu = LanguageMenu::make(
-                                                    self ? self->window() : nullptr);
-                                                menu->setAttribute(Qt::WA_DeleteOnClose);
-                                                menu->popup(QCursor::pos());
-                                            }}});
+             rows.push_back(Row{
+                 QStringLiteral("globe"),
+                 localized("Language"),
+                 localized("Zevrin uses your system's language unless you pick another one "
+                           "here."),
+                 {},
+                 Row::Button{languageButtonTitle(), false, false, [self] {
+                                 QMenu* menu = LanguageMenu::make(self ? self->window() : nullptr);
+                                 menu->setAttribute(Qt::WA_DeleteOnClose);
+                                 menu->popup(QCursor::pos());
+                             }}});
              rows.push_back(chips(
                  "circle.lefthalf.filled", "Appearance",
                  "Follow the system, or always light or dark.",
-                 trList({"Match the system", "Light", "Dark"}),
+                 localizedList({"Match the system", "Light", "Dark"}),
                  [store] { return storedIndex(*store, "theme"); },
                  [store, rerender](int index) {
                      store->setInteger("theme", index);
@@ -362,7 +366,7 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
                  }));
              rows.push_back(toggle(
                  "power", "Open at login",
-                 tr("Zevrin is ready in the system tray as soon as you log in."),
+                 localized("Zevrin is ready in the system tray as soon as you log in."),
                  [] { return LoginItem::isOn(); },
                  [rerender](bool on) {
                      LoginItem::set(on);
@@ -372,23 +376,25 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
                  "arrow.down.circle", "Automatic updates",
                  Policy::isForced(*managed, Policy::disableAutoUpdate)
                      ? managedText
-                     : tr("New versions download quietly and install when Zevrin quits."),
+                     : localized("New versions download quietly and install when Zevrin quits."),
                  [] { return Updater::shared().automatic(); },
                  [](bool on) { Updater::shared().setAutomatic(on); }));
              rows.push_back(Row{
                  QStringLiteral("arrow.clockwise"),
-                 tr("Check for updates"),
-                 tr("You have version %@.")
+                 localized("Check for updates"),
+                 localized("You have version %@.")
                      .replace(QLatin1String("%@"), QString::fromStdString(AppVersion::current())),
                  {},
-                 Row::Button{tr("Check now"), false, false, [] { Updater::shared().checkNow(); }}});
+                 Row::Button{localized("Check now"), false, false,
+                             [] { Updater::shared().checkNow(); }}});
              rows.push_back(toggle(
                  "chart.bar", "Send anonymous usage stats",
                  Policy::isForced(*managed, Policy::disableUsageStats)
                      ? managedText
-                     : tr("Only counts like the app version and which features are used. Never "
-                          "your "
-                          "drawings or screen."),
+                     : localized(
+                           "Only counts like the app version and which features are used. Never "
+                           "your "
+                           "drawings or screen."),
                  [store, managed] {
                      return Preferences::usageStats(*store) &&
                             !Policy::isForcedOn(*managed, Policy::disableUsageStats);
@@ -398,12 +404,12 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
          }});
 
     sections.push_back(
-        {QStringLiteral("questionmark.circle"), tr("Help"),
-         tr("Learn Zevrin, and tell us what you think."), [=] {
+        {QStringLiteral("questionmark.circle"), localized("Help"),
+         localized("Learn Zevrin, and tell us what you think."), [=] {
              std::vector<Row> rows;
-             rows.push_back(
-                 button("signpost.right", "Quick tour", "A short walk through the toolbar->",
-                        {"Start tour", false, true}, callback(&SettingsWindowController::onTour)));
+             rows.push_back(button("signpost.right", "Quick tour",
+                                   "A short walk through the toolbar.", {"Start tour", false, true},
+                                   callback(&SettingsWindowController::onTour)));
              rows.push_back(button("command", "Keyboard shortcuts", "Every shortcut on one page.",
                                    {"Show"}, callback(&SettingsWindowController::onShortcuts)));
              rows.push_back(button("book", "User guide", "How to use every tool.", {"Open"},

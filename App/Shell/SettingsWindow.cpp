@@ -15,6 +15,7 @@
 #include "Shell/SettingsSidebar.h"
 #include "Toolbar/ToolbarController.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -106,6 +108,12 @@ protected:
     }
 
     void mouseMoveEvent(QMouseEvent* event) override { drag(event->position().y()); }
+
+    // The wheel over the scroller scrolls the cards, as it does over them.
+    void wheelEvent(QWheelEvent* event) override
+    {
+        QCoreApplication::sendEvent(area_->verticalScrollBar(), event);
+    }
 
 private:
     void drag(double y)

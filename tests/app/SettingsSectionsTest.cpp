@@ -29,14 +29,6 @@ public:
     int applies = 0;
 };
 
-std::vector<QString> titles(const std::vector<SettingsRow>& rows)
-{
-    std::vector<QString> out;
-    for (const SettingsRow& r : rows)
-        out.push_back(r.title);
-    return out;
-}
-
 bool toggleState(const SettingsRow& row)
 {
     return std::get<SettingsRow::Toggle>(row.control).get();
