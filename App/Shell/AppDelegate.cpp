@@ -1,6 +1,5 @@
 #include "Shell/AppDelegate.h"
 
-#include "Core/Recording/RecordingsFolder.h"
 #include "Editor/TrimEditor.h"
 #include "Foundation/AppServices.h"
 #include "Foundation/Localization/L10n.h"
@@ -11,7 +10,6 @@
 #include "Foundation/Preferences.h"
 #include "Library/LibraryWindow.h"
 #include "Overlay/OverlayManager.h"
-#include "Overlay/Screenshots.h"
 #include "PhonePen/PhonePen.h"
 #include "Platform/Graphics/Appearance.h"
 #include "Platform/Runtime/Log.h"
@@ -35,14 +33,11 @@
 #include "Toolbar/Tour.h"
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
-#include <QUrl>
 #include <QWidget>
 
 #include <chrono>

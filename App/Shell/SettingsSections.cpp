@@ -376,7 +376,8 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
                  "arrow.down.circle", "Automatic updates",
                  Policy::isForced(*managed, Policy::disableAutoUpdate)
                      ? managedText
-                     : localized("New versions download quietly and install when Zevrin quits."),
+                     : localized("Zevrin looks for a new version now and then and tells you where "
+                                 "to get it."),
                  [] { return Updater::shared().automatic(); },
                  [](bool on) { Updater::shared().setAutomatic(on); }));
              rows.push_back(Row{

@@ -173,7 +173,7 @@ constexpr std::string_view allKeys[] = {
     "Zevrin is ready in the system tray as soon as you log in.",
     "Automatic updates",
     "Managed by your organization.",
-    "New versions download quietly and install when Zevrin quits.",
+    "Zevrin looks for a new version now and then and tells you where to get it.",
     "Check for updates",
     "You have version %@.",
     "Check now",

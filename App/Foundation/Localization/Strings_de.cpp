@@ -194,7 +194,7 @@ constexpr Row rows[] = {
     {"Zevrin is ready in the system tray as soon as you log in.", "Zevrin steht in der Systemleiste bereit, sobald Sie sich anmelden."},
     {"Automatic updates", "Automatische Updates"},
     {"Managed by your organization.", "Von Ihrer Organisation verwaltet."},
-    {"New versions download quietly and install when Zevrin quits.", "Neue Versionen werden im Hintergrund geladen und installiert, wenn Sie Zevrin beenden."},
+    {"Zevrin looks for a new version now and then and tells you where to get it.", "Zevrin sieht ab und zu nach einer neuen Version und sagt Ihnen, wo es sie gibt."},
     {"Check for updates", "Nach Updates suchen"},
     {"You have version %@.", "Sie haben Version %@."},
     {"Check now", "Jetzt suchen"},

@@ -192,7 +192,7 @@ constexpr Row rows[] = {
     {"Zevrin is ready in the system tray as soon as you log in.", "Zevrin está listo en la bandeja del sistema en cuanto inicias sesión."},
     {"Automatic updates", "Actualizaciones automáticas"},
     {"Managed by your organization.", "Gestionado por tu organización."},
-    {"New versions download quietly and install when Zevrin quits.", "Las nuevas versiones se descargan en segundo plano y se instalan al salir de Zevrin."},
+    {"Zevrin looks for a new version now and then and tells you where to get it.", "Zevrin busca de vez en cuando una versión nueva y te dice dónde conseguirla."},
     {"Check for updates", "Buscar actualizaciones"},
     {"You have version %@.", "Tienes la versión %@."},
     {"Check now", "Comprobar ahora"},

@@ -196,7 +196,7 @@ constexpr Row rows[] = {
     {"Zevrin is ready in the system tray as soon as you log in.", "Zevrin est prêt dans la zone de notification dès que vous vous connectez."},
     {"Automatic updates", "Mises à jour automatiques"},
     {"Managed by your organization.", "Géré par votre organisation."},
-    {"New versions download quietly and install when Zevrin quits.", "Les nouvelles versions se téléchargent discrètement et s'installent quand vous quittez Zevrin."},
+    {"Zevrin looks for a new version now and then and tells you where to get it.", "Zevrin vérifie de temps en temps s'il existe une nouvelle version et vous indique où la trouver."},
     {"Check for updates", "Rechercher des mises à jour"},
     {"You have version %@.", "Vous avez la version %@."},
     {"Check now", "Vérifier maintenant"},

@@ -195,7 +195,7 @@ constexpr Row rows[] = {
     {"Zevrin is ready in the system tray as soon as you log in.", "लॉग इन करते ही Zevrin सिस्टम ट्रे में तैयार रहता है।"},
     {"Automatic updates", "ऑटोमैटिक अपडेट"},
     {"Managed by your organization.", "आपका संगठन इसे मैनेज करता है।"},
-    {"New versions download quietly and install when Zevrin quits.", "नए वर्ज़न चुपचाप डाउनलोड होते हैं और Zevrin बंद होने पर इंस्टॉल हो जाते हैं।"},
+    {"Zevrin looks for a new version now and then and tells you where to get it.", "Zevrin समय-समय पर नया वर्ज़न देखता है और बताता है कि उसे कहाँ से पाएँ।"},
     {"Check for updates", "अपडेट देखें"},
     {"You have version %@.", "आपके पास वर्ज़न %@ है।"},
     {"Check now", "अभी देखें"},

@@ -193,7 +193,7 @@ constexpr Row rows[] = {
     {"Zevrin is ready in the system tray as soon as you log in.", "Zevrin è pronto nell'area di notifica appena accedi."},
     {"Automatic updates", "Aggiornamenti automatici"},
     {"Managed by your organization.", "Gestito dalla tua organizzazione."},
-    {"New versions download quietly and install when Zevrin quits.", "Le nuove versioni si scaricano in background e si installano quando esci da Zevrin."},
+    {"Zevrin looks for a new version now and then and tells you where to get it.", "Zevrin controlla ogni tanto se c'è una nuova versione e ti dice dove trovarla."},
     {"Check for updates", "Cerca aggiornamenti"},
     {"You have version %@.", "Hai la versione %@."},
     {"Check now", "Controlla ora"},

@@ -193,7 +193,7 @@ constexpr Row rows[] = {
     {"Zevrin is ready in the system tray as soon as you log in.", "O Zevrin fica pronto na bandeja do sistema assim que você inicia a sessão."},
     {"Automatic updates", "Atualizações automáticas"},
     {"Managed by your organization.", "Gerenciado pela sua organização."},
-    {"New versions download quietly and install when Zevrin quits.", "As novas versões são baixadas em segundo plano e instaladas quando o Zevrin fecha."},
+    {"Zevrin looks for a new version now and then and tells you where to get it.", "O Zevrin verifica de vez em quando se há uma nova versão e diz onde obtê-la."},
     {"Check for updates", "Verificar atualizações"},
     {"You have version %@.", "Você tem a versão %@."},
     {"Check now", "Verificar agora"},
