@@ -450,7 +450,10 @@ void Tour::place()
         found = target();
     }
     if (!found) {
+        // Nothing of the toolbar is on screen: the card stays where it was, but a ghost left
+        // gliding towards a toolbar that is gone would point at nothing.
         ring_->hide();
+        orderOutGhost();
         return;
     }
 

@@ -374,8 +374,14 @@ TEST_F(Tour, DemoGlidesFromTheDrawerToTheToolsOnTheClock)
     EXPECT_EQ(t.ghost()->geometry().topLeft(), source.topLeft());
     EXPECT_DOUBLE_EQ(t.ghostAlpha(), 1);
 
-    // Other steps hide the ghost.
+    // Hiding the toolbar (and its drawer) takes the ghost along; other steps hide it too.
+    controller->setVisible(false);
+    tick();
+    EXPECT_FALSE(t.ghost()->isVisible());
+    EXPECT_FALSE(t.ring()->isVisible());
+    controller->setVisible(true);
     next();
+    tick();
     EXPECT_FALSE(t.ghost()->isVisible());
 }
 
