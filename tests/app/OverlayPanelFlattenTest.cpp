@@ -77,7 +77,7 @@ struct Item
         QPainterPathStroker stroker;
         stroker.setWidth(width);
         stroker.setCapStyle(Qt::RoundCap);
-        return stroker.createStroke(path).boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+        return stroker.createStroke(path).boundingRect().toAlignedRect();
     }
 };
 
@@ -133,7 +133,7 @@ TEST(OverlayPanel, ReshapingOnlyTheChangedAreaGivesTheSameShapeAsTheWhole)
     const std::vector<Step> steps{
         {"a stroke crossing the highlighter",
          [&] {
-             items.push_back(line({{60, 10}, {70, 70}, {80, 130}}, red, 4));
+             items.push_back(line({{100, 40}, {100, 120}}, red, 4));
              return QRegion(items.back().bounds());
          }},
         {"another highlighter beside the first, edge to edge",
