@@ -93,7 +93,7 @@ void InkCanvasView::paintEvent(QPaintEvent* event)
         draw(painter, Rect(r.x(), r.y(), r.width(), r.height()));
     }
     if (panel)
-        panel->inkChanged();
+        panel->inkChanged(event->region().translated(mapTo(panel, QPoint(0, 0))));
 }
 
 void InkCanvasView::draw(QPainter& painter, const Rect& dirty)

@@ -7,7 +7,9 @@
 #include "Platform/X11/RecordedWindows.h"
 #include "Platform/X11/WindowLevels.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -16,6 +18,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace zevrin {
@@ -72,12 +75,18 @@ OverlayPanel::OverlayPanel(const QRect& frame)
     setGeometry(frame);
     FloatingWindow::setInputRegion(this, QRegion());
     if (shapedToInk_)
-        setMask(inkRegion(QImage()));
+        FloatingWindow::setVisibleShape(this, QRegion());
 }
 
 OverlayPanel::~OverlayPanel()
 {
     holdPointer(false);
+}
+
+bool OverlayPanel::shouldHoldPointer() const
+{
+    return shapedToInk_ && canvas_ && !ignoresMouse_ && isVisible() &&
+           geometry().contains(QCursor::pos());
 }
 
 void OverlayPanel::holdPointer(bool hold)
@@ -115,37 +124,105 @@ QWidget* OverlayPanel::floatingWindowAbove(QPoint global) const
     return nullptr;
 }
 
+namespace {
+
+// The mouse event a pointer event stands for: a tablet's pen acts on our controls as the mouse
+// does; none for other events.
+std::optional<QEvent::Type> mouseTypeOf(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        return type;
+    case QEvent::TabletPress:
+        return QEvent::MouseButtonPress;
+    case QEvent::TabletMove:
+        return QEvent::MouseMove;
+    case QEvent::TabletRelease:
+        return QEvent::MouseButtonRelease;
+    default:
+        return std::nullopt;
+    }
+}
+
+void sendAsMouse(QWidget* target, QEvent::Type type, const QSinglePointEvent& pointer)
+{
+    QMouseEvent mouse(type, target->mapFromGlobal(pointer.globalPosition()),
+                      pointer.globalPosition(), pointer.button(), pointer.buttons(),
+                      pointer.modifiers());
+    QCoreApplication::sendEvent(target, &mouse);
+}
+
+} // namespace
+
+bool OverlayPanel::passPointerOn(QEvent* event, QPoint global)
+{
+    OverlayPanel* next = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* panel = qobject_cast<OverlayPanel*>(window);
+        if (panel && panel != this && panel->canvas_ && !panel->ignoresMouse_ &&
+            panel->shapedToInk_ && panel->isVisible() && panel->geometry().contains(global)) {
+            next = panel;
+            break;
+        }
+    }
+    if (!next)
+        return false;
+    holdPointer(false);
+    next->holdPointer(true);
+    // A pen hovering over the other display only moves on; a press there starts its ink.
+    if (event->type() != QEvent::TabletMove) {
+        sendAsMouse(next->canvas_, *mouseTypeOf(event->type()),
+                    *static_cast<QSinglePointEvent*>(event));
+    }
+    event->accept();
+    return true;
+}
+
 bool OverlayPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == canvas_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        // Hidden ink leaves nothing to show: the shape must not keep its outline.
+        inkChanged();
+        return QWidget::eventFilter(watched, event);
+    }
     // While the panel holds the pointer, the toolkit hands it every click, also those meant
-    // for our windows floating above it (the edit bar, the colour panel): they go on to them.
-    if (watched != canvas_ || !holdsPointer_)
+    // for our windows floating above it (the edit bar, the colour panel): they go on to them,
+    // as mouse clicks also when a tablet's pen made them.
+    const std::optional<QEvent::Type> type = mouseTypeOf(event->type());
+    if (watched != canvas_ || !holdsPointer_ || !type)
         return QWidget::eventFilter(watched, event);
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-        type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
-        return QWidget::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint global = mouse->globalPosition().toPoint();
+    const auto& pointer = *static_cast<QSinglePointEvent*>(event);
+    const QPoint global = pointer.globalPosition().toPoint();
+    // Between strokes the pointer may move on to another display: its panel takes over, so
+    // that what is drawn there lands on its canvas.
+    if ((*type == QEvent::MouseMove || *type == QEvent::MouseButtonPress) && !forwardTarget_) {
+        const bool betweenStrokes = *type == QEvent::MouseButtonPress
+                                        ? pointer.buttons() == pointer.button()
+                                        : pointer.buttons() == Qt::NoButton;
+        if (betweenStrokes && !geometry().contains(global) && passPointerOn(event, global))
+            return true;
+    }
     // A press on a window above goes there with everything up to its release; moves without
     // a press go to whatever window lies under the pointer, for its hover.
     QWidget* target = forwardTarget_;
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
-        (!target && type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton)) {
+    if (*type == QEvent::MouseButtonPress || *type == QEvent::MouseButtonDblClick ||
+        (!target && *type == QEvent::MouseMove && pointer.buttons() == Qt::NoButton)) {
         QWidget* window = floatingWindowAbove(global);
         QWidget* child = window ? window->childAt(window->mapFromGlobal(global)) : nullptr;
         target = child ? child : window;
-        if (type == QEvent::MouseButtonPress)
+        if (*type == QEvent::MouseButtonPress)
             forwardTarget_ = target;
     }
-    if (type == QEvent::MouseButtonRelease)
+    if (*type == QEvent::MouseButtonRelease)
         forwardTarget_ = nullptr;
     if (!target)
         return QWidget::eventFilter(watched, event);
-    QMouseEvent forwarded(type, target->mapFromGlobal(mouse->globalPosition()),
-                          mouse->globalPosition(), mouse->button(), mouse->buttons(),
-                          mouse->modifiers());
-    QCoreApplication::sendEvent(target, &forwarded);
+    sendAsMouse(target, *type, pointer);
+    // Taken: a pen's event must not come back as a mouse event made from it.
+    event->accept();
     return true;
 }
 
@@ -161,9 +238,9 @@ void OverlayPanel::setIgnoresMouseEvents(bool ignores)
         FloatingWindow::resetInputRegion(this);
     if (!shapedToInk_ || !canvas_)
         return;
-    // Cut down to its ink, the panel's input shape is too; while drawing it holds the pointer
-    // instead.
-    holdPointer(!ignores && isVisible());
+    // Cut down to its ink, the panel's input shape is too; while drawing, the panel under the
+    // pointer holds it instead.
+    holdPointer(shouldHoldPointer());
 }
 
 void OverlayPanel::setBackground(QColor color)
@@ -234,11 +311,12 @@ void OverlayPanel::setShapedToInk(bool shaped)
         return;
     shapedToInk_ = shaped;
     if (shaped) {
-        setMask(inkRegion(QImage()));
+        inkShape_ = QRegion();
+        FloatingWindow::setVisibleShape(this, inkShape_);
         inkChanged();
-        holdPointer(!ignoresMouse_ && canvas_ && isVisible());
+        holdPointer(shouldHoldPointer());
     } else {
-        clearMask();
+        FloatingWindow::resetVisibleShape(this);
         holdPointer(false);
     }
     if (canvas_)
@@ -292,39 +370,89 @@ void OverlayPanel::flattenInk(QImage& image, int originY)
     }
 }
 
-QRegion OverlayPanel::inkRegion(const QImage& painted)
+namespace {
+
+// The exact pixels of a flattened painting that show; empty when none do.
+QRegion shownPixels(const QImage& flattened)
 {
-    // Every pixel with any ink at all, also the faint edges of anti-aliased strokes.
-    return FloatingWindow::paintedRegion(painted, 1);
+    const QRegion region = FloatingWindow::paintedRegion(flattened, 1);
+    // An empty painting comes back as the one pixel that stands in for no shape.
+    if (region.rectCount() == 1 && region.boundingRect() == QRect(0, 0, 1, 1) &&
+        qAlpha(flattened.pixel(0, 0)) == 0)
+        return QRegion();
+    return region;
+}
+
+} // namespace
+
+QRegion OverlayPanel::reshapedInk(const QRegion& before, const QRegion& dirty, QSize size,
+                                  const Renderer& render)
+{
+    const QRect bounds(QPoint(0, 0), size);
+    // Many small rectangles cost more, each painted and flattened with its margin, than the
+    // one around them.
+    constexpr int mostRects = 8;
+    const QRegion areas = dirty.rectCount() > mostRects ? QRegion(dirty.boundingRect()) : dirty;
+    QRegion shape = before & bounds;
+    for (const QRect& changed : areas) {
+        // A pixel's flattened value depends on its neighbours: those around a change may
+        // change too, and they in turn are judged by theirs.
+        const QRect affected = changed.adjusted(-1, -1, 1, 1) & bounds;
+        if (affected.isEmpty())
+            continue;
+        const QRect painted = affected.adjusted(-1, -1, 1, 1) & bounds;
+        QImage layer(painted.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        if (render) {
+            QPainter painter(&layer);
+            painter.translate(-painted.topLeft());
+            render(painter, painted);
+        }
+        flattenInk(layer, painted.y());
+        const QRect inLayer = affected.translated(-painted.topLeft());
+        shape -= affected;
+        shape += shownPixels(layer.copy(inLayer)).translated(affected.topLeft());
+    }
+    return shape;
 }
 
 void OverlayPanel::inkChanged()
 {
-    if (!shapedToInk_ || shapeUpdatePending_)
+    inkChanged(QRegion(rect()));
+}
+
+void OverlayPanel::inkChanged(const QRegion& dirty)
+{
+    if (!shapedToInk_)
+        return;
+    shapeDirty_ += dirty;
+    if (shapeUpdatePending_)
         return;
     shapeUpdatePending_ = true;
     QTimer::singleShot(0, this, [this] {
         shapeUpdatePending_ = false;
-        if (!canvas_)
-            return;
-        QImage painted(size(), QImage::Format_ARGB32_Premultiplied);
-        painted.fill(Qt::transparent);
-        {
-            QPainter painter(&painted);
-            canvas_->draw(painter, Rect(0, 0, width(), height()));
-        }
-        flattenInk(painted, 0);
-        const QRegion region = inkRegion(painted);
-        const QRegion before = mask();
-        if (region == before)
-            return;
-        setMask(region);
-        // Painting is clipped to the mask in force: what was painted outside the old mask
-        // (a lens, a stroke's new end) is painted again now that the mask lets it through.
-        const QRegion uncovered = region - before;
-        if (!uncovered.isEmpty())
-            canvas_->update(uncovered);
+        reshapeToInk();
     });
+}
+
+void OverlayPanel::reshapeToInk()
+{
+    const QRegion dirty = std::exchange(shapeDirty_, QRegion());
+    if (!canvas_ || !shapedToInk_ || dirty.isEmpty())
+        return;
+    Renderer render;
+    if (!canvas_->isHidden()) {
+        render = [this](QPainter& painter, const QRect& area) {
+            canvas_->draw(painter, Rect(area.x(), area.y(), area.width(), area.height()));
+        };
+    }
+    const QRegion shape = reshapedInk(inkShape_, dirty, size(), render);
+    if (shape == inkShape_)
+        return;
+    inkShape_ = shape;
+    // Set on the X window, not as the toolkit's mask, which would clip the canvas's painting
+    // to the old shape: a stroke drawn where nothing showed yet would never be painted.
+    FloatingWindow::setVisibleShape(this, inkShape_);
 }
 
 void OverlayPanel::paintEvent(QPaintEvent* event)

@@ -22,7 +22,10 @@
 #include <QRegion>
 #include <QWidget>
 
+class QPainter;
+
 #include <cstdint>
+#include <functional>
 
 namespace zevrin {
 
@@ -62,15 +65,28 @@ public:
     // The X window id, 0 before the native window exists.
     std::uint32_t windowNumber() const;
 
-    // The canvas painted something new; without a compositing manager the panel's visible
-    // shape follows its ink.
+    // The canvas painted something new in `dirty` (panel coordinates); without a compositing
+    // manager the panel's visible shape follows its ink there, a turn later. Without an area:
+    // everywhere.
+    void inkChanged(const QRegion& dirty);
     void inkChanged();
     bool isShapedToInk() const { return shapedToInk_; }
+    // The pixels the panel shows while it is cut to its ink.
+    const QRegion& inkShape() const { return inkShape_; }
     // Switches between the composited look and the one cut to the ink; the panel calls it
     // itself when a compositing manager starts or stops.
     void setShapedToInk(bool shaped);
-    // The visible shape for a painting of the panel: its non-transparent pixels (never empty).
-    static QRegion inkRegion(const QImage& painted);
+
+    // Paints the canvas's picture of an area (panel coordinates) into a painter whose origin
+    // is the panel's corner.
+    using Renderer = std::function<void(QPainter&, const QRect&)>;
+    // The pixels a flattened painting shows, after what lies in `dirty` changed: `before`
+    // outside, recomputed inside. Only the changed area is painted and flattened, yet the
+    // result equals a recomputation of the whole panel (`dirty` covering it), since a pixel's
+    // flattened value depends on nothing farther than its direct neighbours. Empty when
+    // nothing shows; a missing renderer paints nothing.
+    static QRegion reshapedInk(const QRegion& before, const QRegion& dirty, QSize size,
+                               const Renderer& render);
     // Makes a painting of the canvas fit a display without compositing: each pixel ends fully
     // opaque in the ink's own colour or fully transparent. Pixels at least half opaque are
     // kept; the even body of translucent ink is kept on even rows (counted from the canvas top,
@@ -92,10 +108,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Cut down to its ink, the panel's input shape is too: while drawing it holds the pointer.
+    // Cut down to its ink, the panel's input shape is too: while drawing the panel under the
+    // pointer holds it, and only that one (a second grab would take it from the first).
     void holdPointer(bool hold);
+    bool shouldHoldPointer() const;
+    // The pointer left for another display: that display's panel holds it from now on and
+    // gets the event. False when no other panel lies there.
+    bool passPointerOn(QEvent* event, QPoint global);
     // The topmost of our windows floating above the overlay at a global point.
     QWidget* floatingWindowAbove(QPoint global) const;
+    void reshapeToInk();
 
     InkCanvasView* canvas_ = nullptr;
     bool holdsPointer_ = false;
@@ -103,6 +125,10 @@ private:
     QPointer<QWidget> forwardTarget_;
     bool shapedToInk_;
     bool shapeUpdatePending_ = false;
+    // Where the canvas changed since the shape was last cut, and the pixels shown since then
+    // (empty: nothing of the panel shows).
+    QRegion shapeDirty_;
+    QRegion inkShape_;
     bool ignoresMouse_ = true;
     QColor background_ = Qt::transparent;
 };

@@ -7,6 +7,7 @@
 #include "KeyboardTestSupport.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
+#include "Overlay/OverlayPanel.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
@@ -124,4 +125,30 @@ TEST_F(OverlayManagerInput, EscTypedInAnotherProgramClosesTheBoard)
     ASSERT_TRUE(waitFor([&] { return zevrin::KeyboardFocus::current() == foreign.id(); }));
     zevrin::test::tapChord({zevrin::test::Keys::escape});
     EXPECT_TRUE(waitFor([&] { return foreign.keyPresses() == 1; }));
+}
+
+TEST_F(OverlayManagerInput, TheSystemWideEscClosingTheBoardGivesTheKeyboardBack)
+{
+    using zevrin::KeyboardFocus::current;
+    ASSERT_TRUE(shown);
+    // The program the user works in, managed as an ordinary window.
+    zevrin::test::ForeignWindow editor(QRect(800, 150, 300, 200), 0xc8c8c8);
+    editor.map();
+    ASSERT_TRUE(waitFor([&] {
+        editor.focus();
+        return current() == editor.id();
+    }));
+    fakeMotion(QPoint(1000, 700));
+    // The board comes up in draw mode, with the keyboard lent to the overlay.
+    overlay.cycleBoard();
+    ASSERT_TRUE(overlay.drawMode());
+    const std::uint32_t panel = overlay.entries().begin()->second.panel->windowNumber();
+    ASSERT_TRUE(waitFor([&] { return current() == panel; }));
+    zevrin::test::tapChord({zevrin::test::Keys::escape});
+    ASSERT_TRUE(waitFor([&] { return !overlay.drawMode(); }));
+    zevrin::test::tapChord({zevrin::test::Keys::escape});
+    ASSERT_TRUE(waitFor([&] { return overlay.board() == zevrin::Board::none; }));
+    EXPECT_TRUE(waitFor([&] { return current() == editor.id(); }))
+        << "the keyboard stayed on window " << current();
+    EXPECT_EQ(editor.keyPresses(), 0);
 }

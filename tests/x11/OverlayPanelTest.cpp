@@ -3,6 +3,7 @@
 // the composited screen showing the ink over what lies beneath.
 
 #include "Overlay/OverlayPanel.h"
+#include "Overlay/BrushRing.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
 #include "Overlay/TextItem.h"
@@ -216,19 +217,6 @@ TEST_F(OverlayPanel, TheCompositedScreenShowsInkBlendedOverTheWallpaper)
     EXPECT_TRUE(near(screenPixel({450, 400}), wallpaper, 0));
 }
 
-TEST_F(OverlayPanel, WithoutACompositorOnlyThePaintedInkIsShown)
-{
-    QImage painted(100, 80, QImage::Format_ARGB32_Premultiplied);
-    painted.fill(Qt::transparent);
-    EXPECT_EQ(zevrin::OverlayPanel::inkRegion(painted), QRegion(0, 0, 1, 1))
-        << "an empty shape would mean no shape: a single pixel stays";
-    {
-        QPainter p(&painted);
-        p.fillRect(QRect(10, 20, 30, 5), QColor(255, 0, 0, 100));
-    }
-    EXPECT_EQ(zevrin::OverlayPanel::inkRegion(painted), QRegion(10, 20, 30, 5));
-}
-
 TEST_F(OverlayPanel, FocusGoesBackToTheClientAfterMovingBetweenPanels)
 {
     ClientWindow client(QRect(100, 100, 300, 200));
@@ -400,3 +388,155 @@ TEST_F(OverlayPanel, InkShowsNoDarkFringeWithOrWithoutACompositor)
         EXPECT_GT(highlight, band.width() * 4);
     }
 }
+
+namespace {
+
+// What the screen shows after the user did something on the overlay. The rows run on the test
+// desktop with and without a compositor and must come out the same: without one, every pixel
+// the overlay's windows do not paint shows black unless their shape leaves it out.
+struct ShownCase
+{
+    const char* name;
+    bool twoMonitors;
+    std::function<void(Manager&)> act;
+    // Areas (global) in which every pixel shows the wallpaper.
+    std::function<std::vector<QRect>()> wallpaperOnly;
+    // Points (global) and the colour they must show.
+    std::vector<std::pair<QPoint, QColor>> inked;
+};
+
+const QColor wallpaperColour(0x30, 0x60, 0xc0);
+const QColor inkRed(0xE8, 0x11, 0x23);
+
+void setColour(Manager& overlay, QColor c)
+{
+    overlay.setColor(RGBA(c.redF(), c.greenF(), c.blueF(), 1));
+}
+
+int pixelsOff(const QImage& shown, QColor colour, int tolerance)
+{
+    int off = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            off += near(shown.pixelColor(x, y), colour, tolerance) ? 0 : 1;
+    }
+    return off;
+}
+
+const ShownCase shownCases[] = {
+    {"hiddenInk",
+     false,
+     [](Manager& overlay) {
+         setColour(overlay, inkRed);
+         overlay.setSize(12);
+         overlay.setTool(Tool::pen);
+         dragThrough({{300, 300}, {360, 300}, {420, 300}, {480, 300}});
+         ASSERT_TRUE(waitFor([&] { return overlay.canvases().front()->strokes().size() == 1; }));
+         overlay.setDrawMode(false);
+         ASSERT_TRUE(waitFor([] { return near(screenPixel({400, 300}), inkRed, 8); }));
+         overlay.setInkHidden(true);
+     },
+     [] { return std::vector<QRect>{QRect(270, 270, 240, 60)}; },
+     {}},
+    {"drawingOnTwoMonitors",
+     true,
+     [](Manager& overlay) {
+         ASSERT_EQ(overlay.entries().size(), 2u);
+         setColour(overlay, inkRed);
+         overlay.setSize(12);
+         fakeMotion({1400, 500});
+         overlay.setTool(Tool::pen);
+         // Each stroke goes to the display it is drawn on, whichever display came first.
+         dragThrough({{1300, 300}, {1360, 300}, {1420, 300}, {1480, 300}});
+         dragThrough({{300, 300}, {360, 300}, {420, 300}, {480, 300}});
+         ASSERT_TRUE(syncWithServer());
+         for (const auto& [number, entry] : overlay.entries()) {
+             EXPECT_TRUE(waitFor([&] { return entry.canvas->strokes().size() == 1; }))
+                 << "display at x " << entry.panel->geometry().x() << " has "
+                 << entry.canvas->strokes().size() << " strokes";
+         }
+     },
+     [] {
+         return std::vector<QRect>{QRect(270, 500, 240, 60), QRect(1270, 500, 240, 60)};
+     },
+     {{{400, 300}, inkRed}, {{1400, 300}, inkRed}}},
+    {"brushRing",
+     false,
+     [](Manager& overlay) {
+         setColour(overlay, inkRed);
+         overlay.setSize(30);
+         fakeMotion({700, 500});
+         overlay.setTool(Tool::pen);
+         fakeMotion({702, 500});
+         fakeMotion({700, 500});
+         ASSERT_TRUE(waitFor([] { return zevrin::BrushRing::shared().isShowing(); }));
+     },
+     [] {
+         // The corners of the ring's square window, and the gap between the ring and its dot.
+         const QRect frame = zevrin::BrushRing::shared().panel()->geometry();
+         return std::vector<QRect>{QRect(frame.topLeft(), QSize(3, 3)),
+                                   QRect(frame.topRight() - QPoint(2, 0), QSize(3, 3)),
+                                   QRect(frame.bottomLeft() - QPoint(0, 2), QSize(3, 3)),
+                                   QRect(frame.bottomRight() - QPoint(2, 2), QSize(3, 3)),
+                                   QRect(frame.center() + QPoint(6, -1), QSize(3, 3))};
+     },
+     {{{700, 500}, inkRed}}},
+};
+
+// Names the row in messages instead of dumping its bytes.
+void PrintTo(const ShownCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ShownOnScreenFixture : public ::testing::TestWithParam<ShownCase>
+{
+protected:
+    void SetUp() override { UserDefaults::standard().clear(); }
+    void TearDown() override { UserDefaults::standard().clear(); }
+};
+
+} // namespace
+
+// Suites are named after the type they test.
+using OverlayPanelOnScreen = ShownOnScreenFixture;
+
+TEST_P(OverlayPanelOnScreen, ShowsOnlyWhatIsPainted)
+{
+    const ShownCase& row = GetParam();
+    ASSERT_EQ(zevrin::KeyboardFocus::compositorRunning(), testDesktopHasCompositor());
+    ASSERT_TRUE(waitFor([&] { return near(screenPixel({1500, 900}), wallpaperColour, 0); }));
+    std::unique_ptr<TwoMonitors> monitors;
+    if (row.twoMonitors) {
+        monitors = std::make_unique<TwoMonitors>();
+        ASSERT_TRUE(monitors->plug());
+    }
+    {
+        Manager overlay(Manager::Creation::withPanels);
+        for (const auto& [number, entry] : overlay.entries())
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
+        row.act(overlay);
+        if (HasFatalFailure())
+            return;
+        for (const auto& [at, colour] : row.inked) {
+            EXPECT_TRUE(waitFor([&] {
+                return near(screenArea(QRect(at, QSize(1, 1))).pixelColor(0, 0), colour, 8);
+            })) << "at "
+                << at.x() << "," << at.y() << ": "
+                << screenArea(QRect(at, QSize(1, 1))).pixelColor(0, 0).name().toStdString();
+        }
+        for (const QRect& area : row.wallpaperOnly()) {
+            EXPECT_TRUE(waitFor([&] {
+                return pixelsOff(screenArea(area), wallpaperColour, 3) == 0;
+            })) << pixelsOff(screenArea(area), wallpaperColour, 3)
+                << " pixels of " << area.width() * area.height() << " at " << area.x() << ","
+                << area.y() << " do not show the wallpaper";
+        }
+        overlay.setDrawMode(false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OverlayPanelOnScreen, ::testing::ValuesIn(shownCases),
+                         [](const ::testing::TestParamInfo<ShownCase>& row) {
+                             return std::string(row.param.name);
+                         });

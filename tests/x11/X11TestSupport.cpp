@@ -207,6 +207,28 @@ QColor screenPixel(QPoint at)
     return shot.pixelColor(0, 0);
 }
 
+QImage screenArea(QRect global)
+{
+    // Straight from the root window: a toolkit grab counts its coordinates per screen.
+    xcb_connection_t* c = X11::connection();
+    X11::Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, X11::rootWindow(),
+                      static_cast<std::int16_t>(global.x()), static_cast<std::int16_t>(global.y()),
+                      static_cast<std::uint16_t>(global.width()),
+                      static_cast<std::uint16_t>(global.height()), ~0U),
+        nullptr));
+    if (!image || image->depth != 24)
+        return {};
+    const auto length = static_cast<qsizetype>(xcb_get_image_data_length(image.get()));
+    if (length < qsizetype(global.width()) * global.height() * 4)
+        return {};
+    // Depth 24 comes as 32-bit words 0x00RRGGBB, rows without padding.
+    return QImage(xcb_get_image_data(image.get()), global.width(), global.height(),
+                  global.width() * 4, QImage::Format_RGB32)
+        .copy();
+}
+
 struct ForeignWindow::Connection
 {
     xcb_connection_t* c = nullptr;

@@ -50,6 +50,8 @@ std::vector<std::uint32_t> rootStack();
 long stackPosition(std::uint32_t window);
 // One pixel of the screen as shown (the compositor's output when one runs).
 QColor screenPixel(QPoint at);
+// A rectangle of the screen as shown, in global coordinates whatever the monitors.
+QImage screenArea(QRect global);
 
 // A window of another program: its own connection to the server, a solid colour, mapped and
 // raised when asked. Managed by the window manager unless made override-redirect.

@@ -161,11 +161,10 @@ void make(QWidget* window, int level)
     WindowLevels::shared().setLevel(window, level);
 }
 
-void setInputRegion(QWidget* window, const QRegion& region)
+namespace {
+
+void setShape(QWidget* window, xcb_shape_kind_t kind, const QRegion& region)
 {
-    if (!window)
-        return;
-    window->setProperty(inputRegionProperty, QVariant::fromValue(region));
     xcb_connection_t* c = X11::connection();
     if (!c)
         return;
@@ -181,9 +180,41 @@ void setInputRegion(QWidget* window, const QRegion& region)
                                         extent(bottom - top)});
     }
     const auto id = static_cast<xcb_window_t>(window->winId());
-    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0,
-                         0, static_cast<std::uint32_t>(rects.size()), rects.data());
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0,
+                         static_cast<std::uint32_t>(rects.size()), rects.data());
     xcb_flush(c);
+}
+
+void resetShape(QWidget* window, xcb_shape_kind_t kind)
+{
+    xcb_connection_t* c = X11::connection();
+    if (!c)
+        return;
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, static_cast<xcb_window_t>(window->winId()), 0, 0,
+                   XCB_NONE);
+    xcb_flush(c);
+}
+
+} // namespace
+
+void setInputRegion(QWidget* window, const QRegion& region)
+{
+    if (!window)
+        return;
+    window->setProperty(inputRegionProperty, QVariant::fromValue(region));
+    setShape(window, XCB_SHAPE_SK_INPUT, region);
+}
+
+void setVisibleShape(QWidget* window, const QRegion& region)
+{
+    if (window)
+        setShape(window, XCB_SHAPE_SK_BOUNDING, region);
+}
+
+void resetVisibleShape(QWidget* window)
+{
+    if (window)
+        resetShape(window, XCB_SHAPE_SK_BOUNDING);
 }
 
 void resetInputRegion(QWidget* window)
@@ -191,12 +222,7 @@ void resetInputRegion(QWidget* window)
     if (!window)
         return;
     window->setProperty(inputRegionProperty, QVariant());
-    xcb_connection_t* c = X11::connection();
-    if (!c)
-        return;
-    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
-                   static_cast<xcb_window_t>(window->winId()), 0, 0, XCB_NONE);
-    xcb_flush(c);
+    resetShape(window, XCB_SHAPE_SK_INPUT);
 }
 
 std::optional<QRegion> inputRegion(const QWidget* window)

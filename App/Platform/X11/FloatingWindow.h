@@ -30,6 +30,13 @@ void resetInputRegion(QWidget* window);
 // The region last set, or nothing when the whole window takes input.
 std::optional<QRegion> inputRegion(const QWidget* window);
 
+// The part of the window that shows at all, set on the X window itself. Unlike the toolkit's
+// mask it leaves painting alone: a window cut down to what it painted still paints everywhere,
+// so its new pixels can decide its next shape. An empty region shows nothing of the window.
+void setVisibleShape(QWidget* window, const QRegion& region);
+// The whole window shows again.
+void resetVisibleShape(QWidget* window);
+
 // Without a compositing manager the transparent pixels of a window show black, so a window
 // with rounded corners, a shadow or a ring must cut its X shape down to what it paints.
 // The pixels of `painted` whose alpha reaches `minAlpha` (1–255), never empty: an empty shape
