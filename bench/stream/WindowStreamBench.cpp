@@ -8,6 +8,8 @@
 #include "Platform/X11/WindowPixmapStream.h"
 #include "StickyInk/WindowStream.h"
 
+#include "tests/core/Sticky/SyntheticPage.h"
+
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
@@ -29,12 +31,19 @@ namespace {
 constexpr int width = 1280;
 constexpr int height = 800;
 
-// An override-redirect window of its own client showing one of two pictures of text-like noise,
-// uploaded once, so that a change costs this process one small request.
+// What the window shows: two pictures of noise that change every cell (the worst case: no
+// scroll is found, so both orientations are searched), or a page of text lines scrolled by 30
+// rows at each change through eight positions (what scroll following meets).
+enum class Content { noise = 0, scrollingText = 1 };
+constexpr int pictureCount = 8;
+constexpr int scrollStep = 30;
+
+// An override-redirect window of its own client showing one of its pictures, uploaded once, so
+// that a change costs this process one small request.
 class Client
 {
 public:
-    Client() : c_(xcb_connect(nullptr, nullptr))
+    explicit Client(Content content) : c_(xcb_connect(nullptr, nullptr))
     {
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         window_ = xcb_generate_id(c_);
@@ -44,16 +53,27 @@ public:
                           XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
         std::vector<std::uint32_t> rows(static_cast<std::size_t>(width) * 32);
         const xcb_gcontext_t gc = xcb_generate_id(c_);
-        for (int p = 0; p < 2; ++p) {
+        const synthetic::Image page =
+            synthetic::textPage(width, height + pictureCount * scrollStep, 77);
+        for (int p = 0; p < pictureCount; ++p) {
             pictures_[p] = xcb_generate_id(c_);
             xcb_create_pixmap(c_, screen_->root_depth, pictures_[p], window_, width, height);
             if (p == 0)
                 xcb_create_gc(c_, gc, pictures_[p], 0, nullptr);
-            std::uint32_t seed = 12345u + static_cast<std::uint32_t>(p);
+            std::uint32_t seed = 12345u + static_cast<std::uint32_t>(p % 2);
             for (int top = 0; top < height; top += 32) {
-                for (auto& word : rows) {
-                    seed = seed * 1664525u + 1013904223u;
-                    word = (seed >> 24) < 90 ? 0x202020u : 0xF8F8F8u;
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    if (content == Content::noise) {
+                        seed = seed * 1664525u + 1013904223u;
+                        rows[i] = (seed >> 24) < 90 ? 0x202020u : 0xF8F8F8u;
+                    } else {
+                        const int x = static_cast<int>(i % static_cast<std::size_t>(width));
+                        const int y = top + static_cast<int>(i / static_cast<std::size_t>(width)) +
+                                      p * scrollStep;
+                        const std::uint32_t grey =
+                            std::min<std::uint32_t>(16 * (page.at(x, y) & 0xFF), 255);
+                        rows[i] = grey * 0x010101u;
+                    }
                 }
                 xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, pictures_[p], gc, width, 32, 0,
                               static_cast<std::int16_t>(top), 0, screen_->root_depth,
@@ -68,17 +88,17 @@ public:
     ~Client()
     {
         xcb_destroy_window(c_, window_);
-        xcb_free_pixmap(c_, pictures_[0]);
-        xcb_free_pixmap(c_, pictures_[1]);
+        for (xcb_pixmap_t picture : pictures_)
+            xcb_free_pixmap(c_, picture);
         xcb_disconnect(c_);
     }
 
     std::uint32_t id() const { return window_; }
 
-    // Shows picture 0 or 1 and returns once the server has done it.
-    void show(int picture)
+    // Shows the n-th change's picture and returns once the server has done it.
+    void show(int n)
     {
-        xcb_change_window_attributes(c_, window_, XCB_CW_BACK_PIXMAP, &pictures_[picture]);
+        xcb_change_window_attributes(c_, window_, XCB_CW_BACK_PIXMAP, &pictures_[n % pictureCount]);
         xcb_clear_area(c_, 0, window_, 0, 0, 0, 0);
         std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
@@ -87,7 +107,7 @@ private:
     xcb_connection_t* c_;
     xcb_screen_t* screen_;
     xcb_window_t window_;
-    xcb_pixmap_t pictures_[2] = {0, 0};
+    xcb_pixmap_t pictures_[pictureCount] = {};
 };
 
 double processCpuSeconds()
@@ -116,7 +136,7 @@ void WindowStreamThirtyChangesPerSecond(benchmark::State& state)
         state.SkipWithError("needs a display: run under scripts/test-env");
         return;
     }
-    Client client;
+    Client client(static_cast<Content>(state.range(0)));
     Deliveries deliveries;
     WindowStream stream(
         std::make_unique<WindowPixmapStream>(client.id(), width, height),
@@ -152,7 +172,7 @@ void WindowStreamThirtyChangesPerSecond(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
             const std::size_t before = deliveries.count();
             const auto sent = SteadyClock::now();
-            client.show((i + 1) % 2);
+            client.show(i + 1);
             if (!waitFor(before + 1, std::chrono::seconds(2)))
                 continue;
             std::lock_guard lock(deliveries.mutex);
@@ -164,7 +184,7 @@ void WindowStreamThirtyChangesPerSecond(benchmark::State& state)
         const double cpuBefore = processCpuSeconds();
         const auto start = SteadyClock::now();
         for (int i = 0; i < 90; ++i) {
-            client.show(i % 2);
+            client.show(i);
             std::this_thread::sleep_until(start + std::chrono::microseconds(33'333 * (i + 1)));
         }
         const double wall = std::chrono::duration<double>(SteadyClock::now() - start).count();
@@ -186,6 +206,11 @@ void WindowStreamThirtyChangesPerSecond(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(WindowStreamThirtyChangesPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowStreamThirtyChangesPerSecond)
+    ->ArgName("scrollingText")
+    ->Arg(static_cast<int>(Content::noise))
+    ->Arg(static_cast<int>(Content::scrollingText))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
