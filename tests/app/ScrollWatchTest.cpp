@@ -432,3 +432,31 @@ TEST(WindowStream, ASmallChangeWithNothingWaitingSettlesNothing)
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_FALSE(frames[0].settled);
 }
+
+// Frames above splitPixels are reduced by two threads; the result must be the frame one thread
+// makes, scroll included.
+TEST(WindowStream, LargeFramesSplitOverTwoThreadsGiveTheSameFrames)
+{
+    const int w = 2600;
+    const int h = 1600;
+    ASSERT_GT(static_cast<long long>(w) * h, WindowStream::splitPixels);
+    StreamRig rig(w, h);
+    const synthetic::Image document = synthetic::textPage(w, h + 90, 31);
+    const synthetic::Image first = synthetic::crop(document, 0, 0, w, h);
+    const synthetic::Image second = synthetic::crop(document, 0, 90, w, h);
+    rig.capture->push(first, 16);
+    rig.capture->push(second);
+    rig.stream->flush();
+    const std::vector<ContentFrame> frames = rig.taken();
+    ASSERT_EQ(frames.size(), 2u);
+
+    const auto firstImage = ContentFrame::brightnessBgra8(toBgra8(first, 4 * w), w, h, 4 * w);
+    const auto secondImage = ContentFrame::brightnessBgra8(toBgra8(second, 4 * w), w, h, 4 * w);
+    const auto firstFrame = ContentFrame::make(*firstImage, w, h);
+    const auto secondFrame =
+        ContentFrame::make(*secondImage, w, h, ContentFrame::Previous{*firstImage, *firstFrame});
+    EXPECT_EQ(frames[0], *firstFrame);
+    EXPECT_EQ(frames[1], *secondFrame);
+    ASSERT_EQ(frames[1].shifts.size(), 1u);
+    EXPECT_EQ(frames[1].shifts[0].dy, -90);
+}
