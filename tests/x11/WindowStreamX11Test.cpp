@@ -32,16 +32,19 @@ namespace {
 class PictureWindow
 {
 public:
-    PictureWindow(int x, int y, int width, int height) : c_(xcb_connect(nullptr, nullptr))
+    enum class Frame { byWindowManager, none };
+
+    PictureWindow(int x, int y, int width, int height, Frame frame = Frame::byWindowManager)
+        : c_(xcb_connect(nullptr, nullptr))
     {
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         window_ = xcb_generate_id(c_);
-        const std::uint32_t values[] = {screen_->white_pixel};
+        const std::uint32_t values[] = {screen_->white_pixel, frame == Frame::none ? 1u : 0u};
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen_->root,
                           static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                           static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_BACK_PIXEL,
-                          values);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
         const std::string title = "zevrin stream test";
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
                             8, static_cast<std::uint32_t>(title.size()), title.data());
@@ -165,20 +168,25 @@ struct StreamOnWindow
     std::unique_ptr<WindowStream> stream;
     StreamSize size;
 
-    void open(int width, int height, const QImage& picture)
+    void open(int width, int height, const QImage& picture,
+              PictureWindow::Frame frame = PictureWindow::Frame::byWindowManager)
     {
-        window = std::make_unique<PictureWindow>(200, 150, width, height);
+        window = std::make_unique<PictureWindow>(200, 150, width, height, frame);
         window->show(picture);
-        std::optional<StreamSize> listed;
-        ASSERT_TRUE(waitFor([&] { return (listed = sizeOf(list, window->id())).has_value(); }));
-        size = *listed;
+        if (frame == PictureWindow::Frame::none) {
+            size = {width, height, 1}; // the window list leaves out unmanaged windows
+        } else {
+            std::optional<StreamSize> listed;
+            ASSERT_TRUE(waitFor([&] { return (listed = sizeOf(list, window->id())).has_value(); }));
+            size = *listed;
+        }
         ASSERT_TRUE(syncWithServer());
         stream = std::make_unique<WindowStream>(
             std::make_unique<WindowPixmapStream>(window->id(), size.w, size.h), size,
             Clock::system(),
-            [this](ContentFrame frame, int) {
+            [this](ContentFrame delivered, int) {
                 std::lock_guard lock(received.mutex);
-                received.frames.push_back(std::move(frame));
+                received.frames.push_back(std::move(delivered));
             },
             [this] {
                 std::lock_guard lock(received.mutex);
@@ -281,4 +289,18 @@ TEST(WindowStream, EndsWhenTheX11WindowCloses)
         std::lock_guard lock(t.received.mutex);
         return t.received.stopped;
     }));
+}
+
+// Without a frame around it, the capture is exactly the window's picture: the right pixels,
+// in the right order, reduced to the same frame a capture in memory gives.
+TEST(WindowStream, ReadsExactlyTheX11WindowsPixels)
+{
+    StreamOnWindow t;
+    const synthetic::Image page = synthetic::textPage(300, 220, 41);
+    ASSERT_NO_FATAL_FAILURE(t.open(300, 220, pictureOf(page), PictureWindow::Frame::none));
+    EXPECT_EQ(t.size, (StreamSize{300, 220, 1}));
+    ASSERT_TRUE(waitFor([&] { return t.received.count() >= 1; }));
+    const auto expected = ContentFrame::make(page.px, page.w, page.h);
+    EXPECT_EQ(t.received.lastChange()->v, expected->v);
+    EXPECT_EQ(t.received.lastChange()->hv, expected->hv);
 }
