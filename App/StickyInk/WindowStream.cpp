@@ -90,7 +90,16 @@ void WindowStream::handle(const CapturedPixels& pixels)
     ContentFrame frame = builder->finish();
 
     Image image = std::exchange(spare_, prev_ ? std::move(prev_->px) : nullptr);
-    prev_ = Previous{image, frame};
+    // The next frame is compared with this one's image and hashes only.
+    prev_ = Previous{image, ContentFrame{frame.w,
+                                         frame.h,
+                                         frame.v,
+                                         frame.hv,
+                                         std::nullopt,
+                                         std::nullopt,
+                                         {},
+                                         frame.settled,
+                                         std::nullopt}};
     if (frame.settled)
         return; // the same pixels as before
     const bool small = frame.smallChange();
