@@ -82,8 +82,11 @@ std::optional<DrawingItem> StickyInk::Entry::lock() const
         item);
 }
 
-StickyInk::StickyInk(OverlayManager& overlay, std::unique_ptr<WindowSource> windows)
+StickyInk::StickyInk(OverlayManager& overlay, std::unique_ptr<WindowSource> windows,
+                     ScrollWatch::StreamFactory streams)
     : overlay_(overlay), clock_(overlay.services().clock), windows_(std::move(windows)),
+      watch_(
+          clock_, [this] { return WindowSnapshot(windows_->read()); }, std::move(streams)),
       me_(static_cast<std::int32_t>(::getpid()))
 {
     watch_.onFrame = [self = QPointer<StickyInk>(this)](const WindowIdentity& window,
@@ -102,7 +105,8 @@ StickyInk::~StickyInk()
 
 StickyInk& StickyInk::install(OverlayManager& overlay)
 {
-    auto engine = std::make_unique<StickyInk>(overlay, std::make_unique<X11WindowSource>());
+    auto engine = std::make_unique<StickyInk>(overlay, std::make_unique<X11WindowSource>(),
+                                              ScrollWatch::x11Streams());
     StickyInk& out = *engine;
     overlay.setSticky(std::move(engine));
     return out;

@@ -79,8 +79,10 @@ public:
     static constexpr double tickSeconds = 0.05;
     static inline const char* const tipShownKey = "stickyTipShown";
 
-    // Reads windows through `windows`; applies the "stickyInk" setting at once.
-    StickyInk(OverlayManager& overlay, std::unique_ptr<WindowSource> windows);
+    // Reads windows through `windows` and captures them through `streams` (none: no captures);
+    // applies the "stickyInk" setting at once.
+    StickyInk(OverlayManager& overlay, std::unique_ptr<WindowSource> windows,
+              ScrollWatch::StreamFactory streams = {});
     ~StickyInk() override;
     StickyInk(const StickyInk&) = delete;
     StickyInk& operator=(const StickyInk&) = delete;

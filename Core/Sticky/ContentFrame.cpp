@@ -97,20 +97,45 @@ ContentFrame ContentFrame::asSettled() const
     return ContentFrame{w, h, v, hv, v, hv, {}, true, std::nullopt};
 }
 
-bool ContentFrame::brightness(std::span<const std::uint8_t> argb2101010, int width, int height,
-                              int bytesPerRow, std::vector<std::uint32_t>& image)
+static bool brightnessOf(FramePixels::CaptureFormat format, std::span<const std::uint8_t> capture,
+                         int width, int height, int bytesPerRow, std::vector<std::uint32_t>& image)
 {
-    if (!captureFits(argb2101010, width, height, bytesPerRow)) {
+    if (!captureFits(capture, width, height, bytesPerRow)) {
         return false;
     }
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
     image.resize(w * h);
     if (w > 0 && h > 0) {
-        FramePixels::brightness(argb2101010.data(), w, h, static_cast<std::size_t>(bytesPerRow),
+        FramePixels::brightness(format, capture.data(), w, h, static_cast<std::size_t>(bytesPerRow),
                                 image.data());
     }
     return true;
+}
+
+bool ContentFrame::brightness(std::span<const std::uint8_t> argb2101010, int width, int height,
+                              int bytesPerRow, std::vector<std::uint32_t>& image)
+{
+    return brightnessOf(FramePixels::CaptureFormat::argb2101010, argb2101010, width, height,
+                        bytesPerRow, image);
+}
+
+bool ContentFrame::brightnessBgra8(std::span<const std::uint8_t> bgra8, int width, int height,
+                                   int bytesPerRow, std::vector<std::uint32_t>& image)
+{
+    return brightnessOf(FramePixels::CaptureFormat::bgra8, bgra8, width, height, bytesPerRow,
+                        image);
+}
+
+std::optional<std::vector<std::uint32_t>>
+ContentFrame::brightnessBgra8(std::span<const std::uint8_t> bgra8, int width, int height,
+                              int bytesPerRow)
+{
+    std::vector<std::uint32_t> image;
+    if (!brightnessBgra8(bgra8, width, height, bytesPerRow, image)) {
+        return std::nullopt;
+    }
+    return image;
 }
 
 std::optional<std::vector<std::uint32_t>>
@@ -140,10 +165,11 @@ std::optional<ContentFrame> ContentFrame::make(std::span<const std::uint32_t> pi
     return frame;
 }
 
-ContentFrame::Builder::Builder(std::span<const std::uint8_t> argb2101010, int width, int height,
+ContentFrame::Builder::Builder(FramePixels::CaptureFormat pixelFormat,
+                               std::span<const std::uint8_t> captured, int width, int height,
                                int bytes, std::uint32_t* pixels, std::optional<Previous> before)
-    : capture(argb2101010), w(width), h(height), bytesPerRow(bytes), image(pixels),
-      previous(before), v(cellCount(width, height)), hv(cellCount(height, width)),
+    : format(pixelFormat), capture(captured), w(width), h(height), bytesPerRow(bytes),
+      image(pixels), previous(before), v(cellCount(width, height)), hv(cellCount(height, width)),
       stripDone(FramePixels::stripCount(static_cast<std::size_t>(height)), 0),
       stripSame(stripDone.size(), 0)
 {
@@ -154,7 +180,15 @@ ContentFrame::Builder::start(std::span<const std::uint8_t> argb2101010, int widt
                              int bytesPerRow, std::vector<std::uint32_t>& image,
                              std::optional<Previous> previous)
 {
-    if (!captureFits(argb2101010, width, height, bytesPerRow)) {
+    return start(FramePixels::CaptureFormat::argb2101010, argb2101010, width, height, bytesPerRow,
+                 image, previous);
+}
+
+std::optional<ContentFrame::Builder> ContentFrame::Builder::start(
+    FramePixels::CaptureFormat format, std::span<const std::uint8_t> capture, int width, int height,
+    int bytesPerRow, std::vector<std::uint32_t>& image, std::optional<Previous> previous)
+{
+    if (!captureFits(capture, width, height, bytesPerRow)) {
         return std::nullopt;
     }
     // Filling the previous image while comparing with it would compare it with itself.
@@ -166,7 +200,7 @@ ContentFrame::Builder::start(std::span<const std::uint8_t> argb2101010, int widt
     if (previous && !comparable(*previous, width, height, count)) {
         previous.reset();
     }
-    return Builder(argb2101010, width, height, bytesPerRow, image.data(), previous);
+    return Builder(format, capture, width, height, bytesPerRow, image.data(), previous);
 }
 
 void ContentFrame::Builder::reduce(int firstStrip, int endStrip)
@@ -179,7 +213,7 @@ void ContentFrame::Builder::reduce(int firstStrip, int endStrip)
     bool same = previous.has_value(); // rows without pixels are all equal
     if (w > 0) {
         same = FramePixels::reduceStrips(
-            capture.data(), static_cast<std::size_t>(w), static_cast<std::size_t>(h),
+            format, capture.data(), static_cast<std::size_t>(w), static_cast<std::size_t>(h),
             static_cast<std::size_t>(bytesPerRow), static_cast<std::size_t>(first),
             static_cast<std::size_t>(end), image, v.data(), hv.data(),
             previous ? previous->px.data() : nullptr);

@@ -3,10 +3,12 @@
 // both orientations, the previous frame's hashes when the size stayed, the regions that scrolled
 // since then, and whether the content is at rest.
 //
-// Captures arrive as 10-bit ARGB. They are first reduced to 17 brightness levels, which is coarse
-// enough that colour management, subpixel smoothing and cursor blinking in neighbouring pixels do
-// not change a cell's hash, and fine enough that text stays text.
+// Captures arrive as 10-bit ARGB or, from the X server, as 8-bit BGRA. They are first reduced to 17
+// brightness levels, which is coarse enough that colour management, subpixel smoothing and cursor
+// blinking in neighbouring pixels do not change a cell's hash, and fine enough that text stays
+// text.
 
+#include "Core/Sticky/FramePixels.h"
 #include "Core/Sticky/LineSegments.h"
 #include "Core/Sticky/ScrollDetect.h"
 
@@ -62,6 +64,13 @@ struct ContentFrame
     static bool brightness(std::span<const std::uint8_t> argb2101010, int width, int height,
                            int bytesPerRow, std::vector<std::uint32_t>& image);
 
+    // The same for a capture in 8-bit BGRA words (X ZPixmap at depth 24 or 32): the levels a
+    // 10-bit capture of the same colours gives.
+    static std::optional<std::vector<std::uint32_t>>
+    brightnessBgra8(std::span<const std::uint8_t> bgra8, int width, int height, int bytesPerRow);
+    static bool brightnessBgra8(std::span<const std::uint8_t> bgra8, int width, int height,
+                                int bytesPerRow, std::vector<std::uint32_t>& image);
+
     // A frame from a brightness image, compared with the previous capture when it has the same
     // size. None when the image does not hold exactly width × height values.
     static std::optional<ContentFrame> make(std::span<const std::uint32_t> pixels, int width,
@@ -94,6 +103,12 @@ public:
                                         int height, int bytesPerRow,
                                         std::vector<std::uint32_t>& image,
                                         std::optional<Previous> previous = std::nullopt);
+    // The same for a capture in either format.
+    static std::optional<Builder> start(FramePixels::CaptureFormat format,
+                                        std::span<const std::uint8_t> capture, int width,
+                                        int height, int bytesPerRow,
+                                        std::vector<std::uint32_t>& image,
+                                        std::optional<Previous> previous = std::nullopt);
 
     // The units reduce() divides: bands of 48 rows from the top, the last one possibly shorter.
     int strips() const { return static_cast<int>(stripSame.size()); }
@@ -107,9 +122,10 @@ public:
     ContentFrame finish();
 
 private:
-    Builder(std::span<const std::uint8_t> capture, int width, int height, int bytesPerRow,
-            std::uint32_t* image, std::optional<Previous> previous);
+    Builder(FramePixels::CaptureFormat format, std::span<const std::uint8_t> capture, int width,
+            int height, int bytesPerRow, std::uint32_t* image, std::optional<Previous> previous);
 
+    FramePixels::CaptureFormat format;
     std::span<const std::uint8_t> capture;
     int w;
     int h;

@@ -55,11 +55,28 @@ std::uint32_t littleEndianWord(const std::uint8_t* at)
 constexpr std::uint32_t levelScale = 52429;
 constexpr int levelShift = 25;
 
-template <class V> V levelOf(V word)
+template <class V> V levelOfChannels(V b, V g, V r)
 {
-    const V s = (word & 0x3FF) + 6 * ((word >> 10) & 0x3FF) + 3 * ((word >> 20) & 0x3FF);
+    const V s = b + 6 * g + 3 * r;
     const V q = ((s + 320) * levelScale) >> levelShift;
     return q | q << 8 | q << 16;
+}
+
+template <class V> V levelOf(V word)
+{
+    return levelOfChannels<V>(word & 0x3FF, (word >> 10) & 0x3FF, (word >> 20) & 0x3FF);
+}
+
+// An 8-bit channel as the 10-bit value a deeper capture of the same colour holds.
+template <class V> V tenBits(V channel)
+{
+    return channel << 2 | channel >> 6;
+}
+
+template <class V> V levelOfBgra8(V word)
+{
+    return levelOfChannels<V>(tenBits<V>(word & 0xFF), tenBits<V>((word >> 8) & 0xFF),
+                              tenBits<V>((word >> 16) & 0xFF));
 }
 
 // The 64-bit FNV-1a step over a pixel's whole colour value.
@@ -112,6 +129,10 @@ struct RowKernels
                        std::uint8_t* flat, Columns c, ColumnStep step);
     void (*imageRow)(const std::uint32_t* pixels, std::size_t width, std::uint32_t* colours,
                      std::uint8_t* flat, Columns c, ColumnStep step);
+    // The same two for 8-bit captures.
+    void (*brightnessBgra8)(const std::uint8_t* row, std::size_t width, std::uint32_t* levels);
+    void (*captureRowBgra8)(const std::uint8_t* words, std::size_t width, std::uint32_t* levels,
+                            std::uint8_t* flat, Columns c, ColumnStep step);
 };
 
 namespace portable {
@@ -126,6 +147,19 @@ void brightnessRow(const std::uint8_t* row, std::size_t width, std::uint32_t* le
     }
     for (; x < width; ++x) {
         levels[x] = levelOf(littleEndianWord(row + 4 * x));
+    }
+}
+
+void brightnessRowBgra8(const std::uint8_t* row, std::size_t width, std::uint32_t* levels)
+{
+    std::size_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 4 <= width; x += 4) {
+            store4(levels + x, levelOfBgra8(load4(row + 4 * x)));
+        }
+    }
+    for (; x < width; ++x) {
+        levels[x] = levelOfBgra8(littleEndianWord(row + 4 * x));
     }
 }
 
@@ -187,6 +221,13 @@ void imageRow(const std::uint32_t* pixels, std::size_t width, std::uint32_t* col
     finishRow(colours, width, flat, c, step);
 }
 
+void captureRowBgra8(const std::uint8_t* words, std::size_t width, std::uint32_t* levels,
+                     std::uint8_t* flat, Columns c, ColumnStep step)
+{
+    brightnessRowBgra8(words, width, levels);
+    finishRow(levels, width, flat, c, step);
+}
+
 } // namespace portable
 
 #ifdef ZEVRIN_X86_KERNELS
@@ -234,16 +275,19 @@ RowKernels kernelsFor(Isa isa)
 #ifdef ZEVRIN_X86_KERNELS
     switch (isa) {
     case Isa::avx512:
-        return {avx512::brightnessRow, avx512::captureRow, avx512::imageRow};
+        return {avx512::brightnessRow, avx512::captureRow, avx512::imageRow,
+                avx512::brightnessRowBgra8, avx512::captureRowBgra8};
     case Isa::avx2:
-        return {avx2::brightnessRow, avx2::captureRow, avx2::imageRow};
+        return {avx2::brightnessRow, avx2::captureRow, avx2::imageRow, avx2::brightnessRowBgra8,
+                avx2::captureRowBgra8};
     case Isa::portable:
         break;
     }
 #else
     (void)isa;
 #endif
-    return {portable::brightnessRow, portable::captureRow, portable::imageRow};
+    return {portable::brightnessRow, portable::captureRow, portable::imageRow,
+            portable::brightnessRowBgra8, portable::captureRowBgra8};
 }
 
 // One cell of n colours in a row.
@@ -372,9 +416,16 @@ Isa bestIsa()
 void brightness(const std::uint8_t* source, std::size_t width, std::size_t height,
                 std::size_t bytesPerRow, std::uint32_t* out, Isa isa)
 {
+    brightness(CaptureFormat::argb2101010, source, width, height, bytesPerRow, out, isa);
+}
+
+void brightness(CaptureFormat format, const std::uint8_t* source, std::size_t width,
+                std::size_t height, std::size_t bytesPerRow, std::uint32_t* out, Isa isa)
+{
     const RowKernels kernels = kernelsFor(isa);
+    const auto row = format == CaptureFormat::bgra8 ? kernels.brightnessBgra8 : kernels.brightness;
     for (std::size_t y = 0; y < height; ++y) {
-        kernels.brightness(source + y * bytesPerRow, width, out + y * width);
+        row(source + y * bytesPerRow, width, out + y * width);
     }
 }
 
@@ -397,12 +448,23 @@ bool reduceStrips(const std::uint8_t* source, std::size_t width, std::size_t hei
                   std::uint32_t* image, std::uint64_t* vertical, std::uint64_t* horizontal,
                   const std::uint32_t* previous, Isa isa)
 {
+    return reduceStrips(CaptureFormat::argb2101010, source, width, height, bytesPerRow, firstStrip,
+                        endStrip, image, vertical, horizontal, previous, isa);
+}
+
+bool reduceStrips(CaptureFormat format, const std::uint8_t* source, std::size_t width,
+                  std::size_t height, std::size_t bytesPerRow, std::size_t firstStrip,
+                  std::size_t endStrip, std::uint32_t* image, std::uint64_t* vertical,
+                  std::uint64_t* horizontal, const std::uint32_t* previous, Isa isa)
+{
     const RowKernels kernels = kernelsFor(isa);
+    const auto captureRow =
+        format == CaptureFormat::bgra8 ? kernels.captureRowBgra8 : kernels.captureRow;
     bool same = previous != nullptr;
     hashRows(
         [&](std::size_t y, std::uint8_t* flat, Columns columns, ColumnStep step) {
             std::uint32_t* row = image + y * width;
-            kernels.captureRow(source + y * bytesPerRow, width, row, flat, columns, step);
+            captureRow(source + y * bytesPerRow, width, row, flat, columns, step);
             same = same && std::memcmp(row, previous + y * width, width * sizeof *row) == 0;
             return row;
         },

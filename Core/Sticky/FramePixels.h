@@ -19,6 +19,14 @@ inline constexpr std::size_t stripCount(std::size_t height)
     return (height + band - 1) / band;
 }
 
+// How a capture word holds a pixel's colour. Both are little-endian 32-bit words and give the
+// same 17 brightness levels for the same colour: an 8-bit channel c counts as the 10-bit value
+// (c << 2) | (c >> 6), which maps 0 to 0 and 255 to 1023.
+enum class CaptureFormat {
+    argb2101010, // blue in bits 0-9, green 10-19, red 20-29
+    bgra8        // blue in bits 0-7, green 8-15, red 16-23 (X ZPixmap at depth 24 or 32)
+};
+
 // The instruction sets the row loops are built for. Each computes exactly the same values; the
 // best one the processor has is used unless a caller (a test) names one.
 enum class Isa {
@@ -33,6 +41,10 @@ Isa bestIsa();
 // packed into width × height values.
 void brightness(const std::uint8_t* source, std::size_t width, std::size_t height,
                 std::size_t bytesPerRow, std::uint32_t* out, Isa isa = bestIsa());
+// The same for captures in either format.
+void brightness(CaptureFormat format, const std::uint8_t* source, std::size_t width,
+                std::size_t height, std::size_t bytesPerRow, std::uint32_t* out,
+                Isa isa = bestIsa());
 
 // Cell hashes of a width × height image: `vertical` receives ⌈width/48⌉ × height values,
 // `horizontal` ⌈height/48⌉ × width, both band-major. Either may be null.
@@ -47,5 +59,10 @@ bool reduceStrips(const std::uint8_t* source, std::size_t width, std::size_t hei
                   std::size_t bytesPerRow, std::size_t firstStrip, std::size_t endStrip,
                   std::uint32_t* image, std::uint64_t* vertical, std::uint64_t* horizontal,
                   const std::uint32_t* previous, Isa isa = bestIsa());
+// The same for captures in either format.
+bool reduceStrips(CaptureFormat format, const std::uint8_t* source, std::size_t width,
+                  std::size_t height, std::size_t bytesPerRow, std::size_t firstStrip,
+                  std::size_t endStrip, std::uint32_t* image, std::uint64_t* vertical,
+                  std::uint64_t* horizontal, const std::uint32_t* previous, Isa isa = bestIsa());
 
 } // namespace zevrin::FramePixels

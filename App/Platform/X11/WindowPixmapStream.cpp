@@ -1,0 +1,553 @@
+#include "Platform/X11/WindowPixmapStream.h"
+
+#include <xcb/composite.h>
+#include <xcb/damage.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace zevrin {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+// A server that does not answer within this time is taken as gone.
+constexpr std::chrono::milliseconds replyBudget{2000};
+
+struct FreeDeleter
+{
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+struct Disconnect
+{
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+
+// The server broke the connection or did not answer in time: the capture ends.
+struct Lost
+{
+};
+
+// Waits for the reply to `sequence` for at most replyBudget. Null when the server answered with
+// an error.
+template <class R> Reply<R> await(xcb_connection_t* c, unsigned int sequence)
+{
+    const auto deadline = SteadyClock::now() + replyBudget;
+    xcb_flush(c);
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(c, sequence, &reply, &error) != 0) {
+            std::free(error);
+            return Reply<R>(static_cast<R*>(reply));
+        }
+        if (xcb_connection_has_error(c) != 0)
+            throw Lost();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0)
+            throw Lost();
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(left.count() + 1));
+    }
+}
+
+// Whether a checked request went through.
+bool succeeded(xcb_connection_t* c, xcb_void_cookie_t cookie)
+{
+    // A round trip first, so that the check never blocks past the budget.
+    (void)await<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus(c).sequence);
+    Reply<xcb_generic_error_t> error(xcb_request_check(c, cookie));
+    return !error;
+}
+
+// A server-side resource freed with the request of its kind.
+template <void (*Free)(xcb_connection_t*, std::uint32_t)> class ServerResource
+{
+public:
+    ServerResource() = default;
+    ServerResource(xcb_connection_t* c, std::uint32_t id) : c_(c), id_(id) {}
+    ~ServerResource() { reset(); }
+    ServerResource(ServerResource&& other) noexcept : c_(other.c_), id_(std::exchange(other.id_, 0))
+    {
+    }
+    ServerResource& operator=(ServerResource&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            c_ = other.c_;
+            id_ = std::exchange(other.id_, 0);
+        }
+        return *this;
+    }
+    std::uint32_t id() const { return id_; }
+    explicit operator bool() const { return id_ != 0; }
+    void reset()
+    {
+        if (id_ != 0 && c_ != nullptr && xcb_connection_has_error(c_) == 0)
+            Free(c_, id_);
+        id_ = 0;
+    }
+
+private:
+    xcb_connection_t* c_ = nullptr;
+    std::uint32_t id_ = 0;
+};
+
+void freePixmap(xcb_connection_t* c, std::uint32_t id)
+{
+    xcb_free_pixmap(c, id);
+}
+void destroyDamage(xcb_connection_t* c, std::uint32_t id)
+{
+    xcb_damage_destroy(c, id);
+}
+using Pixmap = ServerResource<freePixmap>;
+using Damage = ServerResource<destroyDamage>;
+
+// A System V shared-memory segment attached here and on the server, marked for removal as soon
+// as both are attached so that it cannot outlive the process.
+class ShmSegment
+{
+public:
+    ShmSegment() = default;
+    ShmSegment(xcb_connection_t* c, std::size_t bytes)
+    {
+        const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0)
+            return;
+        void* address = ::shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            ::shmctl(id, IPC_RMID, nullptr);
+            return;
+        }
+        const xcb_shm_seg_t seg = xcb_generate_id(c);
+        bool attached = false;
+        try {
+            attached =
+                succeeded(c, xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id), 0));
+        } catch (...) {
+            ::shmctl(id, IPC_RMID, nullptr);
+            ::shmdt(address);
+            throw;
+        }
+        ::shmctl(id, IPC_RMID, nullptr);
+        if (!attached) {
+            ::shmdt(address);
+            return;
+        }
+        c_ = c;
+        seg_ = seg;
+        address_ = address;
+        size_ = bytes;
+    }
+    ~ShmSegment() { reset(); }
+    ShmSegment(const ShmSegment&) = delete;
+    ShmSegment& operator=(const ShmSegment&) = delete;
+    ShmSegment(ShmSegment&& other) noexcept { *this = std::move(other); }
+    ShmSegment& operator=(ShmSegment&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            c_ = other.c_;
+            seg_ = std::exchange(other.seg_, 0);
+            address_ = std::exchange(other.address_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
+    void reset()
+    {
+        if (address_ != nullptr) {
+            if (c_ != nullptr && xcb_connection_has_error(c_) == 0)
+                xcb_shm_detach(c_, seg_);
+            ::shmdt(address_);
+        }
+        address_ = nullptr;
+        size_ = 0;
+        seg_ = 0;
+    }
+    explicit operator bool() const { return address_ != nullptr; }
+    xcb_shm_seg_t seg() const { return seg_; }
+    const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(address_); }
+    std::size_t size() const { return size_; }
+
+private:
+    xcb_connection_t* c_ = nullptr;
+    xcb_shm_seg_t seg_ = 0;
+    void* address_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
+{
+    auto reply = await<xcb_intern_atom_reply_t>(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)),
+                           name)
+               .sequence);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+struct Extents
+{
+    int left = 0;
+    int top = 0;
+};
+
+// Left and top of a four-cardinal extents property (left, right, top, bottom); zero without one.
+Extents extentsOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
+{
+    if (property == XCB_ATOM_NONE)
+        return {};
+    auto reply = await<xcb_get_property_reply_t>(
+        c, xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, 4).sequence);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 16)
+        return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const auto clamp = [](std::uint32_t v) { return static_cast<int>(std::min(v, 4096u)); };
+    return {clamp(values[0]), clamp(values[2])};
+}
+
+} // namespace
+
+// Everything of one connection. Server-side resources are declared after the connection, so
+// they are freed before it closes.
+struct WindowPixmapStream::Server
+{
+    Connection connection;
+    xcb_connection_t* c = nullptr;
+    xcb_window_t window = 0; // the client window the stream was asked for
+    xcb_window_t top = 0;    // its child of the root: the frame, or itself
+    std::uint8_t damageEvent = 0;
+    bool hasShm = false;
+    xcb_atom_t frameExtents = XCB_ATOM_NONE;
+    xcb_atom_t gtkFrameExtents = XCB_ATOM_NONE;
+
+    Damage damage;
+    Pixmap pixmap; // named after the last map or resize; none while it must be named again
+    int pixmapWidth = 0;
+    int pixmapHeight = 0;
+    int offsetX = 0; // the bounds' top-left inside the pixmap
+    int offsetY = 0;
+    ShmSegment segment;
+
+    bool mapped = false;
+    bool dirty = true; // changed since the last read (the first frame is due at once)
+    bool gone = false;
+
+    // False when this server cannot serve the capture.
+    bool open(const std::string& displayName, std::uint32_t client)
+    {
+        connection.reset(xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr));
+        c = connection.get();
+        if (xcb_connection_has_error(c) != 0)
+            return false;
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+            return false; // the words would not be BGRA in memory
+        const auto* composite = xcb_get_extension_data(c, &xcb_composite_id);
+        const auto* damageExt = xcb_get_extension_data(c, &xcb_damage_id);
+        const auto* shm = xcb_get_extension_data(c, &xcb_shm_id);
+        if (!composite || !composite->present || !damageExt || !damageExt->present)
+            return false;
+        auto compositeVersion = await<xcb_composite_query_version_reply_t>(
+            c, xcb_composite_query_version(c, 0, 4).sequence);
+        if (!compositeVersion ||
+            (compositeVersion->major_version == 0 && compositeVersion->minor_version < 2))
+            return false; // NameWindowPixmap came with 0.2
+        if (!await<xcb_damage_query_version_reply_t>(c, xcb_damage_query_version(c, 1, 1).sequence))
+            return false;
+        damageEvent = static_cast<std::uint8_t>(damageExt->first_event + XCB_DAMAGE_NOTIFY);
+        hasShm = shm && shm->present;
+        frameExtents = internAtom(c, "_NET_FRAME_EXTENTS");
+        gtkFrameExtents = internAtom(c, "_GTK_FRAME_EXTENTS");
+
+        window = client;
+        top = topLevelOf(client);
+        if (top == 0)
+            return false;
+        // Automatic redirection keeps the window's pixels off screen also without a
+        // compositor; with one, the window is redirected already and this adds nothing.
+        if (!succeeded(
+                c, xcb_composite_redirect_window_checked(c, top, XCB_COMPOSITE_REDIRECT_AUTOMATIC)))
+            return false;
+        const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, top, XCB_CW_EVENT_MASK, &structure);
+        if (top != window)
+            xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &structure);
+        damage = Damage(c, xcb_generate_id(c));
+        if (!succeeded(c, xcb_damage_create_checked(c, damage.id(), top,
+                                                    XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY)))
+            return false;
+        auto attributes =
+            await<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, top).sequence);
+        if (!attributes)
+            return false;
+        mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        return true;
+    }
+
+    // The root's child that holds the window; 0 when the window is gone.
+    xcb_window_t topLevelOf(xcb_window_t w)
+    {
+        for (int depth = 0; depth < 64; ++depth) {
+            auto tree = await<xcb_query_tree_reply_t>(c, xcb_query_tree(c, w).sequence);
+            if (!tree)
+                return 0;
+            if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+                return w;
+            w = tree->parent;
+        }
+        return 0;
+    }
+
+    void takeEvents()
+    {
+        while (auto* raw = xcb_poll_for_event(c)) {
+            Reply<xcb_generic_event_t> event(raw);
+            const std::uint8_t type = event->response_type & 0x7F;
+            if (type == damageEvent) {
+                dirty = true;
+                continue;
+            }
+            switch (type) {
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(raw);
+                if (e->window == top || e->window == window) {
+                    pixmap.reset(); // a new size has a new pixmap; moving may shift the client
+                    dirty = true;
+                }
+                break;
+            }
+            case XCB_MAP_NOTIFY: {
+                const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(raw);
+                if (e->window == top) {
+                    mapped = true;
+                    pixmap.reset();
+                    dirty = true;
+                }
+                break;
+            }
+            case XCB_UNMAP_NOTIFY: {
+                const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(raw);
+                if (e->window == top)
+                    mapped = false;
+                break;
+            }
+            case XCB_REPARENT_NOTIFY: {
+                // The window manager took the window in or let it go: its top-level changed.
+                const auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(raw);
+                if (e->window == window)
+                    gone = true;
+                break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(raw);
+                if (e->window == top || e->window == window)
+                    gone = true;
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+
+    // Names the top-level's pixmap and finds where the bounds lie in it. False while the window
+    // cannot be named (not viewable).
+    bool name()
+    {
+        Pixmap fresh(c, xcb_generate_id(c));
+        if (!succeeded(c, xcb_composite_name_window_pixmap_checked(c, top, fresh.id())))
+            return false;
+        auto geometry =
+            await<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, fresh.id()).sequence);
+        auto topGeometry = await<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, top).sequence);
+        if (!geometry || !topGeometry)
+            return false;
+        int x = topGeometry->border_width;
+        int y = topGeometry->border_width;
+        if (top != window) {
+            auto place = await<xcb_translate_coordinates_reply_t>(
+                c, xcb_translate_coordinates(c, window, top, 0, 0).sequence);
+            if (!place)
+                return false;
+            x += place->dst_x;
+            y += place->dst_y;
+        }
+        const Extents frame = extentsOf(c, window, frameExtents);
+        const Extents shadow = extentsOf(c, window, gtkFrameExtents);
+        offsetX = std::max(0, x - frame.left + shadow.left);
+        offsetY = std::max(0, y - frame.top + shadow.top);
+        pixmapWidth = geometry->width;
+        pixmapHeight = geometry->height;
+        pixmap = std::move(fresh);
+        return true;
+    }
+
+    // Reads the bounds at `size` and hands them to `onFrame`. A region that does not fit the
+    // pixmap or a read the server refuses gives no frame.
+    void read(Size size, const FrameHandler& onFrame)
+    {
+        xcb_damage_subtract(c, damage.id(), XCB_NONE, XCB_NONE);
+        if (!pixmap && !name())
+            return;
+        if (size.width <= 0 || size.height <= 0 || offsetX + size.width > pixmapWidth ||
+            offsetY + size.height > pixmapHeight)
+            return;
+        const auto w = static_cast<std::uint16_t>(size.width);
+        const auto h = static_cast<std::uint16_t>(size.height);
+        const auto x = static_cast<std::int16_t>(offsetX);
+        const auto y = static_cast<std::int16_t>(offsetY);
+        const std::size_t bytes = std::size_t{4} * w * h;
+        if (hasShm && segment.size() < bytes) {
+            segment = ShmSegment();
+            // Some room to grow, so that a window growing by a few pixels keeps its segment.
+            segment = ShmSegment(c, (bytes + bytes / 4 + 4095) / 4096 * 4096);
+            if (!segment)
+                hasShm = false; // e.g. a server on another machine: plain reads from now on
+        }
+        if (hasShm) {
+            auto reply = await<xcb_shm_get_image_reply_t>(
+                c, xcb_shm_get_image(c, pixmap.id(), x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                     segment.seg(), 0)
+                       .sequence);
+            if (!reply || (reply->depth != 24 && reply->depth != 32) || reply->size != bytes)
+                return;
+            onFrame({std::span(segment.data(), bytes), size.width, size.height, 4 * size.width,
+                     FramePixels::CaptureFormat::bgra8});
+            return;
+        }
+        auto reply = await<xcb_get_image_reply_t>(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap.id(), x, y, w, h, ~0u).sequence);
+        if (!reply || (reply->depth != 24 && reply->depth != 32))
+            return;
+        const auto length = static_cast<std::size_t>(xcb_get_image_data_length(reply.get()));
+        if (length != bytes)
+            return;
+        onFrame({std::span(xcb_get_image_data(reply.get()), length), size.width, size.height,
+                 4 * size.width, FramePixels::CaptureFormat::bgra8});
+    }
+};
+
+WindowPixmapStream::WindowPixmapStream(std::uint32_t window, int width, int height,
+                                       std::string displayName)
+    : window_(window), displayName_(std::move(displayName)), size_{width, height}
+{
+}
+
+WindowPixmapStream::~WindowPixmapStream()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake();
+    if (thread_.joinable())
+        thread_.join();
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
+void WindowPixmapStream::start(FrameHandler onFrame, StopHandler onStop)
+{
+    if (thread_.joinable())
+        return;
+    onFrame_ = std::move(onFrame);
+    onStop_ = std::move(onStop);
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    thread_ = std::thread([this] { run(); });
+}
+
+void WindowPixmapStream::resize(int width, int height)
+{
+    {
+        std::lock_guard lock(mutex_);
+        size_ = {width, height};
+    }
+    wake();
+}
+
+void WindowPixmapStream::wake()
+{
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void WindowPixmapStream::run()
+{
+    bool ended = true;
+    try {
+        Server server;
+        ended = !server.open(displayName_, window_) || !runOn(server);
+    } catch (const Lost&) {
+        ended = true;
+    }
+    if (!ended)
+        return;
+    std::unique_lock lock(mutex_);
+    if (!stopping_ && onStop_) {
+        lock.unlock();
+        onStop_();
+    }
+}
+
+bool WindowPixmapStream::runOn(Server& server)
+{
+    using namespace std::chrono;
+    const auto frameInterval = duration_cast<SteadyClock::duration>(
+        duration<double>(1.0 / WindowCapture::maxFramesPerSecond));
+    auto nextRead = SteadyClock::now();
+    for (;;) {
+        Size size;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return true;
+            size = size_;
+        }
+        server.takeEvents();
+        if (server.gone || xcb_connection_has_error(server.c) != 0)
+            return false;
+        const auto now = SteadyClock::now();
+        const bool due = server.dirty && server.mapped;
+        if (due && now >= nextRead) {
+            server.dirty = false;
+            nextRead = now + frameInterval;
+            server.read(size, onFrame_);
+            continue; // events may have queued up during the read
+        }
+        int timeout = -1;
+        if (due)
+            timeout = static_cast<int>(duration_cast<milliseconds>(nextRead - now).count()) + 1;
+        xcb_flush(server.c);
+        pollfd fds[2] = {{xcb_get_file_descriptor(server.c), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        ::poll(fds, 2, timeout);
+        if ((fds[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto got = ::read(wakeFd_, &count, sizeof count);
+            server.dirty = true; // a new size wants a frame at that size
+        }
+    }
+}
+
+} // namespace zevrin
