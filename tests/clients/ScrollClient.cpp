@@ -1,5 +1,5 @@
-// A program of its own for the X11 tests: a window that shows lines of word-like bars, as a
-// text page does, and scrolls them when told. Sticky ink leaves out windows of its own process,
+// A program of its own for the X11 tests: a window that shows lines of text, as a page does,
+// and scrolls them when told. Sticky ink leaves out windows of its own process,
 // so ink that follows scrolled content needs a window that belongs to someone else.
 //
 //   zevrin_scroll_client X Y WIDTH HEIGHT
@@ -17,31 +17,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
 constexpr int lineHeight = 20;
-constexpr int barHeight = 10;
 constexpr int margin = 12;
 
-// The bars of one line: a different, fixed pattern for every line, so that no two lines look
-// alike and content found again is found in the right place.
-std::vector<xcb_rectangle_t> lineBars(int line, int top, int width)
+// The text of one line: a different, fixed run of words for every line, so that no two lines
+// look alike and content found again is found in the right place.
+std::string lineText(int line)
 {
-    std::vector<xcb_rectangle_t> bars;
+    static const char* const words[] = {"scroll",  "ink",    "page",  "window", "follows", "the",
+                                        "content", "line",   "of",    "text",   "moves",   "with",
+                                        "every",   "stroke", "drawn", "here",   "and",     "there"};
     std::uint32_t state = static_cast<std::uint32_t>(line) * 2654435761U + 12345U;
-    int x = margin;
-    while (true) {
+    std::string text = std::to_string(line) + ":";
+    for (int word = 0; word < 12; ++word) {
         state = state * 1664525U + 1013904223U;
-        const int word = 14 + static_cast<int>((state >> 16) % 60);
-        if (x + word > width - margin)
-            break;
-        bars.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(top),
-                        static_cast<std::uint16_t>(word), static_cast<std::uint16_t>(barHeight)});
-        x += word + 8;
+        text += ' ';
+        text += words[(state >> 16) % (sizeof words / sizeof *words)];
     }
-    return bars;
+    return text;
 }
 
 void draw(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t ink, xcb_gcontext_t paper,
@@ -50,14 +46,15 @@ void draw(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t ink, xcb_gcon
     const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(width),
                               static_cast<std::uint16_t>(height)};
     xcb_poly_fill_rectangle(c, window, paper, 1, &all);
-    std::vector<xcb_rectangle_t> bars;
     const int first = scroll / lineHeight;
     for (int line = first; (line - first) * lineHeight < height + lineHeight; ++line) {
-        const int top = line * lineHeight - scroll + (lineHeight - barHeight) / 2;
-        for (const xcb_rectangle_t& bar : lineBars(line, top, width))
-            bars.push_back(bar);
+        const std::string text = lineText(line).substr(0, 255);
+        // The baseline sits 5 pixels above the line's bottom.
+        const int baseline = line * lineHeight - scroll + lineHeight - 5;
+        xcb_image_text_8(c, static_cast<std::uint8_t>(text.size()), window, ink,
+                         static_cast<std::int16_t>(margin), static_cast<std::int16_t>(baseline),
+                         text.c_str());
     }
-    xcb_poly_fill_rectangle(c, window, ink, static_cast<std::uint32_t>(bars.size()), bars.data());
     xcb_flush(c);
 }
 
@@ -103,9 +100,12 @@ int main(int argc, char** argv)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
 
+    // The server's own "fixed" font, which every X server has.
+    const xcb_font_t font = xcb_generate_id(c);
+    xcb_open_font(c, font, 5, "fixed");
     const xcb_gcontext_t ink = xcb_generate_id(c);
-    const std::uint32_t inkValues[] = {screen->black_pixel};
-    xcb_create_gc(c, ink, window, XCB_GC_FOREGROUND, inkValues);
+    const std::uint32_t inkValues[] = {screen->black_pixel, screen->white_pixel, font};
+    xcb_create_gc(c, ink, window, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT, inkValues);
     const xcb_gcontext_t paper = xcb_generate_id(c);
     const std::uint32_t paperValues[] = {screen->white_pixel};
     xcb_create_gc(c, paper, window, XCB_GC_FOREGROUND, paperValues);

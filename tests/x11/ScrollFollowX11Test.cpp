@@ -94,9 +94,9 @@ TEST(ScrollFollowX11, InkOnALineMovesWithThePageAndStaysOnItsLine)
         return !top.isNull() && top == before;
     }));
 
-    // Underline the eighth line of the page.
+    // Underline the eighth line of the page, just below its text.
     const int line = 8;
-    const double y = top.y() + line * lineHeight + lineHeight - 2 - panel.y();
+    const double y = top.y() + line * lineHeight + lineHeight - 3 - panel.y();
     auto stroke = std::make_shared<InkStroke>(RGBA(1, 0, 0, 1), 3, StrokeKind::pen, false);
     stroke->append({{top.x() + 40.0 - panel.x(), y}, 1}, 0);
     stroke->append({{top.x() + 300.0 - panel.x(), y}, 1}, 0);
