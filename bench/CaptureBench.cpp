@@ -4,15 +4,19 @@
 // - GrabWithout/toolbar: the screen without one of our windows the size of the toolbar.
 // - GrabWithout/overlay: the screen without a full-screen overlay panel of ours, the case of
 //   text grab and of every screenshot with the ink hidden: everything is composed again.
-// - TextRead: recognising a 1000 × 300 picture of screen text with a loaded engine, with the
-//   share of its words read right; TesseractCommand runs the `tesseract` command line on the
-//   same picture for comparison (its time includes loading its language data).
+// - TextRead: a text grab's reading of a 1000 × 300 picture of screen text as a user meets it
+//   (engines loaded at launch, through the reading queue and back on the main thread), with the
+//   share of its words read right; TextReadNow the recognition alone, TextReadOneWorker with a
+//   single engine; TesseractCommand runs the `tesseract` command line on the same picture for
+//   comparison (its time includes loading its language data).
 
+#include "Core/Text/OcrLayout.h"
 #include "Foundation/Localization/Language.h"
 #include "Overlay/TextReader.h"
 #include "Platform/Ocr/TextRecognizer.h"
 #include "Platform/X11/ScreenGrabber.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -25,6 +29,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace zevrin;
@@ -169,15 +174,56 @@ double wordAccuracy(const QString& read)
     return static_cast<double>(lcs.back().back()) / static_cast<double>(truth.size());
 }
 
+// One text grab's reading as the user meets it in a running app: the recogniser was loaded at
+// launch (and has read before), the picture goes to the reading queue and the text comes back
+// through the main thread's event loop.
+QString grabText(const QImage& picture)
+{
+    QString text;
+    bool done = false;
+    TextReader::read(picture, nullptr, [&](QString t, std::optional<QString>) {
+        text = std::move(t);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return text;
+}
+
 void TextRead(benchmark::State& state)
 {
     const QImage picture = samplePicture();
-    QString text = TextReader::readNow(picture, Language::en); // loads the engine
+    TextReader::warmUp();
+    QString text = grabText(picture); // the launch's warm-up and a first grab
+    for (auto _ : state)
+        text = grabText(picture);
+    state.counters["word_accuracy"] = wordAccuracy(text);
+}
+BENCHMARK(TextRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on the calling thread alone, for the recognition itself (no queue, no event loop).
+void TextReadNow(benchmark::State& state)
+{
+    const QImage picture = samplePicture();
+    QString text = TextReader::readNow(picture, Language::en); // loads the engines
     for (auto _ : state)
         text = TextReader::readNow(picture, Language::en);
     state.counters["word_accuracy"] = wordAccuracy(text);
 }
-BENCHMARK(TextRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextReadNow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One engine, as before reading was split across workers.
+void TextReadOneWorker(benchmark::State& state)
+{
+    const QImage picture = samplePicture();
+    TextRecognizer engine("eng", {}, 1);
+    std::vector<OcrLayout::Piece> pieces = engine.recognize(picture);
+    for (auto _ : state)
+        pieces = engine.recognize(picture);
+    state.counters["word_accuracy"] =
+        wordAccuracy(QString::fromStdString(OcrLayout::rebuild(pieces)));
+}
+BENCHMARK(TextReadOneWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void TextReadGerman(benchmark::State& state)
 {
@@ -187,14 +233,17 @@ void TextReadGerman(benchmark::State& state)
         text = TextReader::readNow(picture, Language::de);
     state.counters["word_accuracy"] = wordAccuracy(text);
 }
-BENCHMARK(TextReadGerman)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextReadGerman)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Loading the recogniser with all its engines, as the launch's warm-up does.
 void EngineLoad(benchmark::State& state)
 {
+    int workers = 0;
     for (auto _ : state) {
         TextRecognizer engine("eng");
-        benchmark::DoNotOptimize(engine.ready());
+        workers = engine.workers();
     }
+    state.counters["workers"] = workers;
 }
 BENCHMARK(EngineLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 

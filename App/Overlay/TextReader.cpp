@@ -72,6 +72,12 @@ QString readNow(const QImage& image, Language language)
     return QString::fromStdString(OcrLayout::rebuild(engine->recognize(image)));
 }
 
+void warmUp()
+{
+    const Language language = L10n::resolved();
+    readerQueue().async([language] { engineFor(language); });
+}
+
 void read(const QImage& image, QObject* context, Done done)
 {
     const Language language = L10n::resolved();

@@ -1,9 +1,10 @@
 #pragma once
 // Recognises the text in a picture of the screen and lays it out again as lines (OcrLayout).
 //
-// Recognition runs on the queue "net.zevrin.textreader", which owns the one engine: loading
-// the language data costs far more than reading a box of text, so the engine is loaded on
-// first use and kept until the user-interface language changes. It reads the user-interface
+// Recognition runs on the queue "net.zevrin.textreader", which owns the one recogniser (and
+// through it the engines that read lines side by side): loading the language data costs more
+// than reading a box of text, so the recogniser is loaded ahead of the first grab (`warmUp`) or
+// on first use, and kept until the user-interface language changes. It reads the user-interface
 // language first and English second (English alone when that is the language), since screen
 // text in another language than the desktop's is mostly English.
 //
@@ -28,6 +29,10 @@ using Done = std::function<void(QString text, std::optional<QString> error)>;
 // Reads `image` off the main thread and calls `done` on the main thread, unless `context` is
 // gone by then. Main thread.
 void read(const QImage& image, QObject* context, Done done);
+
+// Loads the recogniser for the user-interface language on the reading queue, so that the first
+// grab does not wait for it. Main thread; returns at once.
+void warmUp();
 
 // The signature of `read`, for the flows that take it injected.
 using Function = std::function<void(const QImage&, QObject*, Done)>;

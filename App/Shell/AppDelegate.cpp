@@ -10,6 +10,7 @@
 #include "Foundation/Preferences.h"
 #include "Library/LibraryWindow.h"
 #include "Overlay/OverlayManager.h"
+#include "Overlay/TextReader.h"
 #include "PhonePen/PhonePen.h"
 #include "Platform/Graphics/Appearance.h"
 #include "Platform/Runtime/Log.h"
@@ -221,6 +222,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
     notifications.observe(QString::fromLatin1(L10n::languageChangedNotification), this,
                           [this](const Notification&) { languageChanged(); });
+    // The text recogniser's language data takes a moment to load: load it now, off the main
+    // thread, rather than at the first text grab.
+    TextReader::warmUp();
     Log::debug("app: launched");
 }
 
@@ -472,6 +476,7 @@ void AppDelegate::languageChanged()
     QWidget* phone = phoneWindow_->window();
     if (phone == nullptr || !phone->isVisible())
         phoneWindow_->rebuild();
+    TextReader::warmUp();
     Toast::shared().show(L10n::text(QStringLiteral("Zevrin is now in English")), std::nullopt,
                          QStringLiteral("globe"), 2.2);
 }

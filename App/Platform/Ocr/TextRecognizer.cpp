@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace zevrin {
@@ -31,6 +33,24 @@ struct TextDeleter
     void operator()(char* text) const { delete[] text; }
 };
 using TextPtr = std::unique_ptr<char[], TextDeleter>;
+
+struct ApiDeleter
+{
+    void operator()(tesseract::TessBaseAPI* api) const
+    {
+        api->End();
+        delete api;
+    }
+};
+using ApiPtr = std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter>;
+
+// Loading sets some of Tesseract's process-wide variables (where its notes go, among others):
+// engines are loaded one at a time, whichever recogniser loads them.
+std::mutex& loadMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 // Otsu's threshold of a grey histogram: the level that best splits it into two classes.
 int otsuThreshold(const std::array<std::uint64_t, 256>& histogram, std::uint64_t total)
@@ -62,129 +82,90 @@ int otsuThreshold(const std::array<std::uint64_t, 256>& histogram, std::uint64_t
     return threshold;
 }
 
-// The usual height of a line of text: the median height of the runs of rows that hold ink.
-double lineHeight(const QImage& grey, int threshold)
+// The runs of rows [top, bottom) that hold more ink than the emptiest row of the picture.
+std::vector<TextRecognizer::Band> inkRuns(const QImage& grey, int threshold)
 {
-    std::vector<int> runs;
-    int run = 0;
-    for (int y = 0; y <= grey.height(); ++y) {
-        bool ink = false;
-        if (y < grey.height()) {
-            const uchar* line = grey.constScanLine(y);
-            ink = std::any_of(line, line + grey.width(), [&](uchar v) { return v <= threshold; });
-        }
-        if (ink) {
-            ++run;
-        } else {
-            if (run >= 3)
-                runs.push_back(run);
-            run = 0;
-        }
-    }
-    if (runs.empty())
-        return 0;
-    std::nth_element(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2),
-                     runs.end());
-    return runs[runs.size() / 2];
-}
-
-// Tesseract parallelises with OpenMP, whose idle threads spin: on a busy machine a reading that
-// takes a fraction of a second alone takes minutes. With dynamic adjustment on, the runtime
-// gives a parallel region only as many threads as there are idle processors (it reads the load
-// average), whatever number Tesseract asks for. The setting belongs to the calling thread, so
-// it is made on each thread that reads; the function is looked up because libgomp comes only
-// through Tesseract's own dependencies.
-void adaptOpenMpToLoad()
-{
-    thread_local bool done = false;
-    if (done)
-        return;
-    done = true;
-    using SetDynamic = void (*)(int);
-    if (void* symbol = ::dlsym(RTLD_DEFAULT, "omp_set_dynamic"))
-        reinterpret_cast<SetDynamic>(symbol)(1);
-}
-
-} // namespace
-
-void TextRecognizer::ApiDeleter::operator()(tesseract::TessBaseAPI* api) const
-{
-    api->End();
-    delete api;
-}
-
-TextRecognizer::TextRecognizer(const std::string& languages, const std::string& dataPath)
-{
-    const char* path = dataPath.empty() ? nullptr : dataPath.c_str();
-    for (const std::string& attempt : {languages, std::string("eng")}) {
-        std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter> api(new tesseract::TessBaseAPI());
-        // The engine's progress notes would otherwise go to stderr.
-        api->SetVariable("debug_file", "/dev/null");
-        if (api->Init(path, attempt.c_str(), tesseract::OEM_LSTM_ONLY) == 0) {
-            api->SetVariable("debug_file", "/dev/null");
-            api->SetPageSegMode(tesseract::PSM_AUTO);
-            api_ = std::move(api);
-            languages_ = attempt;
-            return;
-        }
-    }
-}
-
-TextRecognizer::~TextRecognizer() = default;
-
-TextRecognizer::Prepared TextRecognizer::prepare(const QImage& image)
-{
-    Prepared out;
-    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    if (grey.isNull())
-        return out;
-    std::array<std::uint64_t, 256> histogram{};
+    std::vector<int> ink(static_cast<std::size_t>(grey.height()));
     for (int y = 0; y < grey.height(); ++y) {
         const uchar* line = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            ++histogram[line[x]];
+        ink[static_cast<std::size_t>(y)] = static_cast<int>(
+            std::count_if(line, line + grey.width(), [&](uchar v) { return v <= threshold; }));
     }
-    const auto total =
-        static_cast<std::uint64_t>(grey.width()) * static_cast<std::uint64_t>(grey.height());
-    int threshold = otsuThreshold(histogram, total);
-    std::uint64_t dark = 0;
-    for (int i = 0; i <= threshold; ++i)
-        dark += histogram[static_cast<std::size_t>(i)];
-    // Text covers less of a picture than its background does: a mostly dark picture has light
-    // text, which the engine reads far better inverted.
-    if (dark * 2 > total) {
-        grey.invertPixels();
-        threshold = 254 - threshold;
+    std::vector<TextRecognizer::Band> runs;
+    if (ink.empty())
+        return runs;
+    const int floor = *std::min_element(ink.begin(), ink.end());
+    int top = -1;
+    for (int y = 0; y <= grey.height(); ++y) {
+        const bool inked = y < grey.height() && ink[static_cast<std::size_t>(y)] > floor;
+        if (inked && top < 0)
+            top = y;
+        if (!inked && top >= 0) {
+            runs.push_back({top, y});
+            top = -1;
+        }
     }
-    const double height = lineHeight(grey, threshold);
-    out.scale = height > 0 ? std::clamp(targetLineHeight / height, 1.0, maxScale) : 1.0;
-    if (out.scale > 1.0) {
-        grey = grey.scaled(static_cast<int>(std::lround(grey.width() * out.scale)),
-                           static_cast<int>(std::lround(grey.height() * out.scale)),
-                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        out.scale = static_cast<double>(grey.width()) / image.width();
-    }
-    for (int y = 0; y < grey.height(); ++y) {
-        uchar* line = grey.scanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            line[x] = line[x] <= threshold ? 0 : 255;
-    }
-    out.image = std::move(grey);
-    return out;
+    return runs;
 }
 
-std::vector<OcrLayout::Piece> TextRecognizer::recognize(const QImage& image)
+int medianHeight(const std::vector<TextRecognizer::Band>& runs)
+{
+    std::vector<int> heights;
+    heights.reserve(runs.size());
+    for (const TextRecognizer::Band& run : runs)
+        heights.push_back(run.bottom - run.top);
+    std::nth_element(heights.begin(),
+                     heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+                     heights.end());
+    return heights[heights.size() / 2];
+}
+
+// The usual height of a line of text: the median height of the runs of ink rows, leaving out
+// specks of one or two rows.
+double lineHeight(const QImage& grey, int threshold)
+{
+    std::vector<TextRecognizer::Band> runs = inkRuns(grey, threshold);
+    std::erase_if(runs, [](const TextRecognizer::Band& run) { return run.bottom - run.top < 3; });
+    return runs.empty() ? 0 : medianHeight(runs);
+}
+
+// Tesseract parallelises parts of its network with OpenMP, whose idle threads spin: on a busy
+// machine a reading that takes a fraction of a second alone takes minutes. Our workers already
+// read bands side by side, so every parallel region of the calling thread gets one thread
+// (no level of parallelism is active). The function is looked up because libgomp comes only
+// through Tesseract's own dependencies.
+void keepOpenMpToOneThread()
+{
+    using SetLevels = void (*)(int);
+    if (void* symbol = ::dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))
+        reinterpret_cast<SetLevels>(symbol)(0);
+}
+
+ApiPtr loadEngine(const std::string& languages, const std::string& dataPath)
+{
+    const char* path = dataPath.empty() ? nullptr : dataPath.c_str();
+    ApiPtr api(new tesseract::TessBaseAPI());
+    // The engine's progress notes would otherwise go to stderr.
+    api->SetVariable("debug_file", "/dev/null");
+    if (api->Init(path, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0)
+        return {};
+    api->SetVariable("debug_file", "/dev/null");
+    // The picture is already dark on light: reading each doubtful word a second time inverted
+    // only costs time.
+    api->SetVariable("tessedit_do_invert", "0");
+    // A band is one block of text lines; the layout across bands is OcrLayout's.
+    api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    return api;
+}
+
+// The pieces of one band of the prepared picture, in pixels of the original picture.
+std::vector<OcrLayout::Piece> readBand(tesseract::TessBaseAPI& api,
+                                       const TextRecognizer::Prepared& prepared,
+                                       const TextRecognizer::Band& band)
 {
     std::vector<OcrLayout::Piece> pieces;
-    if (!api_ || image.isNull() || image.width() < 2 || image.height() < 2)
-        return pieces;
-    adaptOpenMpToLoad();
-    const Prepared prepared = prepare(image);
-    if (prepared.image.isNull())
-        return pieces;
-
     const int w = prepared.image.width();
-    const int h = prepared.image.height();
+    const int h = band.bottom - band.top;
     PixPtr pix(pixCreate(w, h, 8));
     if (!pix)
         return pieces;
@@ -192,19 +173,21 @@ std::vector<OcrLayout::Piece> TextRecognizer::recognize(const QImage& image)
     const auto wpl = static_cast<std::size_t>(pixGetWpl(pix.get()));
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<std::uint8_t*>(data + static_cast<std::size_t>(y) * wpl);
-        const uchar* in = prepared.image.constScanLine(y);
+        const uchar* in = prepared.image.constScanLine(band.top + y);
         // Leptonica keeps 8-bit pixels in 32-bit words, most significant byte first.
         for (int x = 0; x < w; ++x)
             row[static_cast<std::size_t>(x) ^ 3u] = in[x];
     }
-    api_->SetImage(pix.get());
-    api_->SetSourceResolution(static_cast<int>(std::lround(96 * prepared.scale)));
-    if (api_->Recognize(nullptr) != 0) {
-        api_->Clear();
+    api.SetImage(pix.get());
+    api.SetSourceResolution(static_cast<int>(std::lround(96 * prepared.scale)));
+    if (api.Recognize(nullptr) != 0) {
+        api.Clear();
         return pieces;
     }
 
+    // Boxes come in pixels of the band; the piece is placed in the picture that was passed in.
     const double scale = prepared.scale;
+    const int offset = band.top;
     struct Run
     {
         std::string text;
@@ -216,12 +199,12 @@ std::vector<OcrLayout::Piece> TextRecognizer::recognize(const QImage& image)
     int lineBottom = 0;
     auto close = [&] {
         if (run && lineBottom > lineTop)
-            pieces.push_back({run->text, Rect(run->left / scale, lineTop / scale,
+            pieces.push_back({run->text, Rect(run->left / scale, (lineTop + offset) / scale,
                                               (run->right - run->left) / scale,
                                               (lineBottom - lineTop) / scale)});
         run.reset();
     };
-    std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (it) {
         using tesseract::RIL_TEXTLINE;
         using tesseract::RIL_WORD;
@@ -258,10 +241,11 @@ std::vector<OcrLayout::Piece> TextRecognizer::recognize(const QImage& image)
             if (!it->BoundingBox(RIL_WORD, &left, &top, &right, &bottom))
                 continue;
             const TextPtr text(it->GetUTF8Text(RIL_WORD));
-            if (!text || text[0] == '\0' || it->Confidence(RIL_WORD) < minWordConfidence)
+            if (!text || text[0] == '\0' ||
+                it->Confidence(RIL_WORD) < TextRecognizer::minWordConfidence)
                 continue;
             const double gap = left - (run ? run->right : left);
-            if (run && gap > columnGapHeights * (lineBottom - lineTop))
+            if (run && gap > TextRecognizer::columnGapHeights * (lineBottom - lineTop))
                 close();
             if (!run) {
                 run = Run{text.get(), left, right};
@@ -273,7 +257,204 @@ std::vector<OcrLayout::Piece> TextRecognizer::recognize(const QImage& image)
         } while (it->Next(RIL_WORD));
         close();
     }
-    api_->Clear();
+    api.Clear();
+    return pieces;
+}
+
+} // namespace
+
+struct TextRecognizer::Engine
+{
+    ApiPtr api;
+};
+
+// One reading handed to the workers. Each takes the next band that nobody has taken yet and
+// writes only that band's slot of `results`; `finished` counts the workers that found no band
+// left, and the caller reads the results once all have.
+struct TextRecognizer::Job
+{
+    const Prepared& prepared;
+    const std::vector<Band>& bands;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::vector<OcrLayout::Piece>> results;
+    int finished = 0; // guarded by mutex_
+};
+
+int TextRecognizer::defaultWorkers()
+{
+    const auto processors = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(processors / 2, 1, maxWorkers);
+}
+
+TextRecognizer::TextRecognizer(const std::string& languages, const std::string& dataPath,
+                               int workers)
+{
+    if (workers <= 0)
+        workers = defaultWorkers();
+    std::vector<std::unique_ptr<Engine>> engines;
+    {
+        std::lock_guard lock(loadMutex());
+        for (const std::string& attempt : {languages, std::string("eng")}) {
+            if (ApiPtr api = loadEngine(attempt, dataPath)) {
+                engines.push_back(std::make_unique<Engine>(Engine{std::move(api)}));
+                languages_ = attempt;
+                break;
+            }
+        }
+        while (!engines.empty() && static_cast<int>(engines.size()) < workers) {
+            ApiPtr api = loadEngine(languages_, dataPath);
+            if (!api)
+                break;
+            engines.push_back(std::make_unique<Engine>(Engine{std::move(api)}));
+        }
+    }
+    engines_ = static_cast<int>(engines.size());
+    threads_.reserve(engines.size());
+    for (std::unique_ptr<Engine>& engine : engines)
+        threads_.emplace_back(
+            [this, engine = std::move(engine)]() mutable { work(std::move(engine)); });
+}
+
+TextRecognizer::~TextRecognizer()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
+}
+
+void TextRecognizer::work(std::unique_ptr<Engine> engine)
+{
+    keepOpenMpToOneThread();
+    std::uint64_t seen = 0;
+    for (;;) {
+        Job* job = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_)
+                return;
+            seen = generation_;
+            job = job_;
+        }
+        for (std::size_t i = job->next++; i < job->bands.size(); i = job->next++)
+            job->results[i] = readBand(*engine->api, job->prepared, job->bands[i]);
+        {
+            std::lock_guard lock(mutex_);
+            ++job->finished;
+        }
+        done_.notify_all();
+    }
+}
+
+TextRecognizer::Prepared TextRecognizer::prepare(const QImage& image)
+{
+    Prepared out;
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return out;
+    std::array<std::uint64_t, 256> histogram{};
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            ++histogram[line[x]];
+    }
+    const auto total =
+        static_cast<std::uint64_t>(grey.width()) * static_cast<std::uint64_t>(grey.height());
+    int threshold = otsuThreshold(histogram, total);
+    std::uint64_t dark = 0;
+    for (int i = 0; i <= threshold; ++i)
+        dark += histogram[static_cast<std::size_t>(i)];
+    // Text covers less of a picture than its background does: a mostly dark picture has light
+    // text, which the engine reads far better inverted.
+    if (dark * 2 > total) {
+        grey.invertPixels();
+        threshold = 254 - threshold;
+    }
+    const double height = lineHeight(grey, threshold);
+    out.scale = height > 0 ? std::clamp(targetLineHeight / height, 1.0, maxScale) : 1.0;
+    if (out.scale > 1.0) {
+        grey = grey.scaled(static_cast<int>(std::lround(grey.width() * out.scale)),
+                           static_cast<int>(std::lround(grey.height() * out.scale)),
+                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        out.scale = static_cast<double>(grey.width()) / image.width();
+    }
+    out.image = std::move(grey);
+    out.threshold = threshold;
+    return out;
+}
+
+std::vector<TextRecognizer::Band> TextRecognizer::textBands(const QImage& grey, int threshold)
+{
+    std::vector<Band> bands = inkRuns(grey, threshold);
+    if (bands.empty())
+        return bands;
+    // Marks above or below a line, apart from it by a blank row or two, belong to that line.
+    const int lineRows = medianHeight(bands);
+    const int small = lineRows / 2;
+    for (std::size_t i = 0; i < bands.size() && bands.size() > 1;) {
+        if (bands[i].bottom - bands[i].top >= small) {
+            ++i;
+            continue;
+        }
+        const int above =
+            i > 0 ? bands[i].top - bands[i - 1].bottom : std::numeric_limits<int>::max();
+        const int below = i + 1 < bands.size() ? bands[i + 1].top - bands[i].bottom
+                                               : std::numeric_limits<int>::max();
+        if (std::min(above, below) > small) {
+            ++i;
+            continue;
+        }
+        const std::size_t into = above <= below ? i - 1 : i + 1;
+        bands[into].top = std::min(bands[into].top, bands[i].top);
+        bands[into].bottom = std::max(bands[into].bottom, bands[i].bottom);
+        bands.erase(bands.begin() + static_cast<std::ptrdiff_t>(i));
+        i = into < i ? into : i;
+    }
+    // The engine finds a line better with some paper around it: share the blank rows between
+    // neighbours.
+    const int padRows = medianHeight(bands);
+    std::vector<Band> padded = bands;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        const int top = i > 0 ? (bands[i - 1].bottom + bands[i].top) / 2 : 0;
+        const int bottom =
+            i + 1 < bands.size() ? (bands[i].bottom + bands[i + 1].top) / 2 : grey.height();
+        padded[i].top = std::max(top, bands[i].top - padRows);
+        padded[i].bottom = std::min(bottom, bands[i].bottom + padRows);
+    }
+    return padded;
+}
+
+std::vector<OcrLayout::Piece> TextRecognizer::recognize(const QImage& image)
+{
+    std::vector<OcrLayout::Piece> pieces;
+    if (!ready() || image.isNull() || image.width() < 2 || image.height() < 2)
+        return pieces;
+    const Prepared prepared = prepare(image);
+    if (prepared.image.isNull())
+        return pieces;
+    const std::vector<Band> bands = textBands(prepared.image, prepared.threshold);
+    if (bands.empty())
+        return pieces;
+
+    Job job{prepared, bands, 0, std::vector<std::vector<OcrLayout::Piece>>(bands.size()), 0};
+    {
+        std::lock_guard lock(mutex_);
+        job_ = &job;
+        ++generation_;
+    }
+    wake_.notify_all();
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return job.finished == engines_; });
+        job_ = nullptr;
+    }
+    for (std::vector<OcrLayout::Piece>& band : job.results)
+        for (OcrLayout::Piece& piece : band)
+            pieces.push_back(std::move(piece));
     return pieces;
 }
 

@@ -3,52 +3,73 @@
 //
 // Tesseract is trained on scanned print: letters some 30 pixels tall, dark on light. Screen
 // text is often 10 to 16 pixels tall and may be light on dark, so the picture is prepared
-// first: made grey, turned dark-on-light when its background is dark, scaled up until a line
+// first: made grey, turned dark-on-light when its background is dark and scaled up until a line
 // of text is about `targetLineHeight` pixels tall (the line height is measured from the rows
-// that hold ink) and binarised with Otsu's threshold.
+// that hold ink). The grey levels are kept: the engine scales every line to its own network
+// height anyway and reads anti-aliased edges better than our thresholded ones, so a larger
+// picture only costs layout time.
 //
-// What comes back are `OcrLayout::Piece`s in pixels of the picture that was passed in: one per
-// run of words of a text line, a line being split where the gap between two words is wider
-// than `columnGapHeights` line heights, as a recogniser that reads columns separately would.
+// Reading is split by lines: the rows without ink cut the picture into horizontal bands of
+// text (`textBands`), and several engines read bands side by side, each on its own thread with
+// its own engine (an engine is not thread-safe). The engine's own recognition of one band is
+// where nearly all the time goes, so the bands are the unit of parallel work; a band may hold
+// more than one line when lines touch, which only costs parallelism.
 //
-// Loading the language data takes far longer than reading a small picture, so an object is
-// meant to be kept and reused. Not thread-safe: one thread at a time per object.
+// What comes back are `OcrLayout::Piece`s in pixels of the picture that was passed in, top band
+// first: one per run of words of a text line, a line being split where the gap between two
+// words is wider than `columnGapHeights` line heights, as a recogniser that reads columns
+// separately would.
+//
+// Loading the language data takes longer than reading a small picture, so an object is meant
+// to be made once (ahead of the first reading) and reused. The constructor loads the engines on
+// the calling thread and hands each to its worker thread, which owns it from then on.
+// `recognize` is called by one thread at a time; it hands the reading to the workers and waits
+// until every worker is done with it, so the workers touch the caller's data only meanwhile.
 
 #include "Core/Text/OcrLayout.h"
 
 #include <QImage>
 
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
-
-namespace tesseract {
-class TessBaseAPI;
-}
 
 namespace zevrin {
 
 class TextRecognizer
 {
 public:
-    static constexpr double targetLineHeight = 40;
+    static constexpr double targetLineHeight = 24;
     static constexpr double maxScale = 4;
     static constexpr double columnGapHeights = 1.5;
     // Words the engine is this unsure of are noise (icons, lines, textures), not text.
     static constexpr float minWordConfidence = 20;
+    // At most this many engines read side by side (each holds its own language data).
+    static constexpr int maxWorkers = 4;
 
     // `languages` as Tesseract names them, joined by "+", the most likely first ("deu+eng").
     // An empty `dataPath` takes Tesseract's own search path. When the data of one language is
-    // missing, English alone is loaded.
-    explicit TextRecognizer(const std::string& languages, const std::string& dataPath = {});
+    // missing, English alone is loaded. `workers` engines read side by side; 0 takes
+    // `defaultWorkers()`.
+    explicit TextRecognizer(const std::string& languages, const std::string& dataPath = {},
+                            int workers = 0);
     ~TextRecognizer();
     TextRecognizer(const TextRecognizer&) = delete;
     TextRecognizer& operator=(const TextRecognizer&) = delete;
 
     // Whether an engine could be loaded at all.
-    bool ready() const { return api_ != nullptr; }
+    bool ready() const { return engines_ > 0; }
     // The languages actually loaded.
     const std::string& languages() const { return languages_; }
+    // The engines that read side by side.
+    int workers() const { return engines_; }
+
+    // Half the processors, between 1 and `maxWorkers`.
+    static int defaultWorkers();
 
     // The text pieces in `image`; none when nothing was recognised or no engine is loaded.
     std::vector<OcrLayout::Piece> recognize(const QImage& image);
@@ -56,18 +77,44 @@ public:
     // The picture as the engine sees it, with the scale that was applied.
     struct Prepared
     {
-        QImage image; // Grayscale8, black text on white
+        QImage image; // Grayscale8, dark text on a light background
         double scale = 1;
+        int threshold = 127; // grey levels at or below it are ink
     };
     static Prepared prepare(const QImage& image);
 
-private:
-    struct ApiDeleter
+    // Rows [top, bottom) of a picture that hold whole lines of text.
+    struct Band
     {
-        void operator()(tesseract::TessBaseAPI* api) const;
+        int top = 0;
+        int bottom = 0;
+        friend bool operator==(const Band&, const Band&) = default;
     };
-    std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter> api_;
+    // The bands of text of a grey picture, top to bottom, without overlap. Rows hold ink when
+    // they have more ink pixels (levels at or below `threshold`) than the emptiest row, so
+    // that a frame or a rule running down the whole picture does not join every line. A short
+    // run of ink rows close to a line (the dots of "i", accents, underscores) joins that line.
+    // Each band reaches half way into the blank rows around it, at most a line height.
+    static std::vector<Band> textBands(const QImage& grey, int threshold);
+
+private:
+    struct Engine;
+    struct Job;
+    // The loop of one worker thread, which owns `engine` from here on.
+    void work(std::unique_ptr<Engine> engine);
+
+    // Set in the constructor, read-only afterwards.
     std::string languages_;
+    int engines_ = 0;
+
+    // Guards everything below; the worker threads wait on `wake_`, the caller on `done_`.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    Job* job_ = nullptr; // the reading in progress, owned by the caller of `recognize`
+    std::uint64_t generation_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
 };
 
 } // namespace zevrin
