@@ -15,10 +15,18 @@ namespace zevrin::TextReader {
 
 namespace {
 
-SerialQueue& readerQueue()
+struct ReaderQueue
 {
-    static SerialQueue queue("net.zevrin.textreader");
-    return queue;
+    std::unique_ptr<SerialQueue> queue;
+    bool shutDown = false;
+};
+
+ReaderQueue& readerQueue()
+{
+    static ReaderQueue reader;
+    if (!reader.queue && !reader.shutDown)
+        reader.queue = std::make_unique<SerialQueue>("net.zevrin.textreader");
+    return reader;
 }
 
 // The engine of the calling thread for `language`, loaded on first use and replaced when the
@@ -75,7 +83,16 @@ QString readNow(const QImage& image, Language language)
 void warmUp()
 {
     const Language language = L10n::resolved();
-    readerQueue().async([language] { engineFor(language); });
+    if (SerialQueue* queue = readerQueue().queue.get())
+        queue->async([language] { engineFor(language); });
+}
+
+void shutDown()
+{
+    ReaderQueue& reader = readerQueue();
+    reader.shutDown = true;
+    // Joins the queue's thread, whose engines go with it.
+    reader.queue.reset();
 }
 
 void read(const QImage& image, QObject* context, Done done)
@@ -83,7 +100,15 @@ void read(const QImage& image, QObject* context, Done done)
     const Language language = L10n::resolved();
     QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
-    readerQueue().async([image, language, guard, hadContext, done = std::move(done)] {
+    SerialQueue* queue = readerQueue().queue.get();
+    if (!queue) {
+        Dispatch::main(nullptr, [guard, hadContext, done = std::move(done)] {
+            if (!hadContext || guard)
+                done({}, L10n::text(QStringLiteral("The text recogniser isn't available.")));
+        });
+        return;
+    }
+    queue->async([image, language, guard, hadContext, done = std::move(done)] {
         std::optional<QString> error;
         QString text;
         if (TextRecognizer* engine = engineFor(language))

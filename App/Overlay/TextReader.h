@@ -34,6 +34,11 @@ void read(const QImage& image, QObject* context, Done done);
 // grab does not wait for it. Main thread; returns at once.
 void warmUp();
 
+// Ends the reading queue before the process exits: a load or a reading still running is waited
+// for and the engines are let go while the libraries they use still exist (at exit they may
+// already be torn down). Later readings fail as unavailable. Main thread.
+void shutDown();
+
 // The signature of `read`, for the flows that take it injected.
 using Function = std::function<void(const QImage&, QObject*, Done)>;
 

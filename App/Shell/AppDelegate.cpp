@@ -230,6 +230,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::applicationWillTerminate()
 {
+    TextReader::shutDown();
     if (shortcuts_)
         HotkeyCenter::shared().unregisterAll();
     UserDefaults::standard().synchronize();

@@ -27,8 +27,8 @@
 #include <gtest/gtest.h>
 
 using namespace zevrin;
-using zevrin::testing::Look;
 using zevrin::test::LoopbackHttpServer;
+using zevrin::testing::Look;
 using Problem = FeedbackWindowController::Problem;
 
 namespace {
