@@ -1,5 +1,7 @@
 #include "Platform/X11/ScreenGrabber.h"
 
+#include "Platform/X11/ShmSegment.h"
+
 #include "Platform/Runtime/Log.h"
 
 #include <QPainter>
@@ -119,83 +121,6 @@ void freePicture(xcb_connection_t* c, std::uint32_t id)
 }
 using Pixmap = ServerResource<freePixmap>;
 using Picture = ServerResource<freePicture>;
-
-// A System V shared-memory segment attached to this process and to the server. Marked for
-// removal as soon as both are attached, so it cannot outlive the process.
-class ShmSegment
-{
-public:
-    ShmSegment() = default;
-    ShmSegment(xcb_connection_t* c, std::size_t bytes, ScreenGrabber::Deadline deadline)
-    {
-        const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id < 0)
-            return;
-        void* address = ::shmat(id, nullptr, 0);
-        if (address == reinterpret_cast<void*>(-1)) {
-            ::shmctl(id, IPC_RMID, nullptr);
-            return;
-        }
-        const xcb_shm_seg_t seg = xcb_generate_id(c);
-        const xcb_void_cookie_t cookie =
-            xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id), 0);
-        // A round trip proves the attach before the segment is marked for removal.
-        const xcb_get_input_focus_cookie_t sync = xcb_get_input_focus(c);
-        Reply<xcb_get_input_focus_reply_t> done;
-        try {
-            done = await<xcb_get_input_focus_reply_t>(c, sync.sequence, deadline);
-        } catch (...) {
-            ::shmctl(id, IPC_RMID, nullptr);
-            ::shmdt(address);
-            throw;
-        }
-        Reply<xcb_generic_error_t> error(xcb_request_check(c, cookie));
-        ::shmctl(id, IPC_RMID, nullptr);
-        if (error) {
-            ::shmdt(address);
-            return;
-        }
-        c_ = c;
-        seg_ = seg;
-        address_ = address;
-        size_ = bytes;
-    }
-    ~ShmSegment() { reset(); }
-    ShmSegment(const ShmSegment&) = delete;
-    ShmSegment& operator=(const ShmSegment&) = delete;
-    ShmSegment(ShmSegment&& other) noexcept { *this = std::move(other); }
-    ShmSegment& operator=(ShmSegment&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            c_ = other.c_;
-            seg_ = std::exchange(other.seg_, 0);
-            address_ = std::exchange(other.address_, nullptr);
-            size_ = std::exchange(other.size_, 0);
-        }
-        return *this;
-    }
-    void reset()
-    {
-        if (address_ != nullptr) {
-            if (c_ != nullptr && xcb_connection_has_error(c_) == 0)
-                xcb_shm_detach(c_, seg_);
-            ::shmdt(address_);
-        }
-        address_ = nullptr;
-        size_ = 0;
-        seg_ = 0;
-    }
-    xcb_shm_seg_t seg() const { return seg_; }
-    const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(address_); }
-    std::size_t size() const { return size_; }
-
-private:
-    xcb_connection_t* c_ = nullptr;
-    xcb_shm_seg_t seg_ = 0;
-    void* address_ = nullptr;
-    std::size_t size_ = 0;
-};
 
 QRect toQRect(std::int16_t x, std::int16_t y, std::uint16_t w, std::uint16_t h)
 {
@@ -363,7 +288,12 @@ struct ScreenGrabber::Server
         segment = ShmSegment();
         // Rounded up so that a slightly larger picture next time reuses the segment.
         const std::size_t rounded = (bytes + (1u << 20) - 1) & ~((std::size_t{1} << 20) - 1);
-        segment = ShmSegment(c, rounded, deadline);
+        segment = ShmSegment(c, rounded, [c = c, deadline](xcb_void_cookie_t attach) {
+            // A round trip proves the attach before the segment is marked for removal.
+            const xcb_get_input_focus_cookie_t sync = xcb_get_input_focus(c);
+            await<xcb_get_input_focus_reply_t>(c, sync.sequence, deadline);
+            return !Reply<xcb_generic_error_t>(xcb_request_check(c, attach));
+        });
         if (segment.size() == 0)
             hasShm = false; // e.g. a remote server: plain reads from now on
     }

@@ -1,5 +1,7 @@
 #include "Platform/X11/WindowPixmapStream.h"
 
+#include "Platform/X11/ShmSegment.h"
+
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/shm.h>
@@ -121,80 +123,6 @@ void destroyDamage(xcb_connection_t* c, std::uint32_t id)
 }
 using Pixmap = ServerResource<freePixmap>;
 using Damage = ServerResource<destroyDamage>;
-
-// A System V shared-memory segment attached here and on the server, marked for removal as soon
-// as both are attached so that it cannot outlive the process.
-class ShmSegment
-{
-public:
-    ShmSegment() = default;
-    ShmSegment(xcb_connection_t* c, std::size_t bytes)
-    {
-        const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id < 0)
-            return;
-        void* address = ::shmat(id, nullptr, 0);
-        if (address == reinterpret_cast<void*>(-1)) {
-            ::shmctl(id, IPC_RMID, nullptr);
-            return;
-        }
-        const xcb_shm_seg_t seg = xcb_generate_id(c);
-        bool attached = false;
-        try {
-            attached =
-                succeeded(c, xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id), 0));
-        } catch (...) {
-            ::shmctl(id, IPC_RMID, nullptr);
-            ::shmdt(address);
-            throw;
-        }
-        ::shmctl(id, IPC_RMID, nullptr);
-        if (!attached) {
-            ::shmdt(address);
-            return;
-        }
-        c_ = c;
-        seg_ = seg;
-        address_ = address;
-        size_ = bytes;
-    }
-    ~ShmSegment() { reset(); }
-    ShmSegment(const ShmSegment&) = delete;
-    ShmSegment& operator=(const ShmSegment&) = delete;
-    ShmSegment(ShmSegment&& other) noexcept { *this = std::move(other); }
-    ShmSegment& operator=(ShmSegment&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            c_ = other.c_;
-            seg_ = std::exchange(other.seg_, 0);
-            address_ = std::exchange(other.address_, nullptr);
-            size_ = std::exchange(other.size_, 0);
-        }
-        return *this;
-    }
-    void reset()
-    {
-        if (address_ != nullptr) {
-            if (c_ != nullptr && xcb_connection_has_error(c_) == 0)
-                xcb_shm_detach(c_, seg_);
-            ::shmdt(address_);
-        }
-        address_ = nullptr;
-        size_ = 0;
-        seg_ = 0;
-    }
-    explicit operator bool() const { return address_ != nullptr; }
-    xcb_shm_seg_t seg() const { return seg_; }
-    const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(address_); }
-    std::size_t size() const { return size_; }
-
-private:
-    xcb_connection_t* c_ = nullptr;
-    xcb_shm_seg_t seg_ = 0;
-    void* address_ = nullptr;
-    std::size_t size_ = 0;
-};
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
 {
@@ -420,7 +348,9 @@ struct WindowPixmapStream::Server
         if (hasShm && segment.size() < bytes) {
             segment = ShmSegment();
             // Some room to grow, so that a window growing by a few pixels keeps its segment.
-            segment = ShmSegment(c, (bytes + bytes / 4 + 4095) / 4096 * 4096);
+            segment =
+                ShmSegment(c, (bytes + bytes / 4 + 4095) / 4096 * 4096,
+                           [c = c](xcb_void_cookie_t attach) { return succeeded(c, attach); });
             if (!segment)
                 hasShm = false; // e.g. a server on another machine: plain reads from now on
         }
