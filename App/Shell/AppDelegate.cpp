@@ -48,6 +48,7 @@ namespace zevrin {
 namespace {
 
 constexpr double tourDelaySeconds = 1.2;
+constexpr double recognizerWarmUpDelaySeconds = 3;
 constexpr int pingIntervalSeconds = 3600;
 
 } // namespace
@@ -222,9 +223,11 @@ void AppDelegate::applicationDidFinishLaunching()
 
     notifications.observe(QString::fromLatin1(L10n::languageChangedNotification), this,
                           [this](const Notification&) { languageChanged(); });
-    // The text recogniser's language data takes a moment to load: load it now, off the main
-    // thread, rather than at the first text grab.
-    TextReader::warmUp();
+    // The text recogniser's language data takes a moment to load: load it off the main thread
+    // rather than at the first text grab, once the launch has settled (a quit waits for a load
+    // in progress, and a launch is when a quit is most likely to come right away).
+    QTimer::singleShot(static_cast<int>(recognizerWarmUpDelaySeconds * 1000), this,
+                       [] { TextReader::warmUp(); });
     Log::debug("app: launched");
 }
 
