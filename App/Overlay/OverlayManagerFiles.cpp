@@ -268,7 +268,7 @@ void OverlayManager::saveDrawing()
     auto parkOffset = [self](const DrawingItem& item) {
         Q_ASSERT(Dispatch::isMainThread());
         if (!self || self->sticky() == nullptr)
-            return Point(0, 0);
+            return Point{0, 0};
         return self->sticky()->parkOffset(item);
     };
 
@@ -279,20 +279,20 @@ void OverlayManager::saveDrawing()
         for (const TextItemPtr& item : canvas->texts()) {
             const Point offset = parkOffset(item);
             texts.emplace_back(item->text.toStdString(),
-                               Point(item->origin.x - offset.x, item->origin.y - offset.y),
+                               Point{item->origin.x - offset.x, item->origin.y - offset.y},
                                item->color, item->fontSize,
                                dynamic_cast<const StepItem*>(item.get()) != nullptr);
         }
         std::vector<DrawingFile::Stroke> strokes;
         for (const InkStrokePtr& stroke : canvas->strokes()) {
             const Point offset = parkOffset(stroke);
-            if (offset == Point(0, 0)) {
+            if (offset == Point{0, 0}) {
                 strokes.emplace_back(*stroke);
                 continue;
             }
             std::vector<InkPoint> points = stroke->points();
             for (InkPoint& p : points)
-                p.location = Point(p.location.x - offset.x, p.location.y - offset.y);
+                p.location = Point{p.location.x - offset.x, p.location.y - offset.y};
             strokes.emplace_back(InkStroke(*stroke, std::move(points)));
         }
         pages.emplace_back(space.fromQt(QRectF(entry.panel->geometry())), std::move(strokes),
@@ -421,13 +421,13 @@ bool OverlayManager::openDrawing(const QString& path)
             strokes.push_back(stroke.makeStroke(scale));
         std::vector<TextItemPtr> texts;
         for (const DrawingFile::Text& text : page.texts) {
-            const Point origin(text.x * scale, text.y * scale);
+            const Point origin{text.x * scale, text.y * scale};
             const QString content = QString::fromStdString(text.text);
             const std::optional<long long> number =
                 text.step ? DrawingFiles::stepNumber(content) : std::nullopt;
             if (number) {
                 const double d = text.size * scale;
-                auto step = std::make_shared<StepItem>(0, Point(origin.x + d / 2, origin.y + d / 2),
+                auto step = std::make_shared<StepItem>(0, Point{origin.x + d / 2, origin.y + d / 2},
                                                        text.rgba(), d);
                 step->text = QString::number(*number);
                 texts.push_back(std::move(step));

@@ -68,7 +68,7 @@ void OverlayManager::remoteInput(const RemoteInput& input, std::uint32_t display
             c->show();
         post();
     }
-    const Point p(input.x * w, input.y * h);
+    const Point p{input.x * w, input.y * h};
     PenTool& pen = canvas->tools().pen;
 
     switch (input.tool) {

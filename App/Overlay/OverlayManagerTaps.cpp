@@ -58,7 +58,7 @@ void OverlayManager::grabDragTo(QPoint global)
     if (canvas == nullptr)
         return;
     CanvasPointerEvent event;
-    event.location = canvas->localPoint(QPointF(global)).value_or(Point(0, 0));
+    event.location = canvas->localPoint(QPointF(global)).value_or(Point{0, 0});
     event.time = now();
     canvas->tools().rightGrab.rightMouseDragged(event);
 }
@@ -70,7 +70,7 @@ void OverlayManager::grabReleaseAt(QPoint global)
     if (canvas == nullptr)
         return;
     CanvasPointerEvent event;
-    event.location = canvas->localPoint(QPointF(global)).value_or(Point(0, 0));
+    event.location = canvas->localPoint(QPointF(global)).value_or(Point{0, 0});
     event.time = now();
     canvas->tools().rightGrab.rightMouseUp(event);
 }

@@ -70,9 +70,9 @@ public:
         const zevrin::ItemIdentity id = zevrin::identityOf(item);
         for (const auto& p : parked) {
             if (!p.owner_before(id) && !id.owner_before(p))
-                return Point(parkDistance, parkDistance);
+                return Point{parkDistance, parkDistance};
         }
-        return Point(0, 0);
+        return Point{0, 0};
     }
 };
 
@@ -139,8 +139,8 @@ TEST_F(OverlayManagerFiles, SavedInkOpensAgainOnItsDisplays)
 {
     InkStrokePtr first = strokeAt({100, 100});
     canvas(1).add(first);
-    canvas(2).addText(std::make_shared<TextItem>("Hello", Point(50, 60), RGBA(0, 0, 1, 1), 24));
-    canvas(2).addText(std::make_shared<StepItem>(3, Point(200, 200), RGBA(0, 1, 0, 1), 30));
+    canvas(2).addText(std::make_shared<TextItem>("Hello", Point{50, 60}, RGBA(0, 0, 1, 1), 24));
+    canvas(2).addText(std::make_shared<StepItem>(3, Point{200, 200}, RGBA(0, 1, 0, 1), 30));
     overlay->setDrawMode(true);
 
     saveAs(QStringLiteral("both.zevrin"));
@@ -174,7 +174,7 @@ TEST_F(OverlayManagerFiles, SavedInkOpensAgainOnItsDisplays)
     EXPECT_EQ(DrawingFile::Stroke(*canvas(1).strokes()[0]), DrawingFile::Stroke(*first));
     ASSERT_EQ(canvas(2).texts().size(), 2u);
     EXPECT_EQ(canvas(2).texts()[0]->text, QStringLiteral("Hello"));
-    EXPECT_EQ(canvas(2).texts()[0]->origin, Point(50, 60));
+    EXPECT_EQ(canvas(2).texts()[0]->origin, (Point{50, 60}));
     EXPECT_EQ(canvas(2).texts()[0]->fontSize, 24);
     const auto* step = dynamic_cast<const StepItem*>(canvas(2).texts()[1].get());
     ASSERT_NE(step, nullptr);
@@ -263,7 +263,7 @@ TEST_F(OverlayManagerFiles, ParkedItemsAreSavedWhereTheyBelongAndStayParked)
     overlay->setSticky(std::move(sticky));
     const double d = zevrin::StickyInkServices::parkDistance;
     InkStrokePtr parked = strokeAt({100 + d, 100 + d});
-    auto text = std::make_shared<TextItem>("note", Point(40 + d, 50 + d), RGBA(0, 0, 0, 1), 18);
+    auto text = std::make_shared<TextItem>("note", Point{40 + d, 50 + d}, RGBA(0, 0, 0, 1), 18);
     canvas(1).add(parked);
     canvas(1).addText(text);
     engine.parked = {zevrin::ItemIdentity(parked), zevrin::ItemIdentity(text)};
@@ -275,7 +275,7 @@ TEST_F(OverlayManagerFiles, ParkedItemsAreSavedWhereTheyBelongAndStayParked)
     EXPECT_EQ(file.pages[0].strokes[0].points[1], 100);
     EXPECT_EQ(file.pages[0].texts[0].x, 40);
     EXPECT_EQ(file.pages[0].texts[0].y, 50);
-    EXPECT_EQ(parked->points()[0].location, Point(100 + d, 100 + d));
+    EXPECT_EQ(parked->points()[0].location, (Point{100 + d, 100 + d}));
 }
 
 TEST_F(OverlayManagerFiles, AFileThatCannotBeReadKeepsTheDrawingOnScreen)
@@ -333,7 +333,7 @@ TEST_F(OverlayManagerFiles, PagesFindTheirDisplayAndShrinkToFitIt)
 
     auto page = [](Rect frame, double at) {
         auto s = strokeAt({at, at}, 8);
-        DrawingFile::Text text("T", Point(at, at), RGBA(0, 0, 0, 1), 40, false);
+        DrawingFile::Text text("T", Point{at, at}, RGBA(0, 0, 0, 1), 40, false);
         return DrawingFile::Page(frame, {DrawingFile::Stroke(*s)}, {text});
     };
     // A 2880 x 1800 page of a display that is gone, a page matching display 1 exactly and a
@@ -345,7 +345,7 @@ TEST_F(OverlayManagerFiles, PagesFindTheirDisplayAndShrinkToFitIt)
 
     // Display 1 (1440 x 900 at the top-left of the primary) got its own page at scale 1.
     ASSERT_EQ(canvas(1).strokes().size(), 1u);
-    EXPECT_EQ(canvas(1).strokes()[0]->points()[0].location, Point(100, 100));
+    EXPECT_EQ(canvas(1).strokes()[0]->points()[0].location, (Point{100, 100}));
     EXPECT_EQ(canvas(1).strokes()[0]->width, 8);
     // The others went to the display under the pointer: the big page is shrunk to fit it
     // (1920 / 2880 = 2/3), the frameless one is kept as it is.
@@ -353,7 +353,7 @@ TEST_F(OverlayManagerFiles, PagesFindTheirDisplayAndShrinkToFitIt)
     EXPECT_NEAR(canvas(2).strokes()[0]->points()[0].location.x, 200.0 * 2 / 3, 1e-9);
     EXPECT_NEAR(canvas(2).strokes()[0]->width, 8.0 * 2 / 3, 1e-9);
     EXPECT_NEAR(canvas(2).texts()[0]->fontSize, 40.0 * 2 / 3, 1e-9);
-    EXPECT_EQ(canvas(2).strokes()[1]->points()[0].location, Point(50, 50));
+    EXPECT_EQ(canvas(2).strokes()[1]->points()[0].location, (Point{50, 50}));
     EXPECT_EQ(canvas(2).texts()[1]->fontSize, 40);
 }
 
@@ -389,7 +389,7 @@ TEST_F(OverlayManagerFiles, StepTextsBecomeBadgesOnlyWhenTheyAreWholeNumbers)
                           {"9223372036854775807", true, "9223372036854775807"}};
     std::vector<DrawingFile::Text> texts;
     for (const Case& c : cases)
-        texts.emplace_back(c.text, Point(10, 10), RGBA(1, 0, 0, 1), 30, true);
+        texts.emplace_back(c.text, Point{10, 10}, RGBA(1, 0, 0, 1), 30, true);
     writeFile(path(QStringLiteral("steps.zevrin")),
               DrawingFile({DrawingFile::Page(Rect(0, 0, 1920, 1080), {}, texts)}).encoded());
     ASSERT_TRUE(overlay->openDrawing(path(QStringLiteral("steps.zevrin"))));
@@ -399,7 +399,7 @@ TEST_F(OverlayManagerFiles, StepTextsBecomeBadgesOnlyWhenTheyAreWholeNumbers)
         const TextItem& item = *canvas(1).texts()[i];
         EXPECT_EQ(dynamic_cast<const StepItem*>(&item) != nullptr, cases[i].badge);
         EXPECT_EQ(item.text, QString::fromUtf8(cases[i].shown));
-        EXPECT_EQ(item.origin, Point(10, 10));
+        EXPECT_EQ(item.origin, (Point{10, 10}));
     }
 }
 

@@ -72,8 +72,8 @@ TEST_F(OverlayManagerRemote, APenStrokeBecomesOneUndoStepOnItsDisplay)
     ASSERT_EQ(canvas(1).strokes().size(), 1u);
     EXPECT_TRUE(canvas(2).strokes().empty());
     const InkStroke& s = *canvas(1).strokes()[0];
-    EXPECT_EQ(s.points().front().location, zevrin::Point(960, 540));
-    EXPECT_EQ(s.points().back().location, zevrin::Point(1152, 648));
+    EXPECT_EQ(s.points().front().location, (zevrin::Point{960, 540}));
+    EXPECT_EQ(s.points().back().location, (zevrin::Point{1152, 648}));
     EXPECT_EQ(s.kind, zevrin::StrokeKind::pen);
     EXPECT_EQ(s.color, RGBA(0, 0, 1, 1));
     EXPECT_EQ(s.width, 4);
@@ -129,7 +129,7 @@ TEST_F(OverlayManagerRemote, AMoveWithoutDownDrawsAndAnotherDisplayEndsTheStroke
     EXPECT_TRUE(canvas(2).tools().pen.remoteStroke());
     overlay->remoteInput(event(Phase::up, 0.6, 0.5), 2);
     EXPECT_EQ(canvas(2).strokes().size(), 1u);
-    EXPECT_EQ(canvas(2).strokes()[0]->points().front().location, zevrin::Point(400, 300));
+    EXPECT_EQ(canvas(2).strokes()[0]->points().front().location, (zevrin::Point{400, 300}));
     EXPECT_EQ(undoSteps(), 2);
 }
 
