@@ -13,16 +13,24 @@
 #include <QTabletEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zevrin {
 
 namespace {
 
-QRect dirtyArea(const Rect& r)
+// Ink read from a file or a peer can hold points no pixel can show (NaN, 1e300); their area
+// would not fit an int, so such ink repaints the whole canvas instead.
+QRect dirtyArea(const Rect& r, const QRect& whole)
 {
     if (r.isNull() || r.isEmpty())
         return QRect();
     const Rect i = r.integral();
+    constexpr double limit = 1 << 30;
+    for (const double v : {i.minX(), i.minY(), i.maxX(), i.maxY()}) {
+        if (!(std::abs(v) < limit))
+            return whole;
+    }
     return QRect(static_cast<int>(i.minX()), static_cast<int>(i.minY()),
                  static_cast<int>(i.width()), static_cast<int>(i.height()));
 }
@@ -53,7 +61,7 @@ InkCanvasView::~InkCanvasView()
 
 void InkCanvasView::markDirty(const Rect& r)
 {
-    const QRect area = dirtyArea(r);
+    const QRect area = dirtyArea(r, rect());
     if (!area.isEmpty())
         update(area);
 }

@@ -158,7 +158,8 @@ TEST_F(SettingsSections, ChipsReadAndWriteTheirSettings)
     kind.set(7);
     EXPECT_EQ(Preferences::recorderChoice(settings()).kind, RecorderChoice::Kind::screen);
 
-    const auto& board = std::get<SettingsRow::Chips>(rows("Board").front().control);
+    const std::vector<SettingsRow> boardRows = rows("Board");
+    const auto& board = std::get<SettingsRow::Chips>(boardRows.front().control);
     board.set(3);
     EXPECT_EQ(overlay->boardPattern(), 3);
     EXPECT_EQ(board.get(), 3);
