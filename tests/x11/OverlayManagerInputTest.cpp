@@ -87,12 +87,12 @@ TEST_F(OverlayManagerInput, ARightClickOnInkGrabsItAndTheDragMovesItInOneUndoSte
     fakeMotion(QPoint(470, 461));
     rightButton(XCB_BUTTON_RELEASE);
     ASSERT_TRUE(
-        waitFor([&] { return stroke->points().front().location == zevrin::Point(420, 460); }));
+        waitFor([&] { return stroke->points().front().location == zevrin::Point{420, 460}; }));
     EXPECT_EQ(foreign.buttonPresses(3), 0);
 
     ASSERT_TRUE(waitFor([&] { return overlay.history.canUndo(); }));
     overlay.undo();
-    EXPECT_EQ(stroke->points().front().location, zevrin::Point(400, 400));
+    EXPECT_EQ(stroke->points().front().location, (zevrin::Point{400, 400}));
     EXPECT_FALSE(overlay.history.canUndo());
 }
 

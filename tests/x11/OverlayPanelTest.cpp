@@ -450,7 +450,8 @@ const ShownCase shownCases[] = {
          dragThrough({{1300, 300}, {1360, 300}, {1420, 300}, {1480, 300}});
          dragThrough({{300, 300}, {360, 300}, {420, 300}, {480, 300}});
          ASSERT_TRUE(syncWithServer());
-         for (const auto& [number, entry] : overlay.entries()) {
+         for (const auto& item : overlay.entries()) {
+             const auto& entry = item.second;
              EXPECT_TRUE(waitFor([&] { return entry.canvas->strokes().size() == 1; }))
                  << "display at x " << entry.panel->geometry().x() << " has "
                  << entry.canvas->strokes().size() << " strokes";
@@ -518,7 +519,9 @@ TEST_P(OverlayPanelOnScreen, ShowsOnlyWhatIsPainted)
         row.act(overlay);
         if (HasFatalFailure())
             return;
-        for (const auto& [at, colour] : row.inked) {
+        for (const auto& ink : row.inked) {
+            const QPoint at = ink.first;
+            const QColor colour = ink.second;
             EXPECT_TRUE(waitFor([&] {
                 return near(screenArea(QRect(at, QSize(1, 1))).pixelColor(0, 0), colour, 8);
             })) << "at "
