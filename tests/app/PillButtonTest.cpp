@@ -91,6 +91,7 @@ TEST(PillButton, ActionRunsOnlyForAClickThatEndsInside)
     QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(10, 10));
     button.setEnabled(false);
     EXPECT_FALSE(button.isPressed());
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(10, 10));
 }
 
 TEST(PillButton, TitleAndAccessibleName)

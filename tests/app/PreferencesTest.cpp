@@ -258,6 +258,8 @@ TEST_F(Preferences, WebcamSizeIsAnyStoredNumber)
         {"180", 180.0},          {"150.5", 150.5},       {"\"180\"", std::nullopt},
         {"1e999", std::nullopt}, {"true", std::nullopt},
     };
+    // What an earlier test left unsaved would otherwise win over the hand-written file.
+    ASSERT_TRUE(Prefs::d().synchronize());
     for (const auto& c : cases) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(Prefs::d().path()).absolutePath()));
         // Written beside it and renamed over it, as every writer of settings does: a file

@@ -87,15 +87,22 @@ TEST(RecordedWindows, MarksWindowsByIdentifierAndSharingType)
     EXPECT_EQ(RecordedWindows::sharingType(&toolbar), SharingType::none);
     EXPECT_EQ(RecordedWindows::windowIdentifier(&plain), QString());
 
+    // Among this test's windows; windows an earlier test left open (shared panels) count too.
     const auto p = idOf(panel), t = idOf(toolbar), q = idOf(plain);
-    EXPECT_EQ(RecordedWindows::recordedWindowIds(), std::vector<std::uint32_t>{p});
-    EXPECT_EQ(RecordedWindows::unsharedWindowIds(), std::vector<std::uint32_t>{t});
-    auto own = RecordedWindows::ownWindowIds();
-    for (auto id : {p, t, q})
-        EXPECT_NE(std::find(own.begin(), own.end(), id), own.end());
+    const auto mine = [&](const std::vector<std::uint32_t>& ids) {
+        std::vector<std::uint32_t> found;
+        for (auto id : {p, t, q}) {
+            if (std::find(ids.begin(), ids.end(), id) != ids.end())
+                found.push_back(id);
+        }
+        return found;
+    };
+    EXPECT_EQ(mine(RecordedWindows::recordedWindowIds()), std::vector<std::uint32_t>{p});
+    EXPECT_EQ(mine(RecordedWindows::unsharedWindowIds()), std::vector<std::uint32_t>{t});
+    EXPECT_EQ(mine(RecordedWindows::ownWindowIds()), (std::vector<std::uint32_t>{p, t, q}));
 
     RecordedWindows::setSharingType(&toolbar, SharingType::readOnly);
-    EXPECT_TRUE(RecordedWindows::unsharedWindowIds().empty());
+    EXPECT_TRUE(mine(RecordedWindows::unsharedWindowIds()).empty());
 }
 
 TEST(FloatingWindow, MakesAnOverrideRedirectTranslucentWindowAtALevel)

@@ -25,6 +25,25 @@ bool insideTestDesktop()
     return desktop && display && *desktop && std::strcmp(desktop, display) == 0;
 }
 
+// Qt keeps which mouse buttons are down for the whole application; a test that presses without
+// releasing would leave the tests after it in the same run (shuffled, say) with a button held,
+// which for instance keeps disappearing ink waiting. Such a test fails the run.
+class HeldButtonsCheck : public ::testing::EmptyTestEventListener
+{
+public:
+    bool failed = false;
+
+private:
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton || failed)
+            return;
+        failed = true;
+        std::fprintf(stderr, "%s.%s ended with a mouse button still pressed; release it.\n",
+                     test.test_suite_name(), test.name());
+    }
+};
+
 } // namespace
 
 zevrin::test::NeedsTestDesktop::NeedsTestDesktop()
@@ -55,5 +74,8 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", qPrintable(home.filePath("config")), 1);
     setenv("XDG_DATA_HOME", qPrintable(home.filePath("data")), 1);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    auto* heldButtons = new HeldButtonsCheck; // the listener list owns it
+    ::testing::UnitTest::GetInstance()->listeners().Append(heldButtons);
+    const int result = RUN_ALL_TESTS();
+    return result != 0 || heldButtons->failed ? 1 : 0;
 }

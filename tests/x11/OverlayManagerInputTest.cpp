@@ -86,8 +86,9 @@ TEST_F(OverlayManagerInput, ARightClickOnInkGrabsItAndTheDragMovesItInOneUndoSte
     fakeMotion(QPoint(460, 430));
     fakeMotion(QPoint(470, 461));
     rightButton(XCB_BUTTON_RELEASE);
-    ASSERT_TRUE(
-        waitFor([&] { return stroke->points().front().location == zevrin::Point{420, 460}; }));
+    ASSERT_TRUE(waitFor([&] {
+        return stroke->points().front().location == zevrin::Point{420, 460};
+    }));
     EXPECT_EQ(foreign.buttonPresses(3), 0);
 
     ASSERT_TRUE(waitFor([&] { return overlay.history.canUndo(); }));
