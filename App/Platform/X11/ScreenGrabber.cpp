@@ -1,5 +1,6 @@
 #include "Platform/X11/ScreenGrabber.h"
 
+#include "Platform/X11/OwnConnection.h"
 #include "Platform/X11/ShmSegment.h"
 
 #include "Platform/Runtime/Log.h"
@@ -31,17 +32,8 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-struct FreeDeleter
-{
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
-struct Disconnect
-{
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+using X11::Connection;
+using X11::Reply;
 
 // The server did not answer in time; unwinds the grab, which then drops the connection.
 struct TimedOut : std::exception
@@ -54,73 +46,20 @@ struct Refused : std::exception
     const char* what() const noexcept override { return "X server refused the request"; }
 };
 
-// Waits for the reply to `sequence` until `deadline`, reading the socket without blocking past
-// it. Gives null when the server answered with an error.
+// Waits for the reply to `sequence` until `deadline`. Null when the server answered with an
+// error.
 template <class R>
 Reply<R> await(xcb_connection_t* c, unsigned int sequence, ScreenGrabber::Deadline deadline)
 {
-    xcb_flush(c);
-    for (;;) {
-        void* reply = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(c, sequence, &reply, &error) != 0) {
-            std::free(error);
-            return Reply<R>(static_cast<R*>(reply));
-        }
-        if (xcb_connection_has_error(c) != 0)
-            throw Refused();
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-        if (left.count() <= 0)
-            throw TimedOut();
-        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-        ::poll(&fd, 1, static_cast<int>(std::min<long long>(left.count() + 1, 1000)));
-    }
+    return X11::awaitReply<R, Refused, TimedOut>(c, sequence, deadline);
 }
 
-// A server-side resource freed with the request that matches its kind.
-template <void (*Free)(xcb_connection_t*, std::uint32_t)> class ServerResource
-{
-public:
-    ServerResource() = default;
-    ServerResource(xcb_connection_t* c, std::uint32_t id) : c_(c), id_(id) {}
-    ~ServerResource() { reset(); }
-    ServerResource(ServerResource&& other) noexcept : c_(other.c_), id_(std::exchange(other.id_, 0))
-    {
-    }
-    ServerResource& operator=(ServerResource&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            c_ = other.c_;
-            id_ = std::exchange(other.id_, 0);
-        }
-        return *this;
-    }
-    std::uint32_t id() const { return id_; }
-    explicit operator bool() const { return id_ != 0; }
-    void reset()
-    {
-        if (id_ != 0 && c_ != nullptr)
-            Free(c_, id_);
-        id_ = 0;
-    }
-
-private:
-    xcb_connection_t* c_ = nullptr;
-    std::uint32_t id_ = 0;
-};
-
-void freePixmap(xcb_connection_t* c, std::uint32_t id)
-{
-    xcb_free_pixmap(c, id);
-}
 void freePicture(xcb_connection_t* c, std::uint32_t id)
 {
     xcb_render_free_picture(c, id);
 }
-using Pixmap = ServerResource<freePixmap>;
-using Picture = ServerResource<freePicture>;
+using X11::Pixmap;
+using Picture = X11::ServerResource<freePicture>;
 
 QRect toQRect(std::int16_t x, std::int16_t y, std::uint16_t w, std::uint16_t h)
 {

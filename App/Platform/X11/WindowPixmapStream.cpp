@@ -1,5 +1,6 @@
 #include "Platform/X11/WindowPixmapStream.h"
 
+#include "Platform/X11/OwnConnection.h"
 #include "Platform/X11/ShmSegment.h"
 
 #include <xcb/composite.h>
@@ -30,17 +31,8 @@ using SteadyClock = std::chrono::steady_clock;
 // A server that does not answer within this time is taken as gone.
 constexpr std::chrono::milliseconds replyBudget{2000};
 
-struct FreeDeleter
-{
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
-struct Disconnect
-{
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+using X11::Connection;
+using X11::Reply;
 
 // The server broke the connection or did not answer in time: the capture ends.
 struct Lost
@@ -51,24 +43,7 @@ struct Lost
 // an error.
 template <class R> Reply<R> await(xcb_connection_t* c, unsigned int sequence)
 {
-    const auto deadline = SteadyClock::now() + replyBudget;
-    xcb_flush(c);
-    for (;;) {
-        void* reply = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(c, sequence, &reply, &error) != 0) {
-            std::free(error);
-            return Reply<R>(static_cast<R*>(reply));
-        }
-        if (xcb_connection_has_error(c) != 0)
-            throw Lost();
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-        if (left.count() <= 0)
-            throw Lost();
-        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-        ::poll(&fd, 1, static_cast<int>(left.count() + 1));
-    }
+    return X11::awaitReply<R, Lost, Lost>(c, sequence, SteadyClock::now() + replyBudget);
 }
 
 // Whether a checked request went through.
@@ -80,49 +55,12 @@ bool succeeded(xcb_connection_t* c, xcb_void_cookie_t cookie)
     return !error;
 }
 
-// A server-side resource freed with the request of its kind.
-template <void (*Free)(xcb_connection_t*, std::uint32_t)> class ServerResource
-{
-public:
-    ServerResource() = default;
-    ServerResource(xcb_connection_t* c, std::uint32_t id) : c_(c), id_(id) {}
-    ~ServerResource() { reset(); }
-    ServerResource(ServerResource&& other) noexcept : c_(other.c_), id_(std::exchange(other.id_, 0))
-    {
-    }
-    ServerResource& operator=(ServerResource&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            c_ = other.c_;
-            id_ = std::exchange(other.id_, 0);
-        }
-        return *this;
-    }
-    std::uint32_t id() const { return id_; }
-    explicit operator bool() const { return id_ != 0; }
-    void reset()
-    {
-        if (id_ != 0 && c_ != nullptr && xcb_connection_has_error(c_) == 0)
-            Free(c_, id_);
-        id_ = 0;
-    }
-
-private:
-    xcb_connection_t* c_ = nullptr;
-    std::uint32_t id_ = 0;
-};
-
-void freePixmap(xcb_connection_t* c, std::uint32_t id)
-{
-    xcb_free_pixmap(c, id);
-}
 void destroyDamage(xcb_connection_t* c, std::uint32_t id)
 {
     xcb_damage_destroy(c, id);
 }
-using Pixmap = ServerResource<freePixmap>;
-using Damage = ServerResource<destroyDamage>;
+using X11::Pixmap;
+using Damage = X11::ServerResource<destroyDamage>;
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
 {
