@@ -20,6 +20,26 @@ void expectCrop(const CropRect& actual, const CropRect& expected, const std::str
     EXPECT_EQ(actual.shape, expected.shape) << what;
 }
 
+// A drag of the edges named by their first letters (left, top, right, bottom).
+struct Drag
+{
+    const char* what;
+    std::string_view edges;
+    double dx;
+    double dy;
+    CropRect expected;
+};
+
+void expectDrag(const CropRect& start, const Drag& d, std::optional<double> ratio, int width,
+                int height)
+{
+    const auto has = [&d](char edge) { return d.edges.find(edge) != std::string_view::npos; };
+    const CropRect moved =
+        start.dragged(has('l'), has('t'), has('r'), has('b'), d.dx, d.dy, ratio, width, height);
+    expectCrop(moved, d.expected, d.what);
+    EXPECT_EQ(moved.checkInvariants(width, height), "") << d.what;
+}
+
 } // namespace
 
 TEST(CropRect, WholeAndShapes)
@@ -193,41 +213,16 @@ TEST(CropRect, DraggingFreeEdges)
     const CropRect start{0.2, 0.2, 0.5, 0.5};
     const double minW = 64.0 / 1920;
     const double minH = 64.0 / 1080;
-    struct Case
-    {
-        const char* what;
-        bool left, top, right, bottom;
-        double dx, dy;
-        CropRect expected;
+    const Drag drags[] = {
+        {"left edge stops at 0", "l", -0.5, 0, {0, 0.2, 0.7, 0.5}},
+        {"left edge stops minW before the right", "l", 0.9, 0, {0.7 - minW, 0.2, minW, 0.5}},
+        {"right edge stops at 1", "r", 0.6, 0.3, {0.2, 0.2, 0.8, 0.5}},
+        {"bottom edge stops minH below the top", "b", 0, -0.9, {0.2, 0.2, 0.5, minH}},
+        {"top-left corner", "lt", 0.1, -0.1, {0.3, 0.1, 0.4, 0.6}},
+        {"no flag moves nothing", "", 0.3, 0.3, start},
     };
-    const Case cases[] = {
-        {"left edge stops at 0", true, false, false, false, -0.5, 0, {0, 0.2, 0.7, 0.5}},
-        {"left edge stops minW before the right",
-         true,
-         false,
-         false,
-         false,
-         0.9,
-         0,
-         {0.7 - minW, 0.2, minW, 0.5}},
-        {"right edge stops at 1", false, false, true, false, 0.6, 0.3, {0.2, 0.2, 0.8, 0.5}},
-        {"bottom edge stops minH below the top",
-         false,
-         false,
-         false,
-         true,
-         0,
-         -0.9,
-         {0.2, 0.2, 0.5, minH}},
-        {"top-left corner", true, true, false, false, 0.1, -0.1, {0.3, 0.1, 0.4, 0.6}},
-        {"no flag moves nothing", false, false, false, false, 0.3, 0.3, start},
-    };
-    for (const Case& c : cases) {
-        const CropRect moved =
-            start.dragged(c.left, c.top, c.right, c.bottom, c.dx, c.dy, std::nullopt, 1920, 1080);
-        expectCrop(moved, c.expected, c.what);
-        EXPECT_EQ(moved.checkInvariants(1920, 1080), "") << c.what;
-    }
+    for (const Drag& drag : drags)
+        expectDrag(start, drag, std::nullopt, 1920, 1080);
 }
 
 TEST(CropRect, DraggingWithARatio)
@@ -235,61 +230,35 @@ TEST(CropRect, DraggingWithARatio)
     const double r = 16.0 / 9;
     // In a square picture, 16:9 in fractions is k = 16/9 as well.
     const CropRect start{0.2, 0.2, 0.4, 0.225, Shape::wide};
-    struct Case
-    {
-        const char* what;
-        bool left, top, right, bottom;
-        double dx, dy;
-        CropRect expected;
-    };
-    const Case cases[] = {
+    const Drag drags[] = {
         {"corner follows the larger vertical move",
-         false,
-         false,
-         true,
-         true,
+         "rb",
          0.01,
          0.1,
          {0.2, 0.2, 0.325 * r, 0.325, Shape::wide}},
         {"corner follows the larger horizontal move",
-         false,
-         false,
-         true,
-         true,
+         "rb",
          0.2,
          0.01,
          {0.2, 0.2, 0.6, 0.6 / r, Shape::wide}},
         {"left handle keeps the right edge and the vertical centre",
-         true,
-         false,
-         false,
-         false,
+         "l",
          -0.2,
          0,
          {0, 0.3125 - 0.6 / r / 2, 0.6, 0.6 / r, Shape::wide}},
         {"top handle keeps the horizontal centre",
-         false,
-         true,
-         false,
-         false,
+         "t",
          0.5,
          -0.1,
          {0.4 - 0.325 * r / 2, 0.1, 0.325 * r, 0.325, Shape::wide}},
         {"too wide from the height is cut to the full width",
-         false,
-         false,
-         false,
-         true,
+         "b",
          0,
          0.6,
          {0, 0.2, 1, 1 / r, Shape::wide}},
     };
-    for (const Case& c : cases) {
-        const CropRect moved =
-            start.dragged(c.left, c.top, c.right, c.bottom, c.dx, c.dy, r, 1000, 1000);
-        expectCrop(moved, c.expected, c.what);
-        EXPECT_EQ(moved.checkInvariants(1000, 1000), "") << c.what;
-    }
+    for (const Drag& drag : drags)
+        expectDrag(start, drag, r, 1000, 1000);
 
     // Shrinking below the ratio's minimum box gives that box.
     const auto m = CropRect::minSize(r, 1000, 1000);
