@@ -23,6 +23,7 @@
 namespace zevrin {
 
 struct SpeedSegment;
+struct Caption;
 
 template <TimedPiece T> class PieceTrack
 {
@@ -44,7 +45,7 @@ public:
     const T& operator[](size_t i) const { return segments_[i]; }
 
     // The first span containing t, both ends included.
-    std::optional<size_t> index(double t) const;
+    std::optional<size_t> index(double t) const { return containing(t); }
 
     // Adds a span built by make(start, end) around t in the free room there; nothing when t is
     // inside a span or the room is shorter than the kind's minimum.
@@ -85,6 +86,11 @@ public:
     // Blur rows: every span containing t (both ends included), in row order.
     std::vector<T> active(double t) const requires std::same_as<T, BlurSegment>;
 
+    // Caption rows: the caption showing at t, which excludes its end, so that one caption
+    // gives way to the next where they touch.
+    std::optional<size_t> index(double t) const requires std::same_as<T, Caption>;
+    std::optional<T> active(double t) const requires std::same_as<T, Caption>;
+
     // Speed rows.
     std::optional<size_t> add(double t, double speed) requires std::same_as<T, SpeedSegment>
     {
@@ -93,6 +99,7 @@ public:
     void setSpeed(size_t i, double speed) requires std::same_as<T, SpeedSegment>;
 
 private:
+    std::optional<size_t> containing(double t) const;
     // The free room around t: (end of the last span ending at or before t, start of the first
     // span starting at or after t).
     std::pair<double, double> gap(double t) const;
@@ -142,7 +149,7 @@ PieceTrack<T>::PieceTrack(double duration, const std::vector<T>& segments)
     }
 }
 
-template <TimedPiece T> std::optional<size_t> PieceTrack<T>::index(double t) const
+template <TimedPiece T> std::optional<size_t> PieceTrack<T>::containing(double t) const
 {
     for (size_t i = 0; i < segments_.size(); ++i) {
         if (contains(segments_[i], t)) {
@@ -171,7 +178,7 @@ template <TimedPiece T> template <class Make>
 requires std::invocable<Make, double, double> std::optional<size_t> PieceTrack<T>::add(double t,
                                                                                        Make make)
 {
-    if (!std::isfinite(t) || duration_ < minLength || t < 0 || t > duration_ || index(t)) {
+    if (!std::isfinite(t) || duration_ < minLength || t < 0 || t > duration_ || containing(t)) {
         return std::nullopt;
     }
     const auto [lo, hi] = gap(t);
@@ -327,6 +334,24 @@ std::vector<T> PieceTrack<T>::active(double t) const requires std::same_as<T, Bl
         }
     }
     return out;
+}
+
+template <TimedPiece T>
+std::optional<size_t> PieceTrack<T>::index(double t) const requires std::same_as<T, Caption>
+{
+    for (size_t i = 0; i < segments_.size(); ++i) {
+        if (segments_[i].start <= t && t < segments_[i].end) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+template <TimedPiece T>
+std::optional<T> PieceTrack<T>::active(double t) const requires std::same_as<T, Caption>
+{
+    const auto i = index(t);
+    return i ? std::optional<T>(segments_[*i]) : std::nullopt;
 }
 
 template <TimedPiece T>
