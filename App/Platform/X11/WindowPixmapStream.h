@@ -14,10 +14,11 @@
 //
 // A window that is mapped again (restored, or back from another desktop) gets a new pixmap that
 // holds only its background, or what lay under it, until its program has painted it. Such a
-// frame is blank, not new content, so after every map the stream reads nothing until the
-// program has drawn into its window: a second Damage object, created on the client window once
-// the map is done, reports the first drawing after it. A program that never draws is read
-// anyway paintWaitSeconds after the map.
+// frame is blank, not new content, so after a map, and after any exposure of the client window,
+// the stream reads nothing until the program has answered: a second Damage object on the
+// client window reports each drawing, and once the drawing that follows the last exposure
+// covers half of the exposed area the wait ends. A program that never draws is read anyway
+// paintWaitSeconds after the wait began.
 //
 // Which part of the pixmap is read: the window's bounds as the window list reports them (client
 // area grown by the frame extents, shrunk by the shadow a program draws itself), at the width
