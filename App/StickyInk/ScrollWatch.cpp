@@ -1,11 +1,13 @@
 #include "StickyInk/ScrollWatch.h"
 
+#include "Core/Sticky/ScrollFollow.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/X11/WindowPixmapStream.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -41,7 +43,7 @@ void ScrollWatch::setWatched(std::set<WindowIdentity> windows)
     requestSync();
 }
 
-void ScrollWatch::deliver(const WindowIdentity& window, ContentFrame frame, int scale)
+void ScrollWatch::deliver(const WindowIdentity& window, ContentFrame frame, double scale)
 {
     if (!watched_.contains(window))
         return;
@@ -60,7 +62,7 @@ WindowStream* ScrollWatch::stream(const WindowIdentity& window) const
 
 // --- Scale and size ---
 
-int ScrollWatch::scale(Rect global, const std::vector<Screen>& screens)
+double ScrollWatch::scale(Rect global, const std::vector<Screen>& screens)
 {
     if (screens.empty())
         return 2;
@@ -77,25 +79,30 @@ int ScrollWatch::scale(Rect global, const std::vector<Screen>& screens)
             bestArea = area;
         }
     }
-    return std::max(1, static_cast<int>(screens[best].scale));
+    const double k = screens[best].scale;
+    return std::isfinite(k) && k > 0 ? k : 1.0;
 }
 
-int ScrollWatch::scale(Rect global)
+std::vector<ScrollWatch::Screen> ScrollWatch::screens()
 {
     std::vector<Screen> screens;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect g = screen->geometry();
         screens.push_back({Rect(g.x(), g.y(), g.width(), g.height()), screen->devicePixelRatio()});
     }
-    return scale(global, screens);
+    return screens;
 }
 
-StreamSize ScrollWatch::captureSize(Rect bounds, int k)
+double ScrollWatch::scale(Rect global)
 {
-    const auto whole = [](double points) {
-        return static_cast<int>(std::min(std::trunc(points), 1e6));
-    };
-    return {whole(bounds.width()) * k, whole(bounds.height()) * k, k};
+    return scale(global, screens());
+}
+
+StreamSize ScrollWatch::captureSize(Rect bounds, double k)
+{
+    const Size pixels = ScrollFollow::captureSize(bounds.size, k);
+    const auto whole = [](double v) { return static_cast<int>(std::clamp(v, 0.0, 1e6)); };
+    return {whole(pixels.width), whole(pixels.height), k};
 }
 
 // --- Syncing the streams with the watched set ---
@@ -137,7 +144,7 @@ void ScrollWatch::sync()
             const StickyWindow* shown = windows.find(window);
             if (!shown)
                 continue; // off screen: a later check asks again
-            const int k = scale(shown->bounds);
+            const double k = scale(shown->bounds);
             const StreamSize size = captureSize(shown->bounds, k);
             if (size.w <= 0 || size.h <= 0)
                 continue;
@@ -147,7 +154,7 @@ void ScrollWatch::sync()
             const std::uint64_t generation = nextGeneration_++;
             auto stream = std::make_unique<WindowStream>(
                 std::move(capture), size, clock_,
-                [this, window](ContentFrame frame, int scale) {
+                [this, window](ContentFrame frame, double scale) {
                     Dispatch::main(&context_, [this, window, frame = std::move(frame), scale] {
                         deliver(window, frame, scale);
                     });
@@ -201,7 +208,7 @@ void ScrollWatch::check()
         const StickyWindow* shown = windows.find(window);
         if (!shown)
             continue;
-        const int k = scale(shown->bounds);
+        const double k = scale(shown->bounds);
         const StreamSize size = captureSize(shown->bounds, k);
         if (size.w > 0 && size.h > 0 && size != running.stream->size())
             running.stream->resize(size);

@@ -46,7 +46,7 @@ public:
     struct Latest
     {
         ContentFrame f;
-        int k = 1;
+        double k = 1;
         int serial = 0;
     };
 
@@ -73,7 +73,8 @@ public:
     static StreamFactory x11Streams();
 
     // Receives every delivered frame.
-    std::function<void(const WindowIdentity& window, const ContentFrame& frame, int scale)> onFrame;
+    std::function<void(const WindowIdentity& window, const ContentFrame& frame, double scale)>
+        onFrame;
 
     const std::set<WindowIdentity>& watched() const { return watched_; }
     // Starts watching new windows and stops watching those no longer in the set.
@@ -85,15 +86,19 @@ public:
 
     // A stream's frame arriving on the main thread: numbered, kept as the window's latest and
     // handed on; frames of windows no longer watched are dropped.
-    void deliver(const WindowIdentity& window, ContentFrame frame, int scale);
+    void deliver(const WindowIdentity& window, ContentFrame frame, double scale);
 
     // Pixels per point of the display that shows most of a global rectangle: the first of
-    // `screens` unless a later one shows strictly more of it; 2 without any display.
-    static int scale(Rect global, const std::vector<Screen>& screens);
+    // `screens` unless a later one shows strictly more of it; 2 without any display. A
+    // fractional ratio stays fractional: the X server holds the window in device pixels, and
+    // its bounds in points are those pixels divided by the full ratio.
+    static double scale(Rect global, const std::vector<Screen>& screens);
     // The same over the application's displays.
-    static int scale(Rect global);
+    static double scale(Rect global);
+    // The application's displays.
+    static std::vector<Screen> screens();
     // The capture size of a window with these global bounds at scale k.
-    static StreamSize captureSize(Rect bounds, int k);
+    static StreamSize captureSize(Rect bounds, double k);
 
     // --- Reading the state (tests) ---
     bool syncing() const { return syncing_; }

@@ -90,7 +90,7 @@ StickyInk::StickyInk(OverlayManager& overlay, std::unique_ptr<WindowSource> wind
       me_(static_cast<std::int32_t>(::getpid()))
 {
     watch_.onFrame = [self = QPointer<StickyInk>(this)](const WindowIdentity& window,
-                                                        const ContentFrame& frame, int scale) {
+                                                        const ContentFrame& frame, double scale) {
         if (self)
             self->received(window, frame, scale);
     };
@@ -218,7 +218,7 @@ std::optional<double> StickyInk::movedAt(const WindowIdentity& window) const
     return it == movedAt_.end() ? std::nullopt : std::optional<double>(it->second);
 }
 
-void StickyInk::setScale(const WindowIdentity& window, int pixelsPerPoint)
+void StickyInk::setScale(const WindowIdentity& window, double pixelsPerPoint)
 {
     scale_[window] = pixelsPerPoint;
 }

@@ -118,7 +118,7 @@ public:
 
     // --- Scroll following's entries ---
     // Pixels per point of the window's latest capture; needed to place a scrolled region.
-    void setScale(const WindowIdentity& window, int pixelsPerPoint);
+    void setScale(const WindowIdentity& window, double pixelsPerPoint);
     // The scrolled region (and the uncovered strips, which win) an item belongs to, in pixels
     // of a capture of `captureSize`; the item is shown only inside it, clipped to it.
     void setRegion(const DrawingItem& item, std::optional<Rect> view, std::optional<Rect> clear,
@@ -167,7 +167,7 @@ private:
     // --- Scroll following (StickyInkFollow.cpp) ---
     enum class Certainty { unsure, certain };
     // A frame of a watched window, on the main thread.
-    void received(const WindowIdentity& window, const ContentFrame& frame, int scale);
+    void received(const WindowIdentity& window, const ContentFrame& frame, double scale);
     // Learns signatures of anchors that have none from their window's latest settled frame.
     void learnNew(const WindowSnapshot& windows);
     // Checks the content under items that came back through undo.
@@ -176,15 +176,15 @@ private:
     void settlePending();
     // The item's centre in pixels of a capture of `window` at `scale`; none when the item, its
     // canvas or the canvas's window is gone, or the item has no bounds.
-    std::optional<Point> centerPx(const Entry& entry, const Win& window, int scale) const;
+    std::optional<Point> centerPx(const Entry& entry, const Win& window, double scale) const;
     // The content signature at `position` (capture pixels), within the item's region when that
     // applies to the frame.
     std::optional<ContentSig> learn(const Entry& entry, const ContentFrame& frame,
                                     Point position) const;
-    void relearn(Entry& entry, const ContentFrame& frame, const Win& window, int scale,
+    void relearn(Entry& entry, const ContentFrame& frame, const Win& window, double scale,
                  Certainty certainty);
     // Moves the item by capture pixels, repainting where it was and where it is.
-    void moveItem(Entry& entry, const DrawingItem& item, int dx, int dy, int scale);
+    void moveItem(Entry& entry, const DrawingItem& item, int dx, int dy, double scale);
 
     OverlayManager& overlay_;
     Clock& clock_;
@@ -194,7 +194,7 @@ private:
     std::uint64_t tickHandle_ = 0;
     ScrollWatch watch_;
     const std::int32_t me_;
-    std::map<WindowIdentity, int> scale_;
+    std::map<WindowIdentity, double> scale_;
     std::map<WindowIdentity, double> movedAt_;
     ScrollFollow follow_;
     int hiddenCount_ = 0;

@@ -71,14 +71,14 @@ std::optional<Rect> viewFor(const StickyAnchor& a, const ContentFrame& frame)
     return regionOf(a).applies(frame.w, frame.h) ? a.view : std::nullopt;
 }
 
-bool fitsWindow(const StickyWindow& window, const ContentFrame& frame, int scale)
+bool fitsWindow(const StickyWindow& window, const ContentFrame& frame, double scale)
 {
     return ScrollFollow::fits(window.bounds.size, scale, frame.w, frame.h);
 }
 
 } // namespace
 
-std::optional<Point> StickyInk::centerPx(const Entry& entry, const Win& window, int scale) const
+std::optional<Point> StickyInk::centerPx(const Entry& entry, const Win& window, double scale) const
 {
     const std::optional<DrawingItem> item = entry.lock();
     if (!item || !entry.canvas)
@@ -108,7 +108,7 @@ std::optional<ContentSig> StickyInk::learn(const Entry& entry, const ContentFram
     return StickyContent::sig(frame, at->x, at->y, view);
 }
 
-void StickyInk::relearn(Entry& entry, const ContentFrame& frame, const Win& window, int scale,
+void StickyInk::relearn(Entry& entry, const ContentFrame& frame, const Win& window, double scale,
                         Certainty certainty)
 {
     const std::optional<Point> position = centerPx(entry, window, scale);
@@ -125,7 +125,7 @@ void StickyInk::relearn(Entry& entry, const ContentFrame& frame, const Win& wind
     a.sigStale = false;
 }
 
-void StickyInk::moveItem(Entry& entry, const DrawingItem& item, int dx, int dy, int scale)
+void StickyInk::moveItem(Entry& entry, const DrawingItem& item, int dx, int dy, double scale)
 {
     const double px = double(dx) / scale;
     const double py = double(dy) / scale;
@@ -140,7 +140,7 @@ void StickyInk::moveItem(Entry& entry, const DrawingItem& item, int dx, int dy, 
     });
 }
 
-void StickyInk::received(const WindowIdentity& window, const ContentFrame& frame, int scale)
+void StickyInk::received(const WindowIdentity& window, const ContentFrame& frame, double scale)
 {
     if (scale <= 0)
         return;

@@ -36,7 +36,7 @@ void WindowStream::start()
 void WindowStream::resize(StreamSize size)
 {
     {
-        std::lock_guard lock(lock_);
+        MutexLock lock(lock_);
         size_ = size;
     }
     capture_->resize(size.w, size.h);
@@ -45,7 +45,7 @@ void WindowStream::resize(StreamSize size)
 
 StreamSize WindowStream::size() const
 {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     return size_;
 }
 
@@ -58,7 +58,7 @@ void WindowStream::handle(const CapturedPixels& pixels)
 {
     StreamSize size;
     {
-        std::lock_guard lock(lock_);
+        MutexLock lock(lock_);
         size = size_;
     }
     // A frame of another size (the window is being resized) waits for the new size; the
@@ -107,16 +107,16 @@ void WindowStream::handle(const CapturedPixels& pixels)
     if (!small) {
         int changes = 0;
         {
-            std::lock_guard lock(lock_);
+            MutexLock lock(lock_);
             changes = ++changes_;
             last_ = std::move(frame);
             lastPx_ = std::move(image);
         }
-        const int scale = size.k;
+        const double scale = size.k;
         queue_->after(settleSeconds, [this, changes, scale] { settle(changes, scale); });
     } else {
         // A small change keeps the wait running but brings the waiting frame up to date.
-        std::lock_guard lock(lock_);
+        MutexLock lock(lock_);
         if (last_) {
             last_ = std::move(frame);
             lastPx_ = std::move(image);
@@ -124,12 +124,12 @@ void WindowStream::handle(const CapturedPixels& pixels)
     }
 }
 
-void WindowStream::settle(int changes, int scale)
+void WindowStream::settle(int changes, double scale)
 {
     std::optional<ContentFrame> frame;
     Image px;
     {
-        std::lock_guard lock(lock_);
+        MutexLock lock(lock_);
         if (changes_ != changes || !last_ || !lastPx_)
             return; // a later change restarted the wait, or the frame was taken
         frame = std::exchange(last_, std::nullopt);

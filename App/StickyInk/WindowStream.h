@@ -16,28 +16,30 @@
 //
 // Threads: the constructor, start(), resize(), size() and the destructor belong to the watcher
 // (the main thread). `size`, `changes`, `last` and `lastPx` cross threads and live under
-// `lock_`; `prev` and the image buffers belong to the queue. `deliver` and `stopped` run on the
-// queue or the capture's thread, never on the main thread.
+// `lock_`; `prev` and the image buffers belong to the queue. `deliver` runs on the queue;
+// `stopped` on the capture's thread, or on the main thread when the capture failed (a frame
+// that could not be handled ends the capture, not the application).
 
 #include "Core/Sticky/ContentFrame.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/SerialQueue.h"
+#include "Platform/Runtime/ThreadAnnotations.h"
 #include "Platform/X11/WindowCapture.h"
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace zevrin {
 
-// A capture size: width and height in pixels, and pixels per point.
+// A capture size: width and height in pixels, and pixels per point (1.5 on a desktop scaled by
+// one and a half).
 struct StreamSize
 {
     int w = 0;
     int h = 0;
-    int k = 1;
+    double k = 1;
 
     friend bool operator==(const StreamSize&, const StreamSize&) = default;
 };
@@ -50,7 +52,7 @@ public:
     // 1600 × 1200 pixels, 7 ms for 2880 × 1800.
     static constexpr long long splitPixels = 4'000'000;
 
-    using Deliver = std::function<void(ContentFrame frame, int scale)>;
+    using Deliver = std::function<void(ContentFrame frame, double scale)>;
     using Stopped = std::function<void()>;
 
     WindowStream(std::unique_ptr<WindowCapture> capture, StreamSize size, Clock& clock,
@@ -70,7 +72,7 @@ public:
 
 private:
     void handle(const CapturedPixels& pixels);
-    void settle(int changes, int scale);
+    void settle(int changes, double scale);
 
     // Brightness images are shared between `prev` and `lastPx` instead of copied; only the
     // queue makes, shares and drops them.
@@ -86,11 +88,11 @@ private:
     Deliver deliver_;
     Stopped stopped_;
 
-    mutable std::mutex lock_;
-    StreamSize size_;                  // guarded by lock_
-    int changes_ = 0;                  // guarded by lock_
-    std::optional<ContentFrame> last_; // guarded by lock_
-    Image lastPx_;                     // guarded by lock_
+    mutable Mutex lock_;
+    StreamSize size_ ZEVRIN_GUARDED_BY(lock_);
+    int changes_ ZEVRIN_GUARDED_BY(lock_) = 0;
+    std::optional<ContentFrame> last_ ZEVRIN_GUARDED_BY(lock_);
+    Image lastPx_ ZEVRIN_GUARDED_BY(lock_);
 
     std::optional<Previous> prev_; // queue only
     Image spare_;                  // queue only: storage for the next frame's image

@@ -25,12 +25,13 @@ double overlap(double min1, double max1, double min2, double max2)
 
 // --- Geometry ---
 
-Size ScrollFollow::captureSize(Size windowPoints, int scale)
+Size ScrollFollow::captureSize(Size windowPoints, double scale)
 {
-    return {std::trunc(windowPoints.width) * scale, std::trunc(windowPoints.height) * scale};
+    return {std::floor(std::trunc(windowPoints.width) * scale),
+            std::floor(std::trunc(windowPoints.height) * scale)};
 }
 
-bool ScrollFollow::fits(Size windowPoints, int scale, int width, int height)
+bool ScrollFollow::fits(Size windowPoints, double scale, int width, int height)
 {
     return captureSize(windowPoints, scale) == Size{double(width), double(height)};
 }

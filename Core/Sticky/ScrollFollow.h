@@ -63,9 +63,11 @@ public:
     // --- Geometry ---
 
     // The capture size of a window of `windowPoints` at `scale` pixels per point: fractional
-    // points are cut off before scaling, as the capture streams do.
-    static Size captureSize(Size windowPoints, int scale);
-    static bool fits(Size windowPoints, int scale, int width, int height);
+    // points are cut off before scaling, as the capture streams do, and at a fractional scale
+    // (1.25, 1.5) the product is cut to whole pixels, so a capture never reaches past the
+    // window's own pixels.
+    static Size captureSize(Size windowPoints, double scale);
+    static bool fits(Size windowPoints, double scale, int width, int height);
 
     // The scrolled region an item belongs to, in pixels of a capture of `size`: the union of the
     // regions whose scrolls moved it, and of the strips those scrolls uncovered.

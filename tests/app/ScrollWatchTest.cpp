@@ -95,7 +95,7 @@ struct Delivered
 {
     WindowIdentity window;
     ContentFrame frame;
-    int scale;
+    double scale;
     int serial;
 };
 
@@ -113,7 +113,7 @@ protected:
         watch = std::make_unique<ScrollWatch>(
             clock, [this] { return WindowSnapshot(windows); }, captures.factory());
         watch->onFrame = [this](const WindowIdentity& window, const ContentFrame& frame,
-                                int scale) {
+                                double scale) {
             delivered.push_back({window, frame, scale, watch->serial()});
         };
     }
@@ -155,7 +155,7 @@ TEST(ScrollWatch, ScaleComesFromTheScreenShowingMostOfTheWindow)
         const char* name;
         Rect window;
         std::vector<ScrollWatch::Screen> screens;
-        int scale;
+        double scale;
     };
     const Case cases[] = {
         {"inside the first", Rect(100, 100, 400, 300), sideBySide, 1},
@@ -167,7 +167,10 @@ TEST(ScrollWatch, ScaleComesFromTheScreenShowingMostOfTheWindow)
          2},
         {"on no screen: the first", Rect(5000, 5000, 10, 10), sideBySide, 1},
         {"no screen at all", Rect(0, 0, 10, 10), {}, 2},
-        {"a fractional ratio counts whole", Rect(0, 0, 10, 10), {{Rect(0, 0, 100, 100), 1.5}}, 1},
+        {"a fractional ratio stays fractional",
+         Rect(0, 0, 10, 10),
+         {{Rect(0, 0, 100, 100), 1.5}},
+         1.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +183,10 @@ TEST(ScrollWatch, CaptureSizeCutsPointsBeforeScaling)
     EXPECT_EQ(ScrollWatch::captureSize(Rect(3.5, 7.25, 800.6, 600.4), 2),
               (StreamSize{1600, 1200, 2}));
     EXPECT_EQ(ScrollWatch::captureSize(Rect(0, 0, 640.99, 480.99), 1), (StreamSize{640, 480, 1}));
+    // At 1.5 the capture holds the window's device pixels: 1001 x 601 pixels list as
+    // 667.33 x 400.67 points and are captured 1000 x 600 from their top-left corner.
+    EXPECT_EQ(ScrollWatch::captureSize(Rect(10, 20, 1001 / 1.5, 601 / 1.5), 1.5),
+              (StreamSize{1000, 600, 1.5}));
 }
 
 TEST_F(ScrollWatchStreams, TheSameSetStartsNoSyncAndAChangeDuringASyncOneMorePass)
@@ -330,7 +337,7 @@ struct StreamRig
         capture = static_cast<FakeCaptures::Capture*>(made.get());
         stream = std::make_unique<WindowStream>(
             std::move(made), StreamSize{w, h, 2}, clock,
-            [this](ContentFrame frame, int scale) {
+            [this](ContentFrame frame, double scale) {
                 EXPECT_EQ(scale, 2);
                 std::lock_guard lock(mutex);
                 frames.push_back(std::move(frame));

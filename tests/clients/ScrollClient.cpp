@@ -5,6 +5,11 @@
 //   zevrin_scroll_client X Y WIDTH HEIGHT
 // prints the window's id once it is mapped, then reads commands from standard input:
 //   scroll N   moves the content up by N pixels and redraws
+//   away       asks the window manager to move the window to the second desktop
+//   back       asks it to bring the window back to the first desktop, where the tests run
+//   hold       from now on leaves the window as the server shows it, unpainted, after a map or
+//              an exposure, as a slow program does
+//   paint      paints the window now and ends the hold
 //   quit       ends the program (so does the end of input)
 
 #include <xcb/xcb.h>
@@ -55,6 +60,35 @@ void draw(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t ink, xcb_gcon
                          static_cast<std::int16_t>(margin), static_cast<std::int16_t>(baseline),
                          text.c_str());
     }
+    xcb_flush(c);
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    xcb_atom_t found = XCB_ATOM_NONE;
+    if (auto* reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr)) {
+        found = reply->atom;
+        std::free(reply);
+    }
+    return found;
+}
+
+// A message to the window manager about `window`, as pagers and taskbars send them.
+void tellWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                       std::uint32_t value)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    message.data.data32[0] = value;
+    message.data.data32[1] = 2; // from a pager: the user's own wish
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
     xcb_flush(c);
 }
 
@@ -112,15 +146,18 @@ int main(int argc, char** argv)
     xcb_map_window(c, window);
     xcb_flush(c);
 
+    const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
     int scroll = 0;
     bool announced = false;
+    bool hold = false;
     std::string input;
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     while (true) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             const auto type = event->response_type & 0x7f;
             if (type == XCB_EXPOSE || type == XCB_MAP_NOTIFY) {
-                draw(c, window, ink, paper, width, height, scroll);
+                if (!hold)
+                    draw(c, window, ink, paper, width, height, scroll);
                 if (type == XCB_MAP_NOTIFY && !announced) {
                     std::printf("%u\n", window);
                     std::fflush(stdout);
@@ -145,6 +182,15 @@ int main(int argc, char** argv)
                 input.erase(0, end + 1);
                 if (command.rfind("scroll ", 0) == 0) {
                     scroll += std::atoi(command.c_str() + 7);
+                    draw(c, window, ink, paper, width, height, scroll);
+                } else if (command == "away") {
+                    tellWindowManager(c, screen->root, window, desktop, 1);
+                } else if (command == "back") {
+                    tellWindowManager(c, screen->root, window, desktop, 0);
+                } else if (command == "hold") {
+                    hold = true;
+                } else if (command == "paint") {
+                    hold = false;
                     draw(c, window, ink, paper, width, height, scroll);
                 } else if (command == "quit") {
                     xcb_disconnect(c);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,7 @@ struct Received
     std::mutex mutex;
     std::vector<ContentFrame> frames; // guarded by mutex
     bool stopped = false;             // guarded by mutex
+    bool failing = false;             // guarded by mutex: handling a frame throws
 
     std::size_t count()
     {
@@ -184,8 +186,10 @@ struct StreamOnWindow
         stream = std::make_unique<WindowStream>(
             std::make_unique<WindowPixmapStream>(window->id(), size.w, size.h), size,
             Clock::system(),
-            [this](ContentFrame delivered, int) {
+            [this](ContentFrame delivered, double) {
                 std::lock_guard lock(received.mutex);
+                if (received.failing)
+                    throw std::runtime_error("test: this frame cannot be handled");
                 received.frames.push_back(std::move(delivered));
             },
             [this] {
@@ -303,4 +307,28 @@ TEST(WindowStream, ReadsExactlyTheX11WindowsPixels)
     const auto expected = ContentFrame::make(page.px, page.w, page.h);
     EXPECT_EQ(t.received.lastChange()->v, expected->v);
     EXPECT_EQ(t.received.lastChange()->hv, expected->hv);
+}
+
+// A capture whose thread fails (here: handling a frame throws) ends alone: its owner hears that
+// it stopped, the process goes on, and another window's stream keeps delivering.
+TEST(WindowStream, AFailingX11CaptureEndsAloneAndTheOthersGoOn)
+{
+    StreamOnWindow failing;
+    StreamOnWindow other;
+    {
+        std::lock_guard lock(failing.received.mutex);
+        failing.received.failing = true;
+    }
+    ASSERT_NO_FATAL_FAILURE(failing.open(200, 150, plain(200, 150, qRgb(30, 60, 90))));
+    ASSERT_NO_FATAL_FAILURE(other.open(240, 180, plain(240, 180, qRgb(200, 200, 200))));
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard lock(failing.received.mutex);
+        return failing.received.stopped;
+    }));
+    ASSERT_TRUE(waitFor([&] { return other.received.count() >= 1; }));
+    const std::size_t before = other.received.count();
+    other.window->show(pictureOf(synthetic::textPage(240, 180, 7)));
+    EXPECT_TRUE(waitFor([&] { return other.received.count() > before; }));
+    std::lock_guard lock(other.received.mutex);
+    EXPECT_FALSE(other.received.stopped);
 }

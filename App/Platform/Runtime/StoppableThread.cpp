@@ -78,6 +78,11 @@ void StoppableThread::stop()
         control_->stop_.store(true, std::memory_order_release);
     }
     control_->cv_.notify_all();
+    wake();
+}
+
+void StoppableThread::wake()
+{
     const std::uint64_t one = 1;
     // The counter only grows; a full counter still reads as readable.
     [[maybe_unused]] const auto written = ::write(control_->wakeFd(), &one, sizeof one);

@@ -62,6 +62,10 @@ public:
     StoppableThread& operator=(const StoppableThread&) = delete;
 
     void stop();
+    // Makes the wake descriptor readable without asking to stop, so that a body waiting in
+    // poll(2) looks again at what its owner handed it (a new size, new work). The body reads
+    // the descriptor empty; a stop request stays readable in `stopRequested()`.
+    void wake();
     void join();
     bool stopRequested() const { return control_->stopRequested(); }
     int wakeFd() const { return control_->wakeFd(); }

@@ -36,8 +36,9 @@ public:
     // before it reuses the buffer.
     using FrameHandler = std::function<void(const CapturedPixels&)>;
     // Called once, on the capture's thread, when the capture ended by itself (the window went
-    // away, the server refused the capture or the connection broke). Never called after the
-    // capture was destroyed.
+    // away, the server refused the capture or the connection broke), or on the main thread when
+    // the capture failed (its thread met an error it could not go on from, a frame handler's
+    // exception included). Never called after the capture was destroyed.
     using StopHandler = std::function<void()>;
 
     // Stops the capture and waits until no handler runs any more.

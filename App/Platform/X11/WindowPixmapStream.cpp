@@ -10,7 +10,6 @@
 #include <xcb/xcbext.h>
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -107,6 +106,14 @@ struct WindowPixmapStream::Server
     xcb_atom_t gtkFrameExtents = XCB_ATOM_NONE;
 
     Damage damage;
+    // Every drawing into the client window, reported one by one.
+    Damage clientDamage;
+    bool awaitingPaint = false;
+    bool exposed = false;   // the last exposure of the current wait has arrived
+    double exposedArea = 0; // square pixels the program was told to paint
+    double paintedArea = 0; // square pixels it drew since
+
+    SteadyClock::time_point paintDeadline;
     Pixmap pixmap; // named after the last map or resize; none while it must be named again
     int pixmapWidth = 0;
     int pixmapHeight = 0;
@@ -155,12 +162,18 @@ struct WindowPixmapStream::Server
                 c, xcb_composite_redirect_window_checked(c, top, XCB_COMPOSITE_REDIRECT_AUTOMATIC)))
             return false;
         const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c, top, XCB_CW_EVENT_MASK, &structure);
+        const std::uint32_t clientEvents =
+            XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
         if (top != window)
-            xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &structure);
+            xcb_change_window_attributes(c, top, XCB_CW_EVENT_MASK, &structure);
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &clientEvents);
         damage = Damage(c, xcb_generate_id(c));
         if (!succeeded(c, xcb_damage_create_checked(c, damage.id(), top,
                                                     XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY)))
+            return false;
+        clientDamage = Damage(c, xcb_generate_id(c));
+        if (!succeeded(c, xcb_damage_create_checked(c, clientDamage.id(), window,
+                                                    XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES)))
             return false;
         auto attributes =
             await<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, top).sequence);
@@ -190,6 +203,14 @@ struct WindowPixmapStream::Server
             Reply<xcb_generic_event_t> event(raw);
             const std::uint8_t type = event->response_type & 0x7F;
             if (type == damageEvent) {
+                const auto* e = reinterpret_cast<const xcb_damage_notify_event_t*>(raw);
+                if (e->damage == clientDamage.id() && awaitingPaint && exposed) {
+                    paintedArea += double(e->area.width) * e->area.height;
+                    if (2 * paintedArea >= exposedArea)
+                        awaitingPaint = false;
+                }
+                if (e->damage != damage.id())
+                    continue; // the client window's drawing shows in the top-level's damage too
                 dirty = true;
                 continue;
             }
@@ -209,6 +230,18 @@ struct WindowPixmapStream::Server
                     pixmap.reset();
                     dirty = true;
                 }
+                if (e->window == top || e->window == window)
+                    awaitPaint();
+                break;
+            }
+            case XCB_EXPOSE: {
+                const auto* e = reinterpret_cast<const xcb_expose_event_t*>(raw);
+                if (e->window != window)
+                    break;
+                if (exposed || !awaitingPaint)
+                    awaitPaint(); // a new round of exposures
+                exposedArea += double(e->width) * e->height;
+                exposed = e->count == 0;
                 break;
             }
             case XCB_UNMAP_NOTIFY: {
@@ -234,6 +267,22 @@ struct WindowPixmapStream::Server
                 break;
             }
         }
+    }
+
+    // The server paints a window's background (or copies what lies under it) before it sends
+    // the exposures that tell the program to paint, and events reach this connection in the
+    // order the server made them: drawing reported after the last exposure is the program's
+    // answer, or the server's own small repairs around other windows (without a compositor,
+    // a shaped window above changing its shape). The wait ends once the drawing covers at
+    // least half of what was exposed.
+    void awaitPaint()
+    {
+        exposed = false;
+        exposedArea = 0;
+        paintedArea = 0;
+        awaitingPaint = true;
+        paintDeadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                                 std::chrono::duration<double>(paintWaitSeconds));
     }
 
     // Names the top-level's pixmap and finds where the bounds lie in it. False while the window
@@ -273,6 +322,7 @@ struct WindowPixmapStream::Server
     void read(Size size, const FrameHandler& onFrame)
     {
         xcb_damage_subtract(c, damage.id(), XCB_NONE, XCB_NONE);
+        xcb_damage_subtract(c, clientDamage.id(), XCB_NONE, XCB_NONE);
         if (!pixmap && !name())
             return;
         if (size.width <= 0 || size.height <= 0 || offsetX + size.width > pixmapWidth ||
@@ -323,96 +373,91 @@ WindowPixmapStream::WindowPixmapStream(std::uint32_t window, int width, int heig
 
 WindowPixmapStream::~WindowPixmapStream()
 {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake();
-    if (thread_.joinable())
-        thread_.join();
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
+    thread_.reset(); // stops and joins: no handler runs after this
 }
 
 void WindowPixmapStream::start(FrameHandler onFrame, StopHandler onStop)
 {
-    if (thread_.joinable())
+    if (thread_)
         return;
     onFrame_ = std::move(onFrame);
     onStop_ = std::move(onStop);
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::make_unique<StoppableThread>(
+        "pixmapstream", [this](StoppableThread::Control& control) { run(control); },
+        [this](const std::string&) {
+            if (onStop_)
+                onStop_();
+        },
+        &failureContext_);
 }
 
 void WindowPixmapStream::resize(int width, int height)
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         size_ = {width, height};
     }
-    wake();
+    if (thread_)
+        thread_->wake();
 }
 
-void WindowPixmapStream::wake()
+WindowPixmapStream::Size WindowPixmapStream::size()
 {
-    if (wakeFd_ >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
-    }
+    MutexLock lock(mutex_);
+    return size_;
 }
 
-void WindowPixmapStream::run()
+void WindowPixmapStream::run(StoppableThread::Control& control)
 {
     bool ended = true;
     try {
         Server server;
-        ended = !server.open(displayName_, window_) || !runOn(server);
+        ended = !server.open(displayName_, window_) || !runOn(server, control);
     } catch (const Lost&) {
         ended = true;
     }
-    if (!ended)
-        return;
-    std::unique_lock lock(mutex_);
-    if (!stopping_ && onStop_) {
-        lock.unlock();
+    if (ended && !control.stopRequested() && onStop_)
         onStop_();
-    }
 }
 
-bool WindowPixmapStream::runOn(Server& server)
+bool WindowPixmapStream::runOn(Server& server, StoppableThread::Control& control)
 {
     using namespace std::chrono;
     const auto frameInterval = duration_cast<SteadyClock::duration>(
         duration<double>(1.0 / WindowCapture::maxFramesPerSecond));
     auto nextRead = SteadyClock::now();
     for (;;) {
-        Size size;
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_)
-                return true;
-            size = size_;
-        }
+        if (control.stopRequested())
+            return true;
+        const Size wanted = size();
         server.takeEvents();
         if (server.gone || xcb_connection_has_error(server.c) != 0)
             return false;
         const auto now = SteadyClock::now();
-        const bool due = server.dirty && server.mapped;
+        if (server.awaitingPaint && now >= server.paintDeadline) {
+            server.awaitingPaint = false; // a program that never draws: read what there is
+        }
+        const bool due = server.dirty && server.mapped && !server.awaitingPaint;
         if (due && now >= nextRead) {
             server.dirty = false;
             nextRead = now + frameInterval;
-            server.read(size, onFrame_);
+            server.read(wanted, onFrame_);
             continue; // events may have queued up during the read
         }
         int timeout = -1;
         if (due)
             timeout = static_cast<int>(duration_cast<milliseconds>(nextRead - now).count()) + 1;
+        else if (server.awaitingPaint)
+            timeout =
+                static_cast<int>(duration_cast<milliseconds>(server.paintDeadline - now).count()) +
+                1;
         xcb_flush(server.c);
-        pollfd fds[2] = {{xcb_get_file_descriptor(server.c), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        pollfd fds[2] = {{xcb_get_file_descriptor(server.c), POLLIN, 0},
+                         {control.wakeFd(), POLLIN, 0}};
         ::poll(fds, 2, timeout);
         if ((fds[1].revents & POLLIN) != 0) {
             std::uint64_t count = 0;
-            [[maybe_unused]] const auto got = ::read(wakeFd_, &count, sizeof count);
+            [[maybe_unused]] const auto got = ::read(control.wakeFd(), &count, sizeof count);
             server.dirty = true; // a new size wants a frame at that size
         }
     }

@@ -12,31 +12,48 @@
 // (plain image reads when the server has no SHM). Frames follow damage at most
 // maxFramesPerSecond; the pointer is never in them (window pixmaps do not hold it).
 //
+// A window that is mapped again (restored, or back from another desktop) gets a new pixmap that
+// holds only its background, or what lay under it, until its program has painted it. Such a
+// frame is blank, not new content, so after a map, and after any exposure of the client window,
+// the stream reads nothing until the program has answered: a second Damage object on the
+// client window reports each drawing, and once the drawing that follows the last exposure
+// covers half of the exposed area the wait ends. A program that never draws is read anyway
+// paintWaitSeconds after the wait began.
+//
 // Which part of the pixmap is read: the window's bounds as the window list reports them (client
 // area grown by the frame extents, shrunk by the shadow a program draws itself), at the width
 // and height given in pixels. A region that does not fit the pixmap (the window is being
 // resized) is not read; frames resume once the size given matches again.
 //
-// The capture ends by itself (the stop handler runs) when the window is destroyed, the server
-// lacks Composite or Damage, the window cannot be redirected or watched, or the connection
-// breaks or stops answering. Nothing is logged: a window closing is the normal way to end.
+// The capture ends by itself (the stop handler runs on the capture thread) when the window is
+// destroyed, the server lacks Composite or Damage, the window cannot be redirected or watched,
+// or the connection breaks or stops answering. Nothing is logged then: a window closing is the
+// normal way to end. Anything else that goes wrong in the capture thread (a frame handler that
+// throws, memory running out) ends only this capture: the thread logs it and the stop handler
+// runs on the main thread instead.
 //
-// Threads: the constructor, start(), resize() and the destructor run on any one thread (the
-// main thread in the application); the size and the stop request cross to the capture thread
-// under mutex_ and wake it through an eventfd. Everything else belongs to the capture thread.
+// Threads: the constructor, start(), resize() and the destructor run on the main thread; the
+// size crosses to the capture thread under mutex_, and the thread's wake descriptor (in its poll
+// set) tells it of a new size and of the stop request. Everything else belongs to the capture
+// thread ("pixmapstream").
 
+#include "Platform/Runtime/StoppableThread.h"
+#include "Platform/Runtime/ThreadAnnotations.h"
 #include "Platform/X11/WindowCapture.h"
 
+#include <QObject>
+
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 
 namespace zevrin {
 
 class WindowPixmapStream final : public WindowCapture
 {
 public:
+    static constexpr double paintWaitSeconds = 1.0;
+
     // `displayName` as for xcb_connect; empty means $DISPLAY. Nothing is opened until start().
     WindowPixmapStream(std::uint32_t window, int width, int height, std::string displayName = {});
     ~WindowPixmapStream() override;
@@ -54,20 +71,21 @@ private:
         int height = 0;
     };
 
-    void run();
+    void run(StoppableThread::Control& control);
     // False when the capture should end.
-    bool runOn(Server& server);
-    void wake();
+    bool runOn(Server& server, StoppableThread::Control& control);
+    Size size();
 
     const std::uint32_t window_;
     const std::string displayName_;
     FrameHandler onFrame_; // set before the thread starts, then the thread's
-    StopHandler onStop_;   // likewise
-    std::mutex mutex_;
-    Size size_;             // guarded by mutex_
-    bool stopping_ = false; // guarded by mutex_
-    int wakeFd_ = -1;
-    std::thread thread_;
+    StopHandler onStop_;   // likewise; after a failure, the main thread's
+    Mutex mutex_;
+    Size size_ ZEVRIN_GUARDED_BY(mutex_);
+    // A failure reported after the stream is gone is dropped with it. Declared before the
+    // thread, which ends first.
+    QObject failureContext_;
+    std::unique_ptr<StoppableThread> thread_;
 };
 
 } // namespace zevrin

@@ -32,6 +32,11 @@ TEST(ScrollFollow, ACaptureFitsTheWindowsWholePointsTimesItsScale)
     EXPECT_FALSE(ScrollFollow::fits({250.75, 200.5}, 2, 501, 401));
     EXPECT_FALSE(ScrollFollow::fits({500, 400}, 2, 500, 400));
     EXPECT_EQ(ScrollFollow::captureSize({300.9, 99.99}, 2), (Size{600, 198}));
+    // A desktop scaled by 1.5: a window 1001 x 900 pixels lists as 667.33 x 600 points, and its
+    // capture is whole pixels within the window's own.
+    EXPECT_EQ(ScrollFollow::captureSize({1001 / 1.5, 900 / 1.5}, 1.5), (Size{1000, 900}));
+    EXPECT_TRUE(ScrollFollow::fits({1001 / 1.5, 900 / 1.5}, 1.5, 1000, 900));
+    EXPECT_EQ(ScrollFollow::captureSize({1001 / 1.25, 403 / 1.25}, 1.25), (Size{1000, 402}));
 }
 
 TEST(ScrollFollow, WhichItemsAShiftCarries)
