@@ -38,12 +38,15 @@ TEST(PreviewPlayer, AtRateTwoTheSoundClockOfANullSinkAdvancesTwoSecondsPerSecond
     const auto info = MediaProbe::read(soundMovie(dir)).info;
     ASSERT_TRUE(info);
     auto opened = std::make_shared<std::atomic<int>>(0);
-    PreviewPlayer player(MediaComposition::of(*info), [opened] {
-        auto sink = openPulseAudioSink();
-        if (sink)
-            ++*opened;
-        return sink;
-    });
+    PreviewPlayer player(
+        MediaComposition::of(*info),
+        [opened] {
+            auto sink = openPulseAudioSink();
+            if (sink)
+                ++*opened;
+            return sink;
+        },
+        HostClock::system());
     player.setRate(2);
     player.play();
     // The null sink reports its (long) latency: the clock starts once the first sound is heard.

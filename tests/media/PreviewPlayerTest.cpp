@@ -32,7 +32,7 @@ AudioSinkFactory nullSinks(std::shared_ptr<std::atomic<int>> opened = nullptr)
     return [opened]() -> std::unique_ptr<AudioSink> {
         if (opened)
             ++*opened;
-        return std::make_unique<NullAudioSink>();
+        return std::make_unique<NullAudioSink>(HostClock::system());
     };
 }
 
@@ -65,7 +65,7 @@ bool seekAndWait(PreviewPlayer& player, double t, PreviewPlayer::Tolerance toler
 
 TEST(PreviewPlayer, AnExactSeekLandsOnItsFrame)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
     Shown shown;
     watch(player, shown);
     for (const double t : {2.51, 0.2, 3.35, 1.0}) {
@@ -79,7 +79,7 @@ TEST(PreviewPlayer, AnExactSeekLandsOnItsFrame)
 
 TEST(PreviewPlayer, ATolerantSeekLandsWithinTheToleranceBeforeIt)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
     Shown shown;
     watch(player, shown);
     for (const double t : {2.5, 1.08, 3.7}) {
@@ -95,7 +95,7 @@ TEST(PreviewPlayer, ATolerantSeekLandsWithinTheToleranceBeforeIt)
 
 TEST(PreviewPlayer, TenQuickSeeksEndOnTheLastOne)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
     Shown shown;
     watch(player, shown);
     std::vector<std::optional<bool>> finished(10);
@@ -137,7 +137,7 @@ TEST(PreviewPlayer, AtRateTwoTheClockAdvancesTwoSecondsPerSecond)
         SCOPED_TRACE(muted);
         auto opened = std::make_shared<std::atomic<int>>(0);
         const MediaComposition composition = compositionOf(ReadFixtures::indexed());
-        PreviewPlayer player(composition, nullSinks(opened));
+        PreviewPlayer player(composition, nullSinks(opened), HostClock::system());
         if (muted)
             player.setTrackEnabled(1, false);
         ASSERT_EQ(composition.tracks().at(1).kind, TrackKind::audio);
@@ -156,7 +156,7 @@ TEST(PreviewPlayer, AtRateTwoTheClockAdvancesTwoSecondsPerSecond)
 
 TEST(PreviewPlayer, RatesAreKeptBetweenHalfAndSixteen)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
     for (const auto& [asked, kept] : std::vector<std::pair<double, double>>{
              {0.1, 0.5}, {0.5, 0.5}, {3, 3}, {16, 16}, {40, 16}}) {
         player.setRate(asked);
@@ -178,7 +178,7 @@ TEST(PreviewPlayer, RatesAreKeptBetweenHalfAndSixteen)
 
 TEST(PreviewPlayer, PlayingToTheEndStopsThere)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
     Shown shown;
     watch(player, shown);
     seekAndWait(player, 3.5, PreviewPlayer::Tolerance::exact());
@@ -191,7 +191,7 @@ TEST(PreviewPlayer, PlayingToTheEndStopsThere)
 
 TEST(PreviewPlayer, TheCompositorRunsOnTheRenderThreadAndRedrawsThePausedFrame)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
     Shown shown;
     watch(player, shown);
     seekAndWait(player, 1.0, PreviewPlayer::Tolerance::exact());
@@ -217,7 +217,7 @@ TEST(PreviewPlayer, TheCompositorRunsOnTheRenderThreadAndRedrawsThePausedFrame)
 
 TEST(PreviewPlayer, ThePeriodicObserverReportsTheTimeOnTheMainThread)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
     std::vector<double> times;
     QObject context;
     const int token = player.addPeriodicTimeObserver(1.0 / 60, &context, [&](double t) {
@@ -236,7 +236,8 @@ TEST(PreviewPlayer, ThePeriodicObserverReportsTheTimeOnTheMainThread)
 
 TEST(PreviewPlayer, ASoundOnlyCompositionPlaysOnItsSound)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::audioOnly()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::audioOnly()), nullSinks(),
+                         HostClock::system());
     player.play();
     EXPECT_NEAR(measuredRate(player), 1.0, 0.05);
 }
@@ -260,7 +261,7 @@ public:
 
 private:
     std::shared_ptr<std::vector<float>> heard_;
-    NullAudioSink pace_;
+    NullAudioSink pace_{HostClock::system()};
 };
 
 // Strength of one frequency in the left channel (Goertzel), relative to a full-scale sine.
@@ -293,8 +294,9 @@ TEST(PreviewPlayer, EveryEnabledSoundTrackIsHeardAndAMutedOneIsNot)
     for (const bool movieMuted : {false, true}) {
         SCOPED_TRACE(movieMuted);
         auto heard = std::make_shared<std::vector<float>>();
-        PreviewPlayer player(composition,
-                             [heard] { return std::make_unique<CapturingSink>(heard); });
+        PreviewPlayer player(
+            composition, [heard] { return std::make_unique<CapturingSink>(heard); },
+            HostClock::system());
         player.setTrackEnabled(movieSound, !movieMuted);
         player.play();
         QTest::qWait(600);
@@ -325,7 +327,7 @@ TEST(PreviewPlayer, UnreadableTracksPlayNothingWithoutCrashingOrHanging)
         MediaComposition composition;
         composition.insert(video);
         composition.insert(sound);
-        PreviewPlayer player(composition, nullSinks());
+        PreviewPlayer player(composition, nullSinks(), HostClock::system());
         Shown shown;
         watch(player, shown);
         EXPECT_TRUE(seekAndWait(player, 1.0, PreviewPlayer::Tolerance::exact()));

@@ -30,11 +30,6 @@ namespace zevrin {
 
 namespace {
 
-double hostSeconds()
-{
-    return HostClock::system().now();
-}
-
 std::string number(double value)
 {
     char text[32];
@@ -123,6 +118,7 @@ public:
     {
         samples_.clear();
         tempo_.reset();
+        silenceFrames_ = 0;
         done_ = true;
         if (t >= track_.end())
             return false;
@@ -133,10 +129,10 @@ public:
             dropUntil_ = from;
             dropSamples_ = 0;
             rate_ = rate;
-            const double silence = (from - t) / rate;
-            samples_.assign(static_cast<std::size_t>(silence * AudioSink::sampleRate) *
-                                AudioSink::channels,
-                            0.0F);
+            // Made as it is played: a track may start minutes (or, in a damaged file, years)
+            // after the stretch.
+            silenceFrames_ = static_cast<std::uint64_t>(
+                std::clamp((from - t) / rate * AudioSink::sampleRate, 0.0, 1e15));
             done_ = false;
             return true;
         } catch (const MediaReadError& error) {
@@ -148,6 +144,14 @@ public:
     // Decodes until `frames` stereo frames wait or the track has ended; false once it has.
     bool fill(std::size_t frames)
     {
+        if (silenceFrames_ > 0 && availableFrames() < frames) {
+            const std::size_t more =
+                static_cast<std::size_t>(std::min<std::uint64_t>(silenceFrames_, frames));
+            samples_.insert(samples_.end(), more * AudioSink::channels, 0.0F);
+            silenceFrames_ -= more;
+            if (availableFrames() >= frames)
+                return true;
+        }
         try {
             while (!done_ && availableFrames() < frames)
                 pullOnce();
@@ -215,7 +219,8 @@ private:
     std::unique_ptr<TrackDecoder> decoder_;
     std::unique_ptr<TempoFilter> tempo_;
     FrameHandle filtered_;
-    std::vector<float> samples_; // interleaved stereo, ready to mix
+    std::vector<float> samples_;      // interleaved stereo, ready to mix
+    std::uint64_t silenceFrames_ = 0; // still to play before the track's first sound
     std::optional<double> dropUntil_;
     std::size_t dropSamples_ = 0;
     double rate_ = 1;
@@ -262,8 +267,9 @@ class PreviewPlayer::Renderer
 {
 public:
     Renderer(PreviewPlayer& owner, Shared& shared, MediaComposition composition,
-             AudioSinkFactory sinks)
-        : owner_(owner), s_(shared), composition_(std::move(composition)), sinks_(std::move(sinks))
+             AudioSinkFactory sinks, const HostClock& clock)
+        : owner_(owner), s_(shared), composition_(std::move(composition)), sinks_(std::move(sinks)),
+          clock_(clock)
     {
     }
 
@@ -350,7 +356,6 @@ private:
         pendingOffset_ = 0;
         writtenSeconds_ = 0;
         audioDone_ = false;
-        finished_ = false;
         onAudio_ = false;
         base_ = t;
         running_ = true;
@@ -377,10 +382,16 @@ private:
 
     void toHostClock()
     {
+        handOverToHost();
+        sink_.reset();
+    }
+
+    // The sink, if kept, only plays out; it no longer keeps the time.
+    void handOverToHost()
+    {
         base_ = clockNow();
         hostStart_ = hostSeconds();
         onAudio_ = false;
-        sink_.reset();
     }
 
     // The sound: every enabled audio track, mixed at full volume.
@@ -461,14 +472,14 @@ private:
                 pendingOffset_ += bytes;
                 writtenSeconds_ += static_cast<double>(bytes) / AudioSink::bytesPerSecond;
             }
-            if (audioDone_ && !finished_) {
+            // Once the last sound is written the picture goes on by the host clock from where the
+            // sound clock stands, while the sink plays out what it holds. Waiting for the sink
+            // to report the end instead stalls the picture: a server reports its position in
+            // steps, and the last one may come long after the sound has been heard.
+            if (audioDone_ && pendingOffset_ >= pending_.size()) {
                 sink_->finish();
-                finished_ = true;
+                handOverToHost();
             }
-            // After the last sound has been heard the picture goes on by the host clock.
-            if (audioDone_ && pendingOffset_ >= pending_.size() &&
-                sink_->playedSeconds().value_or(0) >= writtenSeconds_ - 0.025)
-                toHostClock();
         } catch (const MediaReadError& error) {
             Log::error(std::string("trim: preview sound stopped: ") + error.what());
             toHostClock();
@@ -622,10 +633,13 @@ private:
         s_.clockRate = rate_;
     }
 
+    double hostSeconds() const { return clock_.now(); }
+
     PreviewPlayer& owner_;
     Shared& s_;
     MediaComposition composition_;
     AudioSinkFactory sinks_;
+    const HostClock& clock_;
     std::vector<bool> enabled_;
     bool hostOnly_ = false;
     double rate_ = 1;
@@ -644,7 +658,6 @@ private:
     std::size_t pendingOffset_ = 0;
     double writtenSeconds_ = 0;
     bool audioDone_ = false;
-    bool finished_ = false; // the sink was told that nothing more comes
 
     // Picture.
     std::unique_ptr<TrackDecoder> video_;
@@ -658,14 +671,18 @@ private:
     double lastTime_ = 0;
 };
 
-PreviewPlayer::PreviewPlayer(MediaComposition composition, AudioSinkFactory sinks)
-    : composition_(std::move(composition)), shared_(std::make_shared<Shared>())
+PreviewPlayer::PreviewPlayer(MediaComposition composition, AudioSinkFactory sinks,
+                             const HostClock& clock)
+    : composition_(std::move(composition)), clock_(clock), shared_(std::make_shared<Shared>())
 {
     shared_->enabled.assign(composition_.tracks().size(), true);
-    thread_ = std::thread([this, composition = composition_, sinks = std::move(sinks)]() mutable {
-        Renderer renderer(*this, *shared_, std::move(composition), std::move(sinks));
-        renderer.run();
-    });
+    thread_ = std::make_unique<StoppableThread>(
+        "preview render",
+        [this, composition = composition_, sinks = std::move(sinks)](StoppableThread::Control&) {
+            Renderer renderer(*this, *shared_, composition, sinks, clock_);
+            renderer.run();
+        },
+        [this](const std::string&) { renderFailed(); }, this);
 }
 
 PreviewPlayer::~PreviewPlayer()
@@ -675,7 +692,7 @@ PreviewPlayer::~PreviewPlayer()
         shared_->stop = true;
     }
     shared_->wake.notify_all();
-    thread_.join();
+    thread_.reset();
     for (auto& [token, timer] : observers_)
         delete timer.data();
 }
@@ -731,7 +748,7 @@ double PreviewPlayer::currentTime() const
     if (!shared_->clockRunning)
         return shared_->time;
     return std::min(duration(),
-                    shared_->time + shared_->clockRate * (hostSeconds() - shared_->timeAt));
+                    shared_->time + shared_->clockRate * (clock_.now() - shared_->timeAt));
 }
 
 void PreviewPlayer::seek(double seconds, Tolerance tolerance, std::function<void(bool)> done)
@@ -764,6 +781,20 @@ void PreviewPlayer::finishSeek(std::uint64_t id)
     seekDone_.erase(found);
     if (callback)
         callback(true);
+}
+
+// The render thread has stopped (its failure is logged): nothing plays and no seek will finish.
+void PreviewPlayer::renderFailed()
+{
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->playing = false;
+        shared_->clockRunning = false;
+        shared_->pendingSeekTarget.reset();
+    }
+    for (auto& [id, callback] : std::exchange(seekDone_, {}))
+        if (callback)
+            callback(false);
 }
 
 void PreviewPlayer::setTrackEnabled(std::size_t track, bool enabled)
