@@ -581,8 +581,11 @@ private:
                     continue;
                 }
                 video_->setSkipNonReference(late > 2 * frameSeconds_);
-                if (!decodeNext())
+                if (!decodeNext()) {
+                    // The clock passed the last frame while catching up: show it.
+                    present(next_.get(), nextTime_);
                     return;
+                }
                 // Catching up must not starve the sound, which is the clock.
                 feedAudio();
             }
@@ -712,6 +715,8 @@ void request(std::mutex& mutex, std::condition_variable& wake, bool& poked, Chan
 
 void PreviewPlayer::play()
 {
+    if (renderFailed_)
+        return;
     request(shared_->mutex, shared_->wake, shared_->poked, [this] { shared_->playing = true; });
 }
 
@@ -753,6 +758,11 @@ double PreviewPlayer::currentTime() const
 
 void PreviewPlayer::seek(double seconds, Tolerance tolerance, std::function<void(bool)> done)
 {
+    if (renderFailed_) {
+        if (done)
+            done(false);
+        return;
+    }
     if (!std::isfinite(seconds))
         seconds = 0;
     seconds = std::clamp(seconds, 0.0, duration());
@@ -786,6 +796,7 @@ void PreviewPlayer::finishSeek(std::uint64_t id)
 // The render thread has stopped (its failure is logged): nothing plays and no seek will finish.
 void PreviewPlayer::renderFailed()
 {
+    renderFailed_ = true;
     {
         std::lock_guard lock(shared_->mutex);
         shared_->playing = false;

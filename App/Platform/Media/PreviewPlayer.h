@@ -110,6 +110,7 @@ private:
     std::map<std::uint64_t, std::function<void(bool)>> seekDone_; // main thread
     std::map<int, QPointer<QTimer>> observers_;                   // main thread
     int nextObserver_ = 1;
+    bool renderFailed_ = false; // main thread
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<StoppableThread> thread_;
 };
