@@ -5,6 +5,7 @@
 #include "Platform/Media/TrackDecoder.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/ThreadAnnotations.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,7 +23,6 @@ extern "C" {
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -231,36 +231,37 @@ private:
 
 struct PreviewPlayer::Shared
 {
-    std::mutex mutex;
+    Mutex mutex;
     std::condition_variable wake;
 
     // Main thread to render thread.
-    bool stop = false;
-    bool poked = false;
-    bool playing = false;
-    double rate = 1;
+    bool stop ZEVRIN_GUARDED_BY(mutex) = false;
+    bool poked ZEVRIN_GUARDED_BY(mutex) = false;
+    bool playing ZEVRIN_GUARDED_BY(mutex) = false;
+    double rate ZEVRIN_GUARDED_BY(mutex) = 1;
     struct SeekRequest
     {
         double target = 0;
         Tolerance tolerance;
         std::uint64_t id = 0;
     };
-    std::optional<SeekRequest> seek;
-    std::uint64_t lastSeekId = 0;
-    std::vector<bool> enabled;
-    std::uint64_t stretchChanges = 0; // a change that needs a new stretch while playing
-    bool hostOnly = false;
-    bool redraw = false;
-    std::shared_ptr<const Compositor> compositor;
+    std::optional<SeekRequest> seek ZEVRIN_GUARDED_BY(mutex);
+    std::uint64_t lastSeekId ZEVRIN_GUARDED_BY(mutex) = 0;
+    std::vector<bool> enabled ZEVRIN_GUARDED_BY(mutex);
+    // Counts the changes that need a new stretch while playing.
+    std::uint64_t stretchChanges ZEVRIN_GUARDED_BY(mutex) = 0;
+    bool hostOnly ZEVRIN_GUARDED_BY(mutex) = false;
+    bool redraw ZEVRIN_GUARDED_BY(mutex) = false;
+    std::shared_ptr<const Compositor> compositor ZEVRIN_GUARDED_BY(mutex);
 
     // Render thread to main thread.
-    double time = 0;
-    double timeAt = 0;
-    bool clockRunning = false;
-    double clockRate = 1;
-    std::optional<double> pendingSeekTarget;
-    std::optional<std::pair<QImage, double>> frame;
-    bool framePosted = false;
+    double time ZEVRIN_GUARDED_BY(mutex) = 0;
+    double timeAt ZEVRIN_GUARDED_BY(mutex) = 0;
+    bool clockRunning ZEVRIN_GUARDED_BY(mutex) = false;
+    double clockRate ZEVRIN_GUARDED_BY(mutex) = 1;
+    std::optional<double> pendingSeekTarget ZEVRIN_GUARDED_BY(mutex);
+    std::optional<std::pair<QImage, double>> frame ZEVRIN_GUARDED_BY(mutex);
+    bool framePosted ZEVRIN_GUARDED_BY(mutex) = false;
 };
 
 class PreviewPlayer::Renderer
@@ -277,7 +278,7 @@ public:
     {
         openVideo();
         {
-            std::lock_guard lock(s_.mutex);
+            MutexLock lock(s_.mutex);
             enabled_ = s_.enabled;
         }
         openAudio(); // now rather than at the first play, which then starts sooner
@@ -291,7 +292,7 @@ public:
             bool redraw = false;
             bool newStretch = false;
             {
-                std::unique_lock lock(s_.mutex);
+                MutexLock lock(s_.mutex);
                 if (s_.stop)
                     return;
                 s_.poked = false;
@@ -324,7 +325,7 @@ public:
                     stopStretch();
                     base_ = composition_.duration();
                     playing = false;
-                    std::lock_guard lock(s_.mutex);
+                    MutexLock lock(s_.mutex);
                     s_.playing = false;
                 }
                 waitSeconds = 0.004;
@@ -332,9 +333,9 @@ public:
                     waitSeconds = std::clamp((nextTime_ - t) / rate_, 0.0, 0.004);
             }
             publishTime(playing ? clockNow() : base_, playing);
-            std::unique_lock lock(s_.mutex);
-            s_.wake.wait_for(lock, std::chrono::duration<double>(waitSeconds),
-                             [this] { return s_.stop || s_.poked; });
+            MutexLock lock(s_.mutex);
+            lock.waitFor(s_.wake, std::chrono::duration<double>(waitSeconds),
+                         [this]() ZEVRIN_REQUIRES(s_.mutex) { return s_.stop || s_.poked; });
         }
     }
 
@@ -533,7 +534,7 @@ private:
         publishTime(base_, playing);
         const std::uint64_t id = request.id;
         {
-            std::lock_guard lock(s_.mutex);
+            MutexLock lock(s_.mutex);
             if (s_.lastSeekId == id)
                 s_.pendingSeekTarget.reset();
         }
@@ -615,11 +616,11 @@ private:
     {
         std::shared_ptr<const Compositor> compositor;
         {
-            std::lock_guard lock(s_.mutex);
+            MutexLock lock(s_.mutex);
             compositor = s_.compositor;
         }
         QImage picture = compositor && *compositor ? (*compositor)(raw, t) : raw;
-        std::lock_guard lock(s_.mutex);
+        MutexLock lock(s_.mutex);
         s_.frame = std::make_pair(std::move(picture), t);
         if (!s_.framePosted) {
             s_.framePosted = true;
@@ -629,7 +630,7 @@ private:
 
     void publishTime(double t, bool running)
     {
-        std::lock_guard lock(s_.mutex);
+        MutexLock lock(s_.mutex);
         s_.time = t;
         s_.timeAt = hostSeconds();
         s_.clockRunning = running;
@@ -691,7 +692,7 @@ PreviewPlayer::PreviewPlayer(MediaComposition composition, AudioSinkFactory sink
 PreviewPlayer::~PreviewPlayer()
 {
     {
-        std::lock_guard lock(shared_->mutex);
+        MutexLock lock(shared_->mutex);
         shared_->stop = true;
     }
     shared_->wake.notify_all();
@@ -702,10 +703,11 @@ PreviewPlayer::~PreviewPlayer()
 
 namespace {
 template <class Change>
-void request(std::mutex& mutex, std::condition_variable& wake, bool& poked, Change&& change)
+void request(Mutex& mutex, std::condition_variable& wake, bool& poked, Change&& change)
+    ZEVRIN_NO_THREAD_SAFETY_ANALYSIS // `poked` is the guarded field the caller passes
 {
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         change();
         poked = true;
     }
@@ -717,17 +719,19 @@ void PreviewPlayer::play()
 {
     if (renderFailed_)
         return;
-    request(shared_->mutex, shared_->wake, shared_->poked, [this] { shared_->playing = true; });
+    request(shared_->mutex, shared_->wake, shared_->poked,
+            [this]() ZEVRIN_REQUIRES(shared_->mutex) { shared_->playing = true; });
 }
 
 void PreviewPlayer::pause()
 {
-    request(shared_->mutex, shared_->wake, shared_->poked, [this] { shared_->playing = false; });
+    request(shared_->mutex, shared_->wake, shared_->poked,
+            [this]() ZEVRIN_REQUIRES(shared_->mutex) { shared_->playing = false; });
 }
 
 bool PreviewPlayer::isPlaying() const
 {
-    std::lock_guard lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     return shared_->playing;
 }
 
@@ -736,18 +740,19 @@ void PreviewPlayer::setRate(double rate)
     if (!std::isfinite(rate))
         return;
     rate = std::clamp(rate, minimumRate, maximumRate);
-    request(shared_->mutex, shared_->wake, shared_->poked, [this, rate] { shared_->rate = rate; });
+    request(shared_->mutex, shared_->wake, shared_->poked,
+            [this, rate]() ZEVRIN_REQUIRES(shared_->mutex) { shared_->rate = rate; });
 }
 
 double PreviewPlayer::rate() const
 {
-    std::lock_guard lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     return shared_->rate;
 }
 
 double PreviewPlayer::currentTime() const
 {
-    std::lock_guard lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     if (shared_->pendingSeekTarget)
         return *shared_->pendingSeekTarget;
     if (!shared_->clockRunning)
@@ -771,7 +776,7 @@ void PreviewPlayer::seek(double seconds, Tolerance tolerance, std::function<void
     // Earlier seeks that have not finished are superseded.
     auto superseded = std::exchange(seekDone_, {});
     std::uint64_t id = 0;
-    request(shared_->mutex, shared_->wake, shared_->poked, [&] {
+    request(shared_->mutex, shared_->wake, shared_->poked, [&]() ZEVRIN_REQUIRES(shared_->mutex) {
         id = ++shared_->lastSeekId;
         shared_->seek = Shared::SeekRequest{seconds, tolerance, id};
         shared_->pendingSeekTarget = seconds;
@@ -798,7 +803,7 @@ void PreviewPlayer::renderFailed()
 {
     renderFailed_ = true;
     {
-        std::lock_guard lock(shared_->mutex);
+        MutexLock lock(shared_->mutex);
         shared_->playing = false;
         shared_->clockRunning = false;
         shared_->pendingSeekTarget.reset();
@@ -810,7 +815,7 @@ void PreviewPlayer::renderFailed()
 
 void PreviewPlayer::setTrackEnabled(std::size_t track, bool enabled)
 {
-    request(shared_->mutex, shared_->wake, shared_->poked, [&] {
+    request(shared_->mutex, shared_->wake, shared_->poked, [&]() ZEVRIN_REQUIRES(shared_->mutex) {
         if (track < shared_->enabled.size() && shared_->enabled[track] != enabled) {
             shared_->enabled[track] = enabled;
             ++shared_->stretchChanges;
@@ -820,31 +825,33 @@ void PreviewPlayer::setTrackEnabled(std::size_t track, bool enabled)
 
 void PreviewPlayer::useHostClock()
 {
-    request(shared_->mutex, shared_->wake, shared_->poked, [this] {
-        if (!shared_->hostOnly) {
-            shared_->hostOnly = true;
-            ++shared_->stretchChanges;
-        }
-    });
+    request(shared_->mutex, shared_->wake, shared_->poked,
+            [this]() ZEVRIN_REQUIRES(shared_->mutex) {
+                if (!shared_->hostOnly) {
+                    shared_->hostOnly = true;
+                    ++shared_->stretchChanges;
+                }
+            });
 }
 
 void PreviewPlayer::setCompositor(Compositor compositor)
 {
     auto shared = std::make_shared<const Compositor>(std::move(compositor));
-    std::lock_guard lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     shared_->compositor = std::move(shared);
 }
 
 void PreviewPlayer::redraw()
 {
-    request(shared_->mutex, shared_->wake, shared_->poked, [this] { shared_->redraw = true; });
+    request(shared_->mutex, shared_->wake, shared_->poked,
+            [this]() ZEVRIN_REQUIRES(shared_->mutex) { shared_->redraw = true; });
 }
 
 void PreviewPlayer::takeFrame()
 {
     std::optional<std::pair<QImage, double>> frame;
     {
-        std::lock_guard lock(shared_->mutex);
+        MutexLock lock(shared_->mutex);
         frame = std::exchange(shared_->frame, std::nullopt);
         shared_->framePosted = false;
     }
