@@ -6,10 +6,11 @@ PRESET ?= dev
 BUILD := $(if $(filter ci,$(PRESET)),build-ci,build)
 JOBS ?= $(shell nproc)
 # `make test SANITIZE=1` also runs the Core and app tests under AddressSanitizer and UBSan, and
-# the threaded tests under ThreadSanitizer (all but the media ones: their fixtures start the
-# ffmpeg program, which Clang 14's ThreadSanitizer cannot follow): Clang builds of their own in
-# build-asan/ and build-tsan/ (the asan and tsan presets). CI leaves them out: two more builds
-# of the whole app do not fit its time on two cores from an empty compiler cache.
+# the threaded tests under ThreadSanitizer (the media ones too: their movies are written in the
+# test process, never by a forked ffmpeg, which Clang 14's ThreadSanitizer cannot follow): Clang
+# builds of their own in build-asan/ and build-tsan/ (the asan and tsan presets). CI leaves them
+# out: two more builds of the whole app do not fit its time on two cores from an empty compiler
+# cache.
 SANITIZE ?= 0
 
 .PHONY: all deps build run test clean

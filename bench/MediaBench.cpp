@@ -282,8 +282,62 @@ void BM_FfmpegCliAmixMinute(benchmark::State& state)
     state.counters["bytes"] = double(std::filesystem::file_size(out));
 }
 
+// Ten minutes of small picture with a tone all along and a microphone that stopped after 5 s.
+const std::filesystem::path& earlyEndTenMinutes()
+{
+    static const std::filesystem::path path = [] {
+        const auto p = benchFolder() / "early-end-10min.mp4";
+        if (!std::filesystem::exists(p))
+            runFfmpeg({"-f",      "lavfi",
+                       "-i",      "testsrc2=size=320x240:rate=30:duration=600",
+                       "-f",      "lavfi",
+                       "-i",      "sine=frequency=440:sample_rate=48000:duration=600",
+                       "-f",      "lavfi",
+                       "-i",      "sine=frequency=1000:sample_rate=48000:duration=5",
+                       "-map",    "0",
+                       "-map",    "1",
+                       "-map",    "2",
+                       "-c:v",    "libx264",
+                       "-preset", "ultrafast",
+                       "-c:a",    "aac",
+                       "-y",      p.string()},
+                      [](int) {});
+        return p;
+    }();
+    return path;
+}
+
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
+
+// The mix of a recording whose second track ended early: the memory it holds (this used to be
+// everything after the early end: 510 MB for ten minutes).
+void BM_AudioMixdownEarlyEndTenMinutes(benchmark::State& state)
+{
+    const auto& source = earlyEndTenMinutes();
+    const auto out = benchFolder() / "early-mixed.mp4";
+    MovieMixdown::Statistics statistics;
+    double grown = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(out);
+        const double before = peakResidentMegabytes();
+        MovieMixdown::run(source, out, {}, &statistics);
+        grown = peakResidentMegabytes() - before;
+    }
+    state.counters["held_s"] = statistics.mostHeldSeconds;
+    state.counters["peak_MB_added"] = grown;
+}
+
 } // namespace
 
+BENCHMARK(BM_AudioMixdownEarlyEndTenMinutes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_MediaWriterRecording)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_FfmpegCliRecording)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_AudioMixdownMinute)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

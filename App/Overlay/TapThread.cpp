@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <future>
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 namespace zevrin {
@@ -26,27 +25,25 @@ TapThread::TapThread()
     }
     std::promise<void> started;
     auto ready = started.get_future();
-    thread_ = std::thread([this, &started] {
-        pthread_setname_np(pthread_self(), "Zevrin event t"); // the kernel keeps 15 bytes
-        connection_ = X11::TapConnection::open();
-        if (!connection_)
-            Log::error("event taps: no X connection");
-        started.set_value();
-        run();
-    });
-    threadId_ = thread_.get_id();
+    thread_ = std::make_unique<StoppableThread>(
+        "Zevrin event taps", [this, &started](StoppableThread::Control& control) {
+            threadId_ = std::this_thread::get_id();
+            try {
+                connection_ = X11::TapConnection::open();
+            } catch (const std::exception& e) {
+                Log::error(std::string("event taps: ") + e.what());
+            }
+            if (!connection_)
+                Log::error("event taps: no X connection");
+            started.set_value();
+            run(control);
+        });
     ready.wait();
 }
 
 TapThread::~TapThread()
 {
-    {
-        std::lock_guard guard(mutex_);
-        stopping_ = true;
-    }
-    wake();
-    if (thread_.joinable())
-        thread_.join();
+    thread_.reset();
     connection_.reset();
     if (wakeRead_ >= 0)
         ::close(wakeRead_);
@@ -71,7 +68,7 @@ void TapThread::wake()
 void TapThread::perform(std::function<void()> work)
 {
     {
-        std::lock_guard guard(mutex_);
+        MutexLock guard(mutex_);
         work_.push_back(std::move(work));
     }
     wake();
@@ -86,10 +83,26 @@ void TapThread::sync(const std::function<void()>& work)
     std::promise<void> done;
     auto finished = done.get_future();
     perform([&] {
-        work();
+        try {
+            work();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+            return;
+        }
         done.set_value();
     });
-    finished.wait();
+    finished.get();
+}
+
+void TapThread::guarded(const char* what, const std::function<void()>& callback)
+{
+    try {
+        callback();
+    } catch (const std::exception& e) {
+        Log::error(std::string("event taps: a ") + what + " failed: " + e.what());
+    } catch (...) {
+        Log::error(std::string("event taps: a ") + what + " failed");
+    }
 }
 
 int TapThread::addHandler(Handler handler)
@@ -118,18 +131,18 @@ void TapThread::removeTimer(int id)
     std::erase_if(timers_, [id](const Timer& timer) { return timer.id == id; });
 }
 
-void TapThread::run()
+void TapThread::run(StoppableThread::Control& control)
 {
     for (;;) {
+        if (control.stopRequested())
+            return;
         std::vector<std::function<void()>> work;
         {
-            std::lock_guard guard(mutex_);
-            if (stopping_)
-                return;
+            MutexLock guard(mutex_);
             work.swap(work_);
         }
         for (auto& item : work)
-            item();
+            guarded("work item", item);
         // Timers and handlers may read replies, which queues events inside XCB where poll()
         // cannot see them; draining last keeps none waiting.
 
@@ -138,7 +151,7 @@ void TapThread::run()
             if (timers_[i].due <= now) {
                 timers_[i].due = now + timers_[i].interval;
                 auto tick = timers_[i].tick; // the tick may remove its own timer
-                tick();
+                guarded("timer", tick);
             }
         }
         if (connection_) {
@@ -146,7 +159,7 @@ void TapThread::run()
             const auto handlers = handlers_;
             if (!connection_->drain([&](const X11::InputEvent& event) {
                     for (const auto& entry : handlers)
-                        entry.second(event);
+                        guarded("handler", [&] { entry.second(event); });
                 })) {
                 Log::error("event taps: the X connection broke");
                 connection_.reset();
@@ -164,8 +177,10 @@ void TapThread::run()
             timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
         }
 
-        pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {connection_ ? connection_->fd() : -1, POLLIN, 0}};
-        ::poll(fds, 2, timeoutMs);
+        pollfd fds[3] = {{wakeRead_, POLLIN, 0},
+                         {connection_ ? connection_->fd() : -1, POLLIN, 0},
+                         {control.wakeFd(), POLLIN, 0}};
+        ::poll(fds, 3, timeoutMs);
         if ((fds[0].revents & POLLIN) != 0) {
             char buffer[64];
             while (::read(wakeRead_, buffer, sizeof buffer) > 0) {

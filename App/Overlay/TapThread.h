@@ -5,14 +5,21 @@
 // holds a grabbed key or a frozen pointer for long; work that touches the interface is handed
 // to the main thread, either without waiting or through `askMain` with a time limit.
 //
-// The loop waits on two things: the X connection and a wake-up pipe for work posted with
-// `perform`. Handlers are added and removed on this thread only (through `perform`).
+// The loop waits on three things: the X connection, a wake-up pipe for work posted with
+// `perform`, and the thread's stop descriptor. Handlers are added and removed on this thread
+// only (through `perform`).
+//
+// A work item, timer tick or handler that throws is logged and skipped; the thread goes on
+// serving the others (`sync` hands the exception to its caller). Whatever else fails ends the
+// thread through its catch-all, never the program.
 //
 // `askMain` decides, under one lock, between "the main thread began the closure" and "the caller
 // gave up": the closure runs to the end with its value delivered, or never runs at all. A closure
 // that the main thread reaches after the caller gave up is dropped, never run late.
 
 #include "Platform/Runtime/Dispatch.h"
+#include "Platform/Runtime/StoppableThread.h"
+#include "Platform/Runtime/ThreadAnnotations.h"
 #include "Platform/X11/TapConnection.h"
 
 #include <chrono>
@@ -59,8 +66,10 @@ public:
 
 private:
     TapThread();
-    void run();
+    void run(StoppableThread::Control& control);
     void wake();
+    // Runs one callback; an exception from it is logged, not passed on.
+    static void guarded(const char* what, const std::function<void()>& callback);
 
     struct Timer
     {
@@ -70,18 +79,18 @@ private:
         std::function<void()> tick;
     };
 
-    std::thread thread_;
-    std::thread::id threadId_;
+    std::thread::id threadId_; // set before the constructor returns, then read only
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
-    std::mutex mutex_; // guards work_ and stopping_
-    std::vector<std::function<void()>> work_;
-    bool stopping_ = false;
+    Mutex mutex_;
+    std::vector<std::function<void()>> work_ ZEVRIN_GUARDED_BY(mutex_);
     // Tap thread only:
     std::unique_ptr<X11::TapConnection> connection_;
     std::vector<std::pair<int, Handler>> handlers_;
     std::vector<Timer> timers_;
     int nextId_ = 1;
+    // Last, so that it stops before the fields its body uses go away.
+    std::unique_ptr<StoppableThread> thread_;
 };
 
 template <class T> std::optional<T> TapThread::askMain(double seconds, std::function<T()> ask)

@@ -1,9 +1,12 @@
 // Reading speed: decoding a 1080p recording, exact seeks in a 2 s-GOP file, thumbnails of a
-// long recording. The movies are generated once per run into a temporary folder (this takes a
-// minute or two), with the ffmpeg command-line tool for the reference decode.
+// long recording; the preview player against real time (its rate, keeping up at 16x, the memory
+// a late sound track's lead-in costs). The movies are generated once per run into a temporary
+// folder (this takes a minute or two), with the ffmpeg command-line tool for the reference
+// decode.
 
 #include "Platform/Media/FrameGrabber.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Platform/Media/PreviewPlayer.h"
 #include "Platform/Media/TrackDecoder.h"
 
 #include <QCoreApplication>
@@ -13,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -121,6 +126,113 @@ void TwelveThumbnailsOfTenMinutes(benchmark::State& state)
 BENCHMARK(TwelveThumbnailsOfTenMinutes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->UseRealTime();
+
+// 10 s of 320x240 with a tone, as the editor's tests use.
+QString soundMovie()
+{
+    const QString path = folder().filePath("sound-10s.mp4");
+    if (!QFileInfo::exists(path))
+        ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=10", "-f", "lavfi", "-i",
+                "sine=frequency=440:sample_rate=48000:duration=10", "-c:v", "libx264", "-preset",
+                "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", path});
+    return path;
+}
+
+AudioSinkFactory nullSinks()
+{
+    return [] { return std::make_unique<NullAudioSink>(HostClock::system()); };
+}
+
+// Runs the event loop until `done` or `seconds` have passed.
+template <class Done> void runUntil(Done done, double seconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && double(timer.elapsed()) < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
+
+// Media seconds per host second while playing on a sink that keeps the host's pace (target: 1).
+void PreviewPlayerRealTimeRate(benchmark::State& state)
+{
+    const auto info = MediaProbe::read(soundMovie()).info;
+    if (!info) {
+        state.SkipWithError("no movie");
+        return;
+    }
+    double rate = 0;
+    for (auto _ : state) {
+        PreviewPlayer player(MediaComposition::of(*info), nullSinks(), HostClock::system());
+        player.play();
+        runUntil([&] { return player.currentTime() > 0.2; }, 5);
+        QElapsedTimer host;
+        host.start();
+        const double t0 = player.currentTime();
+        runUntil([] { return false; }, 2);
+        rate = (player.currentTime() - t0) / (double(host.nsecsElapsed()) / 1e9);
+    }
+    state.counters["rate"] = rate;
+}
+BENCHMARK(PreviewPlayerRealTimeRate)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// 60 s of 1080p at sixteen times: the run should take 3.75 s; the picture keeps up by skipping.
+void PreviewPlayerSixteenTimes(benchmark::State& state)
+{
+    const auto info = MediaProbe::read(recording()).info;
+    if (!info) {
+        state.SkipWithError("no recording");
+        return;
+    }
+    int frames = 0;
+    for (auto _ : state) {
+        PreviewPlayer player(MediaComposition::of(*info), nullSinks(), HostClock::system());
+        frames = 0;
+        player.onFrame = [&frames](const QImage&, double) { ++frames; };
+        player.setRate(16);
+        player.play();
+        runUntil([&] { return !player.isPlaying(); }, 60);
+    }
+    state.counters["frames_shown"] = frames;
+}
+BENCHMARK(PreviewPlayerSixteenTimes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// A sound track that starts 10 minutes after the picture: what playing its lead-in adds to the
+// process's peak memory (the silence used to be made up front: +221 MB).
+void PreviewPlayerLateSoundLeadIn(benchmark::State& state)
+{
+    const auto info = MediaProbe::read(soundMovie()).info;
+    if (!info) {
+        state.SkipWithError("no movie");
+        return;
+    }
+    const MediaComposition movie = MediaComposition::of(*info);
+    MediaComposition composition;
+    for (MediaTrack track : movie.tracks()) {
+        if (track.kind == TrackKind::audio)
+            track.start = 600;
+        composition.insert(track);
+    }
+    double grown = 0;
+    for (auto _ : state) {
+        const double before = peakResidentMegabytes();
+        PreviewPlayer player(composition, nullSinks(), HostClock::system());
+        player.play();
+        runUntil([] { return false; }, 1);
+        grown = peakResidentMegabytes() - before;
+    }
+    state.counters["peak_MB_added"] = grown;
+}
+BENCHMARK(PreviewPlayerLateSoundLeadIn)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 
 } // namespace

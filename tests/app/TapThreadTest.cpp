@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 namespace zevrin {
@@ -57,6 +58,32 @@ TEST(TapThread, PerformRunsOnTheNamedThreadInOrder)
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_TRUE(onTapThread);
     EXPECT_FALSE(taps.isTapThread());
+}
+
+// One failing callback must not take the global shortcuts and grabs down with it.
+TEST(TapThread, AFailingCallbackIsLoggedAndTheThreadServesOn)
+{
+    auto& taps = TapThread::shared();
+    taps.perform([] { throw std::runtime_error("a broken work item"); });
+    std::promise<void> ticked;
+    int calls = 0;
+    taps.sync([&] {
+        const int broken = taps.addTimer(0.001, [] { throw std::runtime_error("a broken tick"); });
+        auto self = std::make_shared<int>(0);
+        *self = taps.addTimer(0.002, [&taps, &ticked, &calls, broken, self] {
+            if (++calls == 2) {
+                taps.removeTimer(broken);
+                taps.removeTimer(*self);
+                ticked.set_value();
+            }
+        });
+    });
+    ticked.get_future().wait();
+    // sync hands the failure of its own work to its caller.
+    EXPECT_THROW(taps.sync([] { throw std::runtime_error("a broken sync"); }), std::runtime_error);
+    bool ran = false;
+    taps.sync([&] { ran = true; });
+    EXPECT_TRUE(ran);
 }
 
 TEST(TapThread, TimersTickUntilRemoved)

@@ -3,14 +3,16 @@
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Media/PreviewPlayer.h"
 
+#include "../media/FixtureWriter.h"
+
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace zevrin {
 namespace {
@@ -18,17 +20,18 @@ namespace {
 QString soundMovie(const QTemporaryDir& dir)
 {
     const QString path = dir.filePath("sound.mp4");
-    QProcess ffmpeg;
-    ffmpeg.start(
-        "ffmpeg",
-        {"-v",       "error",   "-nostdin", "-y",
-         "-f",       "lavfi",   "-i",       "testsrc2=s=320x240:r=30:d=12",
-         "-f",       "lavfi",   "-i",       "sine=frequency=440:sample_rate=48000:duration=12",
-         "-c:v",     "libx264", "-preset",  "veryfast",
-         "-pix_fmt", "yuv420p", "-c:a",     "aac",
-         path});
-    EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
-        << ffmpeg.readAllStandardError().toStdString();
+    test::FixtureMovie movie;
+    movie.video = test::FixtureVideo{};
+    movie.video->seconds = 12;
+    movie.video->paint = [](std::uint8_t* luma, int stride, int index) {
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                luma[y * stride + x] = static_cast<std::uint8_t>((x + y + index) & 0xff);
+    };
+    test::FixtureSound sound;
+    sound.seconds = 12;
+    movie.sounds = {sound};
+    test::writeFixtureMovie(path.toStdString(), movie);
     return path;
 }
 
@@ -38,12 +41,15 @@ TEST(PreviewPlayer, AtRateTwoTheSoundClockOfANullSinkAdvancesTwoSecondsPerSecond
     const auto info = MediaProbe::read(soundMovie(dir)).info;
     ASSERT_TRUE(info);
     auto opened = std::make_shared<std::atomic<int>>(0);
-    PreviewPlayer player(MediaComposition::of(*info), [opened] {
-        auto sink = openPulseAudioSink();
-        if (sink)
-            ++*opened;
-        return sink;
-    });
+    PreviewPlayer player(
+        MediaComposition::of(*info),
+        [opened] {
+            auto sink = openPulseAudioSink();
+            if (sink)
+                ++*opened;
+            return sink;
+        },
+        HostClock::system());
     player.setRate(2);
     player.play();
     // The null sink reports its (long) latency: the clock starts once the first sound is heard.

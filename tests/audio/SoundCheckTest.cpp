@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -50,6 +51,14 @@ public:
 private:
     std::optional<std::string> old_;
 };
+
+// A probe that throws on its detached thread must not end the program: it reads as false.
+TEST(SoundCheck, AProbeThatThrowsReadsAsFalse)
+{
+    ManualClock clock;
+    SoundCheck check(clock, []() -> bool { throw std::runtime_error("no sound library"); });
+    EXPECT_EQ(ask(check), std::optional<bool>(false));
+}
 
 TEST(SoundCheck, TheTestDesktopsNullSinkAnswers)
 {

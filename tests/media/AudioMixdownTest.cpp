@@ -75,6 +75,30 @@ TEST(AudioMixdown, MixesEveryTrackIntoOneAndCopiesTheVideo)
     EXPECT_TRUE(hiddenFiles(scratch()).empty());
 }
 
+// A microphone that stopped after half a second: the mix goes on from the other track as it is
+// read instead of keeping the rest of the recording in memory until the end.
+TEST(MovieMixdown, ATrackThatEndedEarlyDoesNotHoldTheMixBack)
+{
+    const auto folder = scratch() / "early";
+    std::filesystem::create_directories(folder);
+    test::TestMovieOptions options;
+    options.seconds = 9;
+    options.secondTrackSeconds = 0.5;
+    test::writeTestMovie(folder / "early.mp4", options);
+
+    MovieMixdown::Statistics statistics;
+    MovieMixdown::run(folder / "early.mp4", folder / "mixed.mp4", {}, &statistics);
+    EXPECT_GT(statistics.mostHeldSeconds, 0);
+    EXPECT_LT(statistics.mostHeldSeconds, 4.0);
+    int rate = 0;
+    const auto sound = test::decodeAudioMono(folder / "mixed.mp4", 1, &rate);
+    EXPECT_NEAR(double(sound.size()) / rate, options.seconds, 0.05);
+    // The whole of the longer track is in the mix, its end too.
+    const std::vector<float> end(sound.end() - rate, sound.end());
+    EXPECT_GT(test::tonePower(end, rate, test::toneA), 0.8);
+    EXPECT_TRUE(hiddenFiles(folder).empty());
+}
+
 TEST(AudioMixdown, SingleTrackIsReencodedAndOtherShapesFailCleanly)
 {
     const auto folder = scratch() / "shapes";

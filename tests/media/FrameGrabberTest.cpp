@@ -122,6 +122,32 @@ TEST(FrameGrabber, CancelledGrabsAreNeverDelivered)
     EXPECT_EQ(ReadFixtures::frameIndex(grabAll(grabber, {1.5}).at(0).image), 45);
 }
 
+// A cancel that lands while the grabber first opens the movie interrupts that open; the next grab
+// opens it again. A movie that cannot be read stays failed without being opened again.
+TEST(LazyTrackDecoder, AnOpenInterruptedByACancelIsNotKept)
+{
+    const MediaComposition movie = compositionOf(ReadFixtures::indexed());
+    ASSERT_TRUE(movie.firstVideo());
+    std::atomic<bool> cancel{true};
+    LazyTrackDecoder decoder(*movie.firstVideo(), &cancel);
+    QString error;
+    EXPECT_EQ(decoder.get(error), nullptr);
+    EXPECT_EQ(error, QStringLiteral("Cancelled."));
+    cancel = false;
+    error.clear();
+    EXPECT_NE(decoder.get(error), nullptr) << error.toStdString();
+
+    MediaTrack broken = *movie.firstVideo();
+    broken.path = ReadFixtures::textAsMovie();
+    LazyTrackDecoder unreadable(broken, &cancel);
+    EXPECT_EQ(unreadable.get(error), nullptr);
+    const QString first = error;
+    EXPECT_FALSE(first.isEmpty());
+    error.clear();
+    EXPECT_EQ(unreadable.get(error), nullptr);
+    EXPECT_EQ(error, first);
+}
+
 TEST(FrameGrabber, DamagedMoviesGiveErrorsNotCrashesOrHangs)
 {
     MediaTrack truncatedTrack;

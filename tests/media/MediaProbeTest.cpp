@@ -3,13 +3,21 @@
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Runtime/Dispatch.h"
 
+#include "FixtureWriter.h"
 #include "ReadFixtures.h"
+
+#include "Platform/Media/FrameGrabber.h"
+#include "Platform/Media/TrackDecoder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
 
 namespace zevrin {
 namespace {
@@ -98,6 +106,60 @@ TEST(MediaProbe, FilesThatAreNotReadableMoviesGiveAnError)
         EXPECT_FALSE(result.info.has_value());
         EXPECT_FALSE(result.error.isEmpty());
     }
+}
+
+// Files that declare more than they hold. The probe answers at once with what can be played;
+// nothing is decoded or allocated in proportion to what the file claims.
+TEST(MediaProbe, HostileFilesAreBoundedAtTheProbe)
+{
+    QTemporaryDir dir;
+    const auto file = [&](const char* name) {
+        return std::filesystem::path(dir.filePath(name).toStdString());
+    };
+    // A 16000x16000 picture in a few hundred bytes (a decompression bomb).
+    test::writePictureBomb(file("bomb.mov"), 16000, 16000, 3);
+    // Sound that starts 10 minutes in (a valid movie) and 10^8 s in (a damaged one).
+    const auto lateSound = [&](const char* name, double start) {
+        test::FixtureMovie movie;
+        movie.video = test::FixtureVideo{};
+        movie.video->paint = [](std::uint8_t* luma, int stride, int) {
+            for (int y = 0; y < 240; ++y)
+                std::fill_n(luma + y * stride, 320, std::uint8_t{128});
+        };
+        test::FixtureSound sound;
+        sound.seconds = 0.5;
+        sound.startSeconds = start;
+        movie.sounds = {sound};
+        test::writeFixtureMovie(file(name), movie);
+    };
+    lateSound("late.mov", 600);
+    lateSound("far.mov", 1e8);
+
+    const MediaProbe::Result bomb = MediaProbe::read(dir.filePath("bomb.mov"));
+    EXPECT_TRUE(!bomb.info || !bomb.info->firstVideo());
+    EXPECT_THROW(TrackDecoder(dir.filePath("bomb.mov"), 0), MediaReadError);
+    MediaTrack bombTrack;
+    bombTrack.path = dir.filePath("bomb.mov");
+    bombTrack.duration = 0.1;
+    MediaComposition bombMovie;
+    bombMovie.insert(bombTrack);
+    FrameGrabber grabber(bombMovie, {});
+    std::optional<FrameGrabber::Image> grabbed;
+    QObject context;
+    grabber.generate({0.0}, &context, [&](const FrameGrabber::Image& image) { grabbed = image; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grabbed.has_value(); }, 10000));
+    EXPECT_TRUE(grabbed->image.isNull());
+    EXPECT_FALSE(grabbed->error.isEmpty());
+
+    const MediaInfo late = readOrFail(dir.filePath("late.mov"));
+    ASSERT_EQ(late.tracksOf(TrackKind::audio).size(), 1U);
+    EXPECT_NEAR(late.tracksOf(TrackKind::audio)[0].start, 600, 0.1);
+    EXPECT_NEAR(late.duration, 600.5, 0.1);
+
+    const MediaInfo far = readOrFail(dir.filePath("far.mov"));
+    EXPECT_TRUE(far.tracksOf(TrackKind::audio).empty());
+    ASSERT_TRUE(far.firstVideo());
+    EXPECT_NEAR(far.duration, 1.0, 0.1);
 }
 
 TEST(MediaProbe, AJoinedCompositionLastsAsLongAsItsLongestTrack)

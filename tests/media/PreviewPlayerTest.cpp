@@ -1,4 +1,6 @@
 // The preview player on generated movies, with a sink that plays nothing at the host's pace.
+// Tests of the clock run on a host clock they move themselves and wait for the render thread to
+// have seen the new time; how fast playback runs against real time is measured in bench/.
 
 #include "Platform/Media/PreviewPlayer.h"
 #include "Platform/Media/MediaProbe.h"
@@ -6,7 +8,6 @@
 
 #include "ReadFixtures.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QTest>
 
@@ -15,7 +16,9 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 
 namespace zevrin {
 namespace {
@@ -27,14 +30,45 @@ MediaComposition compositionOf(const QString& path)
     return result.info ? MediaComposition::of(*result.info) : MediaComposition{};
 }
 
-AudioSinkFactory nullSinks(std::shared_ptr<std::atomic<int>> opened = nullptr)
+AudioSinkFactory nullSinks(std::shared_ptr<std::atomic<int>> opened = nullptr,
+                           const HostClock& clock = HostClock::system())
 {
-    return [opened]() -> std::unique_ptr<AudioSink> {
+    return [opened, &clock]() -> std::unique_ptr<AudioSink> {
         if (opened)
             ++*opened;
-        return std::make_unique<NullAudioSink>();
+        return std::make_unique<NullAudioSink>(clock);
     };
 }
+
+// A host clock the test moves. Every pass of the render loop reads it, so counting the reads
+// tells when the render thread has worked with the time set last.
+class SteppedClock final : public HostClock
+{
+public:
+    double now() const override
+    {
+        ++reads_;
+        return manual_.now();
+    }
+    void advance(double seconds) { manual_.advance(seconds); }
+    // Waits until the render thread has read the clock many times since the call: it has gone
+    // round its loop with the current time more than once. A paused loop sleeps until asked for
+    // something, so it is asked (for the rate it has).
+    void waitForRenderPasses(PreviewPlayer& player) const
+    {
+        const long start = reads_.load();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                player.setRate(player.rate());
+                return reads_.load() > start + 40;
+            },
+            10000));
+    }
+
+private:
+    ManualHostClock manual_;
+    mutable std::atomic<long> reads_{0};
+};
 
 struct Shown
 {
@@ -65,7 +99,7 @@ bool seekAndWait(PreviewPlayer& player, double t, PreviewPlayer::Tolerance toler
 
 TEST(PreviewPlayer, AnExactSeekLandsOnItsFrame)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
     Shown shown;
     watch(player, shown);
     for (const double t : {2.51, 0.2, 3.35, 1.0}) {
@@ -79,7 +113,7 @@ TEST(PreviewPlayer, AnExactSeekLandsOnItsFrame)
 
 TEST(PreviewPlayer, ATolerantSeekLandsWithinTheToleranceBeforeIt)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
     Shown shown;
     watch(player, shown);
     for (const double t : {2.5, 1.08, 3.7}) {
@@ -95,7 +129,7 @@ TEST(PreviewPlayer, ATolerantSeekLandsWithinTheToleranceBeforeIt)
 
 TEST(PreviewPlayer, TenQuickSeeksEndOnTheLastOne)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
     Shown shown;
     watch(player, shown);
     std::vector<std::optional<bool>> finished(10);
@@ -116,18 +150,16 @@ TEST(PreviewPlayer, TenQuickSeeksEndOnTheLastOne)
               static_cast<int>(std::floor((0.3 + 0.35 * 9) * ReadFixtures::fps)));
 }
 
-// Against the host clock: this is how fast media time runs, not how fast the machine is.
-double measuredRate(PreviewPlayer& player)
+// Media seconds per host second, over `steps` moves of `step` host seconds each.
+double steppedRate(PreviewPlayer& player, SteppedClock& clock, int steps = 10, double step = 0.1)
 {
-    QElapsedTimer host;
-    // Starting takes a moment on a busy machine; measure once the clock runs.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.currentTime() > 0.05; }, 5000));
-    QTest::qWait(100);
-    host.start();
+    clock.waitForRenderPasses(player);
     const double t0 = player.currentTime();
-    QTest::qWait(1000);
-    const double t1 = player.currentTime();
-    return (t1 - t0) / (static_cast<double>(host.nsecsElapsed()) / 1e9);
+    for (int i = 0; i < steps; ++i) {
+        clock.advance(step);
+        clock.waitForRenderPasses(player);
+    }
+    return (player.currentTime() - t0) / (steps * step);
 }
 
 TEST(PreviewPlayer, AtRateTwoTheClockAdvancesTwoSecondsPerSecond)
@@ -135,9 +167,10 @@ TEST(PreviewPlayer, AtRateTwoTheClockAdvancesTwoSecondsPerSecond)
     // With sound (the sink's clock) and muted (the host clock).
     for (const bool muted : {false, true}) {
         SCOPED_TRACE(muted);
+        SteppedClock clock;
         auto opened = std::make_shared<std::atomic<int>>(0);
         const MediaComposition composition = compositionOf(ReadFixtures::indexed());
-        PreviewPlayer player(composition, nullSinks(opened));
+        PreviewPlayer player(composition, nullSinks(opened, clock), clock);
         if (muted)
             player.setTrackEnabled(1, false);
         ASSERT_EQ(composition.tracks().at(1).kind, TrackKind::audio);
@@ -145,18 +178,20 @@ TEST(PreviewPlayer, AtRateTwoTheClockAdvancesTwoSecondsPerSecond)
         watch(player, shown);
         player.setRate(2);
         player.play();
-        const double rate = measuredRate(player);
-        EXPECT_NEAR(rate, 2.0, 0.1);
+        // The sound clock trails by at most what one pass writes ahead of the sink.
+        EXPECT_NEAR(steppedRate(player, clock), 2.0, 0.01);
         EXPECT_EQ(opened->load() > 0, !muted);
         // The pictures follow the clock.
-        EXPECT_NEAR(shown.t, player.currentTime(), 0.25);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return std::abs(shown.t - player.currentTime()) <= 1.0 / 30 + 1e-6; }, 10000));
         player.pause();
     }
 }
 
 TEST(PreviewPlayer, RatesAreKeptBetweenHalfAndSixteen)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    SteppedClock clock;
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(nullptr, clock), clock);
     for (const auto& [asked, kept] : std::vector<std::pair<double, double>>{
              {0.1, 0.5}, {0.5, 0.5}, {3, 3}, {16, 16}, {40, 16}}) {
         player.setRate(asked);
@@ -164,21 +199,25 @@ TEST(PreviewPlayer, RatesAreKeptBetweenHalfAndSixteen)
     }
     player.setRate(std::nan(""));
     EXPECT_DOUBLE_EQ(player.rate(), 16);
-    // At sixteen times the picture keeps up by skipping frames and the run ends on time.
+    // At sixteen times a quarter of a host second plays the whole movie, and the picture gets to
+    // its end (how fast it keeps up in real time is measured in bench/).
     Shown shown;
     watch(player, shown);
-    QElapsedTimer host;
-    host.start();
     player.play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 5000));
-    EXPECT_LT(host.elapsed(), 1000);
-    QTest::qWait(50);
-    EXPECT_GE(ReadFixtures::frameIndex(shown.picture), 110);
+    clock.waitForRenderPasses(player);
+    for (int i = 0; i < 5 && player.isPlaying(); ++i) {
+        clock.advance(0.1);
+        clock.waitForRenderPasses(player);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 10000));
+    EXPECT_DOUBLE_EQ(player.currentTime(), 4.0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ReadFixtures::frameIndex(shown.picture) >= 110; }, 10000));
 }
 
 TEST(PreviewPlayer, PlayingToTheEndStopsThere)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
     Shown shown;
     watch(player, shown);
     seekAndWait(player, 3.5, PreviewPlayer::Tolerance::exact());
@@ -191,7 +230,7 @@ TEST(PreviewPlayer, PlayingToTheEndStopsThere)
 
 TEST(PreviewPlayer, TheCompositorRunsOnTheRenderThreadAndRedrawsThePausedFrame)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
     Shown shown;
     watch(player, shown);
     seekAndWait(player, 1.0, PreviewPlayer::Tolerance::exact());
@@ -217,7 +256,7 @@ TEST(PreviewPlayer, TheCompositorRunsOnTheRenderThreadAndRedrawsThePausedFrame)
 
 TEST(PreviewPlayer, ThePeriodicObserverReportsTheTimeOnTheMainThread)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
     std::vector<double> times;
     QObject context;
     const int token = player.addPeriodicTimeObserver(1.0 / 60, &context, [&](double t) {
@@ -236,21 +275,44 @@ TEST(PreviewPlayer, ThePeriodicObserverReportsTheTimeOnTheMainThread)
 
 TEST(PreviewPlayer, ASoundOnlyCompositionPlaysOnItsSound)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::audioOnly()), nullSinks());
+    SteppedClock clock;
+    auto opened = std::make_shared<std::atomic<int>>(0);
+    PreviewPlayer player(compositionOf(ReadFixtures::audioOnly()), nullSinks(opened, clock), clock);
     player.play();
-    EXPECT_NEAR(measuredRate(player), 1.0, 0.05);
+    EXPECT_NEAR(steppedRate(player, clock), 1.0, 0.01);
+    EXPECT_GT(opened->load(), 0);
 }
+
+// What a capturing sink was given; written on the render thread, read by the test.
+struct Heard
+{
+    std::vector<float> samples() const
+    {
+        std::lock_guard lock(mutex);
+        return written;
+    }
+    std::size_t size() const
+    {
+        std::lock_guard lock(mutex);
+        return written.size();
+    }
+    mutable std::mutex mutex;
+    std::vector<float> written;
+};
 
 // Plays at the pace of a null sink and keeps what it was given.
 class CapturingSink final : public AudioSink
 {
 public:
-    explicit CapturingSink(std::shared_ptr<std::vector<float>> heard) : heard_(std::move(heard)) {}
+    explicit CapturingSink(std::shared_ptr<Heard> heard) : heard_(std::move(heard)) {}
     std::size_t writableBytes() override { return pace_.writableBytes(); }
     bool write(const void* data, std::size_t bytes) override
     {
         const auto* samples = static_cast<const float*>(data);
-        heard_->insert(heard_->end(), samples, samples + bytes / sizeof(float));
+        {
+            std::lock_guard lock(heard_->mutex);
+            heard_->written.insert(heard_->written.end(), samples, samples + bytes / sizeof(float));
+        }
         return pace_.write(data, bytes);
     }
     void setCorked(bool corked) override { pace_.setCorked(corked); }
@@ -259,8 +321,8 @@ public:
     bool healthy() override { return true; }
 
 private:
-    std::shared_ptr<std::vector<float>> heard_;
-    NullAudioSink pace_;
+    std::shared_ptr<Heard> heard_;
+    NullAudioSink pace_{HostClock::system()};
 };
 
 // Strength of one frequency in the left channel (Goertzel), relative to a full-scale sine.
@@ -292,23 +354,112 @@ TEST(PreviewPlayer, EveryEnabledSoundTrackIsHeardAndAMutedOneIsNot)
 
     for (const bool movieMuted : {false, true}) {
         SCOPED_TRACE(movieMuted);
-        auto heard = std::make_shared<std::vector<float>>();
-        PreviewPlayer player(composition,
-                             [heard] { return std::make_unique<CapturingSink>(heard); });
+        auto heard = std::make_shared<Heard>();
+        PreviewPlayer player(
+            composition, [heard] { return std::make_unique<CapturingSink>(heard); },
+            HostClock::system());
         player.setTrackEnabled(movieSound, !movieMuted);
         player.play();
-        QTest::qWait(600);
+        // Half a second of stereo sound.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return heard->size() > std::size_t(AudioSink::sampleRate); }, 10000));
         player.pause();
-        QTest::qWait(50);
-        ASSERT_GT(heard->size(), std::size_t(AudioSink::sampleRate / 4));
-        const double a440 = strengthOf(*heard, 440);
-        const double a330 = strengthOf(*heard, 330);
+        const std::vector<float> sound = heard->samples();
+        const double a440 = strengthOf(sound, 440);
+        const double a330 = strengthOf(sound, 330);
         EXPECT_GT(a330, 0.05);
         if (movieMuted)
             EXPECT_LT(a440, 0.01);
         else
             EXPECT_GT(a440, 0.05);
     }
+}
+
+// Plays at the pace of `clock`, but reports its position the way a sound server may between
+// its timing updates: towards the end of what it was given, the position stops short.
+class LaggingEndSink final : public AudioSink
+{
+public:
+    explicit LaggingEndSink(const HostClock& clock) : pace_(clock) {}
+    std::size_t writableBytes() override { return pace_.writableBytes(); }
+    bool write(const void* data, std::size_t bytes) override
+    {
+        writtenSeconds_ += static_cast<double>(bytes) / AudioSink::bytesPerSecond;
+        return pace_.write(data, bytes);
+    }
+    void setCorked(bool corked) override { pace_.setCorked(corked); }
+    void finish() override {}
+    std::optional<double> playedSeconds() override
+    {
+        return std::min(pace_.playedSeconds().value_or(0), writtenSeconds_ - 0.1);
+    }
+    bool healthy() override { return true; }
+
+private:
+    NullAudioSink pace_;
+    double writtenSeconds_ = 0;
+};
+
+TEST(PreviewPlayer, WhereTheSoundEndsBeforeThePictureTheClockGoesOnWithoutAPause)
+{
+    // The sound lasts half a second, the picture two.
+    SteppedClock clock;
+    PreviewPlayer player(
+        compositionOf(ReadFixtures::soundEndsEarly()),
+        [&clock] { return std::make_unique<LaggingEndSink>(clock); }, clock);
+    player.play();
+    clock.waitForRenderPasses(player);
+    const double start = player.currentTime();
+    for (int step = 1; step <= 30; ++step) {
+        clock.advance(0.05);
+        clock.waitForRenderPasses(player);
+        ASSERT_NEAR(player.currentTime() - start, step * 0.05, 1e-6) << "after step " << step;
+    }
+}
+
+// A sound track that starts long after the picture: 10 minutes (a valid movie) and 10^8 s (a
+// damaged one, past what the probe lets through, handed in directly). The silence before it
+// plays as the clock without being held in memory; making it up front aborted the program.
+TEST(PreviewPlayer, ASoundTrackFarBehindThePicturePlaysItsLeadInAsSilence)
+{
+    for (const double late : {600.0, 1e8}) {
+        SCOPED_TRACE(late);
+        const MediaComposition movie = compositionOf(ReadFixtures::indexed());
+        MediaComposition composition;
+        for (MediaTrack track : movie.tracks()) {
+            if (track.kind == TrackKind::audio)
+                track.start = late;
+            composition.insert(track);
+        }
+        SteppedClock clock;
+        auto opened = std::make_shared<std::atomic<int>>(0);
+        PreviewPlayer player(composition, nullSinks(opened, clock), clock);
+        player.play();
+        EXPECT_NEAR(steppedRate(player, clock, 5, 0.2), 1.0, 0.01);
+        EXPECT_GT(opened->load(), 0); // on the sound's clock
+        player.pause();
+    }
+}
+
+// A failure on the render thread (here the compositing hook throws) stops the playback and is
+// reported; the program goes on and the pending seek completes, unfinished.
+TEST(PreviewPlayer, AFailingRenderThreadEndsThePlaybackNotTheProgram)
+{
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
+    player.setCompositor(
+        [](const QImage&, double) -> QImage { throw std::runtime_error("the hook failed"); });
+    auto finished = std::make_shared<std::optional<bool>>();
+    player.seek(1.0, PreviewPlayer::Tolerance::exact(), [finished](bool ok) { *finished = ok; });
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished->has_value(); }, 10000));
+    EXPECT_FALSE(finished->value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 10000));
+    // Later requests are answered at once: nothing is left to carry them out.
+    std::optional<bool> later;
+    player.seek(2.0, PreviewPlayer::Tolerance::exact(), [&later](bool ok) { later = ok; });
+    EXPECT_EQ(later, std::optional<bool>(false));
+    player.play();
+    EXPECT_FALSE(player.isPlaying());
 }
 
 TEST(PreviewPlayer, UnreadableTracksPlayNothingWithoutCrashingOrHanging)
@@ -325,7 +476,7 @@ TEST(PreviewPlayer, UnreadableTracksPlayNothingWithoutCrashingOrHanging)
         MediaComposition composition;
         composition.insert(video);
         composition.insert(sound);
-        PreviewPlayer player(composition, nullSinks());
+        PreviewPlayer player(composition, nullSinks(), HostClock::system());
         Shown shown;
         watch(player, shown);
         EXPECT_TRUE(seekAndWait(player, 1.0, PreviewPlayer::Tolerance::exact()));

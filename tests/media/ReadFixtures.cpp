@@ -1,15 +1,17 @@
 #include "ReadFixtures.h"
 
-#include <QDir>
+#include "FixtureWriter.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 
 namespace zevrin::ReadFixtures {
 
@@ -26,22 +28,33 @@ QString path(const QString& name)
     return folder().filePath(name);
 }
 
-void run(const QStringList& arguments)
+// The upright picture of frame `index` at (x, y) of 320x240.
+std::uint8_t indexedLuma(int x, int y, int index)
 {
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"),
-                  QStringList{"-v", "error", "-nostdin", "-y"} + arguments);
-    const bool finished = process.waitForFinished(60000);
-    ASSERT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        << process.readAllStandardError().toStdString();
+    if (y >= 120)
+        return 128;
+    return ((index >> (x / 40)) & 1) != 0 ? 235 : 16;
 }
 
-QString indexedPicture(int seconds)
+test::FixtureVideo indexedVideo(double seconds)
 {
-    return QStringLiteral("color=c=gray:s=320x240:r=30:d=%1,format=gray,"
-                          "geq=lum='if(lt(Y\\,120)\\,if(mod(floor(N/pow(2\\,floor(X/40)))\\,2)"
-                          "\\,235\\,16)\\,128)'")
-        .arg(seconds);
+    test::FixtureVideo video;
+    video.fps = fps;
+    video.seconds = seconds;
+    video.paint = [](std::uint8_t* luma, int stride, int index) {
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                luma[y * stride + x] = indexedLuma(x, y, index);
+    };
+    return video;
+}
+
+test::FixtureSound sine(double frequency, double seconds)
+{
+    test::FixtureSound sound;
+    sound.frequency = frequency;
+    sound.seconds = seconds;
+    return sound;
 }
 
 // Makes `name` once with `make` and answers its path.
@@ -49,57 +62,79 @@ template <class Make> QString once(const QString& name, Make make)
 {
     const QString file = path(name);
     if (!QFileInfo::exists(file))
-        make(file);
+        make(std::filesystem::path(file.toStdString()));
     return file;
+}
+
+void writeIndexed(const std::filesystem::path& file, bool indexAtFront)
+{
+    test::FixtureMovie movie;
+    movie.video = indexedVideo(4);
+    movie.sounds = {sine(440, 4)};
+    movie.indexAtFront = indexAtFront;
+    test::writeFixtureMovie(file, movie);
 }
 
 } // namespace
 
 QString indexed()
 {
-    return once("indexed.mp4", [](const QString& file) {
-        run({"-f",        "lavfi",   "-i",      indexedPicture(4),
-             "-f",        "lavfi",   "-i",      "sine=frequency=440:sample_rate=48000:duration=4",
-             "-c:v",      "libx264", "-preset", "veryfast",
-             "-pix_fmt",  "yuv420p", "-g",      "30",
-             "-bf",       "2",       "-c:a",    "aac",
-             "-shortest", file});
-    });
+    return once("indexed.mp4", [](const auto& file) { writeIndexed(file, false); });
 }
 
 QString rotated()
 {
-    return once("rotated.mp4", [](const QString& file) {
-        const QString sideways = path("sideways.mp4");
-        run({"-f", "lavfi", "-i", indexedPicture(2) + ",transpose=clock", "-c:v", "libx264",
-             "-preset", "veryfast", "-pix_fmt", "yuv420p", sideways});
-        run({"-i", sideways, "-c", "copy", "-metadata:s:v:0", "rotate=90", file});
+    return once("rotated.mp4", [](const auto& file) {
+        // Stored turned a quarter clockwise (240x320), with a matrix that turns it back.
+        test::FixtureMovie movie;
+        movie.video = indexedVideo(2);
+        movie.video->width = 240;
+        movie.video->height = 320;
+        movie.video->displayRotation = -90;
+        movie.video->paint = [](std::uint8_t* luma, int stride, int index) {
+            for (int y = 0; y < 320; ++y)
+                for (int x = 0; x < 240; ++x)
+                    luma[y * stride + x] = indexedLuma(y, 239 - x, index);
+        };
+        test::writeFixtureMovie(file, movie);
     });
 }
 
 QString audioOnly()
 {
-    return once("audio.m4a", [](const QString& file) {
-        run({"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=48000:duration=5", "-c:a", "aac",
-             file});
+    return once("audio.m4a", [](const auto& file) {
+        test::FixtureMovie movie;
+        movie.sounds = {sine(330, 5)};
+        test::writeFixtureMovie(file, movie);
     });
 }
 
 QString videoOnly()
 {
-    return once("clean.mp4", [](const QString& file) {
-        run({"-f", "lavfi", "-i", indexedPicture(3), "-c:v", "libx264", "-preset", "veryfast",
-             "-pix_fmt", "yuv420p", file});
+    return once("clean.mp4", [](const auto& file) {
+        test::FixtureMovie movie;
+        movie.video = indexedVideo(3);
+        test::writeFixtureMovie(file, movie);
+    });
+}
+
+QString soundEndsEarly()
+{
+    return once("early-end.mp4", [](const auto& file) {
+        test::FixtureMovie movie;
+        movie.video = indexedVideo(2);
+        movie.sounds = {sine(440, 0.5)};
+        test::writeFixtureMovie(file, movie);
     });
 }
 
 QString truncated()
 {
-    return once("truncated.mp4", [](const QString& file) {
+    return once("truncated.mp4", [](const auto& file) {
         QFile source(indexed());
         EXPECT_TRUE(source.open(QIODevice::ReadOnly));
         const QByteArray bytes = source.readAll();
-        QFile out(file);
+        QFile out(QString::fromStdString(file.string()));
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes.left(bytes.size() / 2));
     });
@@ -107,8 +142,8 @@ QString truncated()
 
 QString textAsMovie()
 {
-    return once("notes.mp4", [](const QString& file) {
-        QFile out(file);
+    return once("notes.mp4", [](const auto& file) {
+        QFile out(QString::fromStdString(file.string()));
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("These are my notes, not a movie.\n");
     });
@@ -116,16 +151,16 @@ QString textAsMovie()
 
 QString damagedData()
 {
-    return once("damaged.mp4", [](const QString& file) {
-        const QString front = path("faststart.mp4");
-        run({"-i", indexed(), "-c", "copy", "-movflags", "+faststart", front});
-        QFile source(front);
+    return once("damaged.mp4", [](const auto& file) {
+        const auto front = std::filesystem::path(path("faststart.mp4").toStdString());
+        writeIndexed(front, true);
+        QFile source(QString::fromStdString(front.string()));
         EXPECT_TRUE(source.open(QIODevice::ReadOnly));
         QByteArray bytes = source.readAll();
         QRandomGenerator noise(7);
         for (qsizetype i = bytes.size() / 2; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>(noise.bounded(256));
-        QFile out(file);
+        QFile out(QString::fromStdString(file.string()));
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
     });

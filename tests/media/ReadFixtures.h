@@ -1,6 +1,6 @@
 #pragma once
-// Small movies for the reading tests, made once per test run with the ffmpeg command-line tool
-// (an argument list, never a shell string). Every video frame shows its own index: the top half
+// Small movies for the reading tests, made once per test run in this process (FixtureWriter.h).
+// Every video frame shows its own index: the top half
 // holds eight blocks of 40 pixels, bit k of the index bright in block k (least significant at
 // the left); the bottom half is mid grey, so a frame shown upside down or sideways is told apart.
 
@@ -19,6 +19,8 @@ QString rotated();
 QString audioOnly();
 // Video only, 3 s (the clean copy of a join).
 QString videoOnly();
+// `indexed` for 2 s with a sound that ends after 0.5 s.
+QString soundEndsEarly();
 // The first half of `indexed` (its index is at the end, so it is lost).
 QString truncated();
 // A text file named ".mp4".

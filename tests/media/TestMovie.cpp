@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -80,7 +81,9 @@ void writeTestMovie(const std::filesystem::path& path, const TestMovieOptions& o
                                                             hostStart + double(aFrames) / 48000)));
             aFrames += 480;
         }
-        while (options.audioTracks > 1 && double(bFrames) / 44100 < until) {
+        const double bUntil =
+            options.secondTrackSeconds >= 0 ? std::min(until, options.secondTrackSeconds) : until;
+        while (options.audioTracks > 1 && double(bFrames) / 44100 < bUntil) {
             auto pcm = toneInt16Mono(toneB, bFrames, 441, 44100);
             ASSERT_TRUE(audio[1]->waitUntilReadyForMoreMediaData());
             ASSERT_TRUE(audio[1]->append(MediaSample::audio(AudioPcm::fromInt16(pcm, 44100, 1),
@@ -99,6 +102,8 @@ void writeTestMovie(const std::filesystem::path& path, const TestMovieOptions& o
         ++frameIndex;
     }
     appendAudioUntil(options.seconds);
+    if (options.audioTracks > 1 && options.secondTrackSeconds >= 0)
+        audio[1]->markAsFinished();
     writer.endSession(hostStart + options.seconds);
     ASSERT_TRUE(writer.finishWriting()) << writer.errorText();
 }

@@ -21,6 +21,8 @@ struct TestMovieOptions
     bool withVideo = true;
     int audioTracks = 2;
     double seconds = movieSeconds;
+    // The second sound track ends here (a microphone unplugged midway); negative: with the rest.
+    double secondTrackSeconds = -1;
 };
 
 QImage testFrame(int index, int width = 320, int height = 240);

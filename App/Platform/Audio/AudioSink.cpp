@@ -9,11 +9,6 @@ namespace zevrin {
 
 namespace {
 
-double hostSeconds()
-{
-    return HostClock::system().now();
-}
-
 class PulseAudioSink final : public AudioSink
 {
 public:
@@ -53,13 +48,13 @@ std::unique_ptr<AudioSink> openPulseAudioSink()
     return std::make_unique<PulseAudioSink>(std::move(playback));
 }
 
-NullAudioSink::NullAudioSink() = default;
+NullAudioSink::NullAudioSink(const HostClock& clock) : clock_(clock) {}
 
 double NullAudioSink::elapsed() const
 {
     if (startedAt_ < 0)
         return 0;
-    const double until = corkedAt_ >= 0 ? corkedAt_ : hostSeconds();
+    const double until = corkedAt_ >= 0 ? corkedAt_ : clock_.now();
     return std::max(0.0, until - startedAt_ - corkedFor_);
 }
 
@@ -74,7 +69,7 @@ std::size_t NullAudioSink::writableBytes()
 bool NullAudioSink::write(const void*, std::size_t bytes)
 {
     if (startedAt_ < 0)
-        startedAt_ = hostSeconds();
+        startedAt_ = clock_.now();
     writtenSeconds_ += static_cast<double>(bytes) / static_cast<double>(bytesPerSecond);
     return true;
 }
@@ -82,9 +77,9 @@ bool NullAudioSink::write(const void*, std::size_t bytes)
 void NullAudioSink::setCorked(bool corked)
 {
     if (corked && corkedAt_ < 0)
-        corkedAt_ = hostSeconds();
+        corkedAt_ = clock_.now();
     else if (!corked && corkedAt_ >= 0) {
-        corkedFor_ += hostSeconds() - corkedAt_;
+        corkedFor_ += clock_.now() - corkedAt_;
         corkedAt_ = -1;
     }
 }

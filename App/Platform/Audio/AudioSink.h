@@ -16,6 +16,8 @@
 
 namespace zevrin {
 
+class HostClock;
+
 class AudioSink
 {
 public:
@@ -44,7 +46,7 @@ public:
     // Holds at most this much written but unplayed sound, like a server's buffer.
     static constexpr double bufferSeconds = 0.25;
 
-    NullAudioSink();
+    explicit NullAudioSink(const HostClock& clock);
     std::size_t writableBytes() override;
     bool write(const void* data, std::size_t bytes) override;
     void setCorked(bool corked) override;
@@ -54,6 +56,7 @@ public:
 
 private:
     double elapsed() const;
+    const HostClock& clock_;
     double writtenSeconds_ = 0;
     double startedAt_ = -1; // host seconds of the first write; playback starts there
     double corkedAt_ = -1;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -49,7 +50,15 @@ void SoundCheck::works(QObject* context, std::function<void(bool ok)> done)
     // Detached: a probe stuck in the sound server must not hold anyone; it keeps only the
     // shared answer alive, which nobody reads once the wait is over.
     std::thread([answer, probe = probe_] {
-        const bool ok = probe();
+        // Every problem reads as false; nothing may leave a thread nobody joins.
+        bool ok = false;
+        try {
+            ok = probe();
+        } catch (const std::exception& e) {
+            Log::error(std::string("sound check: the probe failed: ") + e.what());
+        } catch (...) {
+            Log::error("sound check: the probe failed");
+        }
         std::lock_guard lock(answer->lock);
         answer->probed = ok;
         answer->changed.notify_all();

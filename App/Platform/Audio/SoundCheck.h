@@ -12,7 +12,9 @@
 //
 // Threads: `works`, the cache and the log line belong to the main thread. Each check runs its own
 // probe thread; the waiting happens on a detached waiter thread, and `Answer` makes sure the
-// caller is answered exactly once.
+// caller is answered exactly once. Both are detached on purpose, not StoppableThreads: a probe
+// stuck in the sound server must be left behind, never joined. A probe that throws reads as
+// false.
 
 #include <QObject>
 

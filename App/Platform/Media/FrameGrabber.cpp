@@ -16,17 +16,42 @@ struct FrameGrabber::Shared
     std::optional<MediaTrack> track;
     Options options;
     std::atomic<std::uint64_t> generation{0};
-    std::atomic<bool> cancel{false};       // interrupts the decoder's reads
-    std::unique_ptr<TrackDecoder> decoder; // queue thread only
-    QString openError;                     // queue thread only
+    std::atomic<bool> cancel{false};           // interrupts the decoder's reads
+    std::unique_ptr<LazyTrackDecoder> decoder; // queue thread only
 };
+
+LazyTrackDecoder::LazyTrackDecoder(MediaTrack track, const std::atomic<bool>* cancel)
+    : track_(std::move(track)), cancel_(cancel)
+{
+}
+
+LazyTrackDecoder::~LazyTrackDecoder() = default;
+
+TrackDecoder* LazyTrackDecoder::get(QString& error)
+{
+    if (!decoder_ && openError_.isEmpty()) {
+        try {
+            decoder_ = std::make_unique<TrackDecoder>(track_.path, track_.streamIndex, cancel_);
+        } catch (const MediaCancelled& cancelled) {
+            error = QString::fromStdString(cancelled.what());
+            return nullptr;
+        } catch (const MediaReadError& failure) {
+            openError_ = QString::fromStdString(failure.what());
+        }
+    }
+    if (!decoder_)
+        error = openError_;
+    return decoder_.get();
+}
 
 FrameGrabber::FrameGrabber(const MediaComposition& composition, Options options)
     : shared_(std::make_shared<Shared>()),
       queue_(std::make_unique<SerialQueue>("net.zevrin.framegrabber"))
 {
-    if (const MediaTrack* video = composition.firstVideo())
+    if (const MediaTrack* video = composition.firstVideo()) {
         shared_->track = *video;
+        shared_->decoder = std::make_unique<LazyTrackDecoder>(*video, &shared_->cancel);
+    }
     shared_->options = options;
 }
 
@@ -89,20 +114,8 @@ void FrameGrabber::generate(std::vector<double> times, QObject* context,
             image.requestedTime = seconds;
             if (!shared->track)
                 image.error = QStringLiteral("The movie has no video.");
-            else {
-                if (!shared->decoder && shared->openError.isEmpty()) {
-                    try {
-                        shared->decoder = std::make_unique<TrackDecoder>(
-                            shared->track->path, shared->track->streamIndex, &shared->cancel);
-                    } catch (const MediaReadError& error) {
-                        shared->openError = QString::fromStdString(error.what());
-                    }
-                }
-                if (shared->decoder)
-                    image = grab(*shared->decoder, *shared->track, seconds, shared->options);
-                else
-                    image.error = shared->openError;
-            }
+            else if (TrackDecoder* decoder = shared->decoder->get(image.error))
+                image = grab(*decoder, *shared->track, seconds, shared->options);
             if (shared->generation.load() != generation)
                 return;
             if (each)

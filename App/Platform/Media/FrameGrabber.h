@@ -24,6 +24,27 @@ namespace zevrin {
 class SerialQueue;
 class TrackDecoder;
 
+// A grabber's decoder: opened at the first grab and kept. A failed open is kept as well (the
+// file will not become readable), unless a cancel interrupted it: then the next grab opens
+// again. One thread at a time (the grabber's queue).
+class LazyTrackDecoder
+{
+public:
+    LazyTrackDecoder(MediaTrack track, const std::atomic<bool>* cancel);
+    ~LazyTrackDecoder();
+    LazyTrackDecoder(const LazyTrackDecoder&) = delete;
+    LazyTrackDecoder& operator=(const LazyTrackDecoder&) = delete;
+
+    // The decoder, or null with the reason in `error`.
+    TrackDecoder* get(QString& error);
+
+private:
+    MediaTrack track_;
+    const std::atomic<bool>* cancel_;
+    std::unique_ptr<TrackDecoder> decoder_;
+    QString openError_;
+};
+
 class FrameGrabber
 {
 public:

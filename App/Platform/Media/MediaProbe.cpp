@@ -17,6 +17,13 @@ namespace zevrin {
 
 namespace {
 
+// What a file may say about itself. A recording lasts hours, not weeks; a track starting or
+// ending later than this is damaged, and everything downstream may rely on these bounds.
+constexpr double maxSeconds = 7 * 24 * 3600.0;
+constexpr double maxFrameRate = 1000;
+constexpr int maxSampleRate = 768000;
+constexpr int maxChannels = 64;
+
 double finiteOrZero(double value)
 {
     return std::isfinite(value) && value > 0 ? value : 0;
@@ -73,6 +80,8 @@ Result read(const QString& path)
         for (unsigned i = 0; i < format->nb_streams; ++i) {
             const AVStream* stream = format->streams[i];
             const AVCodecParameters* parameters = stream->codecpar;
+            if (!TrackDecoder::decodable(*stream))
+                continue; // a codec we do not read, or a picture above the limit
             MediaTrack track;
             if (parameters->codec_type == AVMEDIA_TYPE_VIDEO &&
                 !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
@@ -98,24 +107,30 @@ Result read(const QString& path)
                 AVRational rate = stream->avg_frame_rate;
                 if (rate.num <= 0 || rate.den <= 0)
                     rate = stream->r_frame_rate;
-                if (rate.num > 0 && rate.den > 0)
+                if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= maxFrameRate)
                     track.nominalFrameRate = finiteOrZero(av_q2d(rate));
                 track.rotationDegrees = uprightRotation(stream);
                 track.displayMatrix = displayMatrix(track.rotationDegrees, track.naturalSize);
             } else {
+                if (parameters->sample_rate <= 0 || parameters->sample_rate > maxSampleRate ||
+                    parameters->ch_layout.nb_channels <= 0 ||
+                    parameters->ch_layout.nb_channels > maxChannels)
+                    continue;
                 track.audio.sampleRate = parameters->sample_rate;
                 track.audio.channels = parameters->ch_layout.nb_channels;
                 const char* name =
                     av_get_sample_fmt_name(static_cast<AVSampleFormat>(parameters->format));
                 track.audio.sampleFormat = name ? name : "";
             }
+            if (track.end() > maxSeconds)
+                continue;
             longest = std::max(longest, track.end());
             info.tracks.push_back(std::move(track));
         }
         info.duration = format->duration != AV_NOPTS_VALUE
                             ? finiteOrZero(static_cast<double>(format->duration) / AV_TIME_BASE)
                             : longest;
-        if (info.duration <= 0)
+        if (info.duration <= 0 || info.duration > maxSeconds)
             info.duration = longest;
         return Result{std::move(info), {}};
     } catch (const MediaReadError& error) {

@@ -41,7 +41,7 @@ void storeTransform(AVStream* stream, const AffineTransform& t)
 struct MediaWriterMuxer
 {
     OutputFormatHandle format;
-    std::mutex lock; // every call on `format` after the header
+    Mutex lock; // every call on `format` after the header
 };
 
 struct MediaWriterInput::Encoder
@@ -76,7 +76,7 @@ bool MediaWriterInput::isReadyForMoreMediaData() const
 {
     if (writer_.status() != MediaWriter::Status::writing)
         return false;
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     return !finished_ && !stop_ && queue_.size() < capacity_;
 }
 
@@ -86,7 +86,7 @@ bool MediaWriterInput::append(const MediaSample& sample)
         !writer_.sessionStarted() || !std::isfinite(sample.presentationTime()))
         return false;
     {
-        std::lock_guard lock(lock_);
+        MutexLock lock(lock_);
         if (finished_ || stop_ || queue_.size() >= capacity_)
             return false;
         if (lastAppended_ && !(sample.presentationTime() > *lastAppended_))
@@ -100,8 +100,8 @@ bool MediaWriterInput::append(const MediaSample& sample)
 
 bool MediaWriterInput::waitUntilReadyForMoreMediaData()
 {
-    std::unique_lock lock(lock_);
-    changed_.wait(lock, [&] {
+    MutexLock lock(lock_);
+    lock.wait(changed_, [&]() ZEVRIN_REQUIRES(lock_) {
         return finished_ || stop_ || writer_.status() != MediaWriter::Status::writing ||
                queue_.size() < capacity_;
     });
@@ -111,7 +111,7 @@ bool MediaWriterInput::waitUntilReadyForMoreMediaData()
 void MediaWriterInput::markAsFinished()
 {
     {
-        std::lock_guard lock(lock_);
+        MutexLock lock(lock_);
         finished_ = true;
     }
     changed_.notify_all();
@@ -120,12 +120,12 @@ void MediaWriterInput::markAsFinished()
 void MediaWriterInput::stop()
 {
     {
-        std::lock_guard lock(lock_);
+        MutexLock lock(lock_);
         stop_ = true;
     }
     changed_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_)
+        thread_->join();
 }
 
 void MediaWriterInput::run()
@@ -134,8 +134,8 @@ void MediaWriterInput::run()
         for (;;) {
             MediaSample sample = MediaSample::video(QImage(), 0);
             {
-                std::unique_lock lock(lock_);
-                changed_.wait(lock, [&] {
+                MutexLock lock(lock_);
+                lock.wait(changed_, [&]() ZEVRIN_REQUIRES(lock_) {
                     return stop_ || (!writer_.encodersHeld() && (!queue_.empty() || finished_));
                 });
                 if (stop_)
@@ -151,6 +151,8 @@ void MediaWriterInput::run()
         flush();
     } catch (const std::exception& e) {
         writer_.fail(e.what());
+    } catch (...) {
+        writer_.fail("the encoder failed");
     }
 }
 
@@ -158,7 +160,7 @@ void MediaWriterInput::writePacket(AVPacket* packet)
 {
     av_packet_rescale_ts(packet, encoder_->codecTimeBase, encoder_->streamTimeBase);
     packet->stream_index = streamIndex_;
-    std::lock_guard lock(writer_.muxer_->lock);
+    MutexLock lock(writer_.muxer_->lock);
     checkFFmpeg(av_interleaved_write_frame(writer_.muxer_->format.get(), packet),
                 "cannot write to the movie file");
 }
@@ -244,7 +246,7 @@ MediaWriterInput* MediaWriter::addVideoInput(const VideoSettings& settings)
     try {
         input->encoder_->video = std::make_unique<VideoEncoder>(settings, true);
     } catch (const std::exception& e) {
-        std::lock_guard lock(errorLock_);
+        MutexLock lock(errorLock_);
         error_ = e.what();
         return nullptr;
     }
@@ -263,7 +265,7 @@ MediaWriterInput* MediaWriter::addAudioInput(const AudioSettings& settings)
     try {
         input->encoder_->audio = std::make_unique<AudioEncoder>(settings, true);
     } catch (const std::exception& e) {
-        std::lock_guard lock(errorLock_);
+        MutexLock lock(errorLock_);
         error_ = e.what();
         return nullptr;
     }
@@ -314,7 +316,7 @@ bool MediaWriter::startWriting()
         muxer_ = std::move(muxer);
     } catch (const std::exception& e) {
         {
-            std::lock_guard lock(errorLock_);
+            MutexLock lock(errorLock_);
             error_ = e.what();
         }
         status_ = Status::failed;
@@ -323,7 +325,9 @@ bool MediaWriter::startWriting()
     status_ = Status::writing;
     for (auto& input : inputs_) {
         MediaWriterInput* in = input.get();
-        in->thread_ = std::thread([in] { in->run(); });
+        // run() turns any failure into the writer's, which its caller sees in status().
+        in->thread_ = std::make_unique<StoppableThread>(
+            "media writer", [in](StoppableThread::Control&) { in->run(); });
     }
     return true;
 }
@@ -350,7 +354,7 @@ void MediaWriter::holdEncoders(bool hold)
     hold_ = hold;
     for (auto& input : inputs_) {
         {
-            std::lock_guard lock(input->lock_);
+            MutexLock lock(input->lock_);
         }
         input->changed_.notify_all();
     }
@@ -362,12 +366,12 @@ void MediaWriter::fail(const std::string& text)
     if (!status_.compare_exchange_strong(expected, Status::failed))
         return;
     {
-        std::lock_guard lock(errorLock_);
+        MutexLock lock(errorLock_);
         error_ = text;
     }
     for (auto& input : inputs_) {
         {
-            std::lock_guard lock(input->lock_);
+            MutexLock lock(input->lock_);
             input->stop_ = true;
         }
         input->changed_.notify_all();
@@ -379,8 +383,8 @@ void MediaWriter::stopInputs(bool discard)
     for (auto& input : inputs_) {
         if (discard)
             input->stop();
-        else if (input->thread_.joinable())
-            input->thread_.join();
+        else if (input->thread_)
+            input->thread_->join();
     }
 }
 
@@ -397,7 +401,7 @@ bool MediaWriter::finishWriting()
         return false;
     }
     try {
-        std::lock_guard lock(muxer_->lock);
+        MutexLock lock(muxer_->lock);
         checkFFmpeg(av_write_trailer(muxer_->format.get()), "cannot finish the movie file");
         checkFFmpeg(avio_closep(&muxer_->format->pb), "cannot close the movie file");
     } catch (const std::exception& e) {
@@ -427,7 +431,7 @@ void MediaWriter::cancelWriting()
 
 std::string MediaWriter::errorText() const
 {
-    std::lock_guard lock(errorLock_);
+    MutexLock lock(errorLock_);
     return error_;
 }
 

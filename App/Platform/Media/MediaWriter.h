@@ -21,16 +21,16 @@
 
 #include "Platform/Media/MediaSample.h"
 #include "Platform/Media/MediaSettings.h"
+#include "Platform/Runtime/StoppableThread.h"
+#include "Platform/Runtime/ThreadAnnotations.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace zevrin {
@@ -79,13 +79,14 @@ private:
     std::unique_ptr<Encoder> encoder_; // encoder thread only, after startWriting
     int streamIndex_ = -1;
 
-    mutable std::mutex lock_; // guards the fields below
+    mutable Mutex lock_;
     std::condition_variable changed_;
-    std::deque<MediaSample> queue_;
-    std::optional<double> lastAppended_;
-    bool finished_ = false;
-    bool stop_ = false;
-    std::thread thread_;
+    std::deque<MediaSample> queue_ ZEVRIN_GUARDED_BY(lock_);
+    std::optional<double> lastAppended_ ZEVRIN_GUARDED_BY(lock_);
+    bool finished_ ZEVRIN_GUARDED_BY(lock_) = false;
+    bool stop_ ZEVRIN_GUARDED_BY(lock_) = false;
+    // The encoder thread; started by startWriting, joined by the controlling thread.
+    std::unique_ptr<StoppableThread> thread_;
 };
 
 class MediaWriter
@@ -152,8 +153,8 @@ private:
     std::atomic<double> sessionStart_; // NaN until startSession
     std::atomic<double> sessionEnd_;   // NaN until endSession
     std::atomic<bool> hold_{false};
-    mutable std::mutex errorLock_;
-    std::string error_;
+    mutable Mutex errorLock_;
+    std::string error_ ZEVRIN_GUARDED_BY(errorLock_);
 };
 
 } // namespace zevrin

@@ -1,9 +1,11 @@
 #include "Platform/Media/MovieMixdown.h"
 
+#include "Platform/FileSystem/AtomicFile.h"
 #include "Platform/Media/AudioEncoder.h"
 #include "Platform/Media/FFmpegError.h"
 #include "Platform/Media/FFmpegHandles.h"
 #include "Platform/Media/FFmpegLog.h"
+#include "Platform/Media/TrackDecoder.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -11,13 +13,11 @@ extern "C" {
 
 #include <QUuid>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace zevrin::MovieMixdown {
@@ -26,6 +26,10 @@ namespace {
 
 constexpr int mixRate = 48000;
 constexpr int mixChannels = 2;
+// The demuxer hands out packets in time order give or take a second, so a track that has given
+// nothing for this long behind the others has ended or is silent there: the mix goes on without
+// waiting for it, and what it brings later for that time is dropped. Bounds the mix buffer.
+constexpr std::int64_t interleaveSlack = 3 * mixRate;
 
 // One source audio track: its decoder, its converter to the mix format, and where its next
 // sample lands on the mix time line.
@@ -84,6 +88,7 @@ public:
     }
 
     std::int64_t end() const { return base_ + std::int64_t(channels_[0].size()); }
+    std::int64_t held() const { return std::int64_t(channels_[0].size()); }
 
 private:
     std::int64_t base_ = 0;
@@ -96,12 +101,15 @@ InputFormatHandle openSource(const std::filesystem::path& from)
     InputFormatHandle input;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "codec_whitelist", TrackDecoder::allowedCodecs, 0);
     const AVInputFormat* mov = av_find_input_format("mov");
-    const int opened = avformat_open_input(input.address(), from.c_str(), mov, &options);
+    const std::string url = "file:" + from.string();
+    const int opened = avformat_open_input(input.address(), url.c_str(), mov, &options);
     av_dict_free(&options);
     if (opened < 0)
         throw Error(Problem::media, ffmpegErrorText(opened));
-    const int info = avformat_find_stream_info(input.get(), nullptr);
+    ProbeOptions probing(*input.get());
+    const int info = avformat_find_stream_info(input.get(), probing.perStream());
     if (info < 0)
         throw Error(Problem::media, ffmpegErrorText(info));
     return input;
@@ -123,8 +131,8 @@ class Mixdown
 {
 public:
     Mixdown(const std::filesystem::path& from, const std::filesystem::path& temp,
-            const Progress& progress)
-        : progress_(progress)
+            const Progress& progress, Statistics* statistics)
+        : progress_(progress), statistics_(statistics)
     {
         input_ = openSource(from);
         for (unsigned i = 0; i < input_->nb_streams; ++i) {
@@ -154,6 +162,10 @@ public:
             const AVStream* stream = input_->streams[packet->stream_index];
             if (progress_ && packet->pts != AV_NOPTS_VALUE)
                 progress_(double(packet->pts) * av_q2d(stream->time_base));
+            const std::int64_t readAt = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            if (readAt != AV_NOPTS_VALUE)
+                readAt_ = std::max(readAt_,
+                                   av_rescale_q(readAt, stream->time_base, AVRational{1, mixRate}));
             if (packet->stream_index == videoIndex_)
                 copyVideo(packet.get());
             else if (SourceTrack* track = trackFor(packet->stream_index))
@@ -166,6 +178,7 @@ public:
             decode(track, nullptr, frame.get());
             track.ended = true;
         }
+        noteHeld();
         if (encoder_) {
             mix_.release(mix_.end(), *encoder_, sink());
             encoder_->flush(sink());
@@ -179,7 +192,7 @@ private:
     {
         const AVStream* s = input_->streams[index];
         const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
-        if (!codec)
+        if (!codec || !TrackDecoder::decodable(*s))
             throw Error(Problem::media, "no decoder for the sound track");
         SourceTrack track;
         track.streamIndex = index;
@@ -188,6 +201,7 @@ private:
         checkFFmpeg(avcodec_parameters_to_context(track.decoder.get(), s->codecpar),
                     "cannot read the sound track");
         track.decoder->pkt_timebase = s->time_base;
+        TrackDecoder::limit(*track.decoder.get());
         checkFFmpeg(avcodec_open2(track.decoder.get(), codec, nullptr),
                     "cannot decode the sound track");
         tracks_.push_back(std::move(track));
@@ -394,20 +408,34 @@ private:
                 s.resize(std::size_t(frames));
     }
 
-    // Everything before the slowest unfinished track's cursor is final.
+    // Everything before the slowest unfinished track's cursor is final; a track far behind
+    // what is being read holds nothing back.
     void emitReady()
     {
         if (!encoder_)
             return;
+        noteHeld();
         std::optional<std::int64_t> ready;
-        for (const auto& track : tracks_)
-            if (!track.ended)
-                ready = ready ? std::min(*ready, track.cursor) : track.cursor;
+        for (const auto& track : tracks_) {
+            if (track.ended)
+                continue;
+            const std::int64_t at = std::max(track.cursor, readAt_ - interleaveSlack);
+            ready = ready ? std::min(*ready, at) : at;
+        }
         if (ready)
             mix_.release(*ready, *encoder_, sink());
     }
 
+    void noteHeld()
+    {
+        if (statistics_)
+            statistics_->mostHeldSeconds =
+                std::max(statistics_->mostHeldSeconds, double(mix_.held()) / mixRate);
+    }
+
     Progress progress_;
+    Statistics* statistics_ = nullptr;
+    std::int64_t readAt_ = 0; // latest packet time read, in mix samples
     InputFormatHandle input_;
     OutputFormatHandle output_;
     int videoIndex_ = -1;
@@ -429,17 +457,20 @@ std::string temporaryName()
 }
 
 void run(const std::filesystem::path& from, const std::filesystem::path& to,
-         const Progress& progress)
+         const Progress& progress, Statistics* statistics)
 {
     routeFFmpegLog();
     const std::filesystem::path temp = to.parent_path() / temporaryName();
     try {
         {
-            Mixdown mixdown(from, temp, progress);
+            Mixdown mixdown(from, temp, progress, statistics);
             mixdown.run();
         }
-        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-            throw Error(Problem::media, std::strerror(errno));
+        try {
+            moveIntoPlace(temp, to, Replace::never);
+        } catch (const std::system_error& e) {
+            throw Error(Problem::media, e.code().message());
+        }
     } catch (const Error&) {
         std::error_code ignored;
         std::filesystem::remove(temp, ignored);

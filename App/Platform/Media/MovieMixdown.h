@@ -3,8 +3,12 @@
 // for packet (orientation kept) and every audio track mixed at full volume into one AAC track
 // (48 kHz stereo, 160 kbit/s). Only the sound is decoded and encoded again.
 //
+// The sound is mixed as it is read, so memory stays small whatever the length: a track that
+// ended early, or is silent for a while, does not hold the others back.
+//
 // The new file is written under a hidden ".saving-<uuid>.mp4" name in the destination's folder
-// and moved to its name only when complete, without replacing anything there; a crash midway
+// and moved to its name only when complete and flushed to the disk, without replacing anything
+// there; a crash midway
 // leaves the hidden file, which the recordings-folder sweep removes once it is stale. On a
 // failure the hidden file is deleted and nothing exists at the destination.
 //
@@ -38,9 +42,15 @@ private:
 // for tests that interrupt a mix midway).
 using Progress = std::function<void(double seconds)>;
 
+// What a mix cost, for tests and benchmarks.
+struct Statistics
+{
+    double mostHeldSeconds = 0; // the most mixed sound that waited for the encoder at once
+};
+
 // `to` must not exist. Throws Error.
 void run(const std::filesystem::path& from, const std::filesystem::path& to,
-         const Progress& progress = {});
+         const Progress& progress = {}, Statistics* statistics = nullptr);
 
 // The hidden name the mix is written under before it is moved into place.
 std::string temporaryName();

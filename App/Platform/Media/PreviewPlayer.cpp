@@ -5,6 +5,7 @@
 #include "Platform/Media/TrackDecoder.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/ThreadAnnotations.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,18 +23,12 @@ extern "C" {
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace zevrin {
 
 namespace {
-
-double hostSeconds()
-{
-    return HostClock::system().now();
-}
 
 std::string number(double value)
 {
@@ -123,6 +118,7 @@ public:
     {
         samples_.clear();
         tempo_.reset();
+        silenceFrames_ = 0;
         done_ = true;
         if (t >= track_.end())
             return false;
@@ -133,10 +129,10 @@ public:
             dropUntil_ = from;
             dropSamples_ = 0;
             rate_ = rate;
-            const double silence = (from - t) / rate;
-            samples_.assign(static_cast<std::size_t>(silence * AudioSink::sampleRate) *
-                                AudioSink::channels,
-                            0.0F);
+            // Made as it is played: a track may start minutes (or, in a damaged file, years)
+            // after the stretch.
+            silenceFrames_ = static_cast<std::uint64_t>(
+                std::clamp((from - t) / rate * AudioSink::sampleRate, 0.0, 1e15));
             done_ = false;
             return true;
         } catch (const MediaReadError& error) {
@@ -148,6 +144,14 @@ public:
     // Decodes until `frames` stereo frames wait or the track has ended; false once it has.
     bool fill(std::size_t frames)
     {
+        if (silenceFrames_ > 0 && availableFrames() < frames) {
+            const std::size_t more =
+                static_cast<std::size_t>(std::min<std::uint64_t>(silenceFrames_, frames));
+            samples_.insert(samples_.end(), more * AudioSink::channels, 0.0F);
+            silenceFrames_ -= more;
+            if (availableFrames() >= frames)
+                return true;
+        }
         try {
             while (!done_ && availableFrames() < frames)
                 pullOnce();
@@ -215,7 +219,8 @@ private:
     std::unique_ptr<TrackDecoder> decoder_;
     std::unique_ptr<TempoFilter> tempo_;
     FrameHandle filtered_;
-    std::vector<float> samples_; // interleaved stereo, ready to mix
+    std::vector<float> samples_;      // interleaved stereo, ready to mix
+    std::uint64_t silenceFrames_ = 0; // still to play before the track's first sound
     std::optional<double> dropUntil_;
     std::size_t dropSamples_ = 0;
     double rate_ = 1;
@@ -226,44 +231,46 @@ private:
 
 struct PreviewPlayer::Shared
 {
-    std::mutex mutex;
+    Mutex mutex;
     std::condition_variable wake;
 
     // Main thread to render thread.
-    bool stop = false;
-    bool poked = false;
-    bool playing = false;
-    double rate = 1;
+    bool stop ZEVRIN_GUARDED_BY(mutex) = false;
+    bool poked ZEVRIN_GUARDED_BY(mutex) = false;
+    bool playing ZEVRIN_GUARDED_BY(mutex) = false;
+    double rate ZEVRIN_GUARDED_BY(mutex) = 1;
     struct SeekRequest
     {
         double target = 0;
         Tolerance tolerance;
         std::uint64_t id = 0;
     };
-    std::optional<SeekRequest> seek;
-    std::uint64_t lastSeekId = 0;
-    std::vector<bool> enabled;
-    std::uint64_t stretchChanges = 0; // a change that needs a new stretch while playing
-    bool hostOnly = false;
-    bool redraw = false;
-    std::shared_ptr<const Compositor> compositor;
+    std::optional<SeekRequest> seek ZEVRIN_GUARDED_BY(mutex);
+    std::uint64_t lastSeekId ZEVRIN_GUARDED_BY(mutex) = 0;
+    std::vector<bool> enabled ZEVRIN_GUARDED_BY(mutex);
+    // Counts the changes that need a new stretch while playing.
+    std::uint64_t stretchChanges ZEVRIN_GUARDED_BY(mutex) = 0;
+    bool hostOnly ZEVRIN_GUARDED_BY(mutex) = false;
+    bool redraw ZEVRIN_GUARDED_BY(mutex) = false;
+    std::shared_ptr<const Compositor> compositor ZEVRIN_GUARDED_BY(mutex);
 
     // Render thread to main thread.
-    double time = 0;
-    double timeAt = 0;
-    bool clockRunning = false;
-    double clockRate = 1;
-    std::optional<double> pendingSeekTarget;
-    std::optional<std::pair<QImage, double>> frame;
-    bool framePosted = false;
+    double time ZEVRIN_GUARDED_BY(mutex) = 0;
+    double timeAt ZEVRIN_GUARDED_BY(mutex) = 0;
+    bool clockRunning ZEVRIN_GUARDED_BY(mutex) = false;
+    double clockRate ZEVRIN_GUARDED_BY(mutex) = 1;
+    std::optional<double> pendingSeekTarget ZEVRIN_GUARDED_BY(mutex);
+    std::optional<std::pair<QImage, double>> frame ZEVRIN_GUARDED_BY(mutex);
+    bool framePosted ZEVRIN_GUARDED_BY(mutex) = false;
 };
 
 class PreviewPlayer::Renderer
 {
 public:
     Renderer(PreviewPlayer& owner, Shared& shared, MediaComposition composition,
-             AudioSinkFactory sinks)
-        : owner_(owner), s_(shared), composition_(std::move(composition)), sinks_(std::move(sinks))
+             AudioSinkFactory sinks, const HostClock& clock)
+        : owner_(owner), s_(shared), composition_(std::move(composition)), sinks_(std::move(sinks)),
+          clock_(clock)
     {
     }
 
@@ -271,7 +278,7 @@ public:
     {
         openVideo();
         {
-            std::lock_guard lock(s_.mutex);
+            MutexLock lock(s_.mutex);
             enabled_ = s_.enabled;
         }
         openAudio(); // now rather than at the first play, which then starts sooner
@@ -285,7 +292,7 @@ public:
             bool redraw = false;
             bool newStretch = false;
             {
-                std::unique_lock lock(s_.mutex);
+                MutexLock lock(s_.mutex);
                 if (s_.stop)
                     return;
                 s_.poked = false;
@@ -318,7 +325,7 @@ public:
                     stopStretch();
                     base_ = composition_.duration();
                     playing = false;
-                    std::lock_guard lock(s_.mutex);
+                    MutexLock lock(s_.mutex);
                     s_.playing = false;
                 }
                 waitSeconds = 0.004;
@@ -326,9 +333,9 @@ public:
                     waitSeconds = std::clamp((nextTime_ - t) / rate_, 0.0, 0.004);
             }
             publishTime(playing ? clockNow() : base_, playing);
-            std::unique_lock lock(s_.mutex);
-            s_.wake.wait_for(lock, std::chrono::duration<double>(waitSeconds),
-                             [this] { return s_.stop || s_.poked; });
+            MutexLock lock(s_.mutex);
+            lock.waitFor(s_.wake, std::chrono::duration<double>(waitSeconds),
+                         [this]() ZEVRIN_REQUIRES(s_.mutex) { return s_.stop || s_.poked; });
         }
     }
 
@@ -350,7 +357,6 @@ private:
         pendingOffset_ = 0;
         writtenSeconds_ = 0;
         audioDone_ = false;
-        finished_ = false;
         onAudio_ = false;
         base_ = t;
         running_ = true;
@@ -377,10 +383,16 @@ private:
 
     void toHostClock()
     {
+        handOverToHost();
+        sink_.reset();
+    }
+
+    // The sink, if kept, only plays out; it no longer keeps the time.
+    void handOverToHost()
+    {
         base_ = clockNow();
         hostStart_ = hostSeconds();
         onAudio_ = false;
-        sink_.reset();
     }
 
     // The sound: every enabled audio track, mixed at full volume.
@@ -461,14 +473,14 @@ private:
                 pendingOffset_ += bytes;
                 writtenSeconds_ += static_cast<double>(bytes) / AudioSink::bytesPerSecond;
             }
-            if (audioDone_ && !finished_) {
+            // Once the last sound is written the picture goes on by the host clock from where the
+            // sound clock stands, while the sink plays out what it holds. Waiting for the sink
+            // to report the end instead stalls the picture: a server reports its position in
+            // steps, and the last one may come long after the sound has been heard.
+            if (audioDone_ && pendingOffset_ >= pending_.size()) {
                 sink_->finish();
-                finished_ = true;
+                handOverToHost();
             }
-            // After the last sound has been heard the picture goes on by the host clock.
-            if (audioDone_ && pendingOffset_ >= pending_.size() &&
-                sink_->playedSeconds().value_or(0) >= writtenSeconds_ - 0.025)
-                toHostClock();
         } catch (const MediaReadError& error) {
             Log::error(std::string("trim: preview sound stopped: ") + error.what());
             toHostClock();
@@ -522,7 +534,7 @@ private:
         publishTime(base_, playing);
         const std::uint64_t id = request.id;
         {
-            std::lock_guard lock(s_.mutex);
+            MutexLock lock(s_.mutex);
             if (s_.lastSeekId == id)
                 s_.pendingSeekTarget.reset();
         }
@@ -570,8 +582,11 @@ private:
                     continue;
                 }
                 video_->setSkipNonReference(late > 2 * frameSeconds_);
-                if (!decodeNext())
+                if (!decodeNext()) {
+                    // The clock passed the last frame while catching up: show it.
+                    present(next_.get(), nextTime_);
                     return;
+                }
                 // Catching up must not starve the sound, which is the clock.
                 feedAudio();
             }
@@ -601,11 +616,11 @@ private:
     {
         std::shared_ptr<const Compositor> compositor;
         {
-            std::lock_guard lock(s_.mutex);
+            MutexLock lock(s_.mutex);
             compositor = s_.compositor;
         }
         QImage picture = compositor && *compositor ? (*compositor)(raw, t) : raw;
-        std::lock_guard lock(s_.mutex);
+        MutexLock lock(s_.mutex);
         s_.frame = std::make_pair(std::move(picture), t);
         if (!s_.framePosted) {
             s_.framePosted = true;
@@ -615,17 +630,20 @@ private:
 
     void publishTime(double t, bool running)
     {
-        std::lock_guard lock(s_.mutex);
+        MutexLock lock(s_.mutex);
         s_.time = t;
         s_.timeAt = hostSeconds();
         s_.clockRunning = running;
         s_.clockRate = rate_;
     }
 
+    double hostSeconds() const { return clock_.now(); }
+
     PreviewPlayer& owner_;
     Shared& s_;
     MediaComposition composition_;
     AudioSinkFactory sinks_;
+    const HostClock& clock_;
     std::vector<bool> enabled_;
     bool hostOnly_ = false;
     double rate_ = 1;
@@ -644,7 +662,6 @@ private:
     std::size_t pendingOffset_ = 0;
     double writtenSeconds_ = 0;
     bool audioDone_ = false;
-    bool finished_ = false; // the sink was told that nothing more comes
 
     // Picture.
     std::unique_ptr<TrackDecoder> video_;
@@ -658,34 +675,39 @@ private:
     double lastTime_ = 0;
 };
 
-PreviewPlayer::PreviewPlayer(MediaComposition composition, AudioSinkFactory sinks)
-    : composition_(std::move(composition)), shared_(std::make_shared<Shared>())
+PreviewPlayer::PreviewPlayer(MediaComposition composition, AudioSinkFactory sinks,
+                             const HostClock& clock)
+    : composition_(std::move(composition)), clock_(clock), shared_(std::make_shared<Shared>())
 {
     shared_->enabled.assign(composition_.tracks().size(), true);
-    thread_ = std::thread([this, composition = composition_, sinks = std::move(sinks)]() mutable {
-        Renderer renderer(*this, *shared_, std::move(composition), std::move(sinks));
-        renderer.run();
-    });
+    thread_ = std::make_unique<StoppableThread>(
+        "preview render",
+        [this, composition = composition_, sinks = std::move(sinks)](StoppableThread::Control&) {
+            Renderer renderer(*this, *shared_, composition, sinks, clock_);
+            renderer.run();
+        },
+        [this](const std::string&) { renderFailed(); }, this);
 }
 
 PreviewPlayer::~PreviewPlayer()
 {
     {
-        std::lock_guard lock(shared_->mutex);
+        MutexLock lock(shared_->mutex);
         shared_->stop = true;
     }
     shared_->wake.notify_all();
-    thread_.join();
+    thread_.reset();
     for (auto& [token, timer] : observers_)
         delete timer.data();
 }
 
 namespace {
 template <class Change>
-void request(std::mutex& mutex, std::condition_variable& wake, bool& poked, Change&& change)
+void request(Mutex& mutex, std::condition_variable& wake, bool& poked, Change&& change)
+    ZEVRIN_NO_THREAD_SAFETY_ANALYSIS // `poked` is the guarded field the caller passes
 {
     {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         change();
         poked = true;
     }
@@ -695,17 +717,21 @@ void request(std::mutex& mutex, std::condition_variable& wake, bool& poked, Chan
 
 void PreviewPlayer::play()
 {
-    request(shared_->mutex, shared_->wake, shared_->poked, [this] { shared_->playing = true; });
+    if (renderFailed_)
+        return;
+    request(shared_->mutex, shared_->wake, shared_->poked,
+            [this]() ZEVRIN_REQUIRES(shared_->mutex) { shared_->playing = true; });
 }
 
 void PreviewPlayer::pause()
 {
-    request(shared_->mutex, shared_->wake, shared_->poked, [this] { shared_->playing = false; });
+    request(shared_->mutex, shared_->wake, shared_->poked,
+            [this]() ZEVRIN_REQUIRES(shared_->mutex) { shared_->playing = false; });
 }
 
 bool PreviewPlayer::isPlaying() const
 {
-    std::lock_guard lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     return shared_->playing;
 }
 
@@ -714,28 +740,34 @@ void PreviewPlayer::setRate(double rate)
     if (!std::isfinite(rate))
         return;
     rate = std::clamp(rate, minimumRate, maximumRate);
-    request(shared_->mutex, shared_->wake, shared_->poked, [this, rate] { shared_->rate = rate; });
+    request(shared_->mutex, shared_->wake, shared_->poked,
+            [this, rate]() ZEVRIN_REQUIRES(shared_->mutex) { shared_->rate = rate; });
 }
 
 double PreviewPlayer::rate() const
 {
-    std::lock_guard lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     return shared_->rate;
 }
 
 double PreviewPlayer::currentTime() const
 {
-    std::lock_guard lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     if (shared_->pendingSeekTarget)
         return *shared_->pendingSeekTarget;
     if (!shared_->clockRunning)
         return shared_->time;
     return std::min(duration(),
-                    shared_->time + shared_->clockRate * (hostSeconds() - shared_->timeAt));
+                    shared_->time + shared_->clockRate * (clock_.now() - shared_->timeAt));
 }
 
 void PreviewPlayer::seek(double seconds, Tolerance tolerance, std::function<void(bool)> done)
 {
+    if (renderFailed_) {
+        if (done)
+            done(false);
+        return;
+    }
     if (!std::isfinite(seconds))
         seconds = 0;
     seconds = std::clamp(seconds, 0.0, duration());
@@ -744,7 +776,7 @@ void PreviewPlayer::seek(double seconds, Tolerance tolerance, std::function<void
     // Earlier seeks that have not finished are superseded.
     auto superseded = std::exchange(seekDone_, {});
     std::uint64_t id = 0;
-    request(shared_->mutex, shared_->wake, shared_->poked, [&] {
+    request(shared_->mutex, shared_->wake, shared_->poked, [&]() ZEVRIN_REQUIRES(shared_->mutex) {
         id = ++shared_->lastSeekId;
         shared_->seek = Shared::SeekRequest{seconds, tolerance, id};
         shared_->pendingSeekTarget = seconds;
@@ -766,9 +798,24 @@ void PreviewPlayer::finishSeek(std::uint64_t id)
         callback(true);
 }
 
+// The render thread has stopped (its failure is logged): nothing plays and no seek will finish.
+void PreviewPlayer::renderFailed()
+{
+    renderFailed_ = true;
+    {
+        MutexLock lock(shared_->mutex);
+        shared_->playing = false;
+        shared_->clockRunning = false;
+        shared_->pendingSeekTarget.reset();
+    }
+    for (auto& [id, callback] : std::exchange(seekDone_, {}))
+        if (callback)
+            callback(false);
+}
+
 void PreviewPlayer::setTrackEnabled(std::size_t track, bool enabled)
 {
-    request(shared_->mutex, shared_->wake, shared_->poked, [&] {
+    request(shared_->mutex, shared_->wake, shared_->poked, [&]() ZEVRIN_REQUIRES(shared_->mutex) {
         if (track < shared_->enabled.size() && shared_->enabled[track] != enabled) {
             shared_->enabled[track] = enabled;
             ++shared_->stretchChanges;
@@ -778,31 +825,33 @@ void PreviewPlayer::setTrackEnabled(std::size_t track, bool enabled)
 
 void PreviewPlayer::useHostClock()
 {
-    request(shared_->mutex, shared_->wake, shared_->poked, [this] {
-        if (!shared_->hostOnly) {
-            shared_->hostOnly = true;
-            ++shared_->stretchChanges;
-        }
-    });
+    request(shared_->mutex, shared_->wake, shared_->poked,
+            [this]() ZEVRIN_REQUIRES(shared_->mutex) {
+                if (!shared_->hostOnly) {
+                    shared_->hostOnly = true;
+                    ++shared_->stretchChanges;
+                }
+            });
 }
 
 void PreviewPlayer::setCompositor(Compositor compositor)
 {
     auto shared = std::make_shared<const Compositor>(std::move(compositor));
-    std::lock_guard lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     shared_->compositor = std::move(shared);
 }
 
 void PreviewPlayer::redraw()
 {
-    request(shared_->mutex, shared_->wake, shared_->poked, [this] { shared_->redraw = true; });
+    request(shared_->mutex, shared_->wake, shared_->poked,
+            [this]() ZEVRIN_REQUIRES(shared_->mutex) { shared_->redraw = true; });
 }
 
 void PreviewPlayer::takeFrame()
 {
     std::optional<std::pair<QImage, double>> frame;
     {
-        std::lock_guard lock(shared_->mutex);
+        MutexLock lock(shared_->mutex);
         frame = std::exchange(shared_->frame, std::nullopt);
         shared_->framePosted = false;
     }

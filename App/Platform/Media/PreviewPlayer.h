@@ -9,6 +9,9 @@
 // without a sound output, the player runs on the host clock. A stretch starts at every play,
 // seek while playing and rate change; the sound is re-read from the stretch's start each time.
 //
+// The sound's end hands the clock over to the host clock at once, from where the sound clock
+// stood: the picture goes on without a pause while the last buffered sound still plays out.
+//
 // Seeks. A newer seek supersedes an older one: the older completion is called with false and
 // only the newest is carried out. While a seek is pending, `currentTime` reports its target.
 //
@@ -18,12 +21,18 @@
 // frames, never a queue of old ones). `redraw` runs the hook again on the paused frame, for
 // changes of the edit while paused.
 //
+// Files are outside input: times and lengths come bounded from the probe, silence before a late
+// track is made as it is played (never held), and a failure on the render thread is logged and
+// ends the playback (pending seeks complete with false), never the program.
+//
 // Threads: the public members belong to the main thread, except that the compositing hook runs
 // on the render thread. The render thread owns the decoders, the audio filter and the sink; the
 // two meet in `Shared` under one mutex.
 
 #include "Platform/Audio/AudioSink.h"
+#include "Platform/Media/HostClock.h"
 #include "Platform/Media/MediaComposition.h"
+#include "Platform/Runtime/StoppableThread.h"
 
 #include <QImage>
 #include <QObject>
@@ -34,7 +43,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <thread>
+#include <string>
 
 namespace zevrin {
 
@@ -54,8 +63,8 @@ public:
     // time t, answering the picture to show. Must not touch main-thread state.
     using Compositor = std::function<QImage(const QImage& frame, double t)>;
 
-    explicit PreviewPlayer(MediaComposition composition,
-                           AudioSinkFactory sinks = &openPulseAudioSink);
+    // `clock` is the host clock the picture runs on without sound; it outlives the player.
+    PreviewPlayer(MediaComposition composition, AudioSinkFactory sinks, const HostClock& clock);
     ~PreviewPlayer() override;
 
     const MediaComposition& composition() const { return composition_; }
@@ -94,13 +103,16 @@ private:
     class Renderer;
     void takeFrame();
     void finishSeek(std::uint64_t id);
+    void renderFailed();
 
     MediaComposition composition_;
+    const HostClock& clock_;
     std::map<std::uint64_t, std::function<void(bool)>> seekDone_; // main thread
     std::map<int, QPointer<QTimer>> observers_;                   // main thread
     int nextObserver_ = 1;
+    bool renderFailed_ = false; // main thread
     std::shared_ptr<Shared> shared_;
-    std::thread thread_;
+    std::unique_ptr<StoppableThread> thread_;
 };
 
 } // namespace zevrin

@@ -9,7 +9,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -19,6 +21,12 @@ extern "C" {
 namespace zevrin {
 
 const char* const TrackDecoder::allowedFormats = "mov,matroska,webm,wav,mp3,aac,ogg,flac";
+const char* const TrackDecoder::allowedCodecs =
+    // QuickTime and MPEG-4 recordings, WebM; the sound of those and of music files.
+    "h264,hevc,prores,mpeg4,vp8,vp9,av1,libdav1d,"
+    "aac,aac_fixed,alac,mp3float,mp3,flac,opus,libopus,vorbis,libvorbis,"
+    "pcm_s16le,pcm_s16be,pcm_s24le,pcm_s24be,pcm_s32le,pcm_s32be,pcm_f32le,pcm_f32be,"
+    "pcm_f64le,pcm_f64be,pcm_u8,pcm_s8";
 
 namespace {
 
@@ -39,7 +47,44 @@ int interrupted(void* flag)
     return cancel && cancel->load() ? 1 : 0;
 }
 
+std::string maxPixelsText()
+{
+    return std::to_string(TrackDecoder::maxPixels);
+}
+
 } // namespace
+
+ProbeOptions::ProbeOptions(const AVFormatContext& format) : dictionaries_(format.nb_streams)
+{
+    for (AVDictionary*& dictionary : dictionaries_) {
+        av_dict_set(&dictionary, "max_pixels", maxPixelsText().c_str(), 0);
+        av_dict_set(&dictionary, "codec_whitelist", TrackDecoder::allowedCodecs, 0);
+    }
+}
+
+ProbeOptions::~ProbeOptions()
+{
+    for (AVDictionary*& dictionary : dictionaries_)
+        av_dict_free(&dictionary);
+}
+
+bool TrackDecoder::decodable(const AVStream& stream)
+{
+    const AVCodecParameters& parameters = *stream.codecpar;
+    const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
+    if (!decoder || av_match_list(decoder->name, allowedCodecs, ',') <= 0)
+        return false;
+    if (parameters.codec_type == AVMEDIA_TYPE_VIDEO &&
+        std::int64_t{parameters.width} * parameters.height > maxPixels)
+        return false;
+    return true;
+}
+
+void TrackDecoder::limit(AVCodecContext& codec)
+{
+    codec.max_pixels = maxPixels;
+    av_opt_set(&codec, "codec_whitelist", allowedCodecs, 0);
+}
 
 struct TrackDecoder::Impl
 {
@@ -82,6 +127,8 @@ TrackDecoder::TrackDecoder(const QString& path, int streamIndex, const std::atom
 {
     routeFFmpegLog();
     impl_->cancel = cancel;
+    if (cancel && cancel->load())
+        throw MediaCancelled();
     const QFileInfo file(path);
     if (!file.isFile())
         throw MediaReadError("The file could not be found.");
@@ -94,17 +141,23 @@ TrackDecoder::TrackDecoder(const QString& path, int streamIndex, const std::atom
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", allowedFormats, 0);
+    av_dict_set(&options, "codec_whitelist", allowedCodecs, 0);
     std::unique_ptr<AVDictionary, DictionaryFree> optionsOwner(options);
     // "file:" keeps a name like "concat:a|b" or "http:x" a plain file name.
     const QByteArray url = "file:" + file.absoluteFilePath().toUtf8();
     AVDictionary* passed = optionsOwner.release();
     const int opened = avformat_open_input(&raw, url.constData(), nullptr, &passed);
     optionsOwner.reset(passed);
+    if (opened == AVERROR_EXIT)
+        throw MediaCancelled();
     if (opened < 0)
         throw MediaReadError("The file is not a movie that can be read (" +
                              ffmpegErrorText(opened) + ").");
     impl_->format.reset(raw);
-    const int found = avformat_find_stream_info(raw, nullptr);
+    ProbeOptions probing(*raw);
+    const int found = avformat_find_stream_info(raw, probing.perStream());
+    if (found == AVERROR_EXIT || (cancel && cancel->load()))
+        throw MediaCancelled();
     if (found < 0)
         throw MediaReadError("The movie is damaged (" + ffmpegErrorText(found) + ").");
     if (streamIndex < 0)
@@ -117,22 +170,25 @@ TrackDecoder::TrackDecoder(const QString& path, int streamIndex, const std::atom
             static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     impl_->stream = raw->streams[streamIndex];
     const AVCodecParameters* parameters = impl_->stream->codecpar;
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO &&
+        (parameters->width <= 0 || parameters->height <= 0))
+        throw MediaReadError("The movie is damaged (picture size).");
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO &&
+        std::int64_t{parameters->width} * parameters->height > maxPixels)
+        throw MediaReadError("The movie's picture is too large.");
     const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
-    if (!decoder)
+    if (!decoder || !decodable(*impl_->stream))
         throw MediaReadError("The movie's format is not supported.");
     impl_->codec = makeCodecContext(decoder);
     if (avcodec_parameters_to_context(impl_->codec.get(), parameters) < 0)
         throw MediaReadError("The movie's format is not supported.");
     impl_->codec->pkt_timebase = impl_->stream->time_base;
     impl_->codec->thread_count = 0;
+    limit(*impl_->codec.get());
     const int codecOpened = avcodec_open2(impl_->codec.get(), decoder, nullptr);
     if (codecOpened < 0)
         throw MediaReadError("The movie's format is not supported (" +
                              ffmpegErrorText(codecOpened) + ").");
-    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO &&
-        (parameters->width <= 0 || parameters->height <= 0 || parameters->width > 16384 ||
-         parameters->height > 16384))
-        throw MediaReadError("The movie is damaged (picture size).");
 }
 
 TrackDecoder::~TrackDecoder() = default;
@@ -220,7 +276,7 @@ AVFrame* TrackDecoder::decode()
     int badInARow = 0;
     while (true) {
         if (d.cancel && d.cancel->load())
-            throw MediaReadError("Cancelled.");
+            throw MediaCancelled();
         av_frame_unref(d.frame.get());
         const int received = avcodec_receive_frame(d.codec.get(), d.frame.get());
         if (received == 0) {
@@ -252,7 +308,7 @@ AVFrame* TrackDecoder::decode()
             continue;
         }
         if (read == AVERROR_EXIT)
-            throw MediaReadError("Cancelled.");
+            throw MediaCancelled();
         if (read < 0)
             throw MediaReadError("The movie could not be read (" + ffmpegErrorText(read) + ").");
         std::unique_ptr<AVPacket, void (*)(AVPacket*)> unref(d.packet.get(), av_packet_unref);

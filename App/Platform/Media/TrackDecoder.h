@@ -8,6 +8,12 @@
 // is damaged) and can be interrupted through the cancel flag. Failures throw `MediaReadError`
 // whose text can be shown to the user.
 //
+// Decoders are limited the same way: only the codecs the movie types we open use
+// (`allowedCodecs`; no image codecs, whose tiny files can declare huge pictures), and no picture
+// above `maxPixels`, also while the container is probed. A movie that declares a larger picture
+// is refused before a frame is decoded, so a small hostile file costs neither seconds nor
+// gigabytes.
+//
 // Not thread-safe: one thread at a time.
 
 #include "Platform/Media/FFmpegError.h"
@@ -16,13 +22,16 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
 struct AVStream;
+struct AVDictionary;
 
 namespace zevrin {
 
@@ -33,11 +42,43 @@ public:
     using MediaError::MediaError;
 };
 
+// A read that the cancel flag interrupted: says nothing about the file.
+class MediaCancelled : public MediaReadError
+{
+public:
+    MediaCancelled() : MediaReadError("Cancelled.") {}
+};
+
+// Options for `avformat_find_stream_info` that hold its probing decoders to the same limits as
+// ours: one dictionary per stream of `format`, freed with this object.
+class ProbeOptions
+{
+public:
+    explicit ProbeOptions(const AVFormatContext& format);
+    ~ProbeOptions();
+    ProbeOptions(const ProbeOptions&) = delete;
+    ProbeOptions& operator=(const ProbeOptions&) = delete;
+    AVDictionary** perStream() { return dictionaries_.empty() ? nullptr : dictionaries_.data(); }
+
+private:
+    std::vector<AVDictionary*> dictionaries_;
+};
+
 class TrackDecoder
 {
 public:
     // The demuxers a movie, recording or music file may be read with.
     static const char* const allowedFormats;
+    // The decoders they may be decoded with (FFmpeg's decoder names).
+    static const char* const allowedCodecs;
+    // The largest picture decoded: an 8K screen, upright or sideways.
+    static constexpr std::int64_t maxPixels = std::int64_t{7680} * 4320;
+
+    // Whether a stream's codec may be decoded at all (in the list, with a picture not above the
+    // limit).
+    static bool decodable(const AVStream& stream);
+    // Holds a decoder about to be opened to the limits above.
+    static void limit(AVCodecContext& codec);
 
     // Opens `path` and the decoder of stream `streamIndex` (-1: only the container).
     TrackDecoder(const QString& path, int streamIndex, const std::atomic<bool>* cancel = nullptr);
