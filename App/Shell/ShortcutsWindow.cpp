@@ -3,6 +3,7 @@
 #include "Foundation/Controls/KeyCaps.h"
 #include "Foundation/Controls/LogoMark.h"
 #include "Foundation/Controls/PillButton.h"
+#include "Foundation/Controls/TextAudit.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
 #include "Platform/X11/RecordedWindows.h"
@@ -59,6 +60,23 @@ void bringForward(QWidget* window)
     window->activateWindow();
 }
 
+// The window as it opens, and the whole list.
+const bool shortcutsLabelsRegistered =
+    LabelSurfaces::add(QStringLiteral("shortcuts window"), [](const AppServices&) {
+        auto controller = std::make_shared<ShortcutsWindowController>();
+        ShortcutsWindowController& window = *controller;
+        return LabelSurface{controller,
+                            {{"window",
+                              [&window] {
+                                  window.show();
+                                  return window.window();
+                              }},
+                             {"list", [&window] {
+                                  window.show();
+                                  return window.list();
+                              }}}};
+    });
+
 } // namespace
 
 // --- Card ---------------------------------------------------------------------------------------
@@ -87,8 +105,8 @@ void ShortcutCard::paintEvent(QPaintEvent*)
         BrandText{L10n::text(QStringLiteral("Hold")), holdFont(), resolve(Brand::mute)}.draw(
             painter, QPointF(14, 12));
     }
-    BrandText{text_, systemFont(13), resolve(Brand::ink2)}.drawElided(painter, textFrame_.topLeft(),
-                                                                      textFrame_.width());
+    BrandText{text_, systemFont(13), resolve(Brand::ink2)}.drawFitted(painter, textFrame_.topLeft(),
+                                                                      textFrame_.width(), 10.5);
 }
 
 // --- Root view ----------------------------------------------------------------------------------
