@@ -92,7 +92,8 @@ ShortcutCard::ShortcutCard(const QStringList& keys, const QString& text, bool ho
     const QSize capsSize = caps_->sizeHint();
     caps_->setGeometry(int(capsX), 10, capsSize.width(), int(KeyCaps::capHeight));
     const double textX = std::max(textColumn, capsX + capsSize.width() + 12);
-    textFrame_ = QRectF(textX, 12, 220, 18);
+    // 220 wide, but never past the card's edge (from x 150 that would reach 370 of 339).
+    textFrame_ = QRectF(textX, 12, std::min(220.0, cardWidth - textX - 12), 18);
     resize(int(cardWidth), int(cardHeight));
 }
 

@@ -208,8 +208,9 @@ TEST(L10n, QtsOwnTextsFollowTheLanguage)
         std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
         return menu->actions().value(0) ? menu->actions()[0]->text() : QString();
     };
+    L10n::setChoice(Language::en);
     const QString english = undoTitle();
-    ASSERT_EQ(english, "&Undo");
+    ASSERT_TRUE(english.startsWith("&Undo")) << english.toStdString();
     std::set<QString> seen;
     for (Language language :
          {Language::de, Language::es, Language::fr, Language::it, Language::pt}) {

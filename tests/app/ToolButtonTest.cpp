@@ -174,6 +174,8 @@ TEST(ToolButton, AnyPressHidesThePendingTip)
 
 TEST(ToolButton, TitleFitsInEveryLanguage)
 {
+    // systemFont's points are logical pixels.
+    auto points = [](const QFont& font) { return font.pointSizeF() * 96 / 72; };
     // The draw button's place is 76 points wide on an upright toolbar and 84 on its side. Its
     // titles get a smaller font, then lose the icon, but are never cut in any language.
     for (Language language : allLanguages) {
@@ -185,7 +187,7 @@ TEST(ToolButton, TitleFitsInEveryLanguage)
                                           title.toStdString() + " in " + std::to_string(width);
                 EXPECT_EQ(fit.title.text, title) << where;
                 EXPECT_LE(fit.groupWidth, width - 2 * ToolButton::titleInset) << where;
-                EXPECT_GE(fit.title.font.pointSizeF(), ToolButton::titleFloorPoints) << where;
+                EXPECT_GE(points(fit.title.font), ToolButton::titleFloorPoints) << where;
 
                 ToolButton button("pencil.tip", title, title, [] {});
                 button.resize(width, 32);
@@ -199,10 +201,10 @@ TEST(ToolButton, TitleFitsInEveryLanguage)
     // A title that fits keeps the full font and the icon; one no font fits is cut at the floor.
     const ToolButton::TitleLayout draw = ToolButton::layoutTitle("Draw", 76);
     EXPECT_TRUE(draw.showsIcon);
-    EXPECT_EQ(draw.title.font.pointSizeF(), ToolButton::titlePoints);
+    EXPECT_DOUBLE_EQ(points(draw.title.font), ToolButton::titlePoints);
     const ToolButton::TitleLayout cut = ToolButton::layoutTitle("Drawing on the screen", 76);
     EXPECT_FALSE(cut.showsIcon);
     EXPECT_TRUE(cut.title.text.endsWith(QChar(0x2026)));
-    EXPECT_EQ(cut.title.font.pointSizeF(), ToolButton::titleFloorPoints);
+    EXPECT_DOUBLE_EQ(points(cut.title.font), ToolButton::titleFloorPoints);
     EXPECT_LE(cut.groupWidth, 76 - 2 * ToolButton::titleInset);
 }

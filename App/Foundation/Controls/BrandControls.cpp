@@ -102,9 +102,9 @@ void BrandText::draw(QPainter& painter, QPointF topLeft) const
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(QPointF(topLeft.x(), topLeft.y() + metrics.ascent()), text);
-    painter.restore();
     if (TextAudit::active())
         TextAudit::drawn(painter, text, QRectF(topLeft, size()));
+    painter.restore();
 }
 
 BrandText BrandText::fitted(double maxWidth, double floorPoints) const
@@ -112,13 +112,16 @@ BrandText BrandText::fitted(double maxWidth, double floorPoints) const
     BrandText out = *this;
     if (out.size().width() <= maxWidth)
         return out;
-    // Half a point at a time, so the label keeps as much of its size as the box allows.
-    for (double points = font.pointSizeF() - 0.5; points >= floorPoints - 1e-9; points -= 0.5) {
-        out.font.setPointSizeF(points);
+    // Half a point at a time, so the label keeps as much of its size as the box allows. Points
+    // here are systemFont's (logical pixels); Qt's own are three quarters of them.
+    constexpr double qtPerPoint = 72.0 / 96.0;
+    const double start = font.pointSizeF() / qtPerPoint;
+    for (double points = start - 0.5; points >= floorPoints - 1e-9; points -= 0.5) {
+        out.font.setPointSizeF(points * qtPerPoint);
         if (out.size().width() <= maxWidth)
             return out;
     }
-    out.font.setPointSizeF(std::min(font.pointSizeF(), floorPoints));
+    out.font.setPointSizeF(std::min(start, floorPoints) * qtPerPoint);
     out.text = QFontMetricsF(out.font).elidedText(text, Qt::ElideRight, std::max(0.0, maxWidth));
     return out;
 }

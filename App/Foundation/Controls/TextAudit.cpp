@@ -1,6 +1,7 @@
 #include "Foundation/Controls/TextAudit.h"
 
 #include <QAbstractScrollArea>
+#include <QFontMetricsF>
 #include <QPainter>
 
 namespace zevrin {
@@ -10,13 +11,15 @@ namespace {
 TextAudit* current = nullptr;
 
 // Text advances are fractional and antialiasing reaches a little past them: a line may pass
-// its control's edge by this much before it counts as cut.
+// its control's edge by this much before it counts as cut. Glyph bounds come rounded out to
+// whole pixels, hence the pixel across.
 constexpr double tolerance = 0.75;
+constexpr double inkTolerance = 1.0;
 
 bool inside(const QRectF& box, const QRectF& area)
 {
-    return box.left() >= area.left() - tolerance && box.top() >= area.top() - tolerance &&
-           box.right() <= area.right() + tolerance && box.bottom() <= area.bottom() + tolerance;
+    return box.left() >= area.left() - tolerance && box.top() >= area.top() - inkTolerance &&
+           box.right() <= area.right() + tolerance && box.bottom() <= area.bottom() + inkTolerance;
 }
 
 QString describe(const QWidget* widget)
@@ -67,7 +70,18 @@ void TextAudit::drawn(const QPainter& painter, const QString& text, const QRectF
     auto* widget = dynamic_cast<QWidget*>(painter.device());
     if (widget == nullptr)
         return;
-    current->lines_.push_back({widget, text, painter.worldTransform().mapRect(box)});
+    // The painter still has the line's font. What is kept is what can be cut: the advance
+    // without trailing spaces, and from the top of the highest glyph to the bottom of the
+    // lowest (a font's line box reaches well beyond its glyphs).
+    QString shown = text;
+    while (!shown.isEmpty() && shown.back().isSpace())
+        shown.chop(1);
+    const QFontMetricsF metrics(painter.font());
+    const QRectF ink = metrics.tightBoundingRect(shown);
+    const double baseline = box.top() + metrics.ascent();
+    const QRectF kept(box.left(), baseline + ink.top(), metrics.horizontalAdvance(shown),
+                      ink.height());
+    current->lines_.push_back({widget, text, painter.worldTransform().mapRect(kept)});
 }
 
 QString TextAudit::fault(const Line& line, const QWidget* top)

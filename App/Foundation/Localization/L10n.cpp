@@ -85,16 +85,28 @@ void setChoice(std::optional<Language> language)
     NotificationCenter::defaultCenter().post(QString::fromLatin1(languageChangedNotification));
 }
 
-void translateToolkit()
+// Qt's catalogue in use, parented to the application so it goes before Qt does.
+QPointer<QTranslator>& toolkitTranslator()
 {
-    if (QCoreApplication::instance() == nullptr)
-        return;
-    // One translator for the run, parented to the application so it goes before Qt does.
     static QPointer<QTranslator> translator;
+    return translator;
+}
+
+void dropToolkitTranslation()
+{
+    QPointer<QTranslator>& translator = toolkitTranslator();
     if (translator) {
         QCoreApplication::removeTranslator(translator);
         delete translator.data();
     }
+}
+
+void translateToolkit()
+{
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    dropToolkitTranslation();
+    QPointer<QTranslator>& translator = toolkitTranslator();
     const Language language = resolved();
     if (language == Language::en)
         return;
@@ -164,6 +176,8 @@ void resetForTesting(std::function<QStringList()> preferredLanguages)
         preferredOverride = std::move(preferredLanguages);
     }
     current.store(unresolved, std::memory_order_release);
+    if (QCoreApplication::instance() != nullptr)
+        dropToolkitTranslation();
 }
 
 } // namespace zevrin::L10n
