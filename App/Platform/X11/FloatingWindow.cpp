@@ -72,14 +72,8 @@ public:
                         QWidget::DrawWindowBackground | QWidget::DrawChildren |
                             QWidget::IgnoreMask);
         const QRegion region = paintedRegion(painted, minAlpha_);
-        const QRegion old = window_->mask();
-        if (region != old) {
+        if (region != window_->mask())
             window_->setMask(region);
-            // The window painted only inside its old shape: what the new shape adds (where a
-            // moved part now lies) still holds no pixels and would show black.
-            if (!old.isEmpty())
-                window_->update(region - old);
-        }
     }
 
 protected:
