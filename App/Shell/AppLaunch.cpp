@@ -129,6 +129,7 @@ int AppLaunch::run(int argc, char** argv)
     // Views read the appearance and the language as they paint, so both are settled first.
     Appearance::shared();
     L10n::resolved();
+    L10n::translateToolkit();
 
     AppDelegate delegate(options, claim == SingleInstance::Claim::serving ? &instance : nullptr);
     delegate.applicationDidFinishLaunching();

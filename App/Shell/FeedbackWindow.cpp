@@ -5,6 +5,7 @@
 #include "Foundation/Controls/InputBox.h"
 #include "Foundation/Controls/Lockup.h"
 #include "Foundation/Controls/PillButton.h"
+#include "Foundation/Controls/TextAudit.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
 #include "Platform/X11/RecordedWindows.h"
@@ -76,6 +77,50 @@ bool isReturn(const QKeyEvent* event)
 {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
+
+// The form on each kind, and with each answer it can show under the button.
+const bool feedbackLabelsRegistered =
+    LabelSurfaces::add(QStringLiteral("feedback form"), [](const AppServices&) {
+        auto controller = std::make_shared<FeedbackWindowController>();
+        FeedbackWindowController& form = *controller;
+        LabelSurface surface{controller, {}};
+        const auto kinds = FeedbackWindowController::kinds();
+        for (int i = 0; i < int(kinds.size()); ++i)
+            surface.shots.push_back({kinds[std::size_t(i)].id, [&form, i] {
+                                         form.show(i);
+                                         return static_cast<QWidget*>(form.view());
+                                     }});
+        const char* answers[] = {
+            "This build of Zevrin has no feedback address, so messages can't be sent from it.",
+            "Write a few words or pick a star rating first.",
+            "That email doesn't look right. Fix it or leave it empty.",
+            "Sending…",
+            "Thank you! We'll reply to your email.",
+            "Thank you! Your feedback was sent.",
+            "That's a lot of messages for one day. Please try again tomorrow.",
+            "Couldn't send it (error %d). Please try again in a moment.",
+        };
+        for (const char* answer : answers)
+            surface.shots.push_back(
+                {QString::fromUtf8(answer), [&form, answer] {
+                     form.show(0);
+                     form.view()->showStatus(
+                         localized(answer).replace(QStringLiteral("%d"), QStringLiteral("503")),
+                         Brand::bad);
+                     return static_cast<QWidget*>(form.view());
+                 }});
+        surface.shots.push_back({QStringLiteral("unreached"), [&form] {
+                                     form.show(0);
+                                     form.view()->showStatus(
+                                         localized("Couldn't reach ") +
+                                             QStringLiteral("feedback.example.org. ") +
+                                             localized("Check your internet connection and try "
+                                                       "again."),
+                                         Brand::bad);
+                                     return static_cast<QWidget*>(form.view());
+                                 }});
+        return surface;
+    });
 
 } // namespace
 

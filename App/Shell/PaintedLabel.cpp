@@ -45,25 +45,18 @@ QSizeF PaintedLabel::fittingSize(const QString& text, const QFont& font)
 double PaintedLabel::wrappedHeight(const QString& text, const QFont& font, double width,
                                    double maxHeight)
 {
-    const QFontMetricsF metrics(font);
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, width, maxHeight), Qt::TextWordWrap, text);
-    return std::min(maxHeight, std::ceil(box.height()));
+    return std::ceil(WrappedText(text, font, width, 0, 0, maxHeight).size().height());
 }
 
 void PaintedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font_);
-    painter.setPen(resolve(color_));
     const QRectF box(rect());
-    if (lines_ == Lines::one) {
-        const QString shown = QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, box.width());
-        painter.drawText(box, int(alignment_ | Qt::AlignTop | Qt::TextSingleLine), shown);
-    } else {
-        painter.setClipRect(box);
-        painter.drawText(box, int(alignment_ | Qt::AlignTop | Qt::TextWordWrap), text_);
-    }
+    // Both kinds end with an ellipsis where the box runs out, never with a cut line or glyph.
+    const WrappedText shown(text_, font_, box.width(), 0, lines_ == Lines::one ? 1 : 0,
+                            box.height() + 0.5);
+    shown.draw(painter, box, resolve(color_), alignment_);
 }
 
 } // namespace zevrin

@@ -52,7 +52,9 @@ void SettingsLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (lines_ == Lines::one) {
-        BrandText{text_, font_, resolve(color_)}.drawElided(painter, QPointF(0, 0), width());
+        // A fixed frame: a long text takes a smaller font before it is cut.
+        BrandText{text_, font_, resolve(color_)}.drawFitted(
+            painter, QPointF(0, 0), width(), std::round(font_.pointSizeF() * 96 / 72 * 0.8));
         return;
     }
     // Wrapped exactly as the owner measured it for this width, so the lines fill the height.

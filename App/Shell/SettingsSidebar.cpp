@@ -85,8 +85,8 @@ void SettingsSidebar::drawRow(QPainter& painter, const QRectF& row, const QStrin
     BrandPaint::drawSymbol(painter, icon, iconCentre, 14, QFont::Medium, color);
     const BrandText label{name, systemFont(14, QFont::Medium), color};
     const double nameX = row.x() + nameOffset;
-    label.drawElided(painter, QPointF(nameX, row.center().y() - label.size().height() / 2),
-                     row.right() - nameX - 8);
+    label.drawFitted(painter, QPointF(nameX, row.center().y() - label.size().height() / 2),
+                     row.right() - nameX - 8, 11);
 }
 
 void SettingsSidebar::paintEvent(QPaintEvent*)

@@ -2,6 +2,7 @@
 
 #include "Core/Recording/RecordingsFolder.h"
 #include "Foundation/AppServices.h"
+#include "Foundation/Controls/TextAudit.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
 #include "Overlay/OverlayManager.h"
@@ -49,6 +50,34 @@ constexpr int firstCardTop = 4;
 constexpr int cardGap = 10;
 constexpr int bottomMargin = 28;
 constexpr int emptySectionHeight = 32;
+
+// Every section: the window as it opens, and the whole list of its cards.
+const bool settingsLabelsRegistered =
+    LabelSurfaces::add(QStringLiteral("settings"), [](const AppServices& services) {
+        struct Open
+        {
+            std::shared_ptr<ToolbarController::Headless> bar;
+            std::unique_ptr<SettingsWindowController> settings;
+        };
+        auto open = std::make_shared<Open>();
+        open->bar = ToolbarController::headless(services);
+        open->settings =
+            std::make_unique<SettingsWindowController>(*open->bar->overlay, *open->bar->controller);
+        SettingsWindowController& settings = *open->settings;
+        LabelSurface surface{open, {}};
+        for (int i = 0; i < int(settings.sections().size()); ++i) {
+            const QString name = settings.sections()[std::size_t(i)].name;
+            surface.shots.push_back({name, [&settings, i] {
+                                         settings.show(i);
+                                         return settings.window();
+                                     }});
+            surface.shots.push_back({name + QStringLiteral(", every card"), [&settings, i] {
+                                         settings.show(i);
+                                         return static_cast<QWidget*>(settings.doc());
+                                     }});
+        }
+        return surface;
+    });
 
 } // namespace
 

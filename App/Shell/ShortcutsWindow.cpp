@@ -3,6 +3,7 @@
 #include "Foundation/Controls/KeyCaps.h"
 #include "Foundation/Controls/LogoMark.h"
 #include "Foundation/Controls/PillButton.h"
+#include "Foundation/Controls/TextAudit.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
 #include "Platform/X11/RecordedWindows.h"
@@ -59,6 +60,23 @@ void bringForward(QWidget* window)
     window->activateWindow();
 }
 
+// The window as it opens, and the whole list.
+const bool shortcutsLabelsRegistered =
+    LabelSurfaces::add(QStringLiteral("shortcuts window"), [](const AppServices&) {
+        auto controller = std::make_shared<ShortcutsWindowController>();
+        ShortcutsWindowController& window = *controller;
+        return LabelSurface{controller,
+                            {{"window",
+                              [&window] {
+                                  window.show();
+                                  return window.window();
+                              }},
+                             {"list", [&window] {
+                                  window.show();
+                                  return window.list();
+                              }}}};
+    });
+
 } // namespace
 
 // --- Card ---------------------------------------------------------------------------------------
@@ -74,7 +92,8 @@ ShortcutCard::ShortcutCard(const QStringList& keys, const QString& text, bool ho
     const QSize capsSize = caps_->sizeHint();
     caps_->setGeometry(int(capsX), 10, capsSize.width(), int(KeyCaps::capHeight));
     const double textX = std::max(textColumn, capsX + capsSize.width() + 12);
-    textFrame_ = QRectF(textX, 12, 220, 18);
+    // 220 wide, but never past the card's edge (from x 150 that would reach 370 of 339).
+    textFrame_ = QRectF(textX, 12, std::min(220.0, cardWidth - textX - 12), 18);
     resize(int(cardWidth), int(cardHeight));
 }
 
@@ -87,8 +106,8 @@ void ShortcutCard::paintEvent(QPaintEvent*)
         BrandText{L10n::text(QStringLiteral("Hold")), holdFont(), resolve(Brand::mute)}.draw(
             painter, QPointF(14, 12));
     }
-    BrandText{text_, systemFont(13), resolve(Brand::ink2)}.drawElided(painter, textFrame_.topLeft(),
-                                                                      textFrame_.width());
+    BrandText{text_, systemFont(13), resolve(Brand::ink2)}.drawFitted(painter, textFrame_.topLeft(),
+                                                                      textFrame_.width(), 10.5);
 }
 
 // --- Root view ----------------------------------------------------------------------------------

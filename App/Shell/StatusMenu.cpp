@@ -83,11 +83,8 @@ StatusMenu::~StatusMenu()
 
 bool StatusMenu::showIcon()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        Log::error("app: no system tray on this desktop; the toolbar and the shortcuts are the "
-                   "way in");
-        return false;
-    }
+    // The icon is made and shown even without a tray host: a tray that starts later (a panel
+    // that comes up after a login item) takes it in then.
     if (!tray_) {
         tray_ = std::make_unique<QSystemTrayIcon>(icon());
         tray_->setToolTip(QStringLiteral("Zevrin"));
@@ -104,6 +101,11 @@ bool StatusMenu::showIcon()
             tray_->setContextMenu(menu_.get());
     }
     tray_->show();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        Log::error("app: no system tray on this desktop yet; the toolbar and the shortcuts are "
+                   "the way in until one starts");
+        return false;
+    }
     Log::debug("app: status item shown");
     return true;
 }

@@ -6,8 +6,8 @@
 // switches the phone pen off.
 //
 // A left click on the tray icon opens the menu as a right click does, since many panels give
-// the icon only one of the two. Without a tray host (no panel, or one without a tray) there is
-// no status item; the toolbar and the global shortcuts stay the way in.
+// the icon only one of the two. Without a tray host (no panel, or one without a tray) the icon
+// waits for one to start; until then the toolbar and the global shortcuts are the way in.
 //
 // The menu shows the shortcuts as this desktop writes them (Ctrl+Alt+D, Ctrl+,); the global
 // shortcuts themselves are registered elsewhere, and the menu's key hints act only while it is
@@ -46,7 +46,8 @@ public:
     StatusMenu(Commands commands, const ManagedStore& managed, QObject* parent = nullptr);
     ~StatusMenu() override;
 
-    // Puts the icon into the tray; false (logged) when there is no tray host.
+    // Puts the icon into the tray, now or as soon as a tray host starts; false (logged) while
+    // there is none.
     bool showIcon();
     // A fresh menu in the current language, installed on the icon.
     void buildMenu();

@@ -1,7 +1,5 @@
 #include "Toolbar/ColorSwatch.h"
 
-#include "Foundation/Panels/HoverTip.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,7 +46,6 @@ void ColorSwatch::setName(const QString& name)
 void ColorSwatch::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    HoverTip::shared().dismiss();
 }
 
 void ColorSwatch::mouseReleaseEvent(QMouseEvent* event)

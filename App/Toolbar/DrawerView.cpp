@@ -145,8 +145,8 @@ void DrawerView::paintEvent(QPaintEvent*)
     BrandPaint::drawCard(painter, QRectF(rect()), 16, resolve(Brand::paper), resolve(Brand::edge));
     painter.fillRect(QRectF(16, lineY_, viewWidth - 32, 1), resolve(Brand::line));
 
-    BrandText{title_, titleFont(), resolve(Brand::ink)}.drawElided(painter, titleFrame_.topLeft(),
-                                                                   titleFrame_.width());
+    BrandText{title_, titleFont(), resolve(Brand::ink)}.drawFitted(painter, titleFrame_.topLeft(),
+                                                                   titleFrame_.width(), 11);
     const QColor mute = resolve(Brand::mute);
     WrappedText(hint_, labelFont(), columnWidth, 0, 0, 200)
         .draw(painter, hintFrame_.topLeft(), mute);

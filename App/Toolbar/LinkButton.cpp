@@ -50,7 +50,10 @@ void LinkButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    BrandText{title_, font(), resolve(Brand::ink2)}.draw(painter, QPointF(0, 0));
+    // The drawer gives the link at most its text column: a longer title gets smaller, then
+    // ends with an ellipsis.
+    BrandText{title_, font(), resolve(Brand::ink2)}.drawFitted(painter, QPointF(0, 0), width(),
+                                                               9.5);
 }
 
 } // namespace zevrin

@@ -1,7 +1,6 @@
 #include "Toolbar/SizeSlider.h"
 
 #include "Foundation/Localization/L10n.h"
-#include "Foundation/Panels/HoverTip.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -55,7 +54,6 @@ void SizeSlider::change(double value)
 void SizeSlider::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    HoverTip::shared().dismiss();
     if (event->button() == Qt::LeftButton)
         change(valueAt(event->position().x(), width()));
 }

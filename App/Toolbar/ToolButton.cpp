@@ -1,6 +1,5 @@
 #include "Toolbar/ToolButton.h"
 
-#include "Foundation/Panels/HoverTip.h"
 #include "Platform/Graphics/Icons.h"
 #include "Toolbar/ToolbarDragDelegate.h"
 
@@ -11,6 +10,12 @@
 #include <cmath>
 
 namespace zevrin {
+
+namespace {
+
+constexpr double iconGap = 6;
+
+} // namespace
 
 ToolButton::ToolButton(QString symbol, std::optional<QString> title, const QString& help,
                        std::function<void()> action, QWidget* parent)
@@ -118,7 +123,6 @@ void ToolButton::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     event->accept();
-    HoverTip::shared().dismiss();
     downAt_ = event->globalPosition();
     dragging_ = false;
     if (enabled_) {
@@ -207,15 +211,34 @@ void ToolButton::paintEvent(QPaintEvent*)
         BrandPaint::drawSymbol(painter, symbol_, QPointF(w / 2, h / 2), 15, QFont::Normal, colour);
         return;
     }
-    const QFont font = systemFont(12.5, QFont::DemiBold);
-    const BrandText text{*title_, font, colour};
+    TitleLayout fit = layoutTitle(*title_, w);
+    fit.title.color = colour;
+    const double left = (w - fit.groupWidth) / 2;
+    double textLeft = left;
+    if (fit.showsIcon) {
+        const double iconSide = Icons::naturalSide(13);
+        BrandPaint::drawSymbol(painter, symbol_, QPointF(left + iconSide / 2, h / 2), 13,
+                               QFont::Normal, colour);
+        textLeft += iconSide + iconGap;
+    }
+    fit.title.draw(painter, QPointF(textLeft, (h - fit.title.size().height()) / 2));
+}
+
+ToolButton::TitleLayout ToolButton::layoutTitle(const QString& title, double buttonWidth)
+{
+    const BrandText full{title, systemFont(titlePoints, QFont::DemiBold), {}};
+    const double room = buttonWidth - 2 * titleInset;
     const double iconSide = Icons::naturalSide(13);
-    const double titleWidth = text.size().width();
-    const double group = iconSide + 6 + titleWidth;
-    const double left = (w - group) / 2;
-    BrandPaint::drawSymbol(painter, symbol_, QPointF(left + iconSide / 2, h / 2), 13, QFont::Normal,
-                           colour);
-    text.draw(painter, QPointF(left + iconSide + 6, (h - text.size().height()) / 2));
+    TitleLayout out;
+    out.title = full.fitted(room - iconSide - iconGap, titleFloorPoints);
+    if (out.title.text == title) {
+        out.groupWidth = iconSide + iconGap + out.title.size().width();
+        return out;
+    }
+    out.showsIcon = false;
+    out.title = full.fitted(room, titleFloorPoints);
+    out.groupWidth = out.title.size().width();
+    return out;
 }
 
 } // namespace zevrin

@@ -28,6 +28,19 @@ class ToolButton : public ToolbarControl
     Q_OBJECT
 public:
     static constexpr double dragThreshold = 6;
+    // A titled button has the size its place on the toolbar gives it. A title too wide for it
+    // first gets a smaller font, then drops the icon (the title says what the icon shows), and
+    // only at the smallest font is it cut with an ellipsis.
+    static constexpr double titleInset = 7;
+    static constexpr double titlePoints = 12.5;
+    static constexpr double titleFloorPoints = 10;
+    struct TitleLayout
+    {
+        BrandText title;
+        bool showsIcon = true;
+        double groupWidth = 0; // icon, gap and title, as centred in the button
+    };
+    static TitleLayout layoutTitle(const QString& title, double buttonWidth);
 
     ToolButton(QString symbol, std::optional<QString> title, const QString& help,
                std::function<void()> action, QWidget* parent = nullptr);

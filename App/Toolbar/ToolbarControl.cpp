@@ -17,6 +17,13 @@ ToolbarControl::~ToolbarControl()
     HoverTip::shared().hoverEnded(this);
 }
 
+bool ToolbarControl::event(QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        HoverTip::shared().dismiss();
+    return BrandView::event(event);
+}
+
 void ToolbarControl::enterEvent(QEnterEvent*)
 {
     if (!hovered_) {

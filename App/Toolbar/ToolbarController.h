@@ -19,6 +19,7 @@ class QWidget;
 
 namespace zevrin {
 
+struct AppServices;
 class OverlayManager;
 class ToolbarPanel;
 class ToolbarView;
@@ -47,6 +48,16 @@ public:
 
     ToolbarPanel* panel() const;
     ToolbarView& view() const;
+
+    // A toolbar over a headless overlay with the given services, for windows that are laid out
+    // without the application around them (the label-fit check).
+    struct Headless
+    {
+        std::unique_ptr<OverlayManager> overlay;
+        std::unique_ptr<ToolbarController> controller;
+        ~Headless();
+    };
+    static std::shared_ptr<Headless> headless(const AppServices& services);
 
 private:
     void place();

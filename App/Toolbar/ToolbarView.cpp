@@ -537,10 +537,15 @@ void ToolbarView::paintEvent(QPaintEvent*)
     if (collapsed_)
         return;
     const QFont font = systemFont(11, QFont::Medium);
-    BrandText{L10n::text("Size"), font, resolve(Brand::mute)}.draw(painter, sizeLabelPoint_);
     const BrandText value{QString::number(int(overlay_.penSize())), font, resolve(Brand::ink)};
     const double right = horizontal_ ? slider_->geometry().right() + 1 - 2 : width() - 10;
-    value.draw(painter, QPointF(right - value.size().width(), sizeLabelPoint_.y()));
+    const double valueLeft = right - value.size().width();
+    value.draw(painter, QPointF(valueLeft, sizeLabelPoint_.y()));
+    // The caption shares its line with the value ("40" at most) and never runs into it.
+    const double captionRoom =
+        right - BrandText{QStringLiteral("40"), font, {}}.size().width() - 4 - sizeLabelPoint_.x();
+    BrandText{L10n::text("Size"), font, resolve(Brand::mute)}.drawFitted(painter, sizeLabelPoint_,
+                                                                         captionRoom, 9);
 }
 
 void ToolbarView::mousePressEvent(QMouseEvent* event)

@@ -2,6 +2,7 @@
 
 #include "Foundation/Brand.h"
 #include "Foundation/Controls/BrandControls.h"
+#include "Foundation/Controls/TextAudit.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
 #include "Platform/Graphics/ScreenSpace.h"
@@ -10,6 +11,7 @@
 #include "Platform/X11/WindowLevels.h"
 #include "Toolbar/DrawerController.h"
 #include "Toolbar/ToolButton.h"
+#include "Toolbar/ToolbarController.h"
 #include "Toolbar/ToolbarPlacement.h"
 #include "Toolbar/ToolbarView.h"
 #include "Toolbar/TourBubbleView.h"
@@ -171,6 +173,46 @@ QRect toQt(const Rect& r)
     return QRect(int(std::lround(q.x())), int(std::lround(q.y())), int(std::lround(q.width())),
                  int(std::lround(q.height())));
 }
+
+// Every step's card with the arrow on either side, and the drag step's card after a pin.
+const bool tourLabelsRegistered =
+    LabelSurfaces::add(QStringLiteral("tour"), [](const AppServices& services) {
+        struct Running
+        {
+            std::shared_ptr<ToolbarController::Headless> bar;
+            std::unique_ptr<Tour> tour;
+        };
+        auto running = std::make_shared<Running>();
+        running->bar = ToolbarController::headless(services);
+        running->tour = std::make_unique<Tour>(
+            running->bar->controller->view(), [] {}, services);
+        Tour& tour = *running->tour;
+        auto step = [&tour](int index, bool arrowOnLeft, bool success) {
+            return [&tour, index, arrowOnLeft, success] {
+                if (!tour.isOpen())
+                    tour.start();
+                while (tour.index() < index)
+                    tour.card().nextButton()->press();
+                TourBubbleView& card = tour.card();
+                card.arrowOnLeft = arrowOnLeft;
+                card.showingSuccess = success;
+                card.relayout();
+                tour.bubble()->resize(card.size());
+                return tour.bubble();
+            };
+        };
+        LabelSurface surface{running, {}};
+        const int count = int(tour.steps().size());
+        for (int i = 0; i < count; ++i) {
+            surface.shots.push_back({QStringLiteral("step %1").arg(i + 1), step(i, true, false)});
+            surface.shots.push_back(
+                {QStringLiteral("step %1, arrow on the right").arg(i + 1), step(i, false, false)});
+            if (tour.steps()[std::size_t(i)].dragDemo)
+                surface.shots.push_back(
+                    {QStringLiteral("step %1 after a pin").arg(i + 1), step(i, true, true)});
+        }
+        return surface;
+    });
 
 } // namespace
 
@@ -353,6 +395,7 @@ void Tour::go(int i)
     card_->showingSuccess = false;
     card_->set(counter, step.title, step.body, i != 0, next);
     bubble_->resize(card_->size());
+    FloatingWindow::reshape(bubble_.get());
 
     demoStart_ = services_.clock.now();
 
@@ -381,6 +424,7 @@ void Tour::pinned()
     card_->showingSuccess = true;
     card_->relayout();
     bubble_->resize(card_->size());
+    FloatingWindow::reshape(bubble_.get());
     orderOutGhost();
 }
 
@@ -498,6 +542,7 @@ void Tour::place()
         card_->arrowOnLeft = p.arrowOnLeft;
         card_->arrowY = p.arrowY;
         card_->relayout();
+        FloatingWindow::reshape(bubble_.get());
     }
 
     if (step.dragDemo && !pinnedDuringDemo_)

@@ -142,10 +142,14 @@ void TourBubbleView::relayout()
     if (back_) {
         const double w = back_->sizeHint().width();
         back_->setGeometry(QRectF(right - w, y, w, rowHeight).toRect());
+        right -= w + 8;
     }
+    // The card is as wide as it is in every language: a link that would run under the buttons
+    // gets the room left of them (it then shrinks, or at last ends with an ellipsis).
     const QSize link = skip_->sizeHint();
+    const double linkWidth = std::min(double(link.width()), right - a);
     skip_->setGeometry(
-        QRectF(a, y + (rowHeight - link.height()) / 2, link.width(), link.height()).toRect());
+        QRectF(a, y + (rowHeight - link.height()) / 2, linkWidth, link.height()).toRect());
     resize(int(cardWidth), int(std::ceil(y + 52)));
     update();
 }

@@ -6,8 +6,10 @@
 
 #include "ControlTestSupport.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -217,6 +219,28 @@ TEST(HoverTip, NoTipForAControlWhoseWindowWentAway)
     }
     clock.advance(0.6); // the control is gone
     EXPECT_FALSE(tip.isShowing());
+}
+
+TEST(HoverTip, NoTipOverAnOpenMenu)
+{
+    // A tip window shown while a menu is open would close the menu.
+    ManualClock clock;
+    HoverTip tip(clock);
+    Toolbar toolbar;
+    auto* menu = new QMenu;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction("Keep on the toolbar");
+    menu->popup(toolbar.window.geometry().center());
+    ASSERT_EQ(QApplication::activePopupWidget(), menu);
+    tip.hoverBegan(toolbar.first, "Pen (P)");
+    clock.advance(0.6);
+    EXPECT_FALSE(tip.isShowing());
+    EXPECT_TRUE(menu->isVisible());
+
+    menu->close();
+    tip.hoverBegan(toolbar.first, "Pen (P)");
+    clock.advance(0.6);
+    EXPECT_TRUE(tip.isShowing());
 }
 
 TEST(HoverTip, DrawsCardTitleAndDetail)

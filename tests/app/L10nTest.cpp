@@ -4,12 +4,16 @@
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
 
+#include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -192,6 +196,35 @@ TEST(L10n, SettingTheChoiceStoresResolvesAndPosts)
     EXPECT_EQ(UserDefaults::standard().string(L10n::languageSettingKey), std::nullopt);
     EXPECT_EQ(L10n::resolved(), Language::pt);
     EXPECT_EQ(posts, 3);
+}
+
+TEST(L10n, QtsOwnTextsFollowTheLanguage)
+{
+    // A text field's menu is Qt's: after a switch it speaks the new language where Qt has a
+    // catalogue for it, and English again for English and Hindi (Qt ships none).
+    LanguageReset reset;
+    auto undoTitle = [] {
+        QLineEdit field;
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        return menu->actions().value(0) ? menu->actions()[0]->text() : QString();
+    };
+    L10n::setChoice(Language::en);
+    const QString english = undoTitle();
+    ASSERT_TRUE(english.startsWith("&Undo")) << english.toStdString();
+    std::set<QString> seen;
+    for (Language language :
+         {Language::de, Language::es, Language::fr, Language::it, Language::pt}) {
+        L10n::setChoice(language);
+        const QString title = undoTitle();
+        EXPECT_NE(title, english) << rawValue(language).toStdString();
+        seen.insert(title);
+    }
+    EXPECT_EQ(seen.size(), 5u) << "each language its own words";
+    L10n::setChoice(Language::hi);
+    EXPECT_EQ(undoTitle(), english);
+    L10n::setChoice(Language::de);
+    L10n::setChoice(Language::en);
+    EXPECT_EQ(undoTitle(), english);
 }
 
 TEST(L10n, TextIsSafeFromManyThreads)

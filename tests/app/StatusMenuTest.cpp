@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -194,4 +195,17 @@ TEST(StatusMenu, TheIconShowsOnLightAndDarkPanels)
     }
     EXPECT_GT(dark, 5);
     EXPECT_GT(bright, 5);
+}
+
+TEST_F(StatusMenuTest, TheIconWaitsForATrayThatIsNotThereYet)
+{
+    // No tray host here: the icon is made and shown all the same, for a tray that starts later,
+    // and the answer says that the toolbar must stay the way in meanwhile.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    StatusMenu menu({}, managed("{}"));
+    menu.buildMenu();
+    EXPECT_FALSE(menu.showIcon());
+    ASSERT_NE(menu.trayIcon(), nullptr);
+    EXPECT_TRUE(menu.trayIcon()->isVisible());
+    EXPECT_EQ(menu.trayIcon()->contextMenu(), menu.menu());
 }

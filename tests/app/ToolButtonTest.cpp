@@ -1,4 +1,7 @@
 #include "Toolbar/ToolButton.h"
+#include "Foundation/Controls/TextAudit.h"
+#include "Foundation/Localization/L10n.h"
+#include "Foundation/Panels/HoverTip.h"
 #include "Toolbar/ToolbarDragDelegate.h"
 
 #include "ControlTestSupport.h"
@@ -152,4 +155,56 @@ TEST(ToolButton, Looks)
     };
     EXPECT_GT(darkest(enabled), 200);
     EXPECT_LT(darkest(disabled), 100);
+}
+
+TEST(ToolButton, AnyPressHidesThePendingTip)
+{
+    // A right press opens the item's menu; the tip waiting for the pointer to rest must not
+    // show over it (it would close the menu), nor after a left press or a press elsewhere.
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton, Qt::MiddleButton}) {
+        Fixture f(true);
+        HoverTip::shared().hoverBegan(&f.button, "Pen (P)");
+        ASSERT_TRUE(HoverTip::shared().isPending());
+        send(&f.button, QEvent::MouseButtonPress, {18, 18}, button);
+        EXPECT_FALSE(HoverTip::shared().isPending()) << button;
+        EXPECT_EQ(HoverTip::shared().owner(), nullptr) << button;
+        send(&f.button, QEvent::MouseButtonRelease, {18, 18}, button);
+    }
+}
+
+TEST(ToolButton, TitleFitsInEveryLanguage)
+{
+    // systemFont's points are logical pixels.
+    auto points = [](const QFont& font) { return font.pointSizeF() * 96 / 72; };
+    // The draw button's place is 76 points wide on an upright toolbar and 84 on its side. Its
+    // titles get a smaller font, then lose the icon, but are never cut in any language.
+    for (Language language : allLanguages) {
+        for (const char* key : {"Draw", "Mouse"}) {
+            const QString title = L10n::text(QString::fromLatin1(key), language);
+            for (const int width : {76, 84}) {
+                const ToolButton::TitleLayout fit = ToolButton::layoutTitle(title, width);
+                const std::string where = rawValue(language).toStdString() + " " +
+                                          title.toStdString() + " in " + std::to_string(width);
+                EXPECT_EQ(fit.title.text, title) << where;
+                EXPECT_LE(fit.groupWidth, width - 2 * ToolButton::titleInset) << where;
+                EXPECT_GE(points(fit.title.font), ToolButton::titleFloorPoints) << where;
+
+                ToolButton button("pencil.tip", title, title, [] {});
+                button.resize(width, 32);
+                TextAudit audit;
+                render(button, Look::light);
+                ASSERT_EQ(audit.lines().size(), 1u) << where;
+                EXPECT_EQ(TextAudit::fault(audit.lines()[0], &button), QString()) << where;
+            }
+        }
+    }
+    // A title that fits keeps the full font and the icon; one no font fits is cut at the floor.
+    const ToolButton::TitleLayout draw = ToolButton::layoutTitle("Draw", 76);
+    EXPECT_TRUE(draw.showsIcon);
+    EXPECT_DOUBLE_EQ(points(draw.title.font), ToolButton::titlePoints);
+    const ToolButton::TitleLayout cut = ToolButton::layoutTitle("Drawing on the screen", 76);
+    EXPECT_FALSE(cut.showsIcon);
+    EXPECT_TRUE(cut.title.text.endsWith(QChar(0x2026)));
+    EXPECT_DOUBLE_EQ(points(cut.title.font), ToolButton::titleFloorPoints);
+    EXPECT_LE(cut.groupWidth, 76 - 2 * ToolButton::titleInset);
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -376,4 +377,146 @@ TEST_F(AppLaunch, CtrlAltDDrawsAndCtrlAltDAgainLeavesDrawMode)
     EXPECT_FALSE(waitFor([] { return near(screenPixel(QPoint(550, 600)), penRed); }, 700));
     EXPECT_TRUE(near(screenPixel(QPoint(550, 600)), wallpaper));
     EXPECT_TRUE(near(screenPixel(QPoint(550, 400)), penRed));
+}
+
+namespace {
+
+// A second, private display with nothing on it, for a desktop whose tray starts late. Every
+// process it starts (the display, the tray) ends with it.
+class BareDisplay
+{
+public:
+    BareDisplay()
+    {
+        int n = 150;
+        while (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
+               QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            ++n;
+        name_ = QStringLiteral(":%1").arg(n);
+        server_.start("Xvfb", {name_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        server_.waitForStarted(5000);
+        waitFor([this] { return connect(); }, 10000);
+    }
+    ~BareDisplay()
+    {
+        if (c_ != nullptr)
+            xcb_disconnect(c_);
+        for (QProcess* p : {&tray_, &server_}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(3000)) {
+                p->kill();
+                p->waitForFinished(3000);
+            }
+        }
+    }
+
+    bool ready() const { return c_ != nullptr; }
+    const QString& name() const { return name_; }
+
+    // A tray as the test desktop starts it.
+    bool startTray()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", name_);
+        tray_.setProcessEnvironment(env);
+        tray_.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request",
+                               "--height", "24", "--SetDockType", "true", "--SetPartialStrut",
+                               "false", "--transparent", "false", "--expand", "true"});
+        return tray_.waitForStarted(5000);
+    }
+
+    // The viewable windows of process `pid` inside the tray's panel.
+    int iconsOf(qint64 pid)
+    {
+        int count = 0;
+        visit(root(), false, pid, count);
+        return count;
+    }
+
+private:
+    bool connect()
+    {
+        xcb_connection_t* c = xcb_connect(name_.toLatin1().constData(), nullptr);
+        if (xcb_connection_has_error(c) != 0) {
+            xcb_disconnect(c);
+            return false;
+        }
+        c_ = c;
+        return true;
+    }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+
+    std::string property(xcb_window_t w, xcb_atom_t name, xcb_atom_t type) const
+    {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, name, type, 0, 64), nullptr);
+        if (reply == nullptr)
+            return {};
+        std::string out(static_cast<const char*>(xcb_get_property_value(reply)),
+                        static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        free(reply);
+        return out;
+    }
+    xcb_atom_t atom(const char* name) const
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t out = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return out;
+    }
+
+    void visit(xcb_window_t window, bool inTray, qint64 pid, int& count)
+    {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(c_, xcb_query_tree(c_, window), nullptr);
+        if (tree == nullptr)
+            return;
+        const xcb_window_t* list = xcb_query_tree_children(tree);
+        const std::vector<xcb_window_t> kids(list, list + xcb_query_tree_children_length(tree));
+        free(tree);
+        for (xcb_window_t w : kids) {
+            const bool tray =
+                inTray || property(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).rfind("panel", 0) == 0;
+            const std::string ids = property(w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+            std::uint32_t id = 0;
+            if (ids.size() >= 4)
+                std::memcpy(&id, ids.data(), 4);
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+            const bool shown = a != nullptr && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(a);
+            if (tray && shown && id == static_cast<std::uint32_t>(pid))
+                ++count;
+            visit(w, tray, pid, count);
+        }
+    }
+
+    QString name_;
+    QProcess server_;
+    QProcess tray_;
+    xcb_connection_t* c_ = nullptr;
+};
+
+} // namespace
+
+TEST(StatusMenu, TheIconJoinsATrayThatStartsAfterTheProgram)
+{
+    // At login the program may well start before the panel that holds the tray.
+    BareDisplay display;
+    ASSERT_TRUE(display.ready());
+    QTemporaryDir home;
+    RunningApp app(home.path());
+    QProcessEnvironment env = app.environment();
+    env.insert("DISPLAY", display.name());
+    app.process().setProcessEnvironment(env);
+    ASSERT_TRUE(app.start()) << app.log().toStdString();
+    EXPECT_TRUE(app.log().contains("no system tray")) << app.log().toStdString();
+
+    ASSERT_TRUE(display.startTray());
+    EXPECT_TRUE(waitFor([&] { return display.iconsOf(app.pid()) > 0; }, 10000))
+        << "the icon is embedded in the tray that came later\n"
+        << app.log().toStdString();
 }

@@ -94,3 +94,31 @@ TEST_F(TourX11, StacksAboveTheToolbarTheDrawerAndTheOverlay)
         EXPECT_GT(stackPosition(id(w)), drawer);
     tour->close();
 }
+
+TEST_F(TourX11, TheCardShowsWholeAfterItsArrowChangesSides)
+{
+    // Without a compositor the card is cut to what it paints; when the arrow moves to the other
+    // side, the strip it leaves is card again and must be painted, not left black.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
+    controller->panel()->move(900, 300);
+    tour = std::make_unique<z::Tour>(controller->view(), [] {});
+    tour->start();
+    QWidget* bubble = tour->bubble();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bubble));
+    for (const bool arrowOnLeft : {true, false, true}) {
+        // The card goes to the side of the toolbar with more room.
+        controller->panel()->move(arrowOnLeft ? 300 : 1500, 300);
+        ASSERT_TRUE(waitFor([&] { return tour->card().arrowOnLeft == arrowOnLeft; }));
+        ASSERT_TRUE(syncWithServer());
+        // The side strip the arrow used to take, well below the arrow and the rounded corners.
+        const int x = arrowOnLeft ? bubble->width() - 5 : 5;
+        const QPoint strip = bubble->mapToGlobal(QPoint(x, bubble->height() - 30));
+        const QPoint inside =
+            bubble->mapToGlobal(QPoint(bubble->width() / 2, bubble->height() - 30));
+        EXPECT_TRUE(waitFor([&] { return screenPixel(strip) == screenPixel(inside); }))
+            << "arrow on the " << (arrowOnLeft ? "left" : "right") << ": "
+            << screenPixel(strip).name().toStdString() << " beside "
+            << screenPixel(inside).name().toStdString();
+    }
+    tour->close();
+}

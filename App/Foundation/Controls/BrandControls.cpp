@@ -1,6 +1,7 @@
 #include "Foundation/Controls/BrandControls.h"
 
 #include "Foundation/Controls/BrandAccessible.h"
+#include "Foundation/Controls/TextAudit.h"
 #include "Platform/Graphics/Appearance.h"
 #include "Platform/Graphics/Icons.h"
 
@@ -101,7 +102,28 @@ void BrandText::draw(QPainter& painter, QPointF topLeft) const
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(QPointF(topLeft.x(), topLeft.y() + metrics.ascent()), text);
+    if (TextAudit::active())
+        TextAudit::drawn(painter, text, QRectF(topLeft, size()));
     painter.restore();
+}
+
+BrandText BrandText::fitted(double maxWidth, double floorPoints) const
+{
+    BrandText out = *this;
+    if (out.size().width() <= maxWidth)
+        return out;
+    // Half a point at a time, so the label keeps as much of its size as the box allows. Points
+    // here are systemFont's (logical pixels); Qt's own are three quarters of them.
+    constexpr double qtPerPoint = 72.0 / 96.0;
+    const double start = font.pointSizeF() / qtPerPoint;
+    for (double points = start - 0.5; points >= floorPoints - 1e-9; points -= 0.5) {
+        out.font.setPointSizeF(points * qtPerPoint);
+        if (out.size().width() <= maxWidth)
+            return out;
+    }
+    out.font.setPointSizeF(std::min(start, floorPoints) * qtPerPoint);
+    out.text = QFontMetricsF(out.font).elidedText(text, Qt::ElideRight, std::max(0.0, maxWidth));
+    return out;
 }
 
 void BrandText::drawElided(QPainter& painter, QPointF topLeft, double maxWidth) const
@@ -110,6 +132,13 @@ void BrandText::drawElided(QPainter& painter, QPointF topLeft, double maxWidth) 
     BrandText cut = *this;
     cut.text = metrics.elidedText(text, Qt::ElideRight, maxWidth);
     cut.draw(painter, topLeft);
+}
+
+void BrandText::drawFitted(QPainter& painter, QPointF topLeft, double maxWidth,
+                           double floorPoints) const
+{
+    const BrandText fit = fitted(maxWidth, floorPoints);
+    fit.draw(painter, topLeft + QPointF(0, (size().height() - fit.size().height()) / 2));
 }
 
 WrappedText::WrappedText(QString text, QFont font, double width, double lineSpacing, int maxLines,
@@ -156,11 +185,29 @@ WrappedText::WrappedText(QString text, QFont font, double width, double lineSpac
 
 void WrappedText::draw(QPainter& painter, QPointF topLeft, const QColor& color) const
 {
+    draw(painter, QRectF(topLeft, size_), color, Qt::AlignLeft);
+}
+
+void WrappedText::draw(QPainter& painter, const QRectF& box, const QColor& color,
+                       Qt::Alignment horizontal) const
+{
     painter.save();
     painter.setFont(font_);
     painter.setPen(color);
-    for (const Line& line : lines_)
-        painter.drawText(QPointF(topLeft.x(), topLeft.y() + line.baseline), line.text);
+    const QFontMetricsF metrics(font_);
+    for (const Line& line : lines_) {
+        const double width = metrics.horizontalAdvance(line.text);
+        double x = box.left();
+        if (horizontal & Qt::AlignHCenter)
+            x += (box.width() - width) / 2;
+        else if (horizontal & Qt::AlignRight)
+            x += box.width() - width;
+        painter.drawText(QPointF(x, box.top() + line.baseline), line.text);
+        if (TextAudit::active())
+            TextAudit::drawn(
+                painter, line.text,
+                QRectF(x, box.top() + line.baseline - metrics.ascent(), width, metrics.height()));
+    }
     painter.restore();
 }
 

@@ -61,6 +61,13 @@ struct BrandText
     void draw(QPainter& painter, QPointF topLeft) const;
     // Draws cut with an ellipsis at `maxWidth`.
     void drawElided(QPainter& painter, QPointF topLeft, double maxWidth) const;
+    // The line made to fit a box of a fixed width: unchanged when it fits, else in a font made
+    // smaller half a point at a time down to `floorPoints`, else at that size cut with an
+    // ellipsis. Labels of controls with a fixed size use it; controls sized from their text grow
+    // instead.
+    BrandText fitted(double maxWidth, double floorPoints) const;
+    // Draws the line fitted to `maxWidth`, a smaller font keeping the line's vertical centre.
+    void drawFitted(QPainter& painter, QPointF topLeft, double maxWidth, double floorPoints) const;
 };
 
 // A text wrapped at word boundaries into a width, with optional extra space between lines and
@@ -75,6 +82,9 @@ public:
     // Height of the shown lines (extra spacing between lines only), and the widest line.
     QSizeF size() const { return size_; }
     void draw(QPainter& painter, QPointF topLeft, const QColor& color) const;
+    // Draws each line placed across `box`'s width by `horizontal` (left, centre or right).
+    void draw(QPainter& painter, const QRectF& box, const QColor& color,
+              Qt::Alignment horizontal) const;
 
 private:
     struct Line

@@ -3,6 +3,12 @@
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
+
 #include <atomic>
 #include <mutex>
 
@@ -75,7 +81,40 @@ void setChoice(std::optional<Language> language)
         const Language now = language ? *language : desktopLanguage();
         current.store(static_cast<int>(now), std::memory_order_release);
     }
+    translateToolkit();
     NotificationCenter::defaultCenter().post(QString::fromLatin1(languageChangedNotification));
+}
+
+// Qt's catalogue in use, parented to the application so it goes before Qt does.
+QPointer<QTranslator>& toolkitTranslator()
+{
+    static QPointer<QTranslator> translator;
+    return translator;
+}
+
+void dropToolkitTranslation()
+{
+    QPointer<QTranslator>& translator = toolkitTranslator();
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator.data();
+    }
+}
+
+void translateToolkit()
+{
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    dropToolkitTranslation();
+    QPointer<QTranslator>& translator = toolkitTranslator();
+    const Language language = resolved();
+    if (language == Language::en)
+        return;
+    translator = new QTranslator(QCoreApplication::instance());
+    // "pt" finds Qt's Brazilian catalogue, the one it ships.
+    if (translator->load(QLocale(rawValue(language)), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
 }
 
 QString englishText(const QString& key)
@@ -137,6 +176,8 @@ void resetForTesting(std::function<QStringList()> preferredLanguages)
         preferredOverride = std::move(preferredLanguages);
     }
     current.store(unresolved, std::memory_order_release);
+    if (QCoreApplication::instance() != nullptr)
+        dropToolkitTranslation();
 }
 
 } // namespace zevrin::L10n

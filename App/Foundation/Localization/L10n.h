@@ -38,6 +38,11 @@ std::optional<Language> choice();
 // makes it the resolved language and posts "ZevrinLanguageChanged", also when it is unchanged.
 void setChoice(std::optional<Language> language);
 
+// Puts Qt's own texts (the colour picker, the file dialogs and their replace question, the
+// menu of a text field) into the resolved language, where Qt ships a translation for it (there
+// is none in Hindi; those stay English). `setChoice` calls it; the application once at launch.
+void translateToolkit();
+
 // The language the desktop asks for, read now (what "Same as system" follows).
 Language desktopLanguage();
 

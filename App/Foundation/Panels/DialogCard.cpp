@@ -4,6 +4,7 @@
 
 #include "Foundation/Controls/IconBadge.h"
 #include "Foundation/Controls/Lockup.h"
+#include "Foundation/Controls/TextAudit.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/BrandPanels.h"
 
@@ -190,5 +191,49 @@ void DialogPanel::closeEvent(QCloseEvent* event)
     event->accept();
     card_->finish(false);
 }
+
+namespace {
+
+// Each set of buttons with its own and its callers' titles, with and without a symbol.
+const bool dialogLabelsRegistered =
+    LabelSurfaces::add(QStringLiteral("dialog"), [](const AppServices&) {
+        struct Shown
+        {
+            std::unique_ptr<DialogCard> card;
+        };
+        auto shown = std::make_shared<Shown>();
+        auto ask = [shown](const char* heading, const char* text, BrandDialog::Buttons buttons,
+                           std::optional<const char*> yes, std::optional<const char*> no,
+                           std::optional<QString> symbol) {
+            return [=] {
+                auto tr = [](std::optional<const char*> key) -> std::optional<QString> {
+                    if (!key)
+                        return std::nullopt;
+                    return L10n::text(QString::fromUtf8(*key));
+                };
+                shown->card = std::make_unique<DialogCard>(*tr(text), *tr(heading), buttons,
+                                                           tr(yes), tr(no), symbol);
+                return static_cast<QWidget*>(shown->card.get());
+            };
+        };
+        using B = BrandDialog::Buttons;
+        return LabelSurface{
+            shown,
+            {{"ok", ask("Zevrin is up to date", "You're using the newest version.", B::ok,
+                        std::nullopt, std::nullopt, std::nullopt)},
+             {"ok and cancel", ask("Save drawing", "Replace the drawing saved there?", B::okCancel,
+                                   std::nullopt, std::nullopt, std::nullopt)},
+             {"yes and no", ask("Save drawing", "Replace the drawing saved there?", B::yesNo,
+                                std::nullopt, std::nullopt, QStringLiteral("doc"))},
+             {"quit while saving", ask("A video is still saving",
+                                       "Quit and stop saving? The part saved so far is deleted.",
+                                       B::yesNo, "Quit", "Keep saving", QStringLiteral("film"))},
+             {"permission", ask("Screen Recording", "Zevrin needs it to take screenshots.",
+                                B::yesNo, "Continue", "Not now", QStringLiteral("camera"))},
+             {"update", ask("Zevrin %@ is out", "A new version is ready to download.", B::okCancel,
+                            "Open download page", "Not now", std::nullopt)}}};
+    });
+
+} // namespace
 
 } // namespace zevrin

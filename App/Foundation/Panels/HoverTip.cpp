@@ -3,6 +3,7 @@
 #include "Foundation/Controls/KeyCaps.h"
 #include "Foundation/Panels/BrandPanels.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -149,6 +150,9 @@ void HoverTip::hoverBegan(QWidget* view, const QString& text)
             return;
         QWidget* window = target->window();
         if (window == nullptr || !window->isVisible())
+            return;
+        // A window shown over an open menu closes it.
+        if (QApplication::activePopupWidget() != nullptr)
             return;
         showFor(text, target);
     });

@@ -1,5 +1,7 @@
 #include "Foundation/Panels/Toast.h"
 
+#include "Foundation/Controls/TextAudit.h"
+#include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/BrandPanels.h"
 
 #include <QCursor>
@@ -214,5 +216,33 @@ void Toast::fadeStep()
     if (done)
         done();
 }
+
+namespace {
+
+// A short notice, one with a file name under it, and the longest texts the app shows.
+const bool toastLabelsRegistered =
+    LabelSurfaces::add(QStringLiteral("toast"), [](const AppServices&) {
+        auto view = std::make_shared<ToastView>();
+        ToastView& toast = *view;
+        auto notice = [&toast](const char* title, std::optional<QString> detail) {
+            return [&toast, title, detail] {
+                toast.set(L10n::text(QString::fromUtf8(title)), detail,
+                          QStringLiteral("checkmark"));
+                return static_cast<QWidget*>(&toast);
+            };
+        };
+        return LabelSurface{
+            view,
+            {{"copied", notice("Copied", std::nullopt)},
+             {"saved", notice("Screenshot saved", QStringLiteral("Screenshot 2026-12-16.png"))},
+             {"screen recording",
+              notice("Allow Screen Recording for Zevrin",
+                     L10n::text(QStringLiteral("Screenshots, text grab and recording need it.")))},
+             {"open at login", notice("Couldn't change Open at login",
+                                      QStringLiteral("~/.config/autostart/zevrin.desktop: ") +
+                                          QStringLiteral("Permission denied. ").repeated(8))}}};
+    });
+
+} // namespace
 
 } // namespace zevrin
