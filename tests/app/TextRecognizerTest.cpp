@@ -124,3 +124,36 @@ TEST(TextRecognizer, ThreadedReadingGivesThePiecesOfOneEngineInPlace)
     }
     EXPECT_TRUE(three.recognize(textPicture({}, 100)).empty());
 }
+
+TEST(TextRecognizer, KeepsSmallWordsTheEngineIsUnsureOf)
+{
+    // 12-pixel screen text, light and dark: the quoted word is read right with a low
+    // confidence, and every word read is kept.
+    struct Case
+    {
+        const char* name;
+        QColor ink;
+        QColor paper;
+    };
+    const std::vector<Case> cases = {
+        {"light", QColor(30, 30, 30), Qt::white},
+        {"dark", QColor(225, 225, 225), QColor(32, 33, 36)},
+    };
+    TextRecognizer engine("eng", {}, 1);
+    ASSERT_TRUE(engine.ready());
+    for (const Case& c : cases) {
+        QImage picture(260, 40, QImage::Format_RGB32);
+        picture.fill(c.paper);
+        QPainter painter(&picture);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(12);
+        painter.setFont(font);
+        painter.setPen(c.ink);
+        painter.drawText(10, 24, QStringLiteral("the clock 'ticks'."));
+        painter.end();
+        std::string text;
+        for (const OcrLayout::Piece& piece : engine.recognize(picture))
+            text += piece.text + " ";
+        EXPECT_NE(text.find("'ticks'."), std::string::npos) << c.name << ": " << text;
+    }
+}
