@@ -36,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -278,22 +279,31 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The recogniser has read before (loaded on the first grab, as after a text grab was offered).
-void TextRead(benchmark::State& state, const Sample* sample)
+// Times each reading of `sample` by `readOnce` and records the median and the last reading's
+// word accuracy.
+void timeReadings(benchmark::State& state, const Sample& sample,
+                  const std::function<QString()>& readOnce)
 {
-    const QImage image = picture(*sample);
-    QString text = grabText(image);
+    QString text;
     std::vector<double> times;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        text = grabText(image);
+        text = readOnce();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         times.push_back(seconds);
     }
     state.counters["median_ms"] = median(times) * 1000;
-    state.counters["word_accuracy"] = wordAccuracy(text, *sample->lines);
+    state.counters["word_accuracy"] = wordAccuracy(text, *sample.lines);
+}
+
+// The recogniser has read before (loaded on the first grab, as after a text grab was offered).
+void TextRead(benchmark::State& state, const Sample* sample)
+{
+    const QImage image = picture(*sample);
+    grabText(image);
+    timeReadings(state, *sample, [&] { return grabText(image); });
 }
 BENCHMARK_CAPTURE(TextRead, screen, &screenText)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(TextRead, small_light, &smallLight)
@@ -352,10 +362,7 @@ void TesseractCommand(benchmark::State& state, const Sample* sample)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sample.png"));
     picture(*sample).save(path);
-    QString text;
-    std::vector<double> times;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    timeReadings(state, *sample, [&] {
         QProcess p;
         // One OpenMP thread, as the app's own reading uses.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -363,14 +370,8 @@ void TesseractCommand(benchmark::State& state, const Sample* sample)
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("tesseract"), {path, QStringLiteral("stdout")});
         p.waitForFinished(60000);
-        text = QString::fromUtf8(p.readAllStandardOutput());
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
-    }
-    state.counters["median_ms"] = median(times) * 1000;
-    state.counters["word_accuracy"] = wordAccuracy(text, *sample->lines);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    });
 }
 BENCHMARK_CAPTURE(TesseractCommand, screen, &screenText)
     ->Unit(benchmark::kMillisecond)
