@@ -134,10 +134,23 @@ void RawRootGrab(benchmark::State& state)
 }
 BENCHMARK(RawRootGrab)->Unit(benchmark::kMillisecond);
 
+// A new grabber's first grabs open its connection, its segment and the windows' pictures; on a
+// loaded machine they may miss a deadline. Returns whether the grabber works.
+bool warmedUp(ScreenGrabber& grabber, const std::vector<std::uint32_t>& leftOut)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (grabber.grabScreenWithout(fullHd, leftOut).ok() && i >= 2)
+            return true;
+    }
+    return grabber.grabScreenWithout(fullHd, leftOut).ok();
+}
+
 void RootGrab(benchmark::State& state)
 {
     desk();
     ScreenGrabber grabber;
+    if (!warmedUp(grabber, {}))
+        state.SkipWithError("no screen");
     for (auto _ : state) {
         GrabResult r = grabber.grabScreen(fullHd);
         if (!r.ok()) {
@@ -156,6 +169,8 @@ void GrabWithout(benchmark::State& state, bool wholeOverlay)
     const std::vector<std::uint32_t> leftOut =
         wholeOverlay ? std::vector<std::uint32_t>{d.overlay, d.toolbar}
                      : std::vector<std::uint32_t>{d.toolbar};
+    if (!warmedUp(grabber, leftOut))
+        state.SkipWithError("no screen");
     for (auto _ : state) {
         GrabResult r = grabber.grabScreenWithout(fullHd, leftOut);
         if (!r.ok()) {

@@ -20,13 +20,15 @@ bench_cleanup() {
 }
 trap bench_cleanup EXIT
 
-# Starts the application from build $1 with its own home (no tour, settings of a user who has
-# run it before) and waits until it has launched; sets app_pid.
+# Starts the application from build $1 with its own home $2 (a name under the bench folder) and
+# settings $3 (default: those of a user who has run it before, so no tour) and waits until it
+# has launched; sets app_pid and app_home.
 start_zevrin() {
-    local binary=$1 home=$bench_root/zevrin
+    local binary=$1 home=$bench_root/${2:-zevrin} settings=${3:-'{"firstRun": false}'}
+    app_home=$home
     mkdir -p "$home/config/zevrin" "$home/runtime" "$home/home" "$home/data" "$home/tmp"
     chmod 700 "$home/runtime"
-    printf '{"firstRun": false}' >"$home/config/zevrin/settings.json"
+    printf '%s' "$settings" >"$home/config/zevrin/settings.json"
     env ZEVRIN_LOG=debug QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$home/config" \
         XDG_RUNTIME_DIR="$home/runtime" XDG_DATA_HOME="$home/data" TMPDIR="$home/tmp" \
         HOME="$home/home" "$binary" 2>"$home/log" &

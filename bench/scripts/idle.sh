@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Idle cost of a running Zevrin against flameshot's in the same desktop, side by side:
-# CPU as a share of one core and wake-ups per second over a window of SECONDS (60) after start-up
-# has settled (SETTLE, 10 s), then the resident memory of each.
+# CPU as a share of one core and wake-ups per second over a window of SECONDS_WINDOW (60) after
+# start-up has settled (SETTLE, 10 s), then the resident memory of each. Zevrin runs twice in the
+# same window: as installed, and with sticky ink switched off ("stickyInk": false), whose
+# tracking step runs twenty times a second whether or not there is ink.
 #
 #   scripts/test-env bench/scripts/idle.sh [build/zevrin]
 #
@@ -14,9 +16,12 @@ binary=${1:-build/zevrin}
 seconds=${SECONDS_WINDOW:-60}
 settle=${SETTLE:-10}
 
-start_zevrin "$binary"
+start_zevrin "$binary" zevrin
 names=(zevrin)
 pids=("$app_pid")
+start_zevrin "$binary" no-sticky '{"firstRun": false, "stickyInk": false}'
+names+=(no-sticky)
+pids+=("$app_pid")
 if command -v flameshot >/dev/null; then
     mkdir -p "$bench_root/flameshot"
     HOME="$bench_root/flameshot" XDG_CONFIG_HOME="$bench_root/flameshot" flameshot \

@@ -18,20 +18,40 @@ ffmpeg -loglevel error -f lavfi -i testsrc2=size=1920x1080 -vf noise=alls=60:all
     -frames:v 1 "$busy"
 hsetroot -fill "$busy" >/dev/null
 
-start_zevrin "$binary"
+start_zevrin "$binary" zevrin
 sleep 3
-shots=$bench_root/zevrin/home/Pictures/Zevrin
+shots=$app_home/home/Pictures/Zevrin
 
 median() {
     sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
+
+# The first screenshot opens the grabber's connection and segment: not timed, and pressed
+# again if a loaded machine let it miss its time limit.
+for _ in 1 2 3; do
+    xdotool key ctrl+alt+s
+    for _ in $(seq 1 100); do
+        ls "$shots"/Zevrin_*.png >/dev/null 2>&1 && break 2
+        sleep 0.1
+    done
+done
+sleep 1
 
 ours=()
 for _ in $(seq 1 "$rounds"); do
     rm -rf "$shots"
     start=$(now_ns)
     xdotool key ctrl+alt+s
-    until ls "$shots"/Zevrin_*.png >/dev/null 2>&1; do sleep 0.002; done
+    deadline=$(($(now_ns) + 30000000000))
+    until ls "$shots"/Zevrin_*.png >/dev/null 2>&1; do
+        if [ "$(now_ns)" -gt "$deadline" ]; then
+            echo "no screenshot after 30 s; the log ends:" >&2
+            tail -20 "$app_home/log" >&2
+            find "$app_home/home" -name '*.png' >&2
+            exit 1
+        fi
+        sleep 0.002
+    done
     ours+=($((($(now_ns) - start) / 1000000)))
     sleep 1
 done
