@@ -127,8 +127,8 @@ TEST(TextRecognizer, ThreadedReadingGivesThePiecesOfOneEngineInPlace)
 
 TEST(TextRecognizer, KeepsSmallWordsTheEngineIsUnsureOf)
 {
-    // 12-pixel screen text, light and dark: the quoted word is read right with a low
-    // confidence, and every word read is kept.
+    // 12-pixel interface text, light and dark: the quoted word is read right with a confidence
+    // under 20, and every word read is kept.
     struct Case
     {
         const char* name;
@@ -142,18 +142,18 @@ TEST(TextRecognizer, KeepsSmallWordsTheEngineIsUnsureOf)
     TextRecognizer engine("eng", {}, 1);
     ASSERT_TRUE(engine.ready());
     for (const Case& c : cases) {
-        QImage picture(260, 40, QImage::Format_RGB32);
+        QImage picture(200, 30, QImage::Format_RGB32);
         picture.fill(c.paper);
         QPainter painter(&picture);
-        QFont font(QStringLiteral("DejaVu Sans"));
+        QFont font(QStringLiteral("Noto Sans"));
         font.setPixelSize(12);
         painter.setFont(font);
         painter.setPen(c.ink);
-        painter.drawText(10, 24, QStringLiteral("the clock 'ticks'."));
+        painter.drawText(8, 20, QStringLiteral("It 'ticks'."));
         painter.end();
         std::string text;
         for (const OcrLayout::Piece& piece : engine.recognize(picture))
             text += piece.text + " ";
-        EXPECT_NE(text.find("'ticks'."), std::string::npos) << c.name << ": " << text;
+        EXPECT_EQ(text, "It 'ticks'. ") << c.name;
     }
 }
