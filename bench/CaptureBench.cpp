@@ -1,6 +1,9 @@
 // Screen grabs and text recognition, on the display of $DISPLAY (run under scripts/test-env).
+// At the end the run prints each grab against the raw grab and our reading against the
+// `tesseract` command line, both sides of each ratio from this one run, with the machine's load.
 //
-// - RootGrab: the raw screen, 1920 × 1080.
+// - RawRootGrab: an MIT-SHM read of the root into a segment and nothing else, the floor.
+// - RootGrab: the raw screen, 1920 × 1080, as a picture the caller owns.
 // - GrabWithout/toolbar: the screen without one of our windows the size of the toolbar.
 // - GrabWithout/overlay: the screen without a full-screen overlay panel of ours, the case of
 //   text grab and of every screenshot with the ink hidden: everything is composed again.
@@ -8,15 +11,18 @@
 //   (engines loaded at launch, through the reading queue and back on the main thread), with the
 //   share of its words read right; TextReadNow the recognition alone, TextReadOneWorker with a
 //   single engine; TesseractCommand runs the `tesseract` command line on the same picture for
-//   comparison (its time includes loading its language data).
+//   comparison (its time includes loading its language data). TextRead and TesseractCommand also
+//   read two harder pictures: 12-pixel interface text, dark on light and light on dark.
 
 #include "Core/Text/OcrLayout.h"
 #include "Foundation/Localization/Language.h"
 #include "Overlay/TextReader.h"
 #include "Platform/Ocr/TextRecognizer.h"
 #include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/ShmSegment.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -26,10 +32,15 @@
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace zevrin;
@@ -88,10 +99,58 @@ Desk& desk()
 
 const QRect fullHd(0, 0, 1920, 1080);
 
+// The floor: the server writing the root into a shared segment, with no picture made of it.
+void RawRootGrab(benchmark::State& state)
+{
+    desk();
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const std::size_t bytes = std::size_t{1920} * 1080 * 4;
+    ShmSegment segment(c, bytes, [c](xcb_void_cookie_t attach) {
+        xcb_generic_error_t* error = xcb_request_check(c, attach);
+        std::free(error);
+        return error == nullptr;
+    });
+    if (!segment) {
+        state.SkipWithError("no MIT-SHM");
+        xcb_disconnect(c);
+        return;
+    }
+    for (auto _ : state) {
+        auto* reply =
+            xcb_shm_get_image_reply(c,
+                                    xcb_shm_get_image(c, screen->root, 0, 0, 1920, 1080, ~0u,
+                                                      XCB_IMAGE_FORMAT_Z_PIXMAP, segment.seg(), 0),
+                                    nullptr);
+        if (reply == nullptr) {
+            state.SkipWithError("no screen");
+            break;
+        }
+        std::free(reply);
+        benchmark::DoNotOptimize(segment.data()[0]);
+    }
+    segment.reset();
+    xcb_disconnect(c);
+}
+BENCHMARK(RawRootGrab)->Unit(benchmark::kMillisecond);
+
+// A new grabber's first grabs open its connection, its segment and the windows' pictures; on a
+// loaded machine they may miss a deadline. Returns whether the grabber works.
+bool warmedUp(ScreenGrabber& grabber, const std::vector<std::uint32_t>& leftOut)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (grabber.grabScreenWithout(fullHd, leftOut).ok() && i >= 2)
+            return true;
+    }
+    return grabber.grabScreenWithout(fullHd, leftOut).ok();
+}
+
 void RootGrab(benchmark::State& state)
 {
     desk();
     ScreenGrabber grabber;
+    if (!warmedUp(grabber, {}))
+        state.SkipWithError("no screen");
     for (auto _ : state) {
         GrabResult r = grabber.grabScreen(fullHd);
         if (!r.ok()) {
@@ -110,6 +169,8 @@ void GrabWithout(benchmark::State& state, bool wholeOverlay)
     const std::vector<std::uint32_t> leftOut =
         wholeOverlay ? std::vector<std::uint32_t>{d.overlay, d.toolbar}
                      : std::vector<std::uint32_t>{d.toolbar};
+    if (!warmedUp(grabber, leftOut))
+        state.SkipWithError("no screen");
     for (auto _ : state) {
         GrabResult r = grabber.grabScreenWithout(fullHd, leftOut);
         if (!r.ok()) {
@@ -135,21 +196,54 @@ const QStringList sampleLines = {
     "Version 5.3 fixes crashes when the network drops during sync.",
 };
 
-QImage samplePicture()
+// Interface text: menu items, labels and buttons as a settings page shows them.
+const QStringList interfaceLines = {
+    "File  Edit  View  Window  Help",
+    "Show hidden files when browsing folders",
+    "Check for updates automatically every week",
+    "Save changes before closing? Don't Save  Cancel",
+    "Downloads: 3 of 12 complete (1.4 GB left)",
+    "Click 'Apply' to keep the new settings.",
+    "Search results for \"quarterly report\" in Documents",
+    "Last modified: yesterday at 16:42 by Anna",
+};
+
+struct Sample
 {
-    QImage image(1000, 300, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    const QStringList* lines;
+    int pixelSize;
+    int lineStep;
+    QColor ink;
+    QColor paper;
+    QSize size;
+};
+
+const Sample screenText{&sampleLines, 15, 28, QColor(30, 30, 30), Qt::white, QSize(1000, 300)};
+const Sample smallLight{&interfaceLines, 12, 20, QColor(40, 40, 40), QColor(246, 246, 246),
+                        QSize(420, 180)};
+const Sample smallDark{&interfaceLines, 12, 20, QColor(220, 220, 220), QColor(36, 37, 40),
+                       QSize(420, 180)};
+
+QImage picture(const Sample& sample)
+{
+    QImage image(sample.size, QImage::Format_RGB32);
+    image.fill(sample.paper);
     QPainter painter(&image);
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(15);
+    font.setPixelSize(sample.pixelSize);
     painter.setFont(font);
-    painter.setPen(QColor(30, 30, 30));
-    int y = 22;
-    for (const QString& line : sampleLines) {
+    painter.setPen(sample.ink);
+    int y = sample.lineStep - 6;
+    for (const QString& line : *sample.lines) {
         painter.drawText(14, y, line);
-        y += 28;
+        y += sample.lineStep;
     }
     return image;
+}
+
+QImage samplePicture()
+{
+    return picture(screenText);
 }
 
 QStringList words(const QString& text)
@@ -158,9 +252,9 @@ QStringList words(const QString& text)
 }
 
 // The share of the true words that the reading has, in order (longest common subsequence).
-double wordAccuracy(const QString& read)
+double wordAccuracy(const QString& read, const QStringList& lines = sampleLines)
 {
-    const QStringList truth = words(sampleLines.join(QLatin1Char(' ')));
+    const QStringList truth = words(lines.join(QLatin1Char(' ')));
     const QStringList got = words(read);
     std::vector<std::vector<int>> lcs(static_cast<std::size_t>(truth.size()) + 1,
                                       std::vector<int>(static_cast<std::size_t>(got.size()) + 1));
@@ -174,40 +268,71 @@ double wordAccuracy(const QString& read)
     return static_cast<double>(lcs.back().back()) / static_cast<double>(truth.size());
 }
 
-// One text grab's reading as the user meets it in a running app: the recogniser was loaded at
-// launch (and has read before), the picture goes to the reading queue and the text comes back
-// through the main thread's event loop.
-QString grabText(const QImage& picture)
+// One text grab's reading as the user meets it in a running app: the picture goes to the
+// reading queue and the text comes back through the main thread's event loop, which sleeps
+// until it does.
+QString grabText(const QImage& image)
 {
     QString text;
     bool done = false;
-    TextReader::read(picture, nullptr, [&](QString t, std::optional<QString>) {
+    QEventLoop loop;
+    TextReader::read(image, &loop, [&](QString t, std::optional<QString>) {
         text = std::move(t);
         done = true;
+        loop.quit();
     });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!done)
+        loop.exec();
     return text;
 }
 
-void TextRead(benchmark::State& state)
+double median(std::vector<double> values)
 {
-    const QImage picture = samplePicture();
-    TextReader::warmUp();
-    QString text = grabText(picture); // the launch's warm-up and a first grab
-    for (auto _ : state)
-        text = grabText(picture);
-    state.counters["word_accuracy"] = wordAccuracy(text);
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
-BENCHMARK(TextRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Times each reading of `sample` by `readOnce` and records the median and the last reading's
+// word accuracy.
+void timeReadings(benchmark::State& state, const Sample& sample,
+                  const std::function<QString()>& readOnce)
+{
+    QString text;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        text = readOnce();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+    }
+    state.counters["median_ms"] = median(times) * 1000;
+    state.counters["word_accuracy"] = wordAccuracy(text, *sample.lines);
+}
+
+// The recogniser has read before (loaded on the first grab, as after a text grab was offered).
+void TextRead(benchmark::State& state, const Sample* sample)
+{
+    const QImage image = picture(*sample);
+    grabText(image);
+    timeReadings(state, *sample, [&] { return grabText(image); });
+}
+BENCHMARK_CAPTURE(TextRead, screen, &screenText)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(TextRead, small_light, &smallLight)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(TextRead, small_dark, &smallDark)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The same on the calling thread alone, for the recognition itself (no queue, no event loop).
 void TextReadNow(benchmark::State& state)
 {
-    const QImage picture = samplePicture();
-    QString text = TextReader::readNow(picture, Language::en); // loads the engines
+    const QImage image = samplePicture();
+    QString text = TextReader::readNow(image, Language::en); // loads the engines
     for (auto _ : state)
-        text = TextReader::readNow(picture, Language::en);
+        text = TextReader::readNow(image, Language::en);
     state.counters["word_accuracy"] = wordAccuracy(text);
 }
 BENCHMARK(TextReadNow)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -215,11 +340,11 @@ BENCHMARK(TextReadNow)->Unit(benchmark::kMillisecond)->UseRealTime();
 // One engine, as before reading was split across workers.
 void TextReadOneWorker(benchmark::State& state)
 {
-    const QImage picture = samplePicture();
+    const QImage image = samplePicture();
     TextRecognizer engine("eng", {}, 1);
-    std::vector<OcrLayout::Piece> pieces = engine.recognize(picture);
+    std::vector<OcrLayout::Piece> pieces = engine.recognize(image);
     for (auto _ : state)
-        pieces = engine.recognize(picture);
+        pieces = engine.recognize(image);
     state.counters["word_accuracy"] =
         wordAccuracy(QString::fromStdString(OcrLayout::rebuild(pieces)));
 }
@@ -227,15 +352,15 @@ BENCHMARK(TextReadOneWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void TextReadGerman(benchmark::State& state)
 {
-    const QImage picture = samplePicture();
-    QString text = TextReader::readNow(picture, Language::de);
+    const QImage image = samplePicture();
+    QString text = TextReader::readNow(image, Language::de);
     for (auto _ : state)
-        text = TextReader::readNow(picture, Language::de);
+        text = TextReader::readNow(image, Language::de);
     state.counters["word_accuracy"] = wordAccuracy(text);
 }
 BENCHMARK(TextReadGerman)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Loading the recogniser with all its engines, as the launch's warm-up does.
+// Loading the recogniser with all its engines, as the first text grab does.
 void EngineLoad(benchmark::State& state)
 {
     int workers = 0;
@@ -247,14 +372,12 @@ void EngineLoad(benchmark::State& state)
 }
 BENCHMARK(EngineLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void TesseractCommand(benchmark::State& state)
+void TesseractCommand(benchmark::State& state, const Sample* sample)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sample.png"));
-    samplePicture().save(path);
-    QString text;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    picture(*sample).save(path);
+    timeReadings(state, *sample, [&] {
         QProcess p;
         // One OpenMP thread, as the app's own reading uses.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -262,13 +385,93 @@ void TesseractCommand(benchmark::State& state)
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("tesseract"), {path, QStringLiteral("stdout")});
         p.waitForFinished(60000);
-        text = QString::fromUtf8(p.readAllStandardOutput());
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.counters["word_accuracy"] = wordAccuracy(text);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    });
 }
-BENCHMARK(TesseractCommand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(TesseractCommand, screen, &screenText)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(TesseractCommand, small_light, &smallLight)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(TesseractCommand, small_dark, &smallDark)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+// The console's report, remembering each run's time and counters for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            Result& r = results_[run.benchmark_name()];
+            r.milliseconds = run.GetAdjustedRealTime();
+            for (const auto& [name, counter] : run.counters)
+                r.counters[name] = counter.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nload average (1, 5, 15 min) at the end: %s", loadAverage().c_str());
+        const char* raw = "RawRootGrab";
+        for (const char* grab : {"RootGrab", "GrabWithout/toolbar", "GrabWithout/overlay"})
+            ratio(grab, raw);
+        for (const char* sample : {"screen", "small_light", "small_dark"}) {
+            const std::string ours = std::string("TextRead/") + sample + "/manual_time";
+            const std::string theirs =
+                std::string("TesseractCommand/") + sample + "/iterations:5/manual_time";
+            if (!has(ours) || !has(theirs))
+                continue;
+            std::printf("%-20s median %7.1f ms (tesseract %7.1f ms), word accuracy %.3f "
+                        "(tesseract %.3f)\n",
+                        sample, results_[ours].counters["median_ms"],
+                        results_[theirs].counters["median_ms"],
+                        results_[ours].counters["word_accuracy"],
+                        results_[theirs].counters["word_accuracy"]);
+        }
+    }
+
+    static std::string loadAverage()
+    {
+        std::FILE* file = std::fopen("/proc/loadavg", "r");
+        char line[128] = {};
+        if (file != nullptr) {
+            if (std::fgets(line, sizeof line, file) == nullptr)
+                line[0] = '\0';
+            std::fclose(file);
+        }
+        return line;
+    }
+
+private:
+    struct Result
+    {
+        double milliseconds = 0;
+        std::map<std::string, double> counters;
+    };
+
+    bool has(const std::string& name) const { return results_.count(name) != 0; }
+
+    void ratio(const std::string& name, const std::string& base)
+    {
+        if (!has(name) || !has(base) || results_[base].milliseconds <= 0)
+            return;
+        std::printf("%-20s %7.2f ms against %-12s %7.2f ms: %.2fx\n", name.c_str(),
+                    results_[name].milliseconds, base.c_str(), results_[base].milliseconds,
+                    results_[name].milliseconds / results_[base].milliseconds);
+    }
+
+    std::map<std::string, Result> results_;
+};
 
 } // namespace
 
@@ -278,7 +481,11 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    std::printf("load average (1, 5, 15 min) at the start: %s",
+                RatioReporter::loadAverage().c_str());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    TextReader::shutDown();
     return 0;
 }

@@ -205,25 +205,55 @@ void ModifierHold::start(TapThread& taps)
         if (connection == nullptr)
             return;
         modifierCodes_ = connection->modifierKeycodes();
-        timer_ = taps.addTimer(pollSeconds, [this, &taps] {
-            X11::TapConnection* c = taps.connection();
-            if (c == nullptr)
-                return;
-            HoldInput input;
-            const X11::PointerState pointer = c->pointerState();
-            input.modifiers = pointer.modifiers;
-            // Only a waiting hold needs the keys and buttons; other ticks read the modifiers.
-            if ((input.modifiers & X11::Modifier::chordMask) == controlAlt && !isActive_ &&
-                !cancelled_) {
-                for (std::uint8_t code : c->keysDown()) {
-                    if (modifierCodes_.count(code) == 0)
-                        input.keysDown.insert(code);
-                }
-                input.mouseDown = pointer.anyButtonDown;
-            }
-            tick(input);
-        });
+        watching_ = connection->listenRawKeyChanges(true);
+        if (watching_) {
+            handler_ = taps.addHandler([this](const X11::InputEvent& event) {
+                const bool raw = event.kind == X11::InputEvent::Kind::rawKeyPress ||
+                                 event.kind == X11::InputEvent::Kind::rawKeyRelease;
+                if (raw && modifierCodes_.count(event.keycode) != 0)
+                    poll();
+            });
+        }
+        // Ctrl and Alt may be down already.
+        poll();
     });
+}
+
+void ModifierHold::poll()
+{
+    X11::TapConnection* c = taps_ != nullptr ? taps_->connection() : nullptr;
+    if (c == nullptr)
+        return;
+    HoldInput input;
+    const X11::PointerState pointer = c->pointerState();
+    input.modifiers = pointer.modifiers;
+    // Only a waiting hold needs the keys and buttons; other ticks read the modifiers.
+    if ((input.modifiers & X11::Modifier::chordMask) == controlAlt && !isActive_ && !cancelled_) {
+        for (std::uint8_t code : c->keysDown()) {
+            if (modifierCodes_.count(code) != 0)
+                continue;
+            input.keysDown.insert(code);
+        }
+        input.mouseDown = pointer.anyButtonDown;
+    }
+    tick(input);
+    // While Ctrl and Alt are down the keys and buttons are polled; otherwise a modifier's raw
+    // event is what wakes the detector, so an idle desktop costs nothing.
+    const bool holding = heldSince_.has_value();
+    if (watching_ && !holding && timer_ != 0) {
+        taps_->removeTimer(timer_);
+        timer_ = 0;
+    } else if ((holding || !watching_) && timer_ == 0) {
+        timer_ = taps_->addTimer(pollSeconds, [this] { poll(); });
+    }
+}
+
+bool ModifierHold::polling()
+{
+    bool running = false;
+    if (taps_ != nullptr)
+        taps_->sync([&] { running = timer_ != 0; });
+    return running;
 }
 
 void ModifierHold::stop()
@@ -234,6 +264,14 @@ void ModifierHold::stop()
             if (timer_ != 0)
                 taps_->removeTimer(timer_);
             timer_ = 0;
+            if (handler_ != 0)
+                taps_->removeHandler(handler_);
+            handler_ = 0;
+            if (watching_) {
+                if (X11::TapConnection* c = taps_->connection())
+                    c->listenRawKeyChanges(false);
+            }
+            watching_ = false;
         });
         taps_ = nullptr;
     }

@@ -12,11 +12,13 @@
 // chord tables below `taps_` belong to the event-tap thread, whose key handler only hands the
 // shortcut's id to the main thread.
 //
-// `ModifierHold` reports a hold of Ctrl and Alt alone: polled 30 times a second on the tap
-// thread, it begins after `delay` seconds unless another key was pressed meanwhile, pauses while
-// a mouse button is down, and ends when Ctrl or Alt is let go or Shift or Super joins. Its
-// decision logic (`tick`) takes the keyboard state and the time from outside, so tests drive it
-// with a fake state and a manual clock.
+// `ModifierHold` reports a hold of Ctrl and Alt alone: it begins after `delay` seconds unless
+// another key was pressed meanwhile, pauses while a mouse button is down, and ends when Ctrl or
+// Alt is let go or Shift or Super joins. It sleeps while no modifier is held: the raw (XInput 2)
+// press and release of a modifier key wake it on the tap thread, and only while Ctrl and Alt are
+// down does it poll the keys and buttons, 30 times a second. A server without XInput 2 gets the
+// poll all the time. Its decision logic (`tick`) takes the keyboard state and the time from
+// outside, so tests drive it with a fake state and a manual clock.
 //
 // Threads: the callbacks are set before `start` and only ever read and called on the main
 // thread (`canBegin` through `askMain`, the others queued), so the main thread sees `onBegin`
@@ -130,6 +132,10 @@ public:
     // active until then. Any thread.
     void cancel() { cancelled_ = true; }
 
+    // Whether the keys and buttons are being polled now (only while Ctrl and Alt are down, or
+    // all the time without XInput 2). Main thread; asks the tap thread.
+    bool polling();
+
     // One poll with what the keyboard and mouse show now. Event-tap thread (or a test).
     void tick(const HoldInput& input);
     // Tap thread (or a test in place): only the detector's own thread may read it.
@@ -145,6 +151,9 @@ public:
 
 private:
     enum class Call { begin, end };
+    // Reads the keyboard and mouse and ticks; keeps the poll running while Ctrl and Alt are
+    // down. Tap thread.
+    void poll();
     void callMain(Call call);
     void deliver(Call call);
     bool mayBegin();
@@ -152,7 +161,11 @@ private:
     std::function<double()> now_;
     MainCalls calls_;
     TapThread* taps_ = nullptr;
+    // Tap thread: the poll's timer while one runs, the raw-key handler, whether modifier changes
+    // arrive as events.
     int timer_ = 0;
+    int handler_ = 0;
+    bool watching_ = false;
     std::set<std::uint8_t> modifierCodes_;
     std::unique_ptr<QObject> guard_ = std::make_unique<QObject>();
     // Both threads:

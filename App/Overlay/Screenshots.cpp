@@ -2,7 +2,10 @@
 
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/Toast.h"
+#include "Platform/FileSystem/AtomicFile.h"
+#include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/SerialQueue.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -10,17 +13,16 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QMimeData>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QUrl>
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <fcntl.h>
+#include <stdexcept>
+#include <string_view>
 #include <system_error>
-#include <unistd.h>
 
 namespace zevrin {
 
@@ -31,40 +33,9 @@ namespace {
     throw std::system_error(error, std::generic_category());
 }
 
-// Writes all of `data`, going on after short writes and interruptions.
-void writeAll(int fd, const QByteArray& data)
+bool nameTaken(const std::system_error& error)
 {
-    const char* p = data.constData();
-    auto left = static_cast<std::size_t>(data.size());
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throwErrno(errno);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
-// Moves `from` to `to` unless `to` exists. False when it exists.
-bool moveIfFree(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        // A file system without the flag: a hard link refuses an existing name just as well.
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            ::unlink(from.c_str());
-            return true;
-        }
-        error = errno;
-    }
-    if (error == EEXIST)
-        return false;
-    throwErrno(error);
+    return error.code() == std::errc::file_exists;
 }
 
 } // namespace
@@ -99,6 +70,8 @@ Screenshots::Screenshots(Hooks hooks, QObject* parent) : QObject(parent), hooks_
 {
 }
 
+Screenshots::~Screenshots() = default;
+
 std::filesystem::path Screenshots::folder(const RecordingsFolder::UserDirs& dirs)
 {
     return dirs.pictures() / "Zevrin";
@@ -123,34 +96,27 @@ std::filesystem::path Screenshots::save(const QByteArray& png, const std::filesy
     if (ec)
         throw std::system_error(ec);
 
-    std::filesystem::path temporary;
-    int fd = -1;
-    while (fd < 0) {
-        char suffix[17];
-        std::snprintf(suffix, sizeof suffix, "%016llx",
-                      static_cast<unsigned long long>(QRandomGenerator::global()->generate64()));
-        temporary = folder / ("." + fileName(when).toStdString() + "." + suffix);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            throwErrno(errno);
-    }
+    // Written and flushed once; a name taken meanwhile only moves the finished file on to the
+    // next free name.
+    std::filesystem::path target = folder / fileName(when).toStdString();
+    AtomicFile file(target.string(), Replace::never);
+    file.write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
     try {
-        writeAll(fd, png);
-        if (::close(fd) != 0) {
-            fd = -1;
-            throwErrno(errno);
+        file.commit();
+        return target;
+    } catch (const std::system_error& error) {
+        if (!nameTaken(error))
+            throw;
+    }
+    for (int number = 2;; ++number) {
+        target = folder / fileName(when, number).toStdString();
+        try {
+            moveIntoPlace(file.temporaryPath(), target.string(), Replace::never);
+            return target;
+        } catch (const std::system_error& error) {
+            if (!nameTaken(error))
+                throw;
         }
-        fd = -1;
-        for (int number = 1;; ++number) {
-            const std::filesystem::path target = folder / fileName(when, number).toStdString();
-            if (moveIfFree(temporary, target))
-                return target;
-        }
-    } catch (...) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
     }
 }
 
@@ -166,7 +132,9 @@ QByteArray Screenshots::encode(const QImage& image, double scale)
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!tagged.save(&buffer, "PNG"))
+    QImageWriter writer(&buffer, "png");
+    writer.setCompression(pngCompression);
+    if (!writer.write(tagged))
         return {};
     return png;
 }
@@ -208,18 +176,53 @@ void Screenshots::takeScreenshot()
 
 void Screenshots::finish(const QImage& image, double scale)
 {
-    const QByteArray png = encode(image, scale);
-    if (png.isEmpty()) {
-        report(ScreenCapture::Failure(ScreenCapture::Failure::Case::noImage));
-        return;
-    }
-    std::filesystem::path path;
+    // Encoding and writing a full screen take far longer than the capture: they run on the
+    // queue, and the canvas stays free meanwhile.
+    auto work = [this, image, scale, into = folder(userDirs()), when = now()] {
+        QByteArray png = encode(image, scale);
+        std::filesystem::path path;
+        std::exception_ptr failure;
+        if (png.isEmpty()) {
+            failure = std::make_exception_ptr(
+                ScreenCapture::Failure(ScreenCapture::Failure::Case::noImage));
+        } else {
+            try {
+                path = save(png, into, when);
+            } catch (const std::system_error& error) {
+                // The system's reason alone: the message names no path of the user's.
+                failure = std::make_exception_ptr(std::system_error(error.code()));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        // The queue is joined before this object goes, so `this` is still a live context here.
+        Dispatch::main(this, [this, png = std::move(png), path = std::move(path), failure] {
+            if (failure)
+                reportFailure(failure);
+            else
+                offer(png, path);
+        });
+    };
+    if (!queue_)
+        queue_ = std::make_unique<SerialQueue>("net.zevrin.screenshots");
+    queue_->async(std::move(work));
+}
+
+void Screenshots::reportFailure(const std::exception_ptr& failure)
+{
     try {
-        path = save(png, folder(userDirs()), now());
+        std::rethrow_exception(failure);
     } catch (const std::exception& error) {
         report(error);
-        return;
+    } catch (...) {
+        report(std::runtime_error("unknown failure"));
     }
+}
+
+void Screenshots::offer(const QByteArray& png, const std::filesystem::path& path)
+{
+    // Clipboard owners answer other programs' requests later, from the data handed over here:
+    // setting it costs no encoding and no wait for them.
     auto* mime = new QMimeData;
     mime->setData(QStringLiteral("image/png"), png);
     QGuiApplication::clipboard()->setMimeData(mime);

@@ -5,11 +5,18 @@
 //
 // Files are named "Zevrin_" + local date and time ("yyyyMMdd_HHmmss") + ".png". Two
 // screenshots in one second never overwrite each other: the second gets " 2" before ".png", the
-// next " 3". The file is written under a hidden temporary name in the same folder and moved to
-// its name only when that name is free (renameat2 RENAME_NOREPLACE), so nothing the user owns
-// is replaced and no half-written file ever carries a screenshot's name.
+// next " 3". The file is written whole through `AtomicFile` (hidden temporary name in the same
+// folder, flushed to the disk, moved to its name only when that name is free), so nothing the
+// user owns is replaced and neither a half-written nor, after a crash, an empty file ever
+// carries a screenshot's name.
 //
-// The overlay manager owns one `Screenshots` and hands in what it knows as `Hooks`. Main thread.
+// The PNG is made with fast compression (zlib level `pngCompression`): a busy full-screen
+// picture then encodes in a fraction of the default level's time for a somewhat larger file.
+// Encoding and writing run on the queue "net.zevrin.screenshots", in the order the screenshots
+// were taken; the clipboard, the toast and `saved` follow on the main thread.
+//
+// The overlay manager owns one `Screenshots` and hands in what it knows as `Hooks`. Main thread,
+// except the queue's work, which touches only its own copies and hands its result back.
 
 #include "Core/Recording/RecordingsFolder.h"
 #include "Overlay/ScreenCapture.h"
@@ -23,12 +30,14 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QScreen;
 
 namespace zevrin {
 
+class SerialQueue;
 class Toast;
 
 // Logs a failed capture, screenshot or text grab and shows it in the toast. `doing` is the
@@ -59,6 +68,7 @@ public:
     };
 
     explicit Screenshots(Hooks hooks, QObject* parent = nullptr);
+    ~Screenshots() override;
 
     // The command: no arguments, no result; the work after the capture happens later.
     void takeScreenshot();
@@ -69,9 +79,12 @@ public:
     static QString fileName(const QDateTime& when, int number = 1);
     // Writes `png` into `folder` (created with its missing parents) under the first free name
     // for `when`; gives the file's path. Throws std::system_error with the system's reason.
+    // Any thread.
     static std::filesystem::path save(const QByteArray& png, const std::filesystem::path& folder,
                                       const QDateTime& when);
-    // The PNG of a capture, its physical size saying `scale` pixels per point.
+    // zlib's level for screenshots: fast, still well compressed for screen content.
+    static constexpr int pngCompression = 1;
+    // The PNG of a capture, its physical size saying `scale` pixels per point. Any thread.
     static QByteArray encode(const QImage& image, double scale);
 
     // Replaceable for tests.
@@ -89,10 +102,14 @@ signals:
 
 private:
     void finish(const QImage& image, double scale);
+    void offer(const QByteArray& png, const std::filesystem::path& path);
     void report(const std::exception& error);
+    void reportFailure(const std::exception_ptr& failure);
     Toast& theToast() const;
 
     Hooks hooks_;
+    // Made at the first screenshot; destroyed (and joined) before the object it reports to.
+    std::unique_ptr<SerialQueue> queue_;
 };
 
 } // namespace zevrin

@@ -35,6 +35,8 @@ void TextGrab::start()
     grabPrevDraw_ = drawing;
     if (hooks_.setTool)
         hooks_.setTool(Tool::textGrab);
+    if (warmUp)
+        warmUp();
     theToast().show(L10n::text(QStringLiteral("Drag a box around the text you want to copy")),
                     L10n::text(QStringLiteral("Esc cancels")), QStringLiteral("text.viewfinder"),
                     3.5);

@@ -69,6 +69,8 @@ public:
     // Replaceable for tests.
     ScreenCapture::Function capture = ScreenCapture::capture;
     TextReader::Function read = TextReader::read;
+    // Called when a grab is offered, so that the recogniser loads while the box is dragged.
+    std::function<void()> warmUp = TextReader::warmUp;
     Clock* clock = nullptr; // the system clock when null
     Toast* toast = nullptr; // the shared toast when null
 

@@ -48,7 +48,6 @@ namespace zevrin {
 namespace {
 
 constexpr double tourDelaySeconds = 1.2;
-constexpr double recognizerWarmUpDelaySeconds = 3;
 constexpr int pingIntervalSeconds = 3600;
 
 } // namespace
@@ -223,11 +222,6 @@ void AppDelegate::applicationDidFinishLaunching()
 
     notifications.observe(QString::fromLatin1(L10n::languageChangedNotification), this,
                           [this](const Notification&) { languageChanged(); });
-    // The text recogniser's language data takes a moment to load: load it off the main thread
-    // rather than at the first text grab, once the launch has settled (a quit waits for a load
-    // in progress, and a launch is when a quit is most likely to come right away).
-    QTimer::singleShot(static_cast<int>(recognizerWarmUpDelaySeconds * 1000), this,
-                       [] { TextReader::warmUp(); });
     Log::debug("app: launched");
 }
 
@@ -480,7 +474,6 @@ void AppDelegate::languageChanged()
     QWidget* phone = phoneWindow_->window();
     if (phone == nullptr || !phone->isVisible())
         phoneWindow_->rebuild();
-    TextReader::warmUp();
     Toast::shared().show(L10n::text(QStringLiteral("Zevrin is now in English")), std::nullopt,
                          QStringLiteral("globe"), 2.2);
 }

@@ -3,6 +3,8 @@
 #include "Platform/Runtime/Clock.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 using namespace zevrin;
@@ -27,6 +30,16 @@ std::vector<std::string> namesIn(const fs::path& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Runs the event loop until `done`: the encoding and the writing happen on the screenshot
+// queue and report back through it. False if that never comes.
+bool settle(const std::function<bool()>& done)
+{
+    QDeadlineTimer limit(30000);
+    while (!done() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return done();
 }
 
 } // namespace
@@ -119,7 +132,7 @@ TEST(Screenshots, FlowSavesCopiesAndReportsFailures)
     shots.takeScreenshot();
     EXPECT_EQ(finished, 2);
     EXPECT_EQ(keptWindows, (std::vector<std::uint32_t>{7, 8}));
-    ASSERT_EQ(saved.size(), 2);
+    ASSERT_TRUE(settle([&] { return saved.size() == 2; }));
     EXPECT_TRUE(saved[0].endsWith("/Pictures/Zevrin/Zevrin_20260305_140709.png"));
     EXPECT_TRUE(saved[1].endsWith("/Pictures/Zevrin/Zevrin_20260305_140709 2.png"));
     EXPECT_EQ(QImage(saved[0]).size(), QSize(64, 48));
@@ -137,6 +150,7 @@ TEST(Screenshots, FlowSavesCopiesAndReportsFailures)
     inkHidden = true;
     shots.takeScreenshot();
     EXPECT_TRUE(keptWindows.empty());
+    ASSERT_TRUE(settle([&] { return saved.size() == 3; }));
 
     // A failed capture writes nothing and leaves the clipboard alone.
     QGuiApplication::clipboard()->setText("before");
@@ -156,7 +170,7 @@ TEST(Screenshots, FlowSavesCopiesAndReportsFailures)
         return dirs;
     };
     shots.takeScreenshot();
-    ASSERT_EQ(errors.size(), 2u);
+    ASSERT_TRUE(settle([&] { return errors.size() == 2u; }));
     EXPECT_TRUE(errors[1].startsWith("Screenshot failed: ")) << errors[1].toStdString();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
 

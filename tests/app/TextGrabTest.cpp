@@ -45,6 +45,7 @@ struct Fixture
     std::optional<QRectF> capturedBox;
     QString recognised;
     std::optional<ScreenCapture::Failure> captureFailure;
+    int warmUps = 0;
 
     Fixture()
     {
@@ -61,6 +62,7 @@ struct Fixture
         grab.read = [this](const QImage&, QObject*, TextReader::Done done) {
             done(recognised, std::nullopt);
         };
+        grab.warmUp = [this] { ++warmUps; };
     }
 };
 
@@ -89,6 +91,8 @@ TEST(TextGrab, ToolAndDrawModeComeBack)
         EXPECT_EQ(f.manager.tool, Tool::textGrab);
         EXPECT_TRUE(f.manager.drawMode);
         EXPECT_TRUE(f.toast.isShowing());
+        // The recogniser loads while the box is dragged, not at launch.
+        EXPECT_EQ(f.warmUps, 1);
         f.grab.finish(QRectF(0, 0, 5, 200), QGuiApplication::primaryScreen());
         EXPECT_EQ(f.manager.tool, row.toolAfter);
         EXPECT_EQ(f.manager.drawMode, row.drawAfter);
@@ -101,6 +105,7 @@ TEST(TextGrab, ToolAndDrawModeComeBack)
     f.manager.tool = Tool::arrow;
     f.grab.start();
     f.grab.start();
+    EXPECT_EQ(f.warmUps, 1) << "a cancel loads nothing";
     EXPECT_EQ(f.manager.tool, Tool::arrow);
     EXPECT_FALSE(f.manager.drawMode);
     // Cancelling with another tool in use changes nothing.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace zevrin;
@@ -123,4 +124,38 @@ TEST(TextRecognizer, ThreadedReadingGivesThePiecesOfOneEngineInPlace)
         }
     }
     EXPECT_TRUE(three.recognize(textPicture({}, 100)).empty());
+}
+
+TEST(TextRecognizer, KeepsSmallWordsTheEngineIsUnsureOf)
+{
+    // 12-pixel interface text, light and dark: the quoted word is read with a confidence under
+    // 20 (its quotes may come out curly or go), and every word read is kept.
+    struct Case
+    {
+        const char* name;
+        QColor ink;
+        QColor paper;
+    };
+    const std::vector<Case> cases = {
+        {"light", QColor(30, 30, 30), Qt::white},
+        {"dark", QColor(225, 225, 225), QColor(32, 33, 36)},
+    };
+    TextRecognizer engine("eng", {}, 1);
+    ASSERT_TRUE(engine.ready());
+    for (const Case& c : cases) {
+        QImage picture(200, 30, QImage::Format_RGB32);
+        picture.fill(c.paper);
+        QPainter painter(&picture);
+        QFont font(QStringLiteral("Noto Sans"));
+        font.setPixelSize(12);
+        painter.setFont(font);
+        painter.setPen(c.ink);
+        painter.drawText(8, 20, QStringLiteral("It 'ticks'."));
+        painter.end();
+        std::string text;
+        for (const OcrLayout::Piece& piece : engine.recognize(picture))
+            text += piece.text + " ";
+        EXPECT_EQ(text.rfind("It ", 0), 0u) << c.name << ": " << text;
+        EXPECT_NE(text.find("ticks"), std::string::npos) << c.name << ": " << text;
+    }
 }

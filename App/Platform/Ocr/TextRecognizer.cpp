@@ -1,5 +1,7 @@
 #include "Platform/Ocr/TextRecognizer.h"
 
+#include "Platform/Runtime/Log.h"
+
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -12,8 +14,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <optional>
+#include <string>
+#include <thread>
 
 namespace zevrin {
 
@@ -241,8 +246,7 @@ std::vector<OcrLayout::Piece> readBand(tesseract::TessBaseAPI& api,
             if (!it->BoundingBox(RIL_WORD, &left, &top, &right, &bottom))
                 continue;
             const TextPtr text(it->GetUTF8Text(RIL_WORD));
-            if (!text || text[0] == '\0' ||
-                it->Confidence(RIL_WORD) < TextRecognizer::minWordConfidence)
+            if (!text || text[0] == '\0')
                 continue;
             const double gap = left - (run ? run->right : left);
             if (run && gap > TextRecognizer::columnGapHeights * (lineBottom - lineTop))
@@ -309,10 +313,11 @@ TextRecognizer::TextRecognizer(const std::string& languages, const std::string& 
         }
     }
     engines_ = static_cast<int>(engines.size());
-    threads_.reserve(engines.size());
-    for (std::unique_ptr<Engine>& engine : engines)
-        threads_.emplace_back(
-            [this, engine = std::move(engine)]() mutable { work(std::move(engine)); });
+    engineStore_ = std::move(engines);
+    threads_.reserve(engineStore_.size());
+    for (std::unique_ptr<Engine>& engine : engineStore_)
+        threads_.push_back(std::make_unique<StoppableThread>(
+            "textreader", [this, e = engine.get()](StoppableThread::Control&) { work(*e); }));
 }
 
 TextRecognizer::~TextRecognizer()
@@ -322,11 +327,12 @@ TextRecognizer::~TextRecognizer()
         stopping_ = true;
     }
     wake_.notify_all();
-    for (std::thread& thread : threads_)
-        thread.join();
+    for (std::unique_ptr<StoppableThread>& thread : threads_)
+        thread->join();
+    threads_.clear();
 }
 
-void TextRecognizer::work(std::unique_ptr<Engine> engine)
+void TextRecognizer::work(Engine& engine)
 {
     keepOpenMpToOneThread();
     std::uint64_t seen = 0;
@@ -340,13 +346,27 @@ void TextRecognizer::work(std::unique_ptr<Engine> engine)
             seen = generation_;
             job = job_;
         }
-        for (std::size_t i = job->next++; i < job->bands.size(); i = job->next++)
-            job->results[i] = readBand(*engine->api, job->prepared, job->bands[i]);
+        readBands(engine, *job);
         {
             std::lock_guard lock(mutex_);
             ++job->finished;
         }
         done_.notify_all();
+    }
+}
+
+void TextRecognizer::readBands(Engine& engine, Job& job)
+{
+    for (std::size_t i = job.next++; i < job.bands.size(); i = job.next++) {
+        try {
+            job.results[i] = readBand(*engine.api, job.prepared, job.bands[i]);
+        } catch (const std::exception& e) {
+            engine.api->Clear();
+            Log::error(std::string("text grab: reading a line failed: ") + e.what());
+        } catch (...) {
+            engine.api->Clear();
+            Log::error("text grab: reading a line failed");
+        }
     }
 }
 

@@ -18,15 +18,20 @@
 // What comes back are `OcrLayout::Piece`s in pixels of the picture that was passed in, top band
 // first: one per run of words of a text line, a line being split where the gap between two
 // words is wider than `columnGapHeights` line heights, as a recogniser that reads columns
-// separately would.
+// separately would. Every word the engine reads is kept, however unsure it is: small screen
+// text read right often comes with a low confidence, and what is not text (an empty word, a
+// line of no height) is left out by the layout's own rules.
 //
 // Loading the language data takes longer than reading a small picture, so an object is meant
 // to be made once (ahead of the first reading) and reused. The constructor loads the engines on
 // the calling thread and hands each to its worker thread, which owns it from then on.
 // `recognize` is called by one thread at a time; it hands the reading to the workers and waits
-// until every worker is done with it, so the workers touch the caller's data only meanwhile.
+// until every worker is done with it, so the workers touch the caller's data only meanwhile. A
+// band whose reading fails is logged and given no pieces; no exception leaves a worker, and the
+// caller is always told that the worker is done.
 
 #include "Core/Text/OcrLayout.h"
+#include "Platform/Runtime/StoppableThread.h"
 
 #include <QImage>
 
@@ -35,7 +40,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace zevrin {
@@ -46,8 +50,6 @@ public:
     static constexpr double targetLineHeight = 24;
     static constexpr double maxScale = 4;
     static constexpr double columnGapHeights = 1.5;
-    // Words the engine is this unsure of are noise (icons, lines, textures), not text.
-    static constexpr float minWordConfidence = 20;
     // At most this many engines read side by side (each holds its own language data).
     static constexpr int maxWorkers = 4;
 
@@ -101,7 +103,9 @@ private:
     struct Engine;
     struct Job;
     // The loop of one worker thread, which owns `engine` from here on.
-    void work(std::unique_ptr<Engine> engine);
+    void work(Engine& engine);
+    // Reads the bands of `job` that no other worker took; never throws.
+    void readBands(Engine& engine, Job& job);
 
     // Set in the constructor, read-only afterwards.
     std::string languages_;
@@ -114,7 +118,9 @@ private:
     Job* job_ = nullptr; // the reading in progress, owned by the caller of `recognize`
     std::uint64_t generation_ = 0;
     bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    // The engines outlive their threads: each thread is joined before the engines go.
+    std::vector<std::unique_ptr<Engine>> engineStore_;
+    std::vector<std::unique_ptr<StoppableThread>> threads_;
 };
 
 } // namespace zevrin

@@ -6,6 +6,7 @@
 #include "Platform/Runtime/Log.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <xcb/composite.h>
 #include <xcb/render.h>
@@ -60,6 +61,39 @@ void freePicture(xcb_connection_t* c, std::uint32_t id)
 }
 using X11::Pixmap;
 using Picture = X11::ServerResource<freePicture>;
+
+// Copies `count` pixels of 32 bits and makes each opaque: the server leaves the pad byte of a
+// depth-24 pixel undefined, and RGB32 wants it 0xff. Sixteen bytes at a time, which the compiler
+// turns into vector loads and stores on every target.
+void copyOpaque(std::uint8_t* out, const std::uint8_t* in, std::size_t count)
+{
+    using Block = std::uint32_t __attribute__((vector_size(16)));
+    constexpr std::size_t perBlock = sizeof(Block) / 4;
+    const Block opaque = {0xff000000u, 0xff000000u, 0xff000000u, 0xff000000u};
+    std::size_t i = 0;
+    for (; i + perBlock <= count; i += perBlock) {
+        Block block;
+        std::memcpy(&block, in + i * 4, sizeof block);
+        block |= opaque;
+        std::memcpy(out + i * 4, &block, sizeof block);
+    }
+    for (; i < count; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, in + i * 4, 4);
+        word |= 0xff000000u;
+        std::memcpy(out + i * 4, &word, 4);
+    }
+}
+
+// `image` with `part` copied in at `at`, row by row.
+QImage pasted(QImage image, const QImage& part, QPoint at)
+{
+    const auto bytes = static_cast<std::size_t>(part.width()) * 4;
+    for (int y = 0; y < part.height(); ++y)
+        std::memcpy(image.scanLine(at.y() + y) + static_cast<std::size_t>(at.x()) * 4,
+                    part.constScanLine(y), bytes);
+    return image;
+}
 
 QRect toQRect(std::int16_t x, std::int16_t y, std::uint16_t w, std::uint16_t h)
 {
@@ -274,20 +308,18 @@ struct ScreenGrabber::Server
                 throw Refused();
             source = xcb_get_image_data(plain.get());
         }
-        for (std::size_t row = 0; row < h; ++row) {
-            auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(static_cast<int>(row)));
-            const std::uint8_t* in = source + row * w * 4;
-            if (alpha) {
-                std::memcpy(out, in, w * 4);
-            } else {
-                // The server leaves the pad byte undefined; RGB32 wants it opaque.
-                for (std::size_t i = 0; i < w; ++i) {
-                    std::uint32_t word;
-                    std::memcpy(&word, in + i * 4, 4);
-                    out[i] = word | 0xff000000u;
-                }
-            }
-        }
+        const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+        uchar* out = image.bits();
+        if (alpha && stride == w * 4)
+            std::memcpy(out, source, bytes);
+        else if (alpha)
+            for (std::size_t row = 0; row < h; ++row)
+                std::memcpy(out + row * stride, source + row * w * 4, w * 4);
+        else if (stride == w * 4)
+            copyOpaque(out, source, w * h);
+        else
+            for (std::size_t row = 0; row < h; ++row)
+                copyOpaque(out + row * stride, source + row * w * 4, w);
         return image;
     }
 
@@ -303,6 +335,94 @@ struct ScreenGrabber::Server
         scratchPicture = Picture(c, xcb_generate_id(c));
         xcb_render_create_picture(c, scratchPicture.id(), scratch.id(), rootFormat, 0, nullptr);
         scratchSize = size;
+    }
+
+    // `area` of the screen with the windows in `leftOut` (top-levels) seen through, where
+    // `hidden` says. Each pixel is painted once, from whatever shows there without them: the
+    // screen as shown outside `hidden`, and inside it every other window only where no opaque
+    // window above covers it, over the wallpaper where none does.
+    QImage compose(QRect area, const QRegion& hidden, const std::set<xcb_window_t>& leftOut,
+                   Deadline deadline)
+    {
+        ensureScratch(area.size());
+        const xcb_render_picture_t dst = scratchPicture.id();
+        const QPoint origin = area.topLeft();
+        const auto w = static_cast<std::uint16_t>(area.width());
+        const auto h = static_cast<std::uint16_t>(area.height());
+        const auto clipTo = [&](const QRegion& region) {
+            std::vector<xcb_rectangle_t> rects;
+            for (const QRect& r : region)
+                rects.push_back({static_cast<std::int16_t>(r.x() - origin.x()),
+                                 static_cast<std::int16_t>(r.y() - origin.y()),
+                                 static_cast<std::uint16_t>(r.width()),
+                                 static_cast<std::uint16_t>(r.height())});
+            xcb_render_set_picture_clip_rectangles(
+                c, dst, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
+        };
+        const QRegion need = hidden.intersected(area);
+        if (const QRegion shown = QRegion(area).subtracted(need); !shown.isEmpty()) {
+            clipTo(shown);
+            xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, rootPicture.id(), XCB_NONE, dst,
+                                 static_cast<std::int16_t>(origin.x()),
+                                 static_cast<std::int16_t>(origin.y()), 0, 0, 0, 0, w, h);
+        }
+
+        // From the top down: what each window shows of `need`, and what opaque windows cover.
+        struct Paint
+        {
+            const TopLevel* window;
+            QRegion visible;
+        };
+        std::vector<Paint> paints;
+        QRegion covered;
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+            if (leftOut.count(it->id) != 0 || formatOfVisual.count(it->visual) == 0)
+                continue;
+            const QRegion part = need.intersected(it->outer);
+            if (part.isEmpty())
+                continue;
+            QRegion visible = part.subtracted(covered);
+            if (visible.isEmpty())
+                continue;
+            if (it->depth != 32)
+                covered += part;
+            paints.push_back({&*it, std::move(visible)});
+        }
+        if (const QRegion bare = need.subtracted(covered); !bare.isEmpty()) {
+            clipTo(bare);
+            if (const xcb_pixmap_t paper = wallpaperPixmap(deadline)) {
+                Picture picture(c, xcb_generate_id(c));
+                xcb_render_create_picture(c, picture.id(), paper, rootFormat, 0, nullptr);
+                xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, picture.id(), XCB_NONE, dst,
+                                     static_cast<std::int16_t>(origin.x()),
+                                     static_cast<std::int16_t>(origin.y()), 0, 0, 0, 0, w, h);
+            } else {
+                const xcb_render_color_t black{0, 0, 0, 0xffff};
+                const xcb_rectangle_t all{0, 0, w, h};
+                xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, dst, black, 1, &all);
+            }
+        }
+        for (auto it = paints.rbegin(); it != paints.rend(); ++it) {
+            const TopLevel& win = *it->window;
+            const QRect part = it->visible.boundingRect();
+            clipTo(it->visible);
+            Pixmap pixmap(c, xcb_generate_id(c));
+            xcb_composite_name_window_pixmap(c, win.id, pixmap.id());
+            Picture picture(c, xcb_generate_id(c));
+            xcb_render_create_picture(c, picture.id(), pixmap.id(), formatOfVisual[win.visual], 0,
+                                      nullptr);
+            xcb_render_composite(
+                c, win.depth == 32 ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC, picture.id(),
+                XCB_NONE, dst, static_cast<std::int16_t>(part.x() - win.outer.x()),
+                static_cast<std::int16_t>(part.y() - win.outer.y()), 0, 0,
+                static_cast<std::int16_t>(part.x() - origin.x()),
+                static_cast<std::int16_t>(part.y() - origin.y()),
+                static_cast<std::uint16_t>(part.width()),
+                static_cast<std::uint16_t>(part.height()));
+        }
+        const std::uint32_t noClip = XCB_NONE;
+        xcb_render_change_picture(c, dst, XCB_RENDER_CP_CLIP_MASK, &noClip);
+        return read(scratch.id(), QRect(QPoint(0, 0), area.size()), rootDepth, deadline);
     }
 
     void drawCursor(QImage& image, QPoint origin, Deadline deadline)
@@ -485,7 +605,7 @@ GrabResult ScreenGrabber::grabScreenWithout(QRect area, const std::vector<std::u
             result.failure = GrabFailure::outside;
             return result;
         }
-        std::vector<QRect> hidden;
+        QRegion hidden;
         std::set<xcb_window_t> tops;
         if (!leftOut.empty() && !s->hasComposite && !loggedNoComposite_) {
             loggedNoComposite_ = true;
@@ -501,67 +621,25 @@ GrabResult ScreenGrabber::grabScreenWithout(QRect area, const std::vector<std::u
             }
             for (const auto& w : s->stack) {
                 if (tops.count(w.id) != 0 && w.outer.intersects(clipped))
-                    hidden.push_back(w.outer.intersected(clipped));
+                    hidden += w.outer.intersected(clipped);
             }
         }
-        if (hidden.empty()) {
+        if (hidden.isEmpty()) {
             result.image = s->read(s->root, clipped, s->rootDepth, deadline);
+        } else if (const QRect bounds = hidden.boundingRect();
+                   static_cast<double>(bounds.width()) * bounds.height() * 2 <
+                   static_cast<double>(clipped.width()) * clipped.height()) {
+            // A small part is hidden (the toolbar, a panel): the screen as shown, with that part
+            // composed again and put in.
+            result.image = s->read(s->root, clipped, s->rootDepth, deadline);
+            const QImage part = s->compose(bounds, hidden, tops, deadline);
+            if (!result.image.isNull() && !part.isNull())
+                result.image =
+                    pasted(std::move(result.image), part, bounds.topLeft() - clipped.topLeft());
+            else
+                result.image = QImage();
         } else {
-            xcb_connection_t* c = s->c;
-            s->ensureScratch(clipped.size());
-            const auto w = static_cast<std::uint16_t>(clipped.width());
-            const auto h = static_cast<std::uint16_t>(clipped.height());
-            const auto ax = static_cast<std::int16_t>(clipped.x());
-            const auto ay = static_cast<std::int16_t>(clipped.y());
-            const xcb_render_picture_t dst = s->scratchPicture.id();
-            // The screen as shown, then its hidden parts painted again from beneath.
-            xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, s->rootPicture.id(), XCB_NONE, dst, ax,
-                                 ay, 0, 0, 0, 0, w, h);
-            std::vector<xcb_rectangle_t> clips;
-            for (const QRect& r : hidden)
-                clips.push_back({static_cast<std::int16_t>(r.x() - clipped.x()),
-                                 static_cast<std::int16_t>(r.y() - clipped.y()),
-                                 static_cast<std::uint16_t>(r.width()),
-                                 static_cast<std::uint16_t>(r.height())});
-            xcb_render_set_picture_clip_rectangles(
-                c, dst, 0, 0, static_cast<std::uint32_t>(clips.size()), clips.data());
-            if (const xcb_pixmap_t wallpaper = s->wallpaperPixmap(deadline)) {
-                Picture picture(c, xcb_generate_id(c));
-                xcb_render_create_picture(c, picture.id(), wallpaper, s->rootFormat, 0, nullptr);
-                xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, picture.id(), XCB_NONE, dst, ax, ay,
-                                     0, 0, 0, 0, w, h);
-            } else {
-                const xcb_render_color_t black{0, 0, 0, 0xffff};
-                const xcb_rectangle_t all{0, 0, w, h};
-                xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, dst, black, 1, &all);
-            }
-            for (const auto& win : s->stack) {
-                if (tops.count(win.id) != 0)
-                    continue;
-                const QRect part = win.outer.intersected(clipped);
-                const bool under = std::any_of(hidden.begin(), hidden.end(),
-                                               [&](const QRect& r) { return r.intersects(part); });
-                const auto format = s->formatOfVisual.find(win.visual);
-                if (!under || format == s->formatOfVisual.end())
-                    continue;
-                Pixmap pixmap(c, xcb_generate_id(c));
-                xcb_composite_name_window_pixmap(c, win.id, pixmap.id());
-                Picture picture(c, xcb_generate_id(c));
-                xcb_render_create_picture(c, picture.id(), pixmap.id(), format->second, 0, nullptr);
-                xcb_render_composite(
-                    c, win.depth == 32 ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC,
-                    picture.id(), XCB_NONE, dst,
-                    static_cast<std::int16_t>(part.x() - win.outer.x()),
-                    static_cast<std::int16_t>(part.y() - win.outer.y()), 0, 0,
-                    static_cast<std::int16_t>(part.x() - clipped.x()),
-                    static_cast<std::int16_t>(part.y() - clipped.y()),
-                    static_cast<std::uint16_t>(part.width()),
-                    static_cast<std::uint16_t>(part.height()));
-            }
-            const std::uint32_t noClip = XCB_NONE;
-            xcb_render_change_picture(c, dst, XCB_RENDER_CP_CLIP_MASK, &noClip);
-            result.image = s->read(s->scratch.id(), QRect(QPoint(0, 0), clipped.size()),
-                                   s->rootDepth, deadline);
+            result.image = s->compose(clipped, hidden, tops, deadline);
         }
         if (result.image.isNull()) {
             result.failure = GrabFailure::failed;

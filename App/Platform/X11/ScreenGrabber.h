@@ -10,13 +10,19 @@
 // - the screen without some windows: the raw screen, except that where a left-out window lies
 //   the picture is composed again, with XRender, from the wallpaper and the Composite pixmaps of
 //   every other top-level window in stacking order. Only the left-out windows' areas are
-//   redrawn, so the cost grows with what is hidden, not with the screen;
+//   redrawn, and there each pixel once: a window is painted only where no opaque window above
+//   it covers it, the wallpaper only where no window does. When the hidden part is small the
+//   raw screen is read as it is and only that part is composed and read apart, so the cost
+//   grows with what is hidden, not with the screen;
 // - one window's own picture, from its Composite pixmap, covered windows included.
 //
 // The stacking order is cached and refreshed only after the server reported a change of the
 // root's children (we listen for SubstructureNotify); a grab with no change in between sends no
 // query for it. Without the Composite extension the left-out windows cannot be seen through:
 // the raw screen is returned and that is logged once.
+//
+// The client does no work per pixel: the server's pixels are copied out of the shared segment
+// sixteen bytes at a time (setting the undefined pad byte of depth-24 pixels on the way).
 //
 // Every wait for the server is bounded by the grab's deadline. A grab that runs out of time
 // fails with `GrabFailure::timedOut`; the connection is then dropped (late replies would

@@ -44,6 +44,8 @@ struct InputEvent
         keyRelease,
         // A key pressed anywhere, seen through XInput2 even while another client holds a grab.
         rawKeyPress,
+        // A key let go anywhere (only while `listenRawKeyChanges` is on); no modifiers given.
+        rawKeyRelease,
         buttonPress,
         buttonRelease,
         motion,
@@ -96,6 +98,9 @@ public:
     // Raw key presses from every keyboard, also those another client grabbed. False when the
     // server lacks XInput 2.
     bool listenRawKeys(bool on);
+    // Raw key presses and releases, for watching the modifiers without polling. Independent of
+    // `listenRawKeys`: either being on keeps the presses coming. False without XInput 2.
+    bool listenRawKeyChanges(bool on);
 
     // A synchronous passive grab of `button` on the root, in every lock-modifier variant and
     // with any other modifiers: the pointer freezes at each press until `release` is called.
