@@ -4,10 +4,10 @@
 
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -142,9 +142,12 @@ TEST(AtomicFile, RecognisesItsTemporaryNames)
         bool temporary;
     };
     const Case cases[] = {
-        {".shot.png.saving-a1B2c3", true},   {".x.saving-zzzzzz", true},
-        {"shot.png.saving-a1B2c3", false},   {".shot.png.saving-a1B2", false},
-        {".shot.png", false},                {"Recording 2026-12-16.mp4", false},
+        {".shot.png.saving-a1B2c3", true},
+        {".x.saving-zzzzzz", true},
+        {"shot.png.saving-a1B2c3", false},
+        {".shot.png.saving-a1B2", false},
+        {".shot.png", false},
+        {"Recording 2026-12-16.mp4", false},
         {".saving-abcdef", false},
     };
     for (const auto& c : cases)

@@ -37,10 +37,9 @@ std::string nameOf(const std::string& path)
 
 void renameInto(const std::string& from, const std::string& to, Replace replace)
 {
-    const int result =
-        replace == Replace::never
-            ? ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)
-            : ::rename(from.c_str(), to.c_str());
+    const int result = replace == Replace::never ? ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD,
+                                                               to.c_str(), RENAME_NOREPLACE)
+                                                 : ::rename(from.c_str(), to.c_str());
     if (result == 0)
         return;
     int error = errno;
@@ -93,8 +92,8 @@ AtomicFile::AtomicFile(std::string targetPath, Replace replace, std::optional<mo
 {
     if (targetPath_.empty() || targetPath_.back() == '/')
         throw std::system_error(EINVAL, std::generic_category(), "no file name");
-    std::string pattern = folderOf(targetPath_) + "/." + nameOf(targetPath_) +
-                          std::string(temporaryMark) + "XXXXXX";
+    std::string pattern =
+        folderOf(targetPath_) + "/." + nameOf(targetPath_) + std::string(temporaryMark) + "XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         fail(errno, "create temporary file for " + targetPath_);
