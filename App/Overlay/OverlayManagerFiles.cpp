@@ -200,7 +200,8 @@ DrawingFilePanels DrawingFilePanels::system()
     panels.chooseSaveLocation = runSavePanel;
     panels.chooseOpenLocation = runOpenPanel;
     panels.showError = [](const QString& heading, const QString& text) {
-        BrandDialog::ask({text, heading, BrandDialog::Buttons::ok});
+        BrandDialog::ask(
+            {text, heading, BrandDialog::Buttons::ok, std::nullopt, std::nullopt, std::nullopt});
     };
     panels.reveal = revealInFileManager;
     return panels;

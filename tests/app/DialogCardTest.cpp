@@ -159,7 +159,8 @@ TEST(DialogCard, AskShowsAModalPanelOnItsLevelAndAnswersLater)
         std::optional<bool> answer;
         bool panelGoneFirst = false;
         QPointer<DialogPanel> panel = BrandDialog::ask(
-            {"Text", "Heading", Buttons::okCancel, QString("Leave")}, [&](bool given) {
+            {"Text", "Heading", Buttons::okCancel, QString("Leave"), std::nullopt, std::nullopt},
+            [&](bool given) {
                 answer = given;
                 panelGoneFirst = panel && !panel->isVisible();
             });

@@ -105,9 +105,10 @@ TEST(QuitGuard, TheQuestionIsAnsweredAfterTheRequestReturns)
         ASSERT_TRUE(world.pendingAnswer);
         world.pendingAnswer(quit);
         EXPECT_EQ(world.terminated, quit ? 1 : 0);
-        if (quit)
+        if (quit) {
             EXPECT_EQ(world.events,
                       (std::vector<std::string>{"draw off", "ask", "cancel a.mp4", "terminate"}));
+        }
         // Once answered, a new request asks again.
         world.answerLater = false;
         world.answerQuit = false;

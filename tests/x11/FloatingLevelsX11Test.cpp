@@ -129,7 +129,7 @@ TEST(BrandDialog, ShowsAboveTheOverlayAndAnswersAClickAndGivesTheKeyboardBack)
         bool hadKeyboard = false;
         std::optional<bool> answer;
         BrandDialog::ask({QStringLiteral("Replace the drawing?"), QStringLiteral("Open"),
-                          BrandDialog::Buttons::okCancel},
+                          BrandDialog::Buttons::okCancel, std::nullopt, std::nullopt, std::nullopt},
                          [&](bool given) { answer = given; });
         [&] {
             ASSERT_TRUE(waitFor([] { return shownDialogPanel() != nullptr; }));

@@ -143,7 +143,8 @@ void FilePanel::chosen(const QString& path)
         QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
             .arg(QFileInfo(path).fileName());
     QPointer<FilePanel> self(this);
-    BrandDialog::ask({question, options_.title, BrandDialog::Buttons::yesNo},
+    BrandDialog::ask({question, options_.title, BrandDialog::Buttons::yesNo, std::nullopt,
+                      std::nullopt, std::nullopt},
                      [self, path](bool replace) {
                          if (!self)
                              return;
