@@ -98,10 +98,18 @@ TEST(WindowLevels, AProgramThatKeepsRaisingItselfIsNotFought)
     EXPECT_LE(levels.foreignRestacks(), WindowLevels::maxForeignRestacksPerSecond + 1);
     EXPECT_GT(stackPosition(pushy.id()), stackPosition(ours)) << "not fought during the truce";
 
+    // Once the truce is over, the next foreign window to show (pushy, already on top, makes
+    // no event by raising itself again) has the registry restack.
     clock.advance(WindowLevels::truceSeconds + 1);
     const int before = levels.foreignRestacks();
-    pushy.raise();
-    EXPECT_TRUE(waitFor([&] { return stackPosition(ours) > stackPosition(pushy.id()); }));
+    ForeignWindow next(QRect(300, 300, 50, 50), qRgb(0, 200, 200),
+                       ForeignWindow::Managed::overrideRedirect);
+    next.map();
+    next.raise();
+    EXPECT_TRUE(waitFor([&] {
+        return stackPosition(ours) > stackPosition(pushy.id()) &&
+               stackPosition(ours) > stackPosition(next.id());
+    }));
     EXPECT_GT(levels.foreignRestacks(), before);
 }
 
