@@ -50,10 +50,12 @@ class QScreen;
 
 namespace zevrin {
 
+struct DrawingFile;
 class EditBar;
 class InkCanvasView;
 class OverlayPanel;
 class RightClickGrab;
+class SerialQueue;
 
 class OverlayManager : public QObject
 {
@@ -186,9 +188,11 @@ public:
     void saveDrawing();
     // Lets the user choose a drawing file and opens it.
     void openDrawing();
-    // Loads a drawing onto the displays as one undo step and turns draw mode on; an unreadable
-    // file is reported in a dialog. False when it could not be opened.
-    bool openDrawing(const QString& path);
+    // Reads a drawing file off the main thread, then puts it on the displays as one undo step
+    // and turns draw mode on; an unreadable or far too large file is reported in a dialog.
+    // Returns at once; `done` (optional) runs on the main thread once the file is placed (true)
+    // or refused (false), never after the manager is gone.
+    void openDrawing(const QString& path, std::function<void(bool opened)> done = {});
 
     // --- Phone pen ---
     // Applies one phone event to the canvas of a display. Events for a display that is not
@@ -212,6 +216,10 @@ private:
     bool grabAt(QPoint global);
     void grabDragTo(QPoint global);
     void grabReleaseAt(QPoint global);
+    // Writes a saved drawing to the chosen file, and puts a read one on the displays
+    // (OverlayManagerFiles.cpp).
+    void writeDrawing(const DrawingFile& document, const QString& location);
+    void placeDrawing(const DrawingFile& file);
 
     AppServices services_;
     OverlayEnvironment environment_;
@@ -228,6 +236,9 @@ private:
     std::unique_ptr<StickyInkServices> sticky_;
     // Last, so it goes first: it observes the manager and reads its panels.
     std::unique_ptr<EditBar> editBar_;
+    // Reads drawing files; made on first use. Goes before everything else, finishing a read in
+    // progress, whose result then finds the manager gone and is dropped.
+    std::shared_ptr<SerialQueue> fileReader_;
 };
 
 } // namespace zevrin

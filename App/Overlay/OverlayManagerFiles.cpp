@@ -7,13 +7,19 @@
 // the first one, shrinks a page that is larger than its display, and makes the whole opening
 // one undo step after the clear that precedes it.
 //
-// A file is written next to its target and then renamed over it, so a failed save (a full
-// disk, a value that cannot be written) leaves the old file as it was.
+// A file is written next to its target and then renamed over it (AtomicFile), so a failed save
+// (a full disk, a value that cannot be written) leaves the old file as it was.
+//
+// The panels and dialogs answer later, through callbacks; every callback checks that the
+// manager still exists. A file is read and parsed on the "net.zevrin.drawingfile" queue, within
+// the bounds of DrawingFile (a larger file is refused before it is read), and placed on the
+// displays back on the main thread.
 
 #include "Core/Ink/DrawingFile.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/BrandPanels.h"
 #include "Foundation/Panels/DialogCard.h"
+#include "Foundation/Panels/FilePanel.h"
 #include "Foundation/Panels/Toast.h"
 #include "Overlay/DrawingFilePanels.h"
 #include "Overlay/InkCanvasView.h"
@@ -21,16 +27,15 @@
 #include "Overlay/OverlayPanel.h"
 #include "Overlay/Screenshots.h"
 #include "Overlay/TextItem.h"
+#include "Platform/FileSystem/AtomicFile.h"
+#include "Platform/FileSystem/UniqueFd.h"
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/Log.h"
-#include "Platform/X11/FloatingWindow.h"
-#include "Platform/X11/KeyboardFocus.h"
+#include "Platform/Runtime/SerialQueue.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -38,7 +43,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <fcntl.h>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -56,84 +64,6 @@ QString suggestedName(const QDateTime& when)
            QLatin1Char('.') +
            QString::fromLatin1(DrawingFile::fileExtension.data(),
                                qsizetype(DrawingFile::fileExtension.size()));
-}
-
-namespace {
-
-[[noreturn]] void throwErrno(int error)
-{
-    throw std::system_error(error, std::generic_category());
-}
-
-// Closes a descriptor and removes the temporary file unless it was moved into place.
-struct TemporaryFile
-{
-    int fd = -1;
-    std::string path;
-    bool keep = false;
-    ~TemporaryFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        if (!keep && !path.empty())
-            ::unlink(path.c_str());
-    }
-};
-
-} // namespace
-
-void writeAtomically(const QString& path, std::string_view bytes)
-{
-    const QFileInfo info(path);
-    const std::string target = QFile::encodeName(info.absoluteFilePath()).toStdString();
-    const std::string folder = QFile::encodeName(info.absolutePath()).toStdString();
-    const std::string name = QFile::encodeName(info.fileName()).toStdString();
-
-    TemporaryFile temp;
-    std::string pattern = folder + "/." + name + ".saving-XXXXXX";
-    temp.fd = ::mkstemp(pattern.data());
-    if (temp.fd < 0)
-        throwErrno(errno);
-    temp.path = pattern;
-
-    // The new file gets the old one's permissions, or those a newly created file would get.
-    struct stat existing
-    {
-    };
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(temp.fd, mode) != 0)
-        throwErrno(errno);
-
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(temp.fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throwErrno(errno);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    // A full disk may only show when the data reaches it.
-    if (::fsync(temp.fd) != 0)
-        throwErrno(errno);
-    const int fd = temp.fd;
-    temp.fd = -1;
-    if (::close(fd) != 0)
-        throwErrno(errno);
-    // The user chose this name in the save panel and confirmed replacing it.
-    if (::rename(temp.path.c_str(), target.c_str()) != 0)
-        throwErrno(errno);
-    temp.keep = true;
 }
 
 std::optional<long long> stepNumber(const QString& text)
@@ -161,72 +91,91 @@ std::optional<long long> stepNumber(const QString& text)
 
 namespace {
 
-// Runs a file dialog of the toolkit as one of our floating windows above the overlay, with the
-// keyboard lent to it; the chosen file, none when cancelled.
-std::optional<QString> runFileDialog(QFileDialog& dialog)
+QString extension()
 {
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // The question would come up as an ordinary window, beneath the overlay and this dialog:
-    // it is asked in our own dialog instead.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    FloatingWindow::make(&dialog, DialogPanel::level);
-    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) {
-        const QRect area = screen->availableGeometry();
-        dialog.resize(std::min(area.width() - 40, 820), std::min(area.height() - 40, 520));
-        dialog.move(area.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    return QString::fromLatin1(DrawingFile::fileExtension.data(),
+                               qsizetype(DrawingFile::fileExtension.size()));
+}
+
+void runSavePanel(const QString& suggestedName, DrawingFilePanels::Chosen done)
+{
+    FilePanel::Options options;
+    options.mode = FilePanel::Mode::save;
+    options.title = L10n::text(QStringLiteral("Save drawing"));
+    options.message =
+        L10n::text(QStringLiteral("Keep the drawings in a file to open again later."));
+    options.nameFilter = QStringLiteral("Zevrin (*.") + extension() + QLatin1Char(')');
+    options.defaultSuffix = extension();
+    options.suggestedName = suggestedName;
+    FilePanel::show(std::move(options), std::move(done));
+}
+
+void runOpenPanel(DrawingFilePanels::Chosen done)
+{
+    FilePanel::Options options;
+    options.mode = FilePanel::Mode::open;
+    options.title = L10n::text(QStringLiteral("Open drawing"));
+    options.message = L10n::text(QStringLiteral("Bring back drawings you saved before."));
+    options.nameFilter = QStringLiteral("Zevrin (*.") + extension() + QLatin1Char(')');
+    FilePanel::show(std::move(options), std::move(done));
+}
+
+// What the reading queue hands back: the document, or why there is none.
+struct ReadResult
+{
+    std::optional<DrawingFile> file;
+    bool tooLarge = false;
+};
+
+// Reads and decodes a drawing file; runs on the reading queue. Only a plain file is read
+// (reading a device or a pipe the user pointed at could never end), and only up to the bound.
+ReadResult readDrawing(const std::string& path)
+{
+    ReadResult result;
+    try {
+        UniqueFd fd = UniqueFd::open(path, O_RDONLY | O_NONBLOCK);
+        struct stat status
+        {
+        };
+        if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            Log::error("drawing not opened: not a regular file");
+            return result;
+        }
+        if (static_cast<std::uintmax_t>(status.st_size) > DrawingFile::maxFileBytes) {
+            Log::error("drawing not opened: " + std::to_string(status.st_size) + " bytes");
+            result.tooLarge = true;
+            return result;
+        }
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw std::system_error(errno, std::generic_category(), "read");
+            }
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            // A file that grows while it is read is held to the same bound.
+            if (bytes.size() > DrawingFile::maxFileBytes) {
+                result.tooLarge = true;
+                return result;
+            }
+        }
+        result.file = DrawingFile::decode(bytes);
+    } catch (const DrawingFile::Failure& failure) {
+        Log::error(std::string("drawing not opened: ") + failure.what());
+        result.tooLarge = failure.kind() == DrawingFile::Failure::Kind::tooLarge;
+    } catch (const std::system_error& failure) {
+        Log::error("drawing not opened: " + failure.code().message());
+    } catch (const std::exception& failure) {
+        // Out of memory, say: the file is refused like a damaged one.
+        Log::error(std::string("drawing not opened: ") + failure.what());
     }
-    BrandPanels::present(&dialog);
-    KeyboardFocus::Loan keyboard(&dialog);
-    const int answer = dialog.exec();
-    keyboard.giveBack();
-    dialog.hide();
-    const QStringList files = dialog.selectedFiles();
-    if (answer != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
-        return std::nullopt;
-    return files.first();
-}
-
-QString nameFilter()
-{
-    return QStringLiteral("Zevrin (*.") +
-           QString::fromLatin1(DrawingFile::fileExtension.data(),
-                               qsizetype(DrawingFile::fileExtension.size())) +
-           QLatin1Char(')');
-}
-
-std::optional<QString> runSavePanel(const QString& suggestedName)
-{
-    QFileDialog dialog;
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setWindowTitle(L10n::text(QStringLiteral("Save drawing")));
-    dialog.setNameFilter(nameFilter());
-    dialog.setDefaultSuffix(QString::fromLatin1(DrawingFile::fileExtension.data(),
-                                                qsizetype(DrawingFile::fileExtension.size())));
-    dialog.selectFile(suggestedName);
-    for (;;) {
-        std::optional<QString> chosen = runFileDialog(dialog);
-        if (!chosen || !QFileInfo::exists(*chosen))
-            return chosen;
-        // The toolkit's own words for the question, in the user's language when it has them.
-        const QString question =
-            QCoreApplication::translate("QFileDialog",
-                                        "%1 already exists.\nDo you want to replace it?")
-                .arg(QFileInfo(*chosen).fileName());
-        if (BrandDialog::run(question, L10n::text(QStringLiteral("Save drawing")),
-                             BrandDialog::Buttons::yesNo))
-            return chosen;
-    }
-}
-
-std::optional<QString> runOpenPanel()
-{
-    QFileDialog dialog;
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setWindowTitle(L10n::text(QStringLiteral("Open drawing")));
-    dialog.setNameFilter(nameFilter());
-    return runFileDialog(dialog);
+    return result;
 }
 
 // The frames of the attached displays in the bottom-left points of drawing files.
@@ -251,7 +200,8 @@ DrawingFilePanels DrawingFilePanels::system()
     panels.chooseSaveLocation = runSavePanel;
     panels.chooseOpenLocation = runOpenPanel;
     panels.showError = [](const QString& heading, const QString& text) {
-        BrandDialog::run(text, heading, BrandDialog::Buttons::ok);
+        BrandDialog::ask(
+            {text, heading, BrandDialog::Buttons::ok, std::nullopt, std::nullopt, std::nullopt});
     };
     panels.reveal = revealInFileManager;
     return panels;
@@ -307,16 +257,24 @@ void OverlayManager::saveDrawing()
     }
 
     setDrawMode(false);
-    const std::optional<QString> location =
-        filePanels.chooseSaveLocation ? filePanels.chooseSaveLocation(DrawingFiles::suggestedName(
-                                            QDateTime::currentDateTime()))
-                                      : std::nullopt;
-    if (!location || location->isEmpty())
+    if (!filePanels.chooseSaveLocation)
         return;
+    auto document = std::make_shared<const DrawingFile>(std::move(pages));
+    filePanels.chooseSaveLocation(DrawingFiles::suggestedName(QDateTime::currentDateTime()),
+                                  [self, document](std::optional<QString> location) {
+                                      if (!self || !location || location->isEmpty())
+                                          return;
+                                      self->writeDrawing(*document, *location);
+                                  });
+}
 
+void OverlayManager::writeDrawing(const DrawingFile& document, const QString& location)
+{
     QString error;
     try {
-        DrawingFiles::writeAtomically(*location, DrawingFile(std::move(pages)).encoded());
+        // The user chose this name in the save panel and confirmed replacing it.
+        AtomicFile::write(QFile::encodeName(location).toStdString(), document.encoded(),
+                          Replace::allowed);
     } catch (const DrawingFile::Failure& failure) {
         Log::error(std::string("drawing not saved: ") + failure.what());
         error = QString::fromStdString(failure.description());
@@ -330,7 +288,7 @@ void OverlayManager::saveDrawing()
                                  error);
         return;
     }
-    const QString path = *location;
+    const QString path = location;
     auto reveal = filePanels.reveal;
     auto revealSaved = [reveal, path] {
         if (reveal)
@@ -350,36 +308,47 @@ void OverlayManager::saveDrawing()
 void OverlayManager::openDrawing()
 {
     setDrawMode(false);
-    const std::optional<QString> location =
-        filePanels.chooseOpenLocation ? filePanels.chooseOpenLocation() : std::nullopt;
-    if (location && !location->isEmpty())
-        openDrawing(*location);
+    if (!filePanels.chooseOpenLocation)
+        return;
+    QPointer<OverlayManager> self(this);
+    filePanels.chooseOpenLocation([self](std::optional<QString> location) {
+        if (self && location && !location->isEmpty())
+            self->openDrawing(*location);
+    });
 }
 
-bool OverlayManager::openDrawing(const QString& path)
+void OverlayManager::openDrawing(const QString& path, std::function<void(bool opened)> done)
 {
-    std::optional<DrawingFile> file;
-    // Only a plain file: reading a device or a pipe the user pointed at could never end.
-    QFile input(path);
-    if (QFileInfo(path).isFile() && input.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = input.readAll();
-        try {
-            file =
-                DrawingFile::decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-        } catch (const DrawingFile::Failure& failure) {
-            Log::error(std::string("drawing not opened: ") + failure.what());
-        }
-    } else {
-        Log::error("drawing not opened: " + input.errorString().toStdString());
-    }
-    if (!file) {
-        if (filePanels.showError)
-            filePanels.showError(
-                L10n::text(QStringLiteral("The drawing couldn't be opened")),
-                L10n::text(QStringLiteral("This file isn't a Zevrin drawing, or it is damaged.")));
-        return false;
-    }
+    if (!fileReader_)
+        fileReader_ = std::make_shared<SerialQueue>("net.zevrin.drawingfile");
+    const std::string native = QFile::encodeName(path).toStdString();
+    // The queue goes before the manager's other members, so the manager outlives every read;
+    // the result is dropped when the manager is gone by the time it arrives.
+    fileReader_->async([this, native, done = std::move(done)]() mutable {
+        auto result = std::make_shared<ReadResult>(readDrawing(native));
+        Dispatch::main(this, [this, result, done = std::move(done)] {
+            if (!result->file) {
+                if (filePanels.showError)
+                    filePanels.showError(
+                        L10n::text(QStringLiteral("The drawing couldn't be opened")),
+                        result->tooLarge
+                            // The system's own words for a file beyond what we read.
+                            ? QString::fromLocal8Bit(std::generic_category().message(EFBIG))
+                            : L10n::text(QStringLiteral(
+                                  "This file isn't a Zevrin drawing, or it is damaged.")));
+                if (done)
+                    done(false);
+                return;
+            }
+            placeDrawing(*result->file);
+            if (done)
+                done(true);
+        });
+    });
+}
 
+void OverlayManager::placeDrawing(const DrawingFile& file)
+{
     // The clear is a step of its own, before the opening's group.
     history.endGroup();
     clear();
@@ -388,7 +357,7 @@ bool OverlayManager::openDrawing(const QString& path)
     const ScreenSpace space = displaySpace(environment_.displays ? environment_.displays()
                                                                  : std::vector<OverlayDisplay>{});
     const Point mouse = space.fromQt(pointerLocation());
-    for (const DrawingFile::Page& page : file->pages) {
+    for (const DrawingFile::Page& page : file.pages) {
         if (list.empty())
             break;
         const Rect pageRect = page.rect();
@@ -461,13 +430,12 @@ bool OverlayManager::openDrawing(const QString& path)
             });
     }
     history.endGroup();
-    Log::debug("drawing opened: " + std::to_string(file->pages.size()) + " pages");
+    Log::debug("drawing opened: " + std::to_string(file.pages.size()) + " pages");
 
     if (state_.inkHidden)
         setInkHidden(false);
     if (!state_.drawMode)
         setDrawMode(true);
-    return true;
 }
 
 } // namespace zevrin

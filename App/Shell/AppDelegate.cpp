@@ -328,10 +328,10 @@ void AppDelegate::showTour()
 void AppDelegate::showPhonePen()
 {
     if (Policy::isForcedOn(Policy::disablePhonePen)) {
-        BrandDialog::run(
-            L10n::text(QStringLiteral("Your organization has turned off using a phone as a pen.")),
-            L10n::text(QStringLiteral("Phone pen is off")), BrandDialog::Buttons::ok, std::nullopt,
-            std::nullopt, QStringLiteral("iphone.slash"));
+        BrandDialog::ask(
+            {L10n::text(QStringLiteral("Your organization has turned off using a phone as a pen.")),
+             L10n::text(QStringLiteral("Phone pen is off")), BrandDialog::Buttons::ok, std::nullopt,
+             std::nullopt, QStringLiteral("iphone.slash")});
         return;
     }
     if (overlay_)

@@ -3,13 +3,16 @@
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/Toast.h"
 #include "Overlay/Screenshots.h"
+#include "Platform/FileSystem/AtomicFile.h"
 #include "Platform/Runtime/Log.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <string_view>
+#include <system_error>
 
 namespace zevrin::LoginItem {
 
@@ -71,9 +74,13 @@ bool write(const QString& path, const QString& text, QString& error)
         return false;
     }
     // Written beside its place and renamed over it, so the desktop never reads half an entry.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        error = file.errorString();
+    try {
+        const QByteArray bytes = text.toUtf8();
+        AtomicFile::write(QFile::encodeName(path).toStdString(),
+                          std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                          Replace::allowed);
+    } catch (const std::system_error& failure) {
+        error = QString::fromLocal8Bit(failure.what());
         return false;
     }
     return true;

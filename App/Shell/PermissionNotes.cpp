@@ -31,11 +31,10 @@ void install()
 {
     PermissionNote::setExplain([](PermissionNote::Kind kind, std::function<void(bool)> done) {
         const Texts t = texts(kind);
-        const bool proceed =
-            BrandDialog::run(L10n::text(t.text), L10n::text(t.heading), BrandDialog::Buttons::yesNo,
-                             L10n::text(QStringLiteral("Continue")),
-                             L10n::text(QStringLiteral("Not now")), t.symbol);
-        done(!proceed);
+        BrandDialog::ask({L10n::text(t.text), L10n::text(t.heading), BrandDialog::Buttons::yesNo,
+                          L10n::text(QStringLiteral("Continue")),
+                          L10n::text(QStringLiteral("Not now")), t.symbol},
+                         [done = std::move(done)](bool proceed) { done(!proceed); });
     });
 }
 

@@ -11,6 +11,10 @@
 // Ending runs `terminate`, which unregisters the global shortcuts, writes the settings and
 // leaves the event loop.
 //
+// The question is answered later (no event loop runs inside a quit request): while it shows,
+// the answer is "later", a second request asks nothing more, and the user's answer ends the
+// process or leaves it running.
+//
 // What the guard looks at comes in as hooks, so tests hand in fake editors and a fake
 // recorder. Main thread only.
 
@@ -30,8 +34,8 @@ public:
     {
         // The cancel-for-quit actions of the open editors that are saving, in list order.
         std::function<std::vector<std::function<void()>>()> savingEditors;
-        // The question; true for "Quit".
-        std::function<bool()> askQuitWhileSaving;
+        // Shows the question; `answer` runs once, true for "Quit". It may run at once.
+        std::function<void(std::function<void(bool quit)> answer)> askQuitWhileSaving;
         std::function<void()> drawModeOff;
         // A recording counts down, runs or finishes.
         std::function<bool()> recordingInProgress;
@@ -51,11 +55,15 @@ public:
     bool finishingForQuit() const { return finishingForQuit_; }
 
     // The question of the default hook, in the branded dialog.
-    static bool askInDialog();
+    static void askInDialog(std::function<void(bool quit)> answer);
 
 private:
+    // What follows a "Quit" (or no saving editor at all): the wait for the recorder, or the end.
+    Answer afterSaves();
+
     Hooks hooks_;
     bool finishingForQuit_ = false;
+    bool asking_ = false;
 };
 
 } // namespace zevrin

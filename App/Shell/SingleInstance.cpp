@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
@@ -27,6 +28,8 @@ namespace zevrin {
 namespace {
 
 constexpr char answerByte = 'Y';
+// How long a bounded wait sleeps between two tries.
+constexpr int pauseMs = 10;
 
 // A folder only this user can enter: made when missing, refused when it is a link, belongs to
 // someone else or lets others in.
@@ -40,23 +43,34 @@ bool privateFolder(const QByteArray& path)
     return S_ISDIR(status.st_mode) && status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
 }
 
-// An exclusive advisory lock on `path`; -1 when it cannot be had.
-int takeLock(const QByteArray& path)
+// An exclusive advisory lock on `path`, waited for at most `waitMs`; -1 when it cannot be had
+// by then. A copy that holds it for long (hung between finding no one and listening) must not
+// hold every later launch with it.
+int takeLock(const QByteArray& path, int waitMs)
 {
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
-        ::close(fd);
+    if (fd < 0)
         return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+        if ((errno != EWOULDBLOCK && errno != EINTR) ||
+            std::chrono::steady_clock::now() >= deadline)
+            break;
+        ::poll(nullptr, 0, pauseMs);
     }
-    return fd;
+    ::close(fd);
+    return -1;
 }
 
 // A blocking Unix-domain client without the toolkit, so a second launch can hand over before
-// it starts any. Every wait is bounded by `deadline`.
+// it starts any. Every wait is bounded, the connect too: a copy that stopped accepting leaves
+// its backlog full, and a blocking connect would then wait for ever.
 class RawClient
 {
 public:
-    RawClient() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    RawClient() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {}
     ~RawClient()
     {
         if (fd_ >= 0)
@@ -65,16 +79,42 @@ public:
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
 
-    // 0 when connected, else the errno of the attempt.
-    int connectTo(const QByteArray& path)
+    // 0 when connected, ETIMEDOUT when someone listens but takes no connection within
+    // `timeoutMs`, else the errno of the attempt.
+    int connectTo(const QByteArray& path, int timeoutMs)
     {
         sockaddr_un address = {};
         address.sun_family = AF_UNIX;
         if (fd_ < 0 || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
             return ENAMETOOLONG;
         std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-            return errno;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+                break;
+            const int error = errno;
+            if (error == EINPROGRESS) {
+                // Not what a local socket does today, but the wait is the same.
+                pollfd p = {fd_, POLLOUT, 0};
+                if (::poll(&p, 1, timeoutMs) != 1)
+                    return ETIMEDOUT;
+                int result = 0;
+                socklen_t size = sizeof result;
+                ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &result, &size);
+                if (result != 0)
+                    return result;
+                break;
+            }
+            // A full backlog: the listener is there but not accepting.
+            if (error != EAGAIN && error != EINTR)
+                return error;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return ETIMEDOUT;
+            ::poll(nullptr, 0, pauseMs);
+        }
+        // From here on every wait has its own limit.
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         return 0;
     }
 
@@ -140,14 +180,18 @@ QString SingleInstance::defaultSocketPath()
 }
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), path_(std::move(socketPath))
+    : SingleInstance(std::move(socketPath), Limits{}, parent)
+{
+}
+
+SingleInstance::SingleInstance(QString socketPath, Limits limits, QObject* parent)
+    : QObject(parent), path_(std::move(socketPath)), limits_(limits)
 {
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
+    releaseLock();
     // Closing removes the socket file, so the next launch starts without a stale one.
     if (server_)
         server_->close();
@@ -165,17 +209,35 @@ std::optional<SingleInstance::Claim> SingleInstance::findRunning(const QStringLi
 {
     if (path_.isEmpty())
         return Claim::alone;
-    lockFd_ = takeLock(QFile::encodeName(path_ + QStringLiteral(".lock")));
+    const std::optional<Claim> found = lookForRunning(files, mode);
+    // The lock is kept only by the copy that goes on to listen; any other answer frees it at
+    // once, or later launches would wait on a copy that never serves.
+    if (found)
+        releaseLock();
+    return found;
+}
+
+std::optional<SingleInstance::Claim> SingleInstance::lookForRunning(const QStringList& files,
+                                                                    Mode mode)
+{
+    lockFd_ = takeLock(QFile::encodeName(path_ + QStringLiteral(".lock")),
+                       static_cast<int>(limits_.lockWaitSeconds * 1000));
+    if (lockFd_ < 0)
+        Log::error("app: the single-instance lock stays taken; not serving later launches");
 
     const QByteArray native = QFile::encodeName(path_);
-    const int waitMs = static_cast<int>(answerTimeoutSeconds * 1000);
+    const int waitMs = static_cast<int>(limits_.answerSeconds * 1000);
     RawClient client;
-    const int failure = client.connectTo(native);
+    const int failure = client.connectTo(native, waitMs);
+    // Someone listens but takes no connection: a copy that hangs still counts as running;
+    // starting a second one beside it would only split the user's drawings between two.
+    if (failure == ETIMEDOUT) {
+        Log::error("app: the running copy does not take the hand-off");
+        return mode == Mode::serveIfFree ? Claim::alone : Claim::handedOver;
+    }
     if (failure == 0) {
         if (mode == Mode::serveIfFree)
             return Claim::alone;
-        // Someone answers: hand over. A copy that hangs still counts as running; starting a
-        // second one beside it would only split the user's drawings between two.
         QStringList absolute;
         for (const QString& file : files) {
             if (QDir::isAbsolutePath(file))
@@ -188,6 +250,9 @@ std::optional<SingleInstance::Claim> SingleInstance::findRunning(const QStringLi
             Log::error("app: the running copy did not confirm the hand-off");
         return Claim::handedOver;
     }
+    // Whoever holds the lock is about to serve: without it, nothing here is ours to take.
+    if (lockFd_ < 0)
+        return Claim::alone;
     // Nobody answers: a socket left there belongs to a copy that is gone.
     struct stat status = {};
     if (::lstat(native.constData(), &status) == 0) {
@@ -201,16 +266,20 @@ std::optional<SingleInstance::Claim> SingleInstance::findRunning(const QStringLi
     return std::nullopt;
 }
 
-SingleInstance::Claim SingleInstance::serve()
+void SingleInstance::releaseLock()
 {
-    const bool listening = !path_.isEmpty() && listen();
     if (lockFd_ >= 0) {
         ::close(lockFd_);
         lockFd_ = -1;
     }
-    return listening ? Claim::serving : Claim::alone;
 }
 
+SingleInstance::Claim SingleInstance::serve()
+{
+    const bool listening = !path_.isEmpty() && lockFd_ >= 0 && listen();
+    releaseLock();
+    return listening ? Claim::serving : Claim::alone;
+}
 bool SingleInstance::listen()
 {
     server_ = std::make_unique<QLocalServer>();

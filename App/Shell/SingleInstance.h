@@ -9,7 +9,10 @@
 // (SO_PEERCRED) on every connection, so no other user can reach it. A socket file that no one
 // answers on is left over from a copy that crashed: it is removed and taken over. Claiming
 // holds an advisory lock on "instance.lock" beside the socket, so two copies started at the
-// same moment cannot both decide to serve.
+// same moment cannot both decide to serve. Only the copy that goes on to listen keeps the lock,
+// and only until it listens; a launch waits for it at most `Limits::lockWaitSeconds` and then
+// runs without serving. Connecting and the answer are bounded as well: a running copy that
+// takes no connection (its backlog full) counts as running but hung.
 //
 // The message is one frame: a 4-byte big-endian length, then the command
 // "net.zevrin.mac.showToolbar" and every path after a NUL byte. Frames over `maxMessageBytes`,
@@ -45,7 +48,15 @@ public:
     // The socket's path for this user; empty when no private folder could be made.
     static QString defaultSocketPath();
 
+    struct Limits
+    {
+        double lockWaitSeconds = 3;
+        // For the connect, the request and the answer, each.
+        double answerSeconds = answerTimeoutSeconds;
+    };
+
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    SingleInstance(QString socketPath, Limits limits, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     enum class Mode { handOver, serveIfFree };
@@ -72,11 +83,14 @@ public:
     static QStringList acceptedPaths(const QStringList& paths);
 
 private:
+    std::optional<Claim> lookForRunning(const QStringList& files, Mode mode);
+    void releaseLock();
     bool listen();
     void accept();
     void receive(QLocalSocket* socket);
 
     QString path_;
+    Limits limits_;
     std::unique_ptr<QLocalServer> server_;
     int lockFd_ = -1;
 };

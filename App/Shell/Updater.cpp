@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace zevrin {
@@ -107,11 +108,15 @@ Clock& Updater::clock() const
     return environment_.clock ? *environment_.clock : Clock::system();
 }
 
-bool Updater::show(const Dialog& dialog) const
+void Updater::show(const Dialog& dialog, std::function<void(bool answer)> onAnswer) const
 {
-    if (environment_.dialog)
-        return environment_.dialog(dialog);
-    return BrandDialog::run(dialog.text, dialog.heading, dialog.buttons, dialog.yes, dialog.no);
+    if (environment_.dialog) {
+        environment_.dialog(
+            dialog, onAnswer ? std::move(onAnswer) : [](bool) {});
+        return;
+    }
+    BrandDialog::ask({dialog.text, dialog.heading, dialog.buttons, dialog.yes, dialog.no, {}},
+                     std::move(onAnswer));
 }
 
 bool Updater::isConfigured(const QString& feed, const QString& key)
@@ -268,15 +273,18 @@ void Updater::finish(Trigger trigger, const std::optional<FeedResult>& result)
                   currentVersion());
     if (!offer.notes.isEmpty())
         text += QStringLiteral("\n\n") + offer.notes;
-    const bool open = show(
-        {text, formatted("Zevrin %@ is out", offer.version), BrandDialog::Buttons::okCancel,
-         L10n::text(QStringLiteral("Open download page")), L10n::text(QStringLiteral("Not now"))});
-    if (!open)
-        return;
-    if (environment_.openUrl)
-        environment_.openUrl(offer.url);
-    else
-        QDesktopServices::openUrl(offer.url);
+    QPointer<Updater> self(this);
+    const QUrl url = offer.url;
+    show({text, formatted("Zevrin %@ is out", offer.version), BrandDialog::Buttons::okCancel,
+          L10n::text(QStringLiteral("Open download page")), L10n::text(QStringLiteral("Not now"))},
+         [self, url](bool open) {
+             if (!open)
+                 return;
+             if (self && self->environment_.openUrl)
+                 self->environment_.openUrl(url);
+             else
+                 QDesktopServices::openUrl(url);
+         });
 }
 
 Updater::FeedResult Updater::readFeed(const QByteArray& feed, const QByteArray& publicKey,

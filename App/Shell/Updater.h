@@ -65,7 +65,8 @@ public:
         UserDefaults* settings = nullptr;
         const ManagedStore* managed = nullptr;
         Clock* clock = nullptr;
-        std::function<bool(const Dialog&)> dialog;
+        // Shows the dialog; `answer` runs once it is answered (at once or later).
+        std::function<void(const Dialog&, std::function<void(bool answer)> answer)> dialog;
         std::function<void(const QUrl&)> openUrl;
     };
 
@@ -125,7 +126,8 @@ private:
     UserDefaults& settings() const;
     const ManagedStore& managed() const;
     Clock& clock() const;
-    bool show(const Dialog& dialog) const;
+    // Shows the dialog and returns; `onAnswer` (if any) gets the answer later.
+    void show(const Dialog& dialog, std::function<void(bool answer)> onAnswer = {}) const;
     void applyAutomatic();
     void scheduleCheck(double seconds);
     void finish(Trigger trigger, const std::optional<FeedResult>& result);

@@ -28,6 +28,8 @@ std::string DrawingFile::Failure::description() const
         return "The file couldn't be opened because it isn't in the correct format.";
     case Kind::newerVersion:
         return "The file was saved by a newer version of Zevrin and can't be opened.";
+    case Kind::tooLarge:
+        return "The drawing is too large to open.";
     }
     return {};
 }
@@ -97,7 +99,12 @@ DrawingFile::Stroke readStroke(const JsonReader& o)
     s.pressure = o.member("pressure").boolean();
     s.polyline = o.member("polyline").boolean();
     s.flatEnds = o.member("flatEnds").boolean();
-    s.points = o.member("points").numbers();
+    const JsonReader points = o.member("points");
+    // Counted before the numbers are copied out.
+    if (points.size() / 3 > DrawingFile::maxStrokePoints)
+        throw DrawingFile::Failure(Kind::tooLarge,
+                                   "a stroke of " + std::to_string(points.size() / 3) + " points");
+    s.points = points.numbers();
     return s;
 }
 
@@ -105,6 +112,9 @@ DrawingFile::Text readText(const JsonReader& o)
 {
     DrawingFile::Text t;
     t.text = o.member("text").string();
+    if (t.text.size() > DrawingFile::maxTextBytes)
+        throw DrawingFile::Failure(Kind::tooLarge,
+                                   "a text of " + std::to_string(t.text.size()) + " bytes");
     t.x = o.member("x").number();
     t.y = o.member("y").number();
     t.color = o.member("color").numbers();
@@ -213,6 +223,8 @@ std::string DrawingFile::encoded() const
 DrawingFile DrawingFile::decode(std::string_view bytes)
 {
     DrawingFile file;
+    if (bytes.size() > maxFileBytes)
+        throw Failure(Kind::tooLarge, std::to_string(bytes.size()) + " bytes");
     try {
         const Json document = JsonReader::parse(bytes);
         const JsonReader root(document);
@@ -224,6 +236,13 @@ DrawingFile DrawingFile::decode(std::string_view bytes)
     }
     if (file.version > currentVersion)
         throw Failure(Kind::newerVersion, "version " + std::to_string(file.version));
+    std::size_t points = 0;
+    for (const Page& page : file.pages) {
+        for (const Stroke& stroke : page.strokes)
+            points += stroke.points.size() / 3;
+    }
+    if (points > maxPoints)
+        throw Failure(Kind::tooLarge, std::to_string(points) + " points");
     return file;
 }
 

@@ -15,6 +15,7 @@
 #include "Core/Geometry/RGBA.h"
 #include "Core/Ink/InkStroke.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -37,6 +38,8 @@ struct DrawingFile
             damaged,
             // Written by a newer version of the format.
             newerVersion,
+            // Far larger than any drawing made on a screen (see the limits below).
+            tooLarge,
         };
 
         Failure(Kind kind, std::string detail);
@@ -119,6 +122,17 @@ struct DrawingFile
     };
 
     static constexpr std::string_view fileExtension = "zevrin";
+
+    // Bounds for reading, far above what anyone draws on a screen, so that a hostile or broken
+    // file is refused before it costs the memory and the time of building and painting it. A
+    // stroke drawn without lifting the pen for a minute at 120 samples a second has 7,200
+    // points; a full day of heavy annotation saved as one drawing stays below 100,000 points
+    // and a few megabytes. Opening and painting a drawing at these bounds takes seconds, not
+    // minutes, and a few hundred megabytes, not gigabytes.
+    static constexpr std::size_t maxFileBytes = 32 * 1024 * 1024;
+    static constexpr std::size_t maxPoints = 1'000'000;
+    static constexpr std::size_t maxStrokePoints = 100'000;
+    static constexpr std::size_t maxTextBytes = 64 * 1024;
     static constexpr std::int64_t currentVersion = 1;
 
     std::int64_t version = currentVersion;
@@ -132,7 +146,8 @@ struct DrawingFile
 
     // The document as compact JSON with sorted keys (UTF-8). Throws Failure (unencodable).
     std::string encoded() const;
-    // Reads a document. Throws Failure (damaged, newerVersion); nothing is given on failure.
+    // Reads a document. Throws Failure (damaged, newerVersion, tooLarge); nothing is given on
+    // failure.
     static DrawingFile decode(std::string_view bytes);
 
     friend bool operator==(const DrawingFile&, const DrawingFile&) = default;

@@ -326,6 +326,13 @@ std::vector<SweepNote> sweepTemp(const fs::path& recordingsFolder,
             notes.push_back({SweepOutcome::notRemoved, name, {}, errorText(errno)});
         }
     }
+    // A put-back name must survive a crash like a name the writer moved into place does: the
+    // folder is flushed as the app's atomic writer flushes it (Core cannot use that one).
+    const bool changed = std::any_of(notes.begin(), notes.end(), [](const SweepNote& note) {
+        return note.outcome == SweepOutcome::putBack || note.outcome == SweepOutcome::removed;
+    });
+    if (changed)
+        ::fsync(folderFd.get());
     return notes;
 }
 

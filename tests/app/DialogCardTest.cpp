@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace zevrin;
@@ -149,31 +150,39 @@ TEST(DialogCard, ButtonsAnswer)
     }
 }
 
-TEST(DialogCard, RunShowsAModalPanelOnItsLevelAndReturnsTheAnswer)
+// Asking returns at once with the panel showing (no event loop runs inside the caller); the
+// answer arrives when the user gives it, after the panel has gone.
+TEST(DialogCard, AskShowsAModalPanelOnItsLevelAndAnswersLater)
 {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         UserDefaults::standard().setBool("hideToolbarInRecordings", key == Qt::Key_Escape);
-        bool sawPanel = false;
-        QTimer::singleShot(0, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* panel = qobject_cast<DialogPanel*>(w);
-                if (panel == nullptr || !panel->isVisible())
-                    continue;
-                sawPanel = true;
-                EXPECT_EQ(panel->size(), panel->card()->size());
-                EXPECT_TRUE(panel->isModal());
-                EXPECT_TRUE(panel->windowFlags() & Qt::FramelessWindowHint);
-                EXPECT_EQ(panel->card()->buttonViews()[1]->title(), "Leave");
-                EXPECT_EQ(WindowLevels::shared().level(panel), 27);
-                EXPECT_EQ(RecordedWindows::sharingType(panel),
-                          key == Qt::Key_Return ? SharingType::readOnly : SharingType::none);
-                QTest::keyClick(panel->card(), key);
-            }
-        });
-        const bool answer =
-            BrandDialog::run("Text", "Heading", Buttons::okCancel, QString("Leave"));
-        EXPECT_TRUE(sawPanel);
+        std::optional<bool> answer;
+        bool panelGoneFirst = false;
+        QPointer<DialogPanel> panel = BrandDialog::ask(
+            {"Text", "Heading", Buttons::okCancel, QString("Leave"), std::nullopt, std::nullopt},
+            [&](bool given) {
+                answer = given;
+                panelGoneFirst = panel && !panel->isVisible();
+            });
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(answer, std::nullopt);
+        EXPECT_EQ(panel->size(), panel->card()->size());
+        EXPECT_TRUE(panel->isModal());
+        EXPECT_TRUE(panel->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(panel->card()->buttonViews()[1]->title(), "Leave");
+        EXPECT_EQ(WindowLevels::shared().level(panel), 27);
+        EXPECT_EQ(RecordedWindows::sharingType(panel),
+                  key == Qt::Key_Return ? SharingType::readOnly : SharingType::none);
+        QTest::keyClick(panel->card(), key);
         EXPECT_EQ(answer, key == Qt::Key_Return);
+        EXPECT_TRUE(panelGoneFirst);
+        // A second key changes nothing; the panel deletes itself.
+        if (panel)
+            QTest::keyClick(panel->card(), Qt::Key_Return);
+        EXPECT_EQ(answer, key == Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(panel);
     }
     UserDefaults::standard().remove("hideToolbarInRecordings");
 }

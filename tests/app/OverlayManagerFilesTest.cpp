@@ -9,8 +9,10 @@
 #include "Overlay/TextEditor.h"
 #include "Overlay/TextItem.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <csignal>
@@ -20,8 +22,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 using zevrin::DrawingFile;
+using zevrin::DrawingFilePanels;
 using zevrin::InkPoint;
 using zevrin::InkStroke;
 using zevrin::InkStrokePtr;
@@ -87,13 +91,14 @@ protected:
         OverlayFixture::SetUp();
         displays = {{1, QRect(0, 0, 1920, 1080), nullptr}, {2, QRect(1920, 0, 800, 600), nullptr}};
         makeOverlay();
-        overlay->filePanels.chooseSaveLocation = [this](const QString& suggested) {
+        overlay->filePanels.chooseSaveLocation = [this](const QString& suggested,
+                                                        DrawingFilePanels::Chosen done) {
             suggestions.push_back(suggested);
-            return saveAnswer;
+            done(saveAnswer);
         };
-        overlay->filePanels.chooseOpenLocation = [this] {
+        overlay->filePanels.chooseOpenLocation = [this](DrawingFilePanels::Chosen done) {
             ++openPanels;
-            return openAnswer;
+            done(openAnswer);
         };
         overlay->filePanels.showError = [this](const QString& heading, const QString& text) {
             errors.emplace_back(heading, text);
@@ -111,6 +116,15 @@ protected:
     }
 
     QString path(const QString& name) const { return folder.filePath(name); }
+
+    // Opens a file and waits until it is placed or refused; whether it was opened.
+    bool open(const QString& file)
+    {
+        std::optional<bool> opened;
+        overlay->openDrawing(file, [&](bool result) { opened = result; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 20000));
+        return opened.value_or(false);
+    }
 
     // Saves to `name` in the test's folder.
     void saveAs(const QString& name)
@@ -168,7 +182,7 @@ TEST_F(OverlayManagerFiles, SavedInkOpensAgainOnItsDisplays)
 
     // Opening on the same displays: the screen is cleared, then the ink comes back.
     canvas(1).add(strokeAt({700, 700}));
-    EXPECT_TRUE(overlay->openDrawing(path(QStringLiteral("both.zevrin"))));
+    EXPECT_TRUE(open(path(QStringLiteral("both.zevrin"))));
     EXPECT_TRUE(overlay->drawMode());
     ASSERT_EQ(canvas(1).strokes().size(), 1u);
     EXPECT_EQ(DrawingFile::Stroke(*canvas(1).strokes()[0]), DrawingFile::Stroke(*first));
@@ -307,7 +321,7 @@ TEST_F(OverlayManagerFiles, AFileThatCannotBeReadKeepsTheDrawingOnScreen)
         SCOPED_TRACE(c.name);
         writeFile(path(c.name), c.bytes);
         errors.clear();
-        EXPECT_FALSE(overlay->openDrawing(path(c.name)));
+        EXPECT_FALSE(open(path(c.name)));
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].first, QStringLiteral("The drawing couldn't be opened"));
         EXPECT_EQ(errors[0].second,
@@ -319,7 +333,7 @@ TEST_F(OverlayManagerFiles, AFileThatCannotBeReadKeepsTheDrawingOnScreen)
     // No file, and a folder where a file should be.
     for (const QString& p : {path(QStringLiteral("absent.zevrin")), folder.path()}) {
         errors.clear();
-        EXPECT_FALSE(overlay->openDrawing(p));
+        EXPECT_FALSE(open(p));
         EXPECT_EQ(errors.size(), 1u);
     }
 }
@@ -341,7 +355,7 @@ TEST_F(OverlayManagerFiles, PagesFindTheirDisplayAndShrinkToFitIt)
     DrawingFile file({page(Rect(0, 0, 2880, 1800), 200), page(Rect(0, 0, 1440, 900), 100),
                       page(Rect(0, 0, 0, 0), 50)});
     writeFile(path(QStringLiteral("pages.zevrin")), file.encoded());
-    ASSERT_TRUE(overlay->openDrawing(path(QStringLiteral("pages.zevrin"))));
+    ASSERT_TRUE(open(path(QStringLiteral("pages.zevrin"))));
 
     // Display 1 (1440 x 900 at the top-left of the primary) got its own page at scale 1.
     ASSERT_EQ(canvas(1).strokes().size(), 1u);
@@ -365,7 +379,7 @@ TEST_F(OverlayManagerFiles, TwoPagesOnOneAttachedDisplayShareIt)
     displays.pop_back();
     overlay->rebuildPanels();
     pointer = QPointF(100, 100);
-    ASSERT_TRUE(overlay->openDrawing(path(QStringLiteral("two.zevrin"))));
+    ASSERT_TRUE(open(path(QStringLiteral("two.zevrin"))));
     EXPECT_EQ(canvas(1).strokes().size(), 2u);
     EXPECT_EQ(overlay->entries().size(), 1u);
 }
@@ -392,7 +406,7 @@ TEST_F(OverlayManagerFiles, StepTextsBecomeBadgesOnlyWhenTheyAreWholeNumbers)
         texts.emplace_back(c.text, Point{10, 10}, RGBA(1, 0, 0, 1), 30, true);
     writeFile(path(QStringLiteral("steps.zevrin")),
               DrawingFile({DrawingFile::Page(Rect(0, 0, 1920, 1080), {}, texts)}).encoded());
-    ASSERT_TRUE(overlay->openDrawing(path(QStringLiteral("steps.zevrin"))));
+    ASSERT_TRUE(open(path(QStringLiteral("steps.zevrin"))));
     ASSERT_EQ(canvas(1).texts().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].text);
@@ -408,7 +422,7 @@ TEST_F(OverlayManagerFiles, OpeningShowsHiddenInk)
     canvas(1).add(strokeAt({10, 10}));
     saveAs(QStringLiteral("hidden.zevrin"));
     overlay->setInkHidden(true);
-    ASSERT_TRUE(overlay->openDrawing(path(QStringLiteral("hidden.zevrin"))));
+    ASSERT_TRUE(open(path(QStringLiteral("hidden.zevrin"))));
     EXPECT_FALSE(overlay->inkHidden());
     EXPECT_FALSE(canvas(1).isHidden());
     EXPECT_TRUE(overlay->drawMode());
@@ -456,24 +470,131 @@ TEST_F(OverlayManagerFiles, AFileSystemThatRefusesTheDataKeepsTheOldFile)
         << "no temporary file is left behind";
 }
 
-TEST(DrawingFiles, ReplacingAFileKeepsItsPermissionsAndLeavesNothingElse)
+TEST_F(OverlayManagerFiles, ReplacingAFileKeepsItsPermissionsAndLeavesNothingElse)
 {
-    QTemporaryDir folder;
-    const QString target = folder.filePath(QStringLiteral("a.zevrin"));
+    const QString target = path(QStringLiteral("a.zevrin"));
     writeFile(target, "old");
-    ::chmod(target.toLocal8Bit().constData(), 0640);
-    DrawingFiles::writeAtomically(target, "new contents");
-    EXPECT_EQ(readAll(target), "new contents");
+    ::chmod(QFile::encodeName(target).constData(), 0640);
+    canvas(1).add(strokeAt({10, 10}));
+    saveAs(QStringLiteral("a.zevrin"));
+    ASSERT_TRUE(errors.empty());
+    EXPECT_EQ(DrawingFile::decode(readAll(target)).pages.size(), 1u);
     struct stat info
     {
     };
-    ASSERT_EQ(::stat(target.toLocal8Bit().constData(), &info), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
-    EXPECT_THROW(DrawingFiles::writeAtomically(
-                     folder.filePath(QStringLiteral("no/such/folder.zevrin")), "x"),
-                 std::system_error);
+    errors.clear();
+    saveAs(QStringLiteral("no/such/folder.zevrin"));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+// A file far larger than any drawing is refused in the system's words for it, without being
+// read whole or built; the drawing on the screen stays.
+TEST_F(OverlayManagerFiles, AFileFarLargerThanAnyDrawingIsRefused)
+{
+    // Strokes of `counts` points each (all numbers zero) on one page.
+    auto document = [](const std::vector<std::size_t>& counts) {
+        std::string text = R"({"pages":[{"frame":[0,0,1920,1080],"strokes":[)";
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            text += i == 0 ? "" : ",";
+            text += R"({"color":[1,0,0,1],"flatEnds":false,"highlighter":false,"points":[)";
+            for (std::size_t n = 0; n < counts[i] * 3; ++n)
+                text += n == 0 ? "0" : ",0";
+            text += R"(],"polyline":false,"pressure":false,"width":4})";
+        }
+        return text + R"(],"texts":[]}],"version":1})";
+    };
+    const QString huge = path(QStringLiteral("huge.zevrin"));
+    writeFile(huge, "");
+    // Sparse: the size alone refuses it, so nothing is read.
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(),
+                         static_cast<off_t>(DrawingFile::maxFileBytes + 1)),
+              0);
+    const QString longStroke = path(QStringLiteral("long-stroke.zevrin"));
+    writeFile(longStroke, document({DrawingFile::maxStrokePoints + 1}));
+    const QString manyPoints = path(QStringLiteral("many-points.zevrin"));
+    writeFile(manyPoints, document(std::vector<std::size_t>(
+                              DrawingFile::maxPoints / DrawingFile::maxStrokePoints + 1,
+                              DrawingFile::maxStrokePoints)));
+
+    canvas(1).add(strokeAt({10, 10}));
+    for (const QString& file : {huge, longStroke, manyPoints}) {
+        SCOPED_TRACE(file.toStdString());
+        errors.clear();
+        EXPECT_FALSE(open(file));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].first, QStringLiteral("The drawing couldn't be opened"));
+        EXPECT_EQ(errors[0].second, QString::fromLocal8Bit(std::generic_category().message(EFBIG)));
+        EXPECT_EQ(canvas(1).strokes().size(), 1u);
+    }
+    // At the bound a stroke still opens.
+    writeFile(longStroke, document({DrawingFile::maxStrokePoints}));
+    EXPECT_TRUE(open(longStroke));
+    ASSERT_EQ(canvas(1).strokes().size(), 1u);
+    EXPECT_EQ(canvas(1).strokes()[0]->points().size(), DrawingFile::maxStrokePoints);
+}
+
+// The file is read off the main thread: opening returns before anything changes, the result
+// is placed later, and a manager that is gone by then drops it.
+TEST_F(OverlayManagerFiles, OpeningReturnsAtOnceAndAGoneManagerDropsTheResult)
+{
+    canvas(2).add(strokeAt({10, 10}));
+    saveAs(QStringLiteral("later.zevrin"));
+    ASSERT_TRUE(errors.empty());
+    overlay->clear();
+
+    std::optional<bool> opened;
+    overlay->openDrawing(path(QStringLiteral("later.zevrin")), [&](bool o) { opened = o; });
+    EXPECT_EQ(opened, std::nullopt);
+    EXPECT_EQ(inkCount(2), 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 20000));
+    EXPECT_EQ(opened, true);
+    EXPECT_EQ(inkCount(2), 1u);
+
+    opened.reset();
+    overlay->openDrawing(path(QStringLiteral("later.zevrin")), [&](bool o) { opened = o; });
+    // Destroying the manager finishes the read in progress; its result then finds no one.
+    overlay.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(opened, std::nullopt);
+}
+
+// The panels answer later: saving and opening return with the panel showing, and act on the
+// answer when it comes.
+TEST_F(OverlayManagerFiles, PanelsAnswerAfterTheCommandReturns)
+{
+    DrawingFilePanels::Chosen pendingSave;
+    DrawingFilePanels::Chosen pendingOpen;
+    overlay->filePanels.chooseSaveLocation = [&](const QString&, DrawingFilePanels::Chosen done) {
+        pendingSave = std::move(done);
+    };
+    overlay->filePanels.chooseOpenLocation = [&](DrawingFilePanels::Chosen done) {
+        pendingOpen = std::move(done);
+    };
+    canvas(1).add(strokeAt({10, 10}));
+    overlay->saveDrawing();
+    ASSERT_TRUE(pendingSave);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("answered.zevrin"))));
+    pendingSave(path(QStringLiteral("answered.zevrin")));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("answered.zevrin"))));
+
+    overlay->clear();
+    overlay->openDrawing();
+    ASSERT_TRUE(pendingOpen);
+    EXPECT_EQ(inkCount(1), 0u);
+    pendingOpen(path(QStringLiteral("answered.zevrin")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inkCount(1) == 1; }, 20000));
+    EXPECT_TRUE(overlay->drawMode());
+
+    // An answer that comes after the manager is gone does nothing.
+    overlay->saveDrawing();
+    overlay.reset();
+    pendingSave(path(QStringLiteral("too-late.zevrin")));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("too-late.zevrin"))));
 }
 
 TEST(DrawingFiles, SuggestsANameFromTheTime)

@@ -16,6 +16,9 @@ struct World
 {
     std::vector<std::string> savingEditors;
     bool answerQuit = true;
+    // The question stays open until the test answers it through `pendingAnswer`.
+    bool answerLater = false;
+    std::function<void(bool)> pendingAnswer;
     bool recording = false;
     std::function<void()> pendingRecorder;
     int finishCalls = 0;
@@ -31,9 +34,12 @@ struct World
                 cancels.push_back([this, name] { events.push_back("cancel " + name); });
             return cancels;
         };
-        h.askQuitWhileSaving = [this] {
+        h.askQuitWhileSaving = [this](std::function<void(bool)> answer) {
             events.push_back("ask");
-            return answerQuit;
+            if (answerLater)
+                pendingAnswer = std::move(answer);
+            else
+                answer(answerQuit);
         };
         h.drawModeOff = [this] { events.push_back("draw off"); };
         h.recordingInProgress = [this] { return recording; };
@@ -80,6 +86,34 @@ TEST(QuitGuard, QuitCancelsEverySaveInListOrderThenEnds)
     guard.requestQuit();
     EXPECT_EQ(world.events, (std::vector<std::string>{"draw off", "ask", "cancel a.mp4",
                                                       "cancel b.mp4", "terminate"}));
+}
+
+// The request returns while the question shows; a second request asks nothing more, and the
+// answer alone ends the process or keeps it.
+TEST(QuitGuard, TheQuestionIsAnsweredAfterTheRequestReturns)
+{
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit);
+        World world;
+        world.savingEditors = {"a.mp4"};
+        world.answerLater = true;
+        QuitGuard guard(world.hooks());
+        guard.requestQuit();
+        EXPECT_EQ(world.events, (std::vector<std::string>{"draw off", "ask"}));
+        EXPECT_EQ(guard.shouldTerminate(), Answer::terminateLater);
+        EXPECT_EQ(world.events.size(), 2u);
+        ASSERT_TRUE(world.pendingAnswer);
+        world.pendingAnswer(quit);
+        EXPECT_EQ(world.terminated, quit ? 1 : 0);
+        if (quit) {
+            EXPECT_EQ(world.events,
+                      (std::vector<std::string>{"draw off", "ask", "cancel a.mp4", "terminate"}));
+        }
+        // Once answered, a new request asks again.
+        world.answerLater = false;
+        world.answerQuit = false;
+        EXPECT_EQ(guard.shouldTerminate(), Answer::terminateCancel);
+    }
 }
 
 TEST(QuitGuard, ARecordingIsSavedBeforeTheEndAndASecondQuitDoesNotWaitTwice)

@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <future>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -107,6 +110,75 @@ TEST_F(SingleInstanceTest, ASecondLaunchHandsItsDrawingFilesToTheRunningCopy)
     });
     EXPECT_EQ(test, Claim::alone);
     EXPECT_EQ(received.size(), 1u);
+}
+
+// True when nobody holds the claim's lock (tried without waiting).
+bool lockIsFree(const QString& socketPath)
+{
+    const int fd = ::open(QFile::encodeName(socketPath + ".lock").constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return free;
+}
+
+// A launch that does not serve (a self-test run beside a running copy, a hand-over) lives on
+// without the lock; a lock someone else keeps and a running copy that takes no connections
+// make a launch wait only so long.
+TEST_F(SingleInstanceTest, OnlyTheServingCopyHoldsTheLockAndNoWaitIsUnbounded)
+{
+    SingleInstance first(path);
+    ASSERT_EQ(first.claim({}, Mode::handOver), Claim::serving);
+    EXPECT_TRUE(lockIsFree(path));
+
+    SingleInstance test(path);
+    EXPECT_EQ(whileServing<Claim>([&] { return test.claim({}, Mode::serveIfFree); }), Claim::alone);
+    EXPECT_TRUE(lockIsFree(path)) << "a self-test run alive beside the running copy";
+    SingleInstance second(path);
+    EXPECT_EQ(whileServing<Claim>([&] { return second.claim({}, Mode::handOver); }),
+              Claim::handedOver);
+    EXPECT_TRUE(lockIsFree(path));
+}
+
+TEST_F(SingleInstanceTest, ALockKeptElsewhereOrAFullBacklogEndsTheWait)
+{
+    const SingleInstance::Limits quick{0.05, 0.1};
+    {
+        // A copy hung between finding no one and listening: this one runs, serving no one.
+        const int held = ::open(QFile::encodeName(path + ".lock").constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        SingleInstance copy(path, quick);
+        EXPECT_EQ(copy.claim({}, Mode::handOver), Claim::alone);
+        ::close(held);
+    }
+
+    // A listener that never accepts, its backlog filled.
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 0), 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < 64; ++i) {
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        waiting.push_back(client);
+        if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            break;
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    for (const Mode mode : {Mode::handOver, Mode::serveIfFree}) {
+        SingleInstance copy(path, quick);
+        EXPECT_EQ(copy.claim({}, mode), mode == Mode::handOver ? Claim::handedOver : Claim::alone);
+        EXPECT_TRUE(QFileInfo::exists(path)) << "a hung copy's socket is not taken over";
+        EXPECT_TRUE(lockIsFree(path));
+    }
+    for (const int fd : waiting)
+        ::close(fd);
+    ::close(server);
 }
 
 TEST_F(SingleInstanceTest, AStaleSocketIsRemovedAndTakenOver)

@@ -116,9 +116,9 @@ protected:
         e.settings = settings.get();
         e.managed = managed.get();
         e.clock = &clock;
-        e.dialog = [this](const Updater::Dialog& dialog) {
+        e.dialog = [this](const Updater::Dialog& dialog, std::function<void(bool)> reply) {
             dialogs.push_back(dialog);
-            return answer;
+            reply(answer);
         };
         e.openUrl = [this](const QUrl& url) { opened.push_back(url); };
         return e;
@@ -241,18 +241,18 @@ TEST_F(UpdaterFixture, TheNotSetUpAnswerIsTheBrandedDialog)
     e.feed = QString();
     e.dialog = {};
     Updater updater(e);
-    bool sawPanel = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* panel = qobject_cast<DialogPanel*>(w);
-            if (panel == nullptr || !panel->isVisible())
-                continue;
-            sawPanel = true;
-            EXPECT_EQ(panel->card()->buttons(), BrandDialog::Buttons::ok);
-            QTest::keyClick(panel->card(), Qt::Key_Return);
-        }
-    });
+    // The command returns with the question showing; the answer comes later.
     updater.checkNow();
+    bool sawPanel = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* panel = qobject_cast<DialogPanel*>(w);
+        if (panel == nullptr || !panel->isVisible())
+            continue;
+        sawPanel = true;
+        EXPECT_EQ(panel->card()->buttons(), BrandDialog::Buttons::ok);
+        QTest::keyClick(panel->card(), Qt::Key_Return);
+        EXPECT_FALSE(panel->isVisible());
+    }
     EXPECT_TRUE(sawPanel);
 }
 

@@ -304,6 +304,42 @@ TEST_F(UserDefaults, ReplacesTheFileAtomically)
     EXPECT_GT(reads, 0);
 }
 
+// The file holds the install id: only its owner may read it, also after an older copy wrote
+// it readable by all.
+TEST_F(UserDefaults, OnlyItsOwnerMayReadTheFile)
+{
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        QFile::remove(path());
+        if (existing) {
+            writeRaw("{}");
+            ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
+        }
+        Store store(path());
+        ASSERT_TRUE(store.setString("installID", "abc"));
+        ASSERT_TRUE(store.synchronize());
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
+}
+
+// Something other than a regular file at the path (a pipe nobody writes to, a folder) reads as
+// empty at once instead of blocking the first read of a setting.
+TEST_F(UserDefaults, ReadsOnlyARegularFile)
+{
+    QDir().mkpath(dir.filePath("zevrin"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    Store store(path());
+    EXPECT_TRUE(store.keys().empty());
+    EXPECT_EQ(store.boolean("a"), std::nullopt);
+    QFile::remove(path());
+    QDir().mkpath(path());
+    EXPECT_TRUE(Store(path()).keys().empty());
+}
+
 TEST_F(UserDefaults, KeepsEveryKeyWhenThreadsWriteAtOnce)
 {
     Store store(path());

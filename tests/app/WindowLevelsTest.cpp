@@ -21,7 +21,8 @@ std::uint32_t idOf(QWidget& w)
 
 TEST(WindowLevels, OrdersByLevelThenByLastShownOrRaised)
 {
-    WindowLevels levels;
+    ManualClock clock;
+    WindowLevels levels(clock);
     QWidget toast, panel, bar, otherPanel;
     levels.setLevel(&toast, 33);
     levels.setLevel(&panel, 25);
@@ -43,7 +44,8 @@ TEST(WindowLevels, OrdersByLevelThenByLastShownOrRaised)
 
 TEST(WindowLevels, RestacksOnlyVisibleFloatingWindowsBottomToTop)
 {
-    WindowLevels levels;
+    ManualClock clock;
+    WindowLevels levels(clock);
     QWidget tip, panel, hidden, ordinary;
     levels.setLevel(&tip, 28);
     levels.setLevel(&panel, 25);
@@ -60,7 +62,8 @@ TEST(WindowLevels, RestacksOnlyVisibleFloatingWindowsBottomToTop)
 
 TEST(WindowLevels, ForgetsDestroyedAndRemovedWindows)
 {
-    WindowLevels levels;
+    ManualClock clock;
+    WindowLevels levels(clock);
     auto gone = std::make_unique<QWidget>();
     QWidget kept, removed;
     levels.setLevel(gone.get(), 27);

@@ -5,6 +5,7 @@
 
 #include "Foundation/Panels/DialogCard.h"
 #include "Foundation/Panels/Toast.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/KeyboardFocus.h"
 #include "Platform/X11/WindowLevels.h"
@@ -72,23 +73,44 @@ TEST(WindowLevels, AWindowAnotherProgramRaisesGoesBelowOurLevelsAgain)
     }
 }
 
+// The truce belongs to one registry and runs on its clock: here a registry of the test's own,
+// so the application's registry keeps fighting for the tests after this one, and the truce ends
+// when the test's clock says so.
 TEST(WindowLevels, AProgramThatKeepsRaisingItselfIsNotFought)
 {
+    ManualClock clock;
+    WindowLevels levels(clock);
     SolidFloatingWindow overlay(WindowLevels::status, QRect(100, 100, 300, 300), Qt::red);
+    WindowLevels::shared().remove(&overlay);
+    levels.setLevel(&overlay, WindowLevels::status);
     overlay.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
+    const auto ours = static_cast<std::uint32_t>(overlay.winId());
     ForeignWindow pushy(QRect(150, 150, 100, 100), qRgb(0, 0, 200),
                         ForeignWindow::Managed::overrideRedirect);
     pushy.map();
-    const int before = WindowLevels::shared().foreignRestacks();
     for (int i = 0; i < 40; ++i) {
         pushy.raise();
         QTest::qWait(10);
     }
     QTest::qWait(100);
-    const int restacks = WindowLevels::shared().foreignRestacks() - before;
-    EXPECT_GE(restacks, 1);
-    EXPECT_LE(restacks, WindowLevels::maxForeignRestacksPerSecond + 1);
+    EXPECT_GE(levels.foreignRestacks(), 1);
+    EXPECT_LE(levels.foreignRestacks(), WindowLevels::maxForeignRestacksPerSecond + 1);
+    EXPECT_GT(stackPosition(pushy.id()), stackPosition(ours)) << "not fought during the truce";
+
+    // Once the truce is over, the next foreign window to show (pushy, already on top, makes
+    // no event by raising itself again) has the registry restack.
+    clock.advance(WindowLevels::truceSeconds + 1);
+    const int before = levels.foreignRestacks();
+    ForeignWindow next(QRect(300, 300, 50, 50), qRgb(0, 200, 200),
+                       ForeignWindow::Managed::overrideRedirect);
+    next.map();
+    next.raise();
+    EXPECT_TRUE(waitFor([&] {
+        return stackPosition(ours) > stackPosition(pushy.id()) &&
+               stackPosition(ours) > stackPosition(next.id());
+    }));
+    EXPECT_GT(levels.foreignRestacks(), before);
 }
 
 TEST(BrandDialog, ShowsAboveTheOverlayAndAnswersAClickAndGivesTheKeyboardBack)
@@ -113,7 +135,11 @@ TEST(BrandDialog, ShowsAboveTheOverlayAndAnswersAClickAndGivesTheKeyboardBack)
         SCOPED_TRACE(c.name);
         bool onTop = false;
         bool hadKeyboard = false;
-        QTimer::singleShot(0, [&] {
+        std::optional<bool> answer;
+        BrandDialog::ask({QStringLiteral("Replace the drawing?"), QStringLiteral("Open"),
+                          BrandDialog::Buttons::okCancel, std::nullopt, std::nullopt, std::nullopt},
+                         [&](bool given) { answer = given; });
+        [&] {
             ASSERT_TRUE(waitFor([] { return shownDialogPanel() != nullptr; }));
             QWidget* panel = shownDialogPanel();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
@@ -136,10 +162,8 @@ TEST(BrandDialog, ShowsAboveTheOverlayAndAnswersAClickAndGivesTheKeyboardBack)
             } else {
                 fakeKey(0xff1b); // Escape
             }
-        });
-        const bool answer =
-            BrandDialog::run(QStringLiteral("Replace the drawing?"), QStringLiteral("Open"),
-                             BrandDialog::Buttons::okCancel);
+        }();
+        ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
         EXPECT_TRUE(onTop);
         EXPECT_TRUE(hadKeyboard);
         EXPECT_EQ(answer, c.expected);

@@ -5,7 +5,10 @@
 #include "Platform/X11/RecordedWindows.h"
 #include "Platform/X11/WindowLevels.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QRegion>
+#include <QScreen>
 #include <QWidget>
 
 namespace zevrin::BrandPanels {
@@ -38,6 +41,14 @@ void present(QWidget* window)
         window, Preferences::hideToolbarInRecordings() ? SharingType::none : SharingType::readOnly);
     window->show();
     WindowLevels::shared().raise(window);
+}
+
+QRect dialogArea()
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
 } // namespace zevrin::BrandPanels

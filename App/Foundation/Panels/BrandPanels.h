@@ -4,6 +4,8 @@
 // sharing type from "hideToolbarInRecordings": left out of our captures while it is on, shared
 // read-only otherwise.
 
+#include <QRect>
+
 class QWidget;
 
 namespace zevrin::BrandPanels {
@@ -19,5 +21,9 @@ void makeDialog(QWidget* window, int level);
 
 // Applies the sharing type, shows the window and puts it on top of its level.
 void present(QWidget* window);
+
+// Where a dialog goes: the available area of the screen under the pointer, else of the
+// primary screen; empty without a screen.
+QRect dialogArea();
 
 } // namespace zevrin::BrandPanels

@@ -9,14 +9,10 @@
 #include "Foundation/Panels/BrandPanels.h"
 
 #include <QCloseEvent>
-#include <QCursor>
-#include <QEventLoop>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 
 #include <cmath>
 
@@ -43,31 +39,13 @@ std::vector<ButtonInfo> buttonInfos(Buttons buttons, const std::optional<QString
     return {};
 }
 
-bool run(const QString& text, const QString& heading, Buttons buttons,
-         const std::optional<QString>& yes, const std::optional<QString>& no,
-         const std::optional<QString>& symbol)
+DialogPanel* ask(Question question, std::function<void(bool answer)> onAnswer)
 {
-    auto* card = new DialogCard(text, heading, buttons, yes, no, symbol);
-    DialogPanel panel(card);
-    QEventLoop loop;
-    card->onFinish = [&loop] { loop.quit(); };
-
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr) {
-        const QRect area = screen->availableGeometry();
-        panel.move(area.center() - QPoint(panel.width() / 2, panel.height() / 2));
-    }
-    BrandPanels::present(&panel);
-    KeyboardFocus::Loan keyboard(&panel);
-    card->setFocus(Qt::ActiveWindowFocusReason);
-    loop.exec();
-    // Back to its owner before the window goes: unmapping first would drop the focus on the
-    // root window, and the loan could no longer tell that nobody else took it.
-    keyboard.giveBack();
-    panel.hide();
-    return card->result();
+    auto* card = new DialogCard(std::move(question.text), std::move(question.heading),
+                                question.buttons, question.yes, question.no, question.symbol);
+    auto* panel = new DialogPanel(card);
+    panel->present(std::move(onAnswer));
+    return panel;
 }
 
 } // namespace BrandDialog
@@ -183,6 +161,42 @@ DialogPanel::DialogPanel(DialogCard* card) : card_(card)
     card_->move(0, 0);
     resize(card_->size());
     setFocusProxy(card_);
+}
+
+DialogPanel::~DialogPanel()
+{
+    if (keyboard_)
+        keyboard_->giveBack();
+}
+
+void DialogPanel::present(std::function<void(bool answer)> onAnswer)
+{
+    onAnswer_ = std::move(onAnswer);
+    QPointer<DialogPanel> self(this);
+    card_->onFinish = [self] {
+        if (self)
+            self->answered();
+    };
+    if (const QRect area = BrandPanels::dialogArea(); !area.isEmpty())
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    BrandPanels::present(this);
+    keyboard_ = std::make_unique<KeyboardFocus::Loan>(this);
+    card_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void DialogPanel::answered()
+{
+    // Back to its owner before the window goes: unmapping first would drop the focus on the
+    // root window, and the loan could no longer tell that nobody else took it.
+    if (keyboard_)
+        keyboard_->giveBack();
+    hide();
+    deleteLater();
+    // Taken out first: the answer may well ask the next question.
+    auto onAnswer = std::move(onAnswer_);
+    onAnswer_ = nullptr;
+    if (onAnswer)
+        onAnswer(card_->result());
 }
 
 void DialogPanel::closeEvent(QCloseEvent* event)

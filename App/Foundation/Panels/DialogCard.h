@@ -2,15 +2,25 @@
 // The branded modal dialog: a rounded card 440 points wide with a symbol badge (or the logo
 // lockup), a heading, a body text and one or two pill buttons, in a borderless panel above
 // every window. Return and Enter answer true, Escape false, whatever the buttons are.
+//
+// A dialog is shown and answered later: `BrandDialog::ask` returns at once and the answer
+// arrives through a callback on the main thread. No event loop runs inside the caller, so a
+// command that asks finishes before the user answers and nothing else (a timer, a second
+// command, the end of a save) runs in the middle of it. The dialog is application-modal while
+// it shows: the other windows take no input.
 
 #include "Foundation/Controls/BrandControls.h"
 #include "Foundation/Controls/PillButton.h"
+#include "Platform/X11/KeyboardFocus.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace zevrin {
+
+class DialogPanel;
 
 namespace BrandDialog {
 
@@ -30,12 +40,22 @@ struct ButtonInfo
 std::vector<ButtonInfo> buttonInfos(Buttons buttons, const std::optional<QString>& yes,
                                     const std::optional<QString>& no);
 
-// Shows the dialog centred on the screen under the pointer, runs it modally and returns the
-// answer: true for OK or Yes (Return, Enter), false for Cancel or No (Escape).
-bool run(const QString& text, const QString& heading, Buttons buttons,
-         const std::optional<QString>& yes = std::nullopt,
-         const std::optional<QString>& no = std::nullopt,
-         const std::optional<QString>& symbol = std::nullopt);
+// What a dialog shows.
+struct Question
+{
+    QString text;
+    QString heading;
+    Buttons buttons = Buttons::ok;
+    std::optional<QString> yes;
+    std::optional<QString> no;
+    std::optional<QString> symbol;
+};
+
+// Shows the dialog centred on the screen under the pointer and returns at once. `onAnswer`
+// (optional; callers that only inform leave it out) runs once, after the panel has gone: true
+// for OK or Yes (Return, Enter), false for Cancel or No (Escape, closing the window). The panel
+// deletes itself after the answer.
+DialogPanel* ask(Question question, std::function<void(bool answer)> onAnswer = {});
 
 } // namespace BrandDialog
 
@@ -96,13 +116,23 @@ public:
     static constexpr int level = 27;
 
     explicit DialogPanel(DialogCard* card);
+    ~DialogPanel() override;
     DialogCard* card() const { return card_; }
+
+    // Shows the panel centred on the screen under the pointer with the keyboard lent to it;
+    // `onAnswer` runs once the card has its answer and the panel is gone, then the panel
+    // deletes itself.
+    void present(std::function<void(bool answer)> onAnswer);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void answered();
+
     DialogCard* card_;
+    std::unique_ptr<KeyboardFocus::Loan> keyboard_;
+    std::function<void(bool)> onAnswer_;
 };
 
 } // namespace zevrin

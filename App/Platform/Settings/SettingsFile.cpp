@@ -1,11 +1,12 @@
 #include "Platform/Settings/SettingsFile.h"
 
+#include "Platform/FileSystem/AtomicFile.h"
+#include "Platform/FileSystem/UniqueFd.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Settings/SettingsValue.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cmath>
@@ -15,29 +16,12 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace zevrin {
 
 namespace {
-
-// Closes the descriptor on every path out of a read.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 bool readAll(int fd, std::string& out)
 {
@@ -182,12 +166,19 @@ void SettingsFile::load(const Signature& seen)
 
     const std::string where = path_.toStdString();
     const std::string prefix = label_.toStdString() + ": ";
-    FileDescriptor fd(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting: a pipe at the path would otherwise block the first read of a
+    // setting until someone wrote to it. Only a regular file is read.
+    UniqueFd fd(::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st
     {
     };
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+    if (!fd || ::fstat(fd.get(), &st) != 0) {
         Log::error(prefix + "cannot open " + where + ": " + std::strerror(errno));
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        signature_ = signatureOf(st);
+        Log::error(prefix + where + " is not a regular file; reading it as empty");
         return;
     }
     // What was read is what the signature must describe, even if the file changed after the
@@ -227,15 +218,16 @@ bool SettingsFile::moveBrokenFileAside(const QString& path, const QString& label
     for (int n = 1; n <= 100; ++n) {
         const QString name =
             path + (n == 1 ? QStringLiteral(".broken") : QStringLiteral(".broken-%1").arg(n));
-        const QByteArray to = QFile::encodeName(name);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) ==
-            0) {
+        try {
+            moveIntoPlace(from.toStdString(), QFile::encodeName(name).toStdString(),
+                          Replace::never);
             Log::error(label.toStdString() + ": the unreadable " + path.toStdString() +
                        " was kept as " + name.toStdString());
             return true;
+        } catch (const std::system_error& failure) {
+            if (failure.code() != std::errc::file_exists)
+                break;
         }
-        if (errno != EEXIST)
-            break;
     }
     return false;
 }
@@ -268,13 +260,11 @@ bool SettingsFile::save(const QString& path, const QString& label, const nlohman
     for (auto it = clean.begin(); it != clean.end();)
         it = SettingsValues::isDamaged(*it) ? clean.erase(it) : std::next(it);
     const std::string text = clean.dump(2) + "\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        Log::error(prefix + "cannot save " + path.toStdString() + ": " +
-                   file.errorString().toStdString());
+    try {
+        // Only this user may read it: it holds the install id among other things.
+        AtomicFile::write(QFile::encodeName(path).toStdString(), text, Replace::allowed, 0600);
+    } catch (const std::system_error& failure) {
+        Log::error(prefix + "cannot save " + path.toStdString() + ": " + failure.what());
         return false;
     }
     return true;

@@ -62,11 +62,11 @@ private:
 
 WindowLevels& WindowLevels::shared()
 {
-    static WindowLevels* registry = new WindowLevels; // lives for the whole run
+    static WindowLevels* registry = new WindowLevels(Clock::system()); // lives for the whole run
     return *registry;
 }
 
-WindowLevels::WindowLevels() = default;
+WindowLevels::WindowLevels(Clock& clock) : clock_(clock) {}
 
 WindowLevels::~WindowLevels()
 {
@@ -222,15 +222,14 @@ void WindowLevels::foreignWindowMoved()
 
 bool WindowLevels::inTruce()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < truceUntil_)
+    const double now = clock_.now();
+    if (truceUntil_ && now < *truceUntil_)
         return true;
-    while (!recentForeignRestacks_.empty() &&
-           now - recentForeignRestacks_.front() > std::chrono::seconds(1))
+    while (!recentForeignRestacks_.empty() && now - recentForeignRestacks_.front() > 1)
         recentForeignRestacks_.pop_front();
     if (static_cast<int>(recentForeignRestacks_.size()) < maxForeignRestacksPerSecond)
         return false;
-    truceUntil_ = now + std::chrono::milliseconds(static_cast<int>(truceSeconds * 1000));
+    truceUntil_ = now + truceSeconds;
     recentForeignRestacks_.clear();
     Log::error("another program keeps raising its window above ours: not competing for a while");
     return true;
@@ -280,7 +279,7 @@ void WindowLevels::checkForeignAbove()
     }
     if (!foreignAbove || inTruce())
         return;
-    recentForeignRestacks_.push_back(std::chrono::steady_clock::now());
+    recentForeignRestacks_.push_back(clock_.now());
     ++foreignRestackCount_;
     restack();
 }

@@ -17,13 +17,16 @@
 // us (another override-redirect window fighting for the top), instead of flickering with it.
 //
 // Main thread only. The registry follows its windows: it hears their show events and forgets
-// a window when it is destroyed.
+// a window when it is destroyed. The truce runs on the registry's clock, and every registry
+// keeps its own: a test that provokes one on its own registry and clock leaves the
+// application's registry as it was.
+
+#include "Platform/Runtime/Clock.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -41,9 +44,11 @@ public:
     // The level of the overlay panels and the brush ring.
     static constexpr int status = 25;
 
+    // The application's registry, on the system clock.
     static WindowLevels& shared();
 
-    WindowLevels();
+    // `clock` must outlive the registry.
+    explicit WindowLevels(Clock& clock);
     ~WindowLevels() override;
 
     // Registers a top-level window at a level, or moves it to another level (then it goes on
@@ -102,8 +107,10 @@ private:
     std::unique_ptr<RootWatch> rootWatch_;
     bool checkPending_ = false;
     int foreignRestackCount_ = 0;
-    std::deque<std::chrono::steady_clock::time_point> recentForeignRestacks_;
-    std::chrono::steady_clock::time_point truceUntil_{};
+    Clock& clock_;
+    // The clock's times of the recent foreign restacks, oldest first.
+    std::deque<double> recentForeignRestacks_;
+    std::optional<double> truceUntil_;
 };
 
 } // namespace zevrin

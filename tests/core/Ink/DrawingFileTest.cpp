@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 using namespace zevrin;
@@ -235,4 +236,48 @@ TEST(DrawingFile, NonFiniteNumbersAreNeverWritten)
     DrawingFile file = sampleDocument();
     file.pages[0].texts[0].text = "bad \xC3";
     EXPECT_THROW(file.encoded(), DrawingFile::Failure);
+}
+
+// Files far above anything drawn on a screen are refused before they are built; at the
+// bounds they still read.
+TEST(DrawingFile, FilesFarAboveAnyDrawingAreRefused)
+{
+    // One stroke of `count` points, all numbers zero.
+    auto stroke = [](std::size_t count) {
+        std::string points;
+        for (std::size_t n = 0; n < count * 3; ++n)
+            points += n == 0 ? "0" : ",0";
+        return R"({"color":[1,0,0,1],"flatEnds":false,"highlighter":false,"points":[)" + points +
+               R"(],"polyline":false,"pressure":false,"width":3})";
+    };
+    auto strokes = [&](std::size_t n, std::size_t count) {
+        const std::string one = stroke(count);
+        std::string list = one;
+        for (std::size_t i = 1; i < n; ++i)
+            list += "," + one;
+        return list;
+    };
+    auto text = [](std::size_t bytes) {
+        return R"({"color":[0,0,0,1],"size":12,"step":false,"text":")" + std::string(bytes, 'a') +
+               R"(","x":1,"y":2})";
+    };
+    const std::size_t perStroke = DrawingFile::maxStrokePoints;
+    const std::size_t strokesAtBound = DrawingFile::maxPoints / perStroke;
+    struct Case
+    {
+        const char* name;
+        std::string json;
+        std::optional<Kind> failure;
+    };
+    const Case cases[] = {
+        {"longest stroke", document(stroke(perStroke)), std::nullopt},
+        {"longer stroke", document(stroke(perStroke + 1)), Kind::tooLarge},
+        {"more points", document(strokes(strokesAtBound, perStroke) + "," + stroke(1)),
+         Kind::tooLarge},
+        {"longest text", document(strokeJson, text(DrawingFile::maxTextBytes)), std::nullopt},
+        {"longer text", document(strokeJson, text(DrawingFile::maxTextBytes + 1)), Kind::tooLarge},
+        {"more bytes", document() + std::string(DrawingFile::maxFileBytes, ' '), Kind::tooLarge},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeFailure(c.json), c.failure) << c.name;
 }
