@@ -4,8 +4,10 @@
 
 #include "Overlay/OverlayPanel.h"
 #include "Overlay/BrushRing.h"
+#include "Overlay/CanvasToolSet.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
+#include "Overlay/TextEditor.h"
 #include "Overlay/TextItem.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/KeyboardFocus.h"
@@ -94,6 +96,16 @@ bool near(QColor a, QColor b, int tolerance)
     return std::abs(a.red() - b.red()) <= tolerance &&
            std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+int pixelsOff(const QImage& shown, QColor colour, int tolerance)
+{
+    int off = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            off += near(shown.pixelColor(x, y), colour, tolerance) ? 0 : 1;
+    }
+    return off;
 }
 
 class OverlayPanelFixture : public ::testing::Test
@@ -322,6 +334,65 @@ TEST_F(OverlayPanel, TypingIntoANewTextThenEscGivesTheKeyboardBack)
     EXPECT_TRUE(waitFor([&] { return current() == editor.id(); }));
 }
 
+// The text being typed is the editor's own painting, not the canvas's. It shows all the same
+// with and without a compositor, with its caret and frame, and so does an existing text opened
+// for editing, which the canvas leaves to the editor.
+TEST_F(OverlayPanel, TheTextBeingTypedShowsWithItsCaretAndFrame)
+{
+    ASSERT_EQ(zevrin::KeyboardFocus::compositorRunning(), testDesktopHasCompositor());
+    const QColor wallpaper(0x30, 0x60, 0xc0);
+    ASSERT_TRUE(waitFor([&] { return near(screenPixel({1500, 900}), wallpaper, 0); }));
+    Manager overlay(Manager::Creation::withPanels);
+    auto& entry = overlay.entries().begin()->second;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
+    const QColor red(0xE8, 0x11, 0x23);
+    overlay.setColor(RGBA(red.redF(), red.greenF(), red.blueF(), 1));
+    overlay.setSize(12);
+    overlay.setTool(Tool::text);
+    click({600, 500});
+    ASSERT_TRUE(waitFor([&] { return entry.canvas->isEditingText(); }));
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    for (int i = 0; i < 3; ++i)
+        fakeKey('m');
+    const zevrin::TextEditor* editor = entry.canvas->tools().text.editor();
+    ASSERT_TRUE(waitFor([&] { return editor->toPlainText() == QStringLiteral("mmm"); }));
+
+    auto redPixels = [&](QRect area) {
+        const QImage shown = screenArea(area);
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                count += near(shown.pixelColor(x, y), red, 40) ? 1 : 0;
+        }
+        return count;
+    };
+    // The canvas lies at the screen's corner: its points are global ones.
+    const QRect frame = editor->geometry();
+    EXPECT_TRUE(waitFor([&] { return redPixels(frame) > 300; })) << redPixels(frame);
+    // The frame's left edge, away from its rounded corners.
+    const QRect edge(frame.left(), frame.top() + 4, 1, frame.height() - 8);
+    EXPECT_TRUE(waitFor([&] { return pixelsOff(screenArea(edge), wallpaper, 3) == edge.height(); }))
+        << pixelsOff(screenArea(edge), wallpaper, 3) << " of " << edge.height();
+    // The caret, in the ink's colour, blinks; the top of its line lies above the small letters.
+    const QRect caret =
+        editor->cursorRect().translated(editor->viewport()->mapTo(entry.canvas, QPoint(0, 0)));
+    const QRect caretTop(caret.left() - 1, caret.top(), caret.width() + 2, caret.height() / 4);
+    EXPECT_TRUE(waitFor([&] { return redPixels(caretTop) >= caretTop.height(); }));
+
+    fakeKey(0xff1b); // Escape ends the text
+    ASSERT_TRUE(waitFor([&] { return !entry.canvas->isEditingText(); }));
+    ASSERT_EQ(entry.canvas->texts().size(), 1u);
+    const zevrin::Rect bounds = entry.canvas->texts()[0]->hitBounds();
+    const QRect item(static_cast<int>(bounds.minX()), static_cast<int>(bounds.minY()),
+                     static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
+    EXPECT_TRUE(waitFor([&] { return redPixels(item) > 300; }));
+    // Opened again, the text stays in sight while it is edited.
+    click(item.center());
+    ASSERT_TRUE(waitFor([&] { return entry.canvas->isEditingText(); }));
+    EXPECT_TRUE(waitFor([&] { return redPixels(item) > 300; })) << redPixels(item);
+    overlay.setDrawMode(false);
+}
+
 // With a compositor the edges blend over what lies beneath; without one, a pixel painted at
 // partial alpha would show its colour blended over black. Either way no pixel around a stroke
 // may come out darker than both the ink and the wallpaper.
@@ -413,16 +484,6 @@ void setColour(Manager& overlay, QColor c)
     overlay.setColor(RGBA(c.redF(), c.greenF(), c.blueF(), 1));
 }
 
-int pixelsOff(const QImage& shown, QColor colour, int tolerance)
-{
-    int off = 0;
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x)
-            off += near(shown.pixelColor(x, y), colour, tolerance) ? 0 : 1;
-    }
-    return off;
-}
-
 const ShownCase shownCases[] = {
     {"hiddenInk",
      false,
@@ -461,6 +522,25 @@ const ShownCase shownCases[] = {
          return std::vector<QRect>{QRect(270, 500, 240, 60), QRect(1270, 500, 240, 60)};
      },
      {{{400, 300}, inkRed}, {{1400, 300}, inkRed}}},
+    {"rightDragOfAStroke",
+     false,
+     [](Manager& overlay) {
+         setColour(overlay, inkRed);
+         overlay.setSize(12);
+         overlay.setTool(Tool::pen);
+         dragThrough({{300, 300}, {360, 300}, {420, 300}, {480, 300}});
+         const auto& strokes = overlay.canvases().front()->strokes();
+         ASSERT_TRUE(waitFor([&] { return strokes.size() == 1; }));
+         // The right button grabs the stroke and moves it down in steps: the selection's frame
+         // and handles of every step go away with it.
+         dragThrough({{390, 300}, {390, 340}, {390, 380}, {390, 420}, {390, 460}, {390, 500}}, 3);
+         ASSERT_TRUE(waitFor([&] {
+             return !QGuiApplication::mouseButtons() &&
+                    strokes.front()->points().front().location.y == 500;
+         }));
+     },
+     [] { return std::vector<QRect>{QRect(270, 322, 240, 150)}; },
+     {{{400, 500}, inkRed}}},
     {"brushRing",
      false,
      [](Manager& overlay) {
