@@ -4,11 +4,10 @@
 
 #include "Overlay/OverlayPanel.h"
 #include "Overlay/BrushRing.h"
-#include "Overlay/CanvasToolSet.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
-#include "Overlay/TextEditor.h"
 #include "Overlay/TextItem.h"
+#include "OverlayTextSupport.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/KeyboardFocus.h"
 #include "Platform/X11/RecordedWindows.h"
@@ -344,18 +343,9 @@ TEST_F(OverlayPanel, TheTextBeingTypedShowsWithItsCaretAndFrame)
     ASSERT_TRUE(waitFor([&] { return near(screenPixel({1500, 900}), wallpaper, 0); }));
     Manager overlay(Manager::Creation::withPanels);
     auto& entry = overlay.entries().begin()->second;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
     const QColor red(0xE8, 0x11, 0x23);
-    overlay.setColor(RGBA(red.redF(), red.greenF(), red.blueF(), 1));
-    overlay.setSize(12);
-    overlay.setTool(Tool::text);
-    click({600, 500});
-    ASSERT_TRUE(waitFor([&] { return entry.canvas->isEditingText(); }));
-    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
-    for (int i = 0; i < 3; ++i)
-        fakeKey('m');
-    const zevrin::TextEditor* editor = entry.canvas->tools().text.editor();
-    ASSERT_TRUE(waitFor([&] { return editor->toPlainText() == QStringLiteral("mmm"); }));
+    const zevrin::TextEditor* editor = typeNewText(overlay, red, {600, 500});
+    ASSERT_NE(editor, nullptr);
 
     auto redPixels = [&](QRect area) {
         const QImage shown = screenArea(area);

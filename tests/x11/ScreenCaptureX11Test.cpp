@@ -1,17 +1,13 @@
 #include "ClientWindow.h"
 #include "Foundation/Panels/Toast.h"
-#include "Overlay/CanvasToolSet.h"
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
-#include "Overlay/OverlayPanel.h"
 #include "Overlay/ScreenCapture.h"
 #include "Overlay/Screenshots.h"
+#include "OverlayTextSupport.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/ScreenGrabber.h"
 #include "X11TestSupport.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -138,19 +134,10 @@ TEST(OverlayManager, AScreenshotShowsATextStillBeingTypedAsFinished)
     qputenv("HOME", home.path().toUtf8());
     const auto restore = qScopeGuard([&] { qputenv("HOME", userHome); });
     OverlayManager overlay(OverlayManager::Creation::withPanels);
-    auto& entry = overlay.entries().begin()->second;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
+    const auto& entry = overlay.entries().begin()->second;
     const QColor green(0x10, 0xC0, 0x30);
-    overlay.setColor(RGBA(green.redF(), green.greenF(), green.blueF(), 1));
-    overlay.setSize(12);
-    overlay.setTool(Tool::text);
-    click({600, 500});
-    ASSERT_TRUE(waitFor([&] { return entry.canvas->isEditingText(); }));
-    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
-    for (int i = 0; i < 3; ++i)
-        fakeKey('m');
-    const TextEditor* editor = entry.canvas->tools().text.editor();
-    ASSERT_TRUE(waitFor([&] { return editor->toPlainText() == QStringLiteral("mmm"); }));
+    const TextEditor* editor = typeNewText(overlay, green, {600, 500});
+    ASSERT_NE(editor, nullptr);
     const QRect typed = editor->geometry();
 
     overlay.takeScreenshot();
