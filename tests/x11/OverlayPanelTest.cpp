@@ -107,6 +107,14 @@ int pixelsOff(const QImage& shown, QColor colour, int tolerance)
     return off;
 }
 
+const QColor wallpaperColour(0x30, 0x60, 0xc0);
+const QColor inkRed(0xE8, 0x11, 0x23);
+
+void setColour(Manager& overlay, QColor c)
+{
+    overlay.setColor(RGBA(c.redF(), c.greenF(), c.blueF(), 1));
+}
+
 class OverlayPanelFixture : public ::testing::Test
 {
 protected:
@@ -383,6 +391,36 @@ TEST_F(OverlayPanel, TheTextBeingTypedShowsWithItsCaretAndFrame)
     overlay.setDrawMode(false);
 }
 
+// The right button grabs a stroke and moves it: the selection's frame and handles go along
+// with it, with and without a compositor, leaving no trail while the button is still held.
+TEST_F(OverlayPanel, ARightDragLeavesNoTrailOfSelectionFrames)
+{
+    ASSERT_EQ(zevrin::KeyboardFocus::compositorRunning(), testDesktopHasCompositor());
+    ASSERT_TRUE(waitFor([&] { return near(screenPixel({1500, 900}), wallpaperColour, 0); }));
+    Manager overlay(Manager::Creation::withPanels);
+    auto& entry = overlay.entries().begin()->second;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
+    setColour(overlay, inkRed);
+    overlay.setSize(12);
+    overlay.setTool(Tool::pen);
+    dragThrough({{300, 300}, {360, 300}, {420, 300}, {480, 300}});
+    const auto& strokes = entry.canvas->strokes();
+    ASSERT_TRUE(waitFor([&] { return strokes.size() == 1; }));
+    constexpr std::uint8_t right = 3;
+    fakeMotion({390, 300});
+    fakeButton(XCB_BUTTON_PRESS, right);
+    for (int y = 320; y <= 500; y += 20)
+        fakeMotion({390, y});
+    ASSERT_TRUE(waitFor([&] { return strokes.front()->points().front().location.y == 500; }));
+    // Where the frame and handles passed on the way down only the wallpaper shows.
+    const QRect passed(270, 322, 240, 150);
+    EXPECT_TRUE(waitFor([&] { return pixelsOff(screenArea(passed), wallpaperColour, 3) == 0; }))
+        << pixelsOff(screenArea(passed), wallpaperColour, 3) << " pixels off";
+    fakeButton(XCB_BUTTON_RELEASE, right);
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+    overlay.setDrawMode(false);
+}
+
 // With a compositor the edges blend over what lies beneath; without one, a pixel painted at
 // partial alpha would show its colour blended over black. Either way no pixel around a stroke
 // may come out darker than both the ink and the wallpaper.
@@ -466,14 +504,6 @@ struct ShownCase
     std::vector<std::pair<QPoint, QColor>> inked;
 };
 
-const QColor wallpaperColour(0x30, 0x60, 0xc0);
-const QColor inkRed(0xE8, 0x11, 0x23);
-
-void setColour(Manager& overlay, QColor c)
-{
-    overlay.setColor(RGBA(c.redF(), c.greenF(), c.blueF(), 1));
-}
-
 const ShownCase shownCases[] = {
     {"hiddenInk",
      false,
@@ -512,25 +542,6 @@ const ShownCase shownCases[] = {
          return std::vector<QRect>{QRect(270, 500, 240, 60), QRect(1270, 500, 240, 60)};
      },
      {{{400, 300}, inkRed}, {{1400, 300}, inkRed}}},
-    {"rightDragOfAStroke",
-     false,
-     [](Manager& overlay) {
-         setColour(overlay, inkRed);
-         overlay.setSize(12);
-         overlay.setTool(Tool::pen);
-         dragThrough({{300, 300}, {360, 300}, {420, 300}, {480, 300}});
-         const auto& strokes = overlay.canvases().front()->strokes();
-         ASSERT_TRUE(waitFor([&] { return strokes.size() == 1; }));
-         // The right button grabs the stroke and moves it down in steps: the selection's frame
-         // and handles of every step go away with it.
-         dragThrough({{390, 300}, {390, 340}, {390, 380}, {390, 420}, {390, 460}, {390, 500}}, 3);
-         ASSERT_TRUE(waitFor([&] {
-             return !QGuiApplication::mouseButtons() &&
-                    strokes.front()->points().front().location.y == 500;
-         }));
-     },
-     [] { return std::vector<QRect>{QRect(270, 322, 240, 150)}; },
-     {{{400, 500}, inkRed}}},
     {"brushRing",
      false,
      [](Manager& overlay) {
