@@ -8,9 +8,6 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
 
-#include <QPointer>
-
-#include <cmath>
 #include <string>
 
 namespace zevrin {
@@ -41,9 +38,6 @@ private:
     GrabTool& tool_;
     bool finished_ = false;
 };
-
-// Farther than this from the press, a move tells the edit bar to step aside.
-constexpr double movingDistance = 2;
 
 } // namespace
 
@@ -82,8 +76,8 @@ void GrabTool::rightMouseDragged(const CanvasPointerEvent& event)
         canvas().mouseDragged(event);
         return;
     }
-    if (overlay().tool() == Tool::select && move_)
-        moveTo(event.location);
+    if (overlay().tool() == Tool::select && moving_)
+        canvas().tools().select.mouseDragged(event);
 }
 
 void GrabTool::rightMouseUp(const CanvasPointerEvent&)
@@ -96,7 +90,7 @@ void GrabTool::finishRight()
     if (rightDraws_) {
         rightDraws_ = false;
         canvas().finishActive();
-    } else if (move_) {
+    } else if (moving_) {
         endMove();
     }
     if (askAccessibilityAfterGrab_) {
@@ -107,7 +101,7 @@ void GrabTool::finishRight()
 
 void GrabTool::toolChanged()
 {
-    if (move_ && overlay().tool() != Tool::select)
+    if (moving_ && overlay().tool() != Tool::select)
         endMove();
 }
 
@@ -132,7 +126,7 @@ bool GrabTool::grab(Point at)
     canvas().finishActive();
     canvas().commitText();
     // A move still running from an earlier grab is kept before the new one starts.
-    if (move_)
+    if (moving_)
         endMove();
     overlay().beginEdit();
     if (stroke)
@@ -140,101 +134,18 @@ bool GrabTool::grab(Point at)
     else
         canvas().select({}, {text});
     overlay().services().notifications.post(OverlayManager::overlayChanged, &overlay());
-    move_ = Move{at, snapshot()};
+    canvas().tools().select.startMove(at);
+    moving_ = true;
     return true;
-}
-
-GrabTool::Snapshot GrabTool::snapshot() const
-{
-    Snapshot snap;
-    for (const InkStrokePtr& s : canvas().tools().select.selectedStrokes())
-        snap.strokes.emplace_back(s, s->points());
-    for (const TextItemPtr& t : canvas().tools().select.selectedTexts())
-        snap.texts.emplace_back(t, t->origin, t->fontSize);
-    return snap;
-}
-
-void GrabTool::moveTo(Point at)
-{
-    const Point d = at - move_->start;
-    if (std::hypot(d.x, d.y) > movingDistance)
-        overlay().services().notifications.post(OverlayManager::selectionMoving, &overlay());
-    for (const auto& [stroke, points] : move_->before.strokes) {
-        canvas().markDirty(stroke->renderBounds());
-        std::vector<InkPoint> moved = points;
-        for (InkPoint& p : moved)
-            p.location = p.location + d;
-        stroke->setPoints(std::move(moved));
-        canvas().markDirty(stroke->renderBounds());
-    }
-    for (const auto& [text, origin, fontSize] : move_->before.texts) {
-        canvas().markDirty(text->hitBounds());
-        text->origin = origin + d;
-        canvas().markDirty(text->hitBounds());
-    }
 }
 
 void GrabTool::endMove()
 {
-    const Snapshot before = std::move(move_->before);
-    move_.reset();
-    Snapshot after;
-    for (const auto& [stroke, points] : before.strokes)
-        after.strokes.emplace_back(stroke, stroke->points());
-    for (const auto& [text, origin, fontSize] : before.texts)
-        after.texts.emplace_back(text, text->origin, text->fontSize);
-    if (after != before) {
-        QPointer<InkCanvasView> weak(&canvas());
-        OverlayManager* manager = &overlay();
-        auto place = [weak, manager](const Snapshot& target, const Snapshot& source) {
-            if (!weak)
-                return;
-            StickyInkServices* sticky = manager->sticky();
-            // Items sticky ink parked off screen come back before they are placed.
-            if (sticky)
-                sticky->unpark(items(target));
-            apply(target, source);
-            if (sticky)
-                sticky->placed(items(target));
-            manager->redrawAll();
-        };
-        overlay().history.record([place, before, after] { place(before, after); },
-                                 [place, before, after] { place(after, before); });
-        if (StickyInkServices* sticky = overlay().sticky())
-            sticky->placed(items(before));
-    }
-    overlay().services().notifications.post(OverlayManager::overlayChanged, &overlay());
-}
-
-std::vector<DrawingItem> GrabTool::items(const Snapshot& snapshot)
-{
-    std::vector<DrawingItem> all;
-    for (const auto& [stroke, points] : snapshot.strokes)
-        all.emplace_back(stroke);
-    for (const auto& [text, origin, fontSize] : snapshot.texts)
-        all.emplace_back(text);
-    return all;
-}
-
-void GrabTool::apply(const Snapshot& target, const Snapshot& source)
-{
-    // A displacement the items got after the move (sticky ink following a window) is kept.
-    for (std::size_t i = 0; i < target.strokes.size() && i < source.strokes.size(); ++i) {
-        const auto& [stroke, points] = target.strokes[i];
-        const std::vector<InkPoint>& from = source.strokes[i].second;
-        Point delta{0, 0};
-        if (!stroke->points().empty() && !from.empty())
-            delta = stroke->points().front().location - from.front().location;
-        std::vector<InkPoint> placed = points;
-        for (InkPoint& p : placed)
-            p.location = p.location + delta;
-        stroke->setPoints(std::move(placed));
-    }
-    for (std::size_t i = 0; i < target.texts.size() && i < source.texts.size(); ++i) {
-        const auto& [text, origin, fontSize] = target.texts[i];
-        text->origin = origin + (text->origin - std::get<1>(source.texts[i]));
-        text->fontSize = fontSize;
-    }
+    moving_ = false;
+    SelectTool& select = canvas().tools().select;
+    // A left press during the grab may have started a drag of its own, which its release ends.
+    if (select.selectDrag() && select.selectDrag()->kind == SelectTool::Drag::Kind::move)
+        select.mouseUp(CanvasPointerEvent{});
 }
 
 } // namespace zevrin

@@ -4,19 +4,12 @@
 // select with that item selected, and the drag that follows moves it, so a drawing can be
 // moved without changing tools. The right-click tap calls grab() when draw mode is off.
 //
-// A grab picks strokes before texts, topmost first. The move is recomputed from the snapshot
-// taken at the press on every event, so nothing accumulates, and the release makes one undo
-// step when anything moved. A release without moving leaves the item selected and records
-// nothing. Main thread only.
+// A grab picks strokes before texts, topmost first. The move is the select tool's own move of
+// the selection, so it repaints the selection's frame and handles with the items and makes one
+// undo step at the release when anything moved. A release without moving leaves the item
+// selected and records nothing. Main thread only.
 
-#include "Core/Ink/InkStroke.h"
 #include "Overlay/CanvasTool.h"
-#include "Overlay/DrawingItem.h"
-
-#include <optional>
-#include <tuple>
-#include <utility>
-#include <vector>
 
 namespace zevrin {
 
@@ -42,29 +35,12 @@ public:
     // Selects the topmost stroke, else text, at a canvas point and starts moving it; false
     // (and nothing changes) when there is no ink there.
     bool grab(Point at);
-    bool isMoving() const { return move_.has_value(); }
+    bool isMoving() const { return moving_; }
 
 private:
-    // The grabbed items as they were: strokes with their points, texts with origin and size.
-    struct Snapshot
-    {
-        std::vector<std::pair<InkStrokePtr, std::vector<InkPoint>>> strokes;
-        std::vector<std::tuple<TextItemPtr, Point, double>> texts;
-        friend bool operator==(const Snapshot&, const Snapshot&) = default;
-    };
-    struct Move
-    {
-        Point start;
-        Snapshot before;
-    };
-
-    void moveTo(Point at);
     void endMove();
-    Snapshot snapshot() const;
-    static void apply(const Snapshot& target, const Snapshot& source);
-    static std::vector<DrawingItem> items(const Snapshot& snapshot);
 
-    std::optional<Move> move_;
+    bool moving_ = false;
     bool rightDraws_ = false;
     bool askAccessibilityAfterGrab_ = false;
 };

@@ -138,9 +138,10 @@ CanvasTool& InkCanvasView::currentTool() const
 void InkCanvasView::toolChanged()
 {
     refreshRing();
+    // First: a grab ends its move through the selection, which the select tool then clears.
+    tools_->rightGrab.toolChanged();
     for (CanvasTool* tool : tools_->all())
         tool->toolChanged();
-    tools_->rightGrab.toolChanged();
     markAllDirty();
 }
 

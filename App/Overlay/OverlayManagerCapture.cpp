@@ -3,7 +3,9 @@
 
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
+#include "Overlay/OverlayPanel.h"
 
+#include <QGuiApplication>
 #include <QWindow>
 
 namespace zevrin {
@@ -12,7 +14,14 @@ void OverlayManager::takeScreenshot()
 {
     if (!screenshots_) {
         Screenshots::Hooks hooks;
-        hooks.finishPendingInk = [this] { finishPendingInk(); };
+        hooks.finishPendingInk = [this] {
+            finishPendingInk();
+            // The capture reads the screen on another connection, at once: what the commit
+            // changed must be painted, the panels' shapes cut to it and both be on the server.
+            for (const auto& [number, entry] : entries())
+                entry.panel->showPendingInk();
+            QGuiApplication::sync();
+        };
         hooks.screenUnderMouse = [this] { return screenUnderMouse(); };
         hooks.inkHidden = [this] { return inkHidden(); };
         hooks.overlayWindowIds = [this] { return overlayWindowIDs(); };

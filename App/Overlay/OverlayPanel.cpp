@@ -435,6 +435,13 @@ void OverlayPanel::inkChanged(const QRegion& dirty)
     });
 }
 
+void OverlayPanel::showPendingInk()
+{
+    // The toolkit paints a window's changed areas when its posted update request comes round.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+    reshapeToInk();
+}
+
 void OverlayPanel::reshapeToInk()
 {
     const QRegion dirty = std::exchange(shapeDirty_, QRegion());
@@ -444,6 +451,17 @@ void OverlayPanel::reshapeToInk()
     if (!canvas_->isHidden()) {
         render = [this](QPainter& painter, const QRect& area) {
             canvas_->draw(painter, Rect(area.x(), area.y(), area.width(), area.height()));
+            // The text being typed is the editor's own painting, a child of the canvas, not
+            // the canvas's: the shape must take it in, or the text, its caret and frame (and
+            // an item being edited, which the canvas leaves to the editor) would not show.
+            for (QWidget* child : canvas_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QRect frame = child->geometry();
+                if (child->isHidden() || !frame.intersects(area))
+                    continue;
+                child->render(&painter, frame.topLeft(),
+                              QRegion(area.intersected(frame).translated(-frame.topLeft())),
+                              QWidget::DrawChildren);
+            }
         };
     }
     const QRegion shape = reshapedInk(inkShape_, dirty, size(), render);

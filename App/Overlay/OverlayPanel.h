@@ -71,6 +71,9 @@ public:
     void inkChanged(const QRegion& dirty);
     void inkChanged();
     bool isShapedToInk() const { return shapedToInk_; }
+    // Paints what the canvas has waiting and cuts the shape to it now rather than a turn
+    // later, so that a picture of the screen taken next shows the ink as it is now.
+    void showPendingInk();
     // The pixels the panel shows while it is cut to its ink.
     const QRegion& inkShape() const { return inkShape_; }
     // Switches between the composited look and the one cut to the ink; the panel calls it

@@ -3,8 +3,12 @@
 #include "Overlay/TextItem.h"
 #include "Overlay/TextTool.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
+#include <QTimerEvent>
 
 #include <cmath>
 
@@ -25,7 +29,9 @@ TextEditor::TextEditor(QWidget* canvas) : QTextEdit(canvas)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(false);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // No background through the style sheet and the palette below. Not by the translucent
+    // background attribute, which is a top-level window's: on a child it keeps the style from
+    // drawing the frame.
     viewport()->setAutoFillBackground(false);
     // The border is drawn inside the frame, so the text starts the inset from the frame's edge.
     const int marginX = static_cast<int>(TextTool::insetX) - borderWidth;
@@ -35,6 +41,47 @@ TextEditor::TextEditor(QWidget* canvas) : QTextEdit(canvas)
     setMaximumSize(static_cast<int>(TextTool::maximumExtent),
                    static_cast<int>(TextTool::maximumExtent));
     applyStyle(Qt::black);
+    setCursorWidth(0);
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { restartBlink(); });
+    restartBlink();
+}
+
+QRect TextEditor::caretArea() const
+{
+    QRect r = cursorRect();
+    r.setWidth(1);
+    return r;
+}
+
+void TextEditor::restartBlink()
+{
+    // Solid while the user types or moves it, blinking at the desktop's rate otherwise.
+    viewport()->update(caretArea());
+    caretOn_ = true;
+    const int half = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+    if (half > 0)
+        blink_.start(half, this);
+    else
+        blink_.stop();
+}
+
+void TextEditor::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != blink_.timerId()) {
+        QTextEdit::timerEvent(event);
+        return;
+    }
+    caretOn_ = !caretOn_;
+    viewport()->update(caretArea());
+}
+
+void TextEditor::paintEvent(QPaintEvent* event)
+{
+    QTextEdit::paintEvent(event);
+    if (!caretOn_ || !hasFocus())
+        return;
+    QPainter painter(viewport());
+    painter.fillRect(caretArea(), ink_);
 }
 
 void TextEditor::applyStyle(const QColor& text)
@@ -54,7 +101,9 @@ void TextEditor::applyStyle(const QColor& text)
 void TextEditor::setInkColor(const RGBA& color)
 {
     const QColor c = qColorFrom(color).value_or(QColor(Qt::black));
+    ink_ = c;
     applyStyle(c);
+    viewport()->update(caretArea());
     // Text already typed takes the colour too: the whole text is one item in one colour.
     QTextCharFormat format;
     format.setForeground(c);

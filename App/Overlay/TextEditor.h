@@ -10,6 +10,7 @@
 #include "Core/Geometry/Geometry.h"
 #include "Core/Geometry/RGBA.h"
 
+#include <QBasicTimer>
 #include <QTextEdit>
 
 #include <functional>
@@ -35,9 +36,19 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void applyStyle(const QColor& text);
+    // The insertion point is painted here, in the ink's colour: the toolkit's own inverts what
+    // lies beneath, which on the transparent canvas comes out white whatever the colour.
+    QRect caretArea() const;
+    void restartBlink();
+
+    QColor ink_ = Qt::black;
+    QBasicTimer blink_;
+    bool caretOn_ = true;
 };
 
 } // namespace zevrin

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cstdlib>
+
 using zevrin::Point;
 using zevrin::RGBA;
 using zevrin::StepItem;
@@ -223,4 +225,28 @@ TEST_F(TextTool, OneEditorAtATimeAndTheEditedItemIsNotPainted)
     EXPECT_GT(painted(), 0);
     view.tools().text.startEditing(std::nullopt, item);
     EXPECT_EQ(painted(), 0);
+}
+
+TEST_F(TextTool, TheEditorFramesWhatIsTyped)
+{
+    auto& view = drawingCanvas(Tool::text);
+    auto& editor = clickToType(view, {200, 200});
+    QTest::keyClicks(&editor, "framed");
+    QImage shown(view.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    view.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    // White 0.5 at alpha 0.67 all round, one point wide; the rounded corners left out.
+    const QRect frame = editor.geometry();
+    auto border = [&](int x, int y) {
+        const QRgb p = qUnpremultiply(shown.pixel(x, y));
+        return std::abs(qAlpha(p) - zevrin::TextEditor::borderAlpha) <= 8 &&
+               std::abs(qRed(p) - zevrin::TextEditor::borderGray) <= 8;
+    };
+    int missing = 0;
+    for (int y = frame.top() + 4; y <= frame.bottom() - 4; ++y)
+        missing += (border(frame.left(), y) ? 0 : 1) + (border(frame.right(), y) ? 0 : 1);
+    for (int x = frame.left() + 4; x <= frame.right() - 4; ++x)
+        missing += (border(x, frame.top()) ? 0 : 1) + (border(x, frame.bottom()) ? 0 : 1);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(qAlpha(shown.pixel(frame.left() + 2, frame.center().y())), 0) << "no background";
 }

@@ -7,6 +7,7 @@
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
 #include "Overlay/TextItem.h"
+#include "OverlayTextSupport.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/KeyboardFocus.h"
 #include "Platform/X11/RecordedWindows.h"
@@ -94,6 +95,24 @@ bool near(QColor a, QColor b, int tolerance)
     return std::abs(a.red() - b.red()) <= tolerance &&
            std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+int pixelsOff(const QImage& shown, QColor colour, int tolerance)
+{
+    int off = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            off += near(shown.pixelColor(x, y), colour, tolerance) ? 0 : 1;
+    }
+    return off;
+}
+
+const QColor wallpaperColour(0x30, 0x60, 0xc0);
+const QColor inkRed(0xE8, 0x11, 0x23);
+
+void setColour(Manager& overlay, QColor c)
+{
+    overlay.setColor(RGBA(c.redF(), c.greenF(), c.blueF(), 1));
 }
 
 class OverlayPanelFixture : public ::testing::Test
@@ -322,6 +341,86 @@ TEST_F(OverlayPanel, TypingIntoANewTextThenEscGivesTheKeyboardBack)
     EXPECT_TRUE(waitFor([&] { return current() == editor.id(); }));
 }
 
+// The text being typed is the editor's own painting, not the canvas's. It shows all the same
+// with and without a compositor, with its caret and frame, and so does an existing text opened
+// for editing, which the canvas leaves to the editor.
+TEST_F(OverlayPanel, TheTextBeingTypedShowsWithItsCaretAndFrame)
+{
+    ASSERT_EQ(zevrin::KeyboardFocus::compositorRunning(), testDesktopHasCompositor());
+    const QColor wallpaper(0x30, 0x60, 0xc0);
+    ASSERT_TRUE(waitFor([&] { return near(screenPixel({1500, 900}), wallpaper, 0); }));
+    Manager overlay(Manager::Creation::withPanels);
+    auto& entry = overlay.entries().begin()->second;
+    const QColor red(0xE8, 0x11, 0x23);
+    const zevrin::TextEditor* editor = typeNewText(overlay, red, {600, 500});
+    ASSERT_NE(editor, nullptr);
+
+    auto redPixels = [&](QRect area) {
+        const QImage shown = screenArea(area);
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                count += near(shown.pixelColor(x, y), red, 40) ? 1 : 0;
+        }
+        return count;
+    };
+    // The canvas lies at the screen's corner: its points are global ones.
+    const QRect frame = editor->geometry();
+    EXPECT_TRUE(waitFor([&] { return redPixels(frame) > 300; })) << redPixels(frame);
+    // The frame's left edge, away from its rounded corners.
+    const QRect edge(frame.left(), frame.top() + 4, 1, frame.height() - 8);
+    EXPECT_TRUE(waitFor([&] { return pixelsOff(screenArea(edge), wallpaper, 3) == edge.height(); }))
+        << pixelsOff(screenArea(edge), wallpaper, 3) << " of " << edge.height();
+    // The caret, in the ink's colour, blinks; the top of its line lies above the small letters.
+    const QRect caret =
+        editor->cursorRect().translated(editor->viewport()->mapTo(entry.canvas, QPoint(0, 0)));
+    const QRect caretTop(caret.left() - 1, caret.top(), caret.width() + 2, caret.height() / 4);
+    EXPECT_TRUE(waitFor([&] { return redPixels(caretTop) >= caretTop.height(); }));
+
+    fakeKey(0xff1b); // Escape ends the text
+    ASSERT_TRUE(waitFor([&] { return !entry.canvas->isEditingText(); }));
+    ASSERT_EQ(entry.canvas->texts().size(), 1u);
+    const zevrin::Rect bounds = entry.canvas->texts()[0]->hitBounds();
+    const QRect item(static_cast<int>(bounds.minX()), static_cast<int>(bounds.minY()),
+                     static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
+    EXPECT_TRUE(waitFor([&] { return redPixels(item) > 300; }));
+    // Opened again, the text stays in sight while it is edited.
+    click(item.center());
+    ASSERT_TRUE(waitFor([&] { return entry.canvas->isEditingText(); }));
+    EXPECT_TRUE(waitFor([&] { return redPixels(item) > 300; })) << redPixels(item);
+    overlay.setDrawMode(false);
+}
+
+// The right button grabs a stroke and moves it: the selection's frame and handles go along
+// with it, with and without a compositor, leaving no trail while the button is still held.
+TEST_F(OverlayPanel, ARightDragLeavesNoTrailOfSelectionFrames)
+{
+    ASSERT_EQ(zevrin::KeyboardFocus::compositorRunning(), testDesktopHasCompositor());
+    ASSERT_TRUE(waitFor([&] { return near(screenPixel({1500, 900}), wallpaperColour, 0); }));
+    Manager overlay(Manager::Creation::withPanels);
+    auto& entry = overlay.entries().begin()->second;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
+    setColour(overlay, inkRed);
+    overlay.setSize(12);
+    overlay.setTool(Tool::pen);
+    dragThrough({{300, 300}, {360, 300}, {420, 300}, {480, 300}});
+    const auto& strokes = entry.canvas->strokes();
+    ASSERT_TRUE(waitFor([&] { return strokes.size() == 1; }));
+    constexpr std::uint8_t right = 3;
+    fakeMotion({390, 300});
+    fakeButton(XCB_BUTTON_PRESS, right);
+    for (int y = 320; y <= 500; y += 20)
+        fakeMotion({390, y});
+    ASSERT_TRUE(waitFor([&] { return strokes.front()->points().front().location.y == 500; }));
+    // Where the frame and handles passed on the way down only the wallpaper shows.
+    const QRect passed(270, 322, 240, 150);
+    EXPECT_TRUE(waitFor([&] { return pixelsOff(screenArea(passed), wallpaperColour, 3) == 0; }))
+        << pixelsOff(screenArea(passed), wallpaperColour, 3) << " pixels off";
+    fakeButton(XCB_BUTTON_RELEASE, right);
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+    overlay.setDrawMode(false);
+}
+
 // With a compositor the edges blend over what lies beneath; without one, a pixel painted at
 // partial alpha would show its colour blended over black. Either way no pixel around a stroke
 // may come out darker than both the ink and the wallpaper.
@@ -404,24 +503,6 @@ struct ShownCase
     // Points (global) and the colour they must show.
     std::vector<std::pair<QPoint, QColor>> inked;
 };
-
-const QColor wallpaperColour(0x30, 0x60, 0xc0);
-const QColor inkRed(0xE8, 0x11, 0x23);
-
-void setColour(Manager& overlay, QColor c)
-{
-    overlay.setColor(RGBA(c.redF(), c.greenF(), c.blueF(), 1));
-}
-
-int pixelsOff(const QImage& shown, QColor colour, int tolerance)
-{
-    int off = 0;
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x)
-            off += near(shown.pixelColor(x, y), colour, tolerance) ? 0 : 1;
-    }
-    return off;
-}
 
 const ShownCase shownCases[] = {
     {"hiddenInk",

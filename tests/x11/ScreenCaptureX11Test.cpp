@@ -2,20 +2,25 @@
 #include "Foundation/Panels/Toast.h"
 #include "Overlay/ScreenCapture.h"
 #include "Overlay/Screenshots.h"
+#include "OverlayTextSupport.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/ScreenGrabber.h"
 #include "X11TestSupport.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace zevrin;
 using namespace zevrin::test;
@@ -118,4 +123,43 @@ TEST(Screenshots, WritesAPngOfTheDisplayAndOffersItOnTheClipboard)
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(mime, nullptr);
     EXPECT_TRUE(mime->hasFormat(QStringLiteral("image/png")));
+}
+
+// The overlay's screenshot of a text still being typed: the text is committed first and shows
+// in the picture as a finished text, with and without a compositor.
+TEST(OverlayManager, AScreenshotShowsATextStillBeingTypedAsFinished)
+{
+    QTemporaryDir home;
+    const QByteArray userHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("HOME", userHome); });
+    OverlayManager overlay(OverlayManager::Creation::withPanels);
+    const auto& entry = overlay.entries().begin()->second;
+    const QColor green(0x10, 0xC0, 0x30);
+    const TextEditor* editor = typeNewText(overlay, green, {600, 500});
+    ASSERT_NE(editor, nullptr);
+    const QRect typed = editor->geometry();
+
+    overlay.takeScreenshot();
+    EXPECT_FALSE(entry.canvas->isEditingText());
+    const QDir folder(home.filePath(QStringLiteral("Pictures/Zevrin")));
+    ASSERT_TRUE(
+        waitFor([&] { return !folder.entryList({QStringLiteral("Zevrin_*.png")}).empty(); }));
+    const QImage shot(folder.filePath(folder.entryList({QStringLiteral("Zevrin_*.png")}).front()),
+                      "PNG");
+    ASSERT_FALSE(shot.isNull());
+    int inked = 0;
+    const QImage text = shot.copy(typed);
+    for (int y = 0; y < text.height(); ++y) {
+        for (int x = 0; x < text.width(); ++x) {
+            const QColor c = text.pixelColor(x, y);
+            inked += std::abs(c.red() - green.red()) + std::abs(c.green() - green.green()) +
+                                 std::abs(c.blue() - green.blue()) <
+                             60
+                         ? 1
+                         : 0;
+        }
+    }
+    EXPECT_GT(inked, 300);
+    overlay.setDrawMode(false);
 }

@@ -123,9 +123,9 @@ void fakeMotion(QPoint global)
     syncWithServer();
 }
 
-void fakeButton(std::uint8_t type)
+void fakeButton(std::uint8_t type, std::uint8_t button)
 {
-    xcb_test_fake_input(X11::connection(), type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(X11::connection(), type, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     syncWithServer();
 }
 
@@ -159,15 +159,15 @@ void click(QPoint global)
     fakeButton(XCB_BUTTON_RELEASE);
 }
 
-void dragThrough(const std::vector<QPoint>& points)
+void dragThrough(const std::vector<QPoint>& points, std::uint8_t button)
 {
     if (points.empty())
         return;
     fakeMotion(points.front());
-    fakeButton(XCB_BUTTON_PRESS);
+    fakeButton(XCB_BUTTON_PRESS, button);
     for (std::size_t i = 1; i < points.size(); ++i)
         fakeMotion(points[i]);
-    fakeButton(XCB_BUTTON_RELEASE);
+    fakeButton(XCB_BUTTON_RELEASE, button);
 }
 
 std::vector<std::uint32_t> rootStack()

@@ -35,13 +35,14 @@ bool xrandr(const QStringList& arguments);
 
 // Moves the real pointer; returns once the application has seen the motion.
 void fakeMotion(QPoint global);
-void fakeButton(std::uint8_t type);
+// Presses (XCB_BUTTON_PRESS) or releases a mouse button: 1 the left one, 3 the right one.
+void fakeButton(std::uint8_t type, std::uint8_t button = 1);
 // Presses and releases the key that types `keysym` (an X keysym such as 0xff1b for Escape).
 void fakeKey(std::uint32_t keysym);
 // Moves the real pointer there and clicks the left button.
 void click(QPoint global);
 // A drag with the real pointer; each step arrives as its own motion event.
-void dragThrough(const std::vector<QPoint>& points);
+void dragThrough(const std::vector<QPoint>& points, std::uint8_t button = 1);
 
 // The children of the root window from bottom to top.
 std::vector<std::uint32_t> rootStack();
