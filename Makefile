@@ -5,12 +5,12 @@
 PRESET ?= dev
 BUILD := $(if $(filter ci,$(PRESET)),build-ci,build)
 JOBS ?= $(shell nproc)
-# `make test SANITIZE=1` also runs the Core and app tests under AddressSanitizer and UBSan, and
-# the threaded tests under ThreadSanitizer (the media ones too: their movies are written in the
-# test process, never by a forked ffmpeg, which Clang 14's ThreadSanitizer cannot follow): Clang
-# builds of their own in build-asan/ and build-tsan/ (the asan and tsan presets). CI leaves them
-# out: two more builds of the whole app do not fit its time on two cores from an empty compiler
-# cache.
+# `make test` also builds everything with Clang, warnings as errors, AddressSanitizer, UBSan and
+# the libFuzzer targets (the asan preset, in build-asan/), and runs the Core and app tests under
+# the sanitizers and each fuzz target over its checked-in corpus. `make test SANITIZE=1` adds
+# the threaded tests of every label under ThreadSanitizer (the tsan preset, in build-tsan/);
+# the media tests write their movies in the test process, never through a forked ffmpeg, which
+# Clang 14's ThreadSanitizer cannot follow.
 SANITIZE ?= 0
 
 .PHONY: all deps build run test clean
@@ -30,7 +30,9 @@ run: build
 	$(BUILD)/zevrin
 
 # Every test in the private desktop, then the X11 tests once more on a desktop without a
-# compositor, where transparent windows look and behave differently.
+# compositor, where transparent windows look and behave differently, then the Clang build and
+# its sanitizer runs. Each part runs even when an earlier one failed; the end names every part
+# that failed.
 test: build
 	@failed=""; \
 	scripts/test-env ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) \
@@ -38,13 +40,22 @@ test: build
 	echo "--- The X11 tests again, without a compositor"; \
 	scripts/test-env --no-compositor ctest --test-dir $(BUILD) --output-on-failure -L x11 \
 	    || failed="$$failed\n  the X11 tests without a compositor"; \
+	echo "--- The Clang build: warnings are errors, AddressSanitizer and UBSan, fuzz targets"; \
+	if cmake --preset asan >/dev/null && cmake --build --preset asan -j $(JOBS); then \
+	    echo "--- The Core and app tests under AddressSanitizer and UBSan"; \
+	    scripts/test-env ctest --preset asan -j $(JOBS) -LE fuzz \
+	        || failed="$$failed\n  the Core and app tests under AddressSanitizer and UBSan"; \
+	    echo "--- Each fuzz target over its corpus"; \
+	    ctest --preset asan -j $(JOBS) -L fuzz \
+	        || failed="$$failed\n  a fuzz target over its corpus (tests/fuzz/corpus)"; \
+	else \
+	    failed="$$failed\n  the Clang build (build-asan/, warnings are errors)"; \
+	fi; \
 	if [ "$(SANITIZE)" = 1 ]; then \
-	    for preset in asan tsan; do \
-	        echo "--- The $$preset build and its tests"; \
-	        { cmake --preset $$preset >/dev/null && cmake --build --preset $$preset -j $(JOBS) \
-	            && scripts/test-env ctest --preset $$preset -j $(JOBS); } \
-	            || failed="$$failed\n  the tests under $$preset"; \
-	    done; \
+	    echo "--- The tsan build and the threaded tests under ThreadSanitizer"; \
+	    { cmake --preset tsan >/dev/null && cmake --build --preset tsan -j $(JOBS) \
+	        && scripts/test-env ctest --preset tsan -j $(JOBS); } \
+	        || failed="$$failed\n  the threaded tests under ThreadSanitizer"; \
 	fi; \
 	if [ -n "$$failed" ]; then printf "make test: failures in$$failed\n" >&2; exit 1; fi
 

@@ -11,3 +11,15 @@ if(ZEVRIN_SANITIZE)
         add_compile_options(-fno-sanitize-recover=undefined)
     endif()
 endif()
+
+# The libFuzzer targets (tests/fuzz) come with the asan preset: every library is built with the
+# coverage libFuzzer steers by (fuzzer-no-link, harmless to the test programs, which link no
+# fuzzer), and only the fuzz programs link libFuzzer itself with its main().
+option(ZEVRIN_FUZZ "Build the libFuzzer targets of tests/fuzz (Clang only)" OFF)
+if(ZEVRIN_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "ZEVRIN_FUZZ needs Clang (libFuzzer); the asan preset uses it")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    add_link_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QPalette>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -175,12 +176,15 @@ public slots:
     }
 };
 
-// A private session bus with a fake portal on it.
+// A private session bus with a fake portal on it. The bus owns the portal: it is deleted on its
+// own thread as that thread ends (a deleteLater posted from a test could arrive after the thread
+// had stopped and leak it), or here when it never moved there.
 class PortalBus
 {
 public:
     explicit PortalBus(QObject* portal) : portal_(portal)
     {
+        QObject::connect(&thread_, &QThread::finished, portal, &QObject::deleteLater);
         const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (dbus.isEmpty() || !dir_.isValid())
             return;
@@ -204,6 +208,7 @@ public:
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
         thread_.quit();
         thread_.wait();
+        delete portal_.data();
         daemon_.kill();
         daemon_.waitForFinished(5000);
     }
@@ -223,7 +228,7 @@ public:
     }
 
 private:
-    QObject* portal_;
+    QPointer<QObject> portal_;
     QTemporaryDir dir_;
     QProcess daemon_;
     QThread thread_;
@@ -233,7 +238,7 @@ private:
 
 TEST(Appearance, FollowsTheDesktopPortal)
 {
-    auto* portal = new FakePortal; // deleted with the thread's objects below
+    auto* portal = new FakePortal; // owned by the bus
     PortalBus bus(portal);
     if (!bus.ready())
         GTEST_SKIP() << "no dbus-daemon to host a portal";
@@ -250,7 +255,6 @@ TEST(Appearance, FollowsTheDesktopPortal)
     bus.announce(2);
     EXPECT_TRUE(spy.wait(3000));
     EXPECT_FALSE(appearance.dark());
-    QMetaObject::invokeMethod(portal, &QObject::deleteLater);
 }
 
 TEST(Appearance, ReadsAnOldPortalWithoutReadOne)
@@ -260,7 +264,6 @@ TEST(Appearance, ReadsAnOldPortalWithoutReadOne)
     if (!bus.ready())
         GTEST_SKIP() << "no dbus-daemon to host a portal";
     EXPECT_EQ(Appearance::readPortalColorScheme(bus.client()), 2u);
-    QMetaObject::invokeMethod(portal, &QObject::deleteLater);
 }
 
 #include "AppearanceTest.moc"

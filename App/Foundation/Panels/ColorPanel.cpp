@@ -141,7 +141,8 @@ QColor toQColor(const RGBA& c)
 RGBA fromQColor(const QColor& c)
 {
     const QColor rgb = c.toRgb();
-    return RGBA(rgb.redF(), rgb.greenF(), rgb.blueF(), 1);
+    return RGBA(static_cast<double>(rgb.redF()), static_cast<double>(rgb.greenF()),
+                static_cast<double>(rgb.blueF()), 1);
 }
 
 } // namespace

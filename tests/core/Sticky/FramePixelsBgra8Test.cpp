@@ -66,7 +66,7 @@ Captures captures(int w, int h)
                 colour = 0x336699; // some flat cells
             else
                 colour = random() & 0xFFFFFF;
-            const std::uint32_t alpha = (random() & 0xFF) << 24;
+            const auto alpha = static_cast<std::uint32_t>(random() & 0xFF) << 24;
             putWord(c.bgra8, static_cast<std::size_t>(y * c.bytesPerRow8 + 4 * x), colour | alpha);
             putWord(c.deep, static_cast<std::size_t>(4 * (y * w + x)), deepWord(colour));
         }
