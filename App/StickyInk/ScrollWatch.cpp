@@ -16,7 +16,6 @@ namespace zevrin {
 ScrollWatch::ScrollWatch(Clock& clock, WindowReader windows, StreamFactory streams)
     : clock_(clock), windows_(std::move(windows)), factory_(std::move(streams))
 {
-    scheduleCheck();
 }
 
 ScrollWatch::~ScrollWatch()
@@ -41,6 +40,10 @@ void ScrollWatch::setWatched(std::set<WindowIdentity> windows)
     watched_ = std::move(windows);
     std::erase_if(latest_, [this](const auto& entry) { return !watched_.contains(entry.first); });
     requestSync();
+    // The periodic check runs only while something is watched: an idle program must not wake
+    // three times a second for nothing.
+    if (!watched_.empty() && timer_ == 0)
+        scheduleCheck();
 }
 
 void ScrollWatch::deliver(const WindowIdentity& window, ContentFrame frame, double scale)
@@ -187,7 +190,8 @@ void ScrollWatch::scheduleCheck()
     timer_ = clock_.after(checkSeconds, &context_, [this] {
         timer_ = 0;
         check();
-        scheduleCheck();
+        if (!watched_.empty() && timer_ == 0)
+            scheduleCheck();
     });
 }
 

@@ -10,7 +10,8 @@
 // change while one runs (or waits to run) leads to exactly one more pass. Every checkSeconds
 // on the clock a check asks for a sync when a watched window still has no stream (it was off
 // screen, or its stream ended), and gives a stream a new size when its window's size or scale
-// changed.
+// changed. The check is scheduled only while some window is watched, so an idle program is
+// not woken for it.
 //
 // A capture has the window's size in pixels: the bounds' width and height in points, cut to
 // whole points, times the scale of the screen that shows most of the window.

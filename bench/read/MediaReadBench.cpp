@@ -141,7 +141,7 @@ QString soundMovie()
 
 AudioSinkFactory nullSinks()
 {
-    return [] { return std::make_unique<NullAudioSink>(HostClock::system()); };
+    return [] { return std::make_unique<NullAudioSink>(Clock::system()); };
 }
 
 // Runs the event loop until `done` or `seconds` have passed.
@@ -170,7 +170,7 @@ void PreviewPlayerRealTimeRate(benchmark::State& state)
     }
     double rate = 0;
     for (auto _ : state) {
-        PreviewPlayer player(MediaComposition::of(*info), nullSinks(), HostClock::system());
+        PreviewPlayer player(MediaComposition::of(*info), nullSinks(), Clock::system());
         player.play();
         runUntil([&] { return player.currentTime() > 0.2; }, 5);
         QElapsedTimer host;
@@ -193,7 +193,7 @@ void PreviewPlayerSixteenTimes(benchmark::State& state)
     }
     int frames = 0;
     for (auto _ : state) {
-        PreviewPlayer player(MediaComposition::of(*info), nullSinks(), HostClock::system());
+        PreviewPlayer player(MediaComposition::of(*info), nullSinks(), Clock::system());
         frames = 0;
         player.onFrame = [&frames](const QImage&, double) { ++frames; };
         player.setRate(16);
@@ -223,7 +223,7 @@ void PreviewPlayerLateSoundLeadIn(benchmark::State& state)
     double grown = 0;
     for (auto _ : state) {
         const double before = peakResidentMegabytes();
-        PreviewPlayer player(composition, nullSinks(), HostClock::system());
+        PreviewPlayer player(composition, nullSinks(), Clock::system());
         player.play();
         runUntil([] { return false; }, 1);
         grown = peakResidentMegabytes() - before;

@@ -237,6 +237,28 @@ TEST_F(ScrollWatchStreams, TheSameSetStartsNoSyncAndAChangeDuringASyncOneMorePas
     EXPECT_EQ(std::count(captures.made.begin(), captures.made.end(), hidden), 2);
 }
 
+TEST_F(ScrollWatchStreams, ChecksRunOnlyWhileSomethingIsWatched)
+{
+    // An idle program has nothing watched and must not be woken for the check.
+    EXPECT_EQ(clock.pending(), 0u);
+    show(windowA, Rect(10, 10, 400, 300));
+    watch->setWatched({windowA});
+    catchUp();
+    EXPECT_EQ(clock.pending(), 1u);
+    clock.advance(ScrollWatch::checkSeconds);
+    catchUp();
+    EXPECT_EQ(clock.pending(), 1u) << "the check goes on while a window is watched";
+
+    watch->setWatched({});
+    catchUp();
+    clock.advance(ScrollWatch::checkSeconds);
+    catchUp();
+    EXPECT_EQ(clock.pending(), 0u);
+    watch->setWatched({windowA});
+    catchUp();
+    EXPECT_EQ(clock.pending(), 1u) << "watching again starts the check again";
+}
+
 TEST_F(ScrollWatchStreams, AResizedWindowGetsItsNewSizeAtTheNextCheck)
 {
     show(windowA, Rect(10, 10, 400, 300));

@@ -49,7 +49,7 @@ TEST(PreviewPlayer, AtRateTwoTheSoundClockOfANullSinkAdvancesTwoSecondsPerSecond
                 ++*opened;
             return sink;
         },
-        HostClock::system());
+        Clock::system());
     player.setRate(2);
     player.play();
     // The null sink reports its (long) latency: the clock starts once the first sound is heard.

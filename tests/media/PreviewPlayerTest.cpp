@@ -31,7 +31,7 @@ MediaComposition compositionOf(const QString& path)
 }
 
 AudioSinkFactory nullSinks(std::shared_ptr<std::atomic<int>> opened = nullptr,
-                           const HostClock& clock = HostClock::system())
+                           const Clock& clock = Clock::system())
 {
     return [opened, &clock]() -> std::unique_ptr<AudioSink> {
         if (opened)
@@ -40,9 +40,9 @@ AudioSinkFactory nullSinks(std::shared_ptr<std::atomic<int>> opened = nullptr,
     };
 }
 
-// A host clock the test moves. Every pass of the render loop reads it, so counting the reads
-// tells when the render thread has worked with the time set last.
-class SteppedClock final : public HostClock
+// A clock the test moves. Every pass of the render loop reads it, so counting the reads tells
+// when the render thread has worked with the time set last.
+class SteppedClock final : public Clock
 {
 public:
     double now() const override
@@ -50,6 +50,12 @@ public:
         ++reads_;
         return manual_.now();
     }
+    bool passesByItself() const override { return false; }
+    Handle after(double seconds, QObject* context, std::function<void()> work) override
+    {
+        return manual_.after(seconds, context, std::move(work));
+    }
+    void cancel(Handle handle) override { manual_.cancel(handle); }
     void advance(double seconds) { manual_.advance(seconds); }
     // Waits until the render thread has read the clock many times since the call: it has gone
     // round its loop with the current time more than once. A paused loop sleeps until asked for
@@ -66,7 +72,7 @@ public:
     }
 
 private:
-    ManualHostClock manual_;
+    ManualClock manual_;
     mutable std::atomic<long> reads_{0};
 };
 
@@ -99,7 +105,7 @@ bool seekAndWait(PreviewPlayer& player, double t, PreviewPlayer::Tolerance toler
 
 TEST(PreviewPlayer, AnExactSeekLandsOnItsFrame)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), Clock::system());
     Shown shown;
     watch(player, shown);
     for (const double t : {2.51, 0.2, 3.35, 1.0}) {
@@ -113,7 +119,7 @@ TEST(PreviewPlayer, AnExactSeekLandsOnItsFrame)
 
 TEST(PreviewPlayer, ATolerantSeekLandsWithinTheToleranceBeforeIt)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), Clock::system());
     Shown shown;
     watch(player, shown);
     for (const double t : {2.5, 1.08, 3.7}) {
@@ -129,7 +135,7 @@ TEST(PreviewPlayer, ATolerantSeekLandsWithinTheToleranceBeforeIt)
 
 TEST(PreviewPlayer, TenQuickSeeksEndOnTheLastOne)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), Clock::system());
     Shown shown;
     watch(player, shown);
     std::vector<std::optional<bool>> finished(10);
@@ -217,7 +223,7 @@ TEST(PreviewPlayer, RatesAreKeptBetweenHalfAndSixteen)
 
 TEST(PreviewPlayer, PlayingToTheEndStopsThere)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), Clock::system());
     Shown shown;
     watch(player, shown);
     seekAndWait(player, 3.5, PreviewPlayer::Tolerance::exact());
@@ -230,7 +236,7 @@ TEST(PreviewPlayer, PlayingToTheEndStopsThere)
 
 TEST(PreviewPlayer, TheCompositorRunsOnTheRenderThreadAndRedrawsThePausedFrame)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), Clock::system());
     Shown shown;
     watch(player, shown);
     seekAndWait(player, 1.0, PreviewPlayer::Tolerance::exact());
@@ -256,7 +262,7 @@ TEST(PreviewPlayer, TheCompositorRunsOnTheRenderThreadAndRedrawsThePausedFrame)
 
 TEST(PreviewPlayer, ThePeriodicObserverReportsTheTimeOnTheMainThread)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), Clock::system());
     std::vector<double> times;
     QObject context;
     const int token = player.addPeriodicTimeObserver(1.0 / 60, &context, [&](double t) {
@@ -322,7 +328,7 @@ public:
 
 private:
     std::shared_ptr<Heard> heard_;
-    NullAudioSink pace_{HostClock::system()};
+    NullAudioSink pace_{Clock::system()};
 };
 
 // Strength of one frequency in the left channel (Goertzel), relative to a full-scale sine.
@@ -357,7 +363,7 @@ TEST(PreviewPlayer, EveryEnabledSoundTrackIsHeardAndAMutedOneIsNot)
         auto heard = std::make_shared<Heard>();
         PreviewPlayer player(
             composition, [heard] { return std::make_unique<CapturingSink>(heard); },
-            HostClock::system());
+            Clock::system());
         player.setTrackEnabled(movieSound, !movieMuted);
         player.play();
         // Half a second of stereo sound.
@@ -380,7 +386,7 @@ TEST(PreviewPlayer, EveryEnabledSoundTrackIsHeardAndAMutedOneIsNot)
 class LaggingEndSink final : public AudioSink
 {
 public:
-    explicit LaggingEndSink(const HostClock& clock) : pace_(clock) {}
+    explicit LaggingEndSink(const Clock& clock) : pace_(clock) {}
     std::size_t writableBytes() override { return pace_.writableBytes(); }
     bool write(const void* data, std::size_t bytes) override
     {
@@ -445,7 +451,7 @@ TEST(PreviewPlayer, ASoundTrackFarBehindThePicturePlaysItsLeadInAsSilence)
 // reported; the program goes on and the pending seek completes, unfinished.
 TEST(PreviewPlayer, AFailingRenderThreadEndsThePlaybackNotTheProgram)
 {
-    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), HostClock::system());
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), Clock::system());
     player.setCompositor(
         [](const QImage&, double) -> QImage { throw std::runtime_error("the hook failed"); });
     auto finished = std::make_shared<std::optional<bool>>();
@@ -476,7 +482,7 @@ TEST(PreviewPlayer, UnreadableTracksPlayNothingWithoutCrashingOrHanging)
         MediaComposition composition;
         composition.insert(video);
         composition.insert(sound);
-        PreviewPlayer player(composition, nullSinks(), HostClock::system());
+        PreviewPlayer player(composition, nullSinks(), Clock::system());
         Shown shown;
         watch(player, shown);
         EXPECT_TRUE(seekAndWait(player, 1.0, PreviewPlayer::Tolerance::exact()));

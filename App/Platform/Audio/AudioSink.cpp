@@ -1,7 +1,7 @@
 #include "Platform/Audio/AudioSink.h"
 
 #include "Platform/Audio/PulsePlayback.h"
-#include "Platform/Media/HostClock.h"
+#include "Platform/Runtime/Clock.h"
 
 #include <algorithm>
 
@@ -48,7 +48,7 @@ std::unique_ptr<AudioSink> openPulseAudioSink()
     return std::make_unique<PulseAudioSink>(std::move(playback));
 }
 
-NullAudioSink::NullAudioSink(const HostClock& clock) : clock_(clock) {}
+NullAudioSink::NullAudioSink(const Clock& clock) : clock_(clock) {}
 
 double NullAudioSink::elapsed() const
 {

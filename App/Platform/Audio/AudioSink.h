@@ -16,7 +16,7 @@
 
 namespace zevrin {
 
-class HostClock;
+class Clock;
 
 class AudioSink
 {
@@ -46,7 +46,7 @@ public:
     // Holds at most this much written but unplayed sound, like a server's buffer.
     static constexpr double bufferSeconds = 0.25;
 
-    explicit NullAudioSink(const HostClock& clock);
+    explicit NullAudioSink(const Clock& clock);
     std::size_t writableBytes() override;
     bool write(const void* data, std::size_t bytes) override;
     void setCorked(bool corked) override;
@@ -56,7 +56,7 @@ public:
 
 private:
     double elapsed() const;
-    const HostClock& clock_;
+    const Clock& clock_;
     double writtenSeconds_ = 0;
     double startedAt_ = -1; // host seconds of the first write; playback starts there
     double corkedAt_ = -1;

@@ -1,8 +1,8 @@
 #include "Platform/Media/PreviewPlayer.h"
 
 #include "Platform/Media/FFmpegHandles.h"
-#include "Platform/Media/HostClock.h"
 #include "Platform/Media/TrackDecoder.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/ThreadAnnotations.h"
@@ -268,7 +268,7 @@ class PreviewPlayer::Renderer
 {
 public:
     Renderer(PreviewPlayer& owner, Shared& shared, MediaComposition composition,
-             AudioSinkFactory sinks, const HostClock& clock)
+             AudioSinkFactory sinks, const Clock& clock)
         : owner_(owner), s_(shared), composition_(std::move(composition)), sinks_(std::move(sinks)),
           clock_(clock)
     {
@@ -643,7 +643,7 @@ private:
     Shared& s_;
     MediaComposition composition_;
     AudioSinkFactory sinks_;
-    const HostClock& clock_;
+    const Clock& clock_;
     std::vector<bool> enabled_;
     bool hostOnly_ = false;
     double rate_ = 1;
@@ -676,7 +676,7 @@ private:
 };
 
 PreviewPlayer::PreviewPlayer(MediaComposition composition, AudioSinkFactory sinks,
-                             const HostClock& clock)
+                             const Clock& clock)
     : composition_(std::move(composition)), clock_(clock), shared_(std::make_shared<Shared>())
 {
     shared_->enabled.assign(composition_.tracks().size(), true);

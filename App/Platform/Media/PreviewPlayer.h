@@ -30,8 +30,8 @@
 // two meet in `Shared` under one mutex.
 
 #include "Platform/Audio/AudioSink.h"
-#include "Platform/Media/HostClock.h"
 #include "Platform/Media/MediaComposition.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/StoppableThread.h"
 
 #include <QImage>
@@ -64,7 +64,7 @@ public:
     using Compositor = std::function<QImage(const QImage& frame, double t)>;
 
     // `clock` is the host clock the picture runs on without sound; it outlives the player.
-    PreviewPlayer(MediaComposition composition, AudioSinkFactory sinks, const HostClock& clock);
+    PreviewPlayer(MediaComposition composition, AudioSinkFactory sinks, const Clock& clock);
     ~PreviewPlayer() override;
 
     const MediaComposition& composition() const { return composition_; }
@@ -106,7 +106,7 @@ private:
     void renderFailed();
 
     MediaComposition composition_;
-    const HostClock& clock_;
+    const Clock& clock_;
     std::map<std::uint64_t, std::function<void(bool)>> seekDone_; // main thread
     std::map<int, QPointer<QTimer>> observers_;                   // main thread
     int nextObserver_ = 1;

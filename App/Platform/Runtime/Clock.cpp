@@ -1,10 +1,10 @@
 #include "Platform/Runtime/Clock.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cmath>
 #include <limits>
+#include <time.h>
 
 namespace zevrin {
 
@@ -37,12 +37,9 @@ void Clock::tellTimeListeners()
 
 double SystemClock::now() const
 {
-    static const QElapsedTimer started = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return double(started.nsecsElapsed()) / 1e9;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 Clock::Handle SystemClock::after(double seconds, QObject* context, std::function<void()> work)
@@ -88,6 +85,9 @@ void ManualClock::cancel(Handle handle)
 
 void ManualClock::advance(double seconds)
 {
+    // Time never goes backwards.
+    if (!(seconds > 0))
+        seconds = 0;
     const double end = now_ + seconds;
     for (;;) {
         // The earliest due work; handles grow, so ties run in the order they were scheduled.

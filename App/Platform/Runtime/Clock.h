@@ -2,6 +2,11 @@
 // Time for timed behaviour (fades, hide timers, warm-up delays, delayed work on serial queues),
 // injected so that tests advance time instead of sleeping.
 //
+// There is one time line for the whole program: `now()` is CLOCK_MONOTONIC in seconds, the clock
+// PulseAudio (pa_rtclock) and the kernel's input and capture timestamps also use, so a capture
+// time, a pause and a player position compare without conversion. Times from those sources
+// convert with `fromMonotonicNanoseconds`.
+//
 // `SystemClock` runs work on the Qt event loop; `ManualClock` runs it when a test calls
 // `advance`, in the order of due times (ties in the order they were scheduled).
 //
@@ -27,8 +32,14 @@ public:
     using Handle = std::uint64_t;
 
     virtual ~Clock() = default;
-    // Seconds on a monotonic clock.
+    // Seconds on CLOCK_MONOTONIC (a test's clock: its own time); never goes backwards. Any
+    // thread.
     virtual double now() const = 0;
+    // A CLOCK_MONOTONIC reading (a kernel or PulseAudio timestamp) in the clock's seconds.
+    static double fromMonotonicNanoseconds(std::int64_t nanoseconds)
+    {
+        return double(nanoseconds) / 1e9;
+    }
     // True when time passes by itself. A clock whose time only moves when told (a test's) tells
     // its time listeners instead, so a thread waiting for a due time on it wakes up.
     virtual bool passesByItself() const = 0;
