@@ -1,5 +1,7 @@
 #include "Editor/TimeRuler.h"
 
+#include "Editor/PlayheadRepaint.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,12 +15,7 @@ TimeRuler::TimeRuler(QWidget* parent) : BrandView(parent) {}
 
 void TimeRuler::setPlayhead(double seconds)
 {
-    if (seconds == playhead_)
-        return;
-    const QRectF old = markerRect(playhead_);
-    playhead_ = seconds;
-    update(old.toAlignedRect());
-    update(markerRect(playhead_).toAlignedRect());
+    movePlayhead(*this, playhead_, seconds, [this](double t) { return markerRect(t); });
 }
 
 QRectF TimeRuler::markerRect(double t) const

@@ -1,5 +1,7 @@
 #include "Editor/TrimStrip.h"
 
+#include "Editor/PlayheadRepaint.h"
+
 #include "Core/Edit/PieceTrack.h"
 #include "Core/Edit/TimedPiece.h"
 #include "Foundation/Localization/L10n.h"
@@ -96,12 +98,7 @@ Qt::CursorShape TrimStrip::cursorAt(QPointF p) const
 
 void TrimStrip::setPlayhead(double seconds)
 {
-    if (seconds == playhead_)
-        return;
-    const QRectF old = lineRect(playhead_);
-    playhead_ = seconds;
-    update(old.toAlignedRect());
-    update(lineRect(playhead_).toAlignedRect());
+    movePlayhead(*this, playhead_, seconds, [this](double t) { return lineRect(t); });
 }
 
 void TrimStrip::loadThumbnails(const MediaComposition& composition)

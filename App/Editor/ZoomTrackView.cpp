@@ -1,5 +1,7 @@
 #include "Editor/ZoomTrackView.h"
 
+#include "Editor/PlayheadRepaint.h"
+
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -28,12 +30,7 @@ ZoomTrackView::ZoomTrackView(QWidget* parent) : BrandView(parent)
 
 void ZoomTrackView::setPlayhead(double seconds)
 {
-    if (seconds == playhead_)
-        return;
-    const QRectF old = lineRect(playhead_);
-    playhead_ = seconds;
-    update(old.toAlignedRect());
-    update(lineRect(playhead_).toAlignedRect());
+    movePlayhead(*this, playhead_, seconds, [this](double t) { return lineRect(t); });
 }
 
 QRectF ZoomTrackView::rect(const Span& span) const
