@@ -86,6 +86,7 @@ TEST(TimeRuler, ScrubsClampedToTheVideoAndIgnoresAnEmptyVideo)
     showVideo(ruler, 60, 55, 10, 600);
     QTest::mousePress(&ruler, Qt::LeftButton, {}, QPoint(590, 10));
     EXPECT_EQ(scrubs, (std::vector<double>{60}));
+    QTest::mouseRelease(&ruler, Qt::LeftButton, {}, QPoint(590, 10));
 }
 
 TEST(TimeRuler, PlayheadRepaintsOnlyTheTwoMarkerAreas)
