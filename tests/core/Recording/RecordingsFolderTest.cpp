@@ -76,7 +76,7 @@ std::set<std::string> namesIn(const fs::path& folder)
 }
 
 const std::string uuid = "0F6A2C1E-9B7D-4E3A-8C5B-1D2E3F4A5B6C";
-const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
+const auto sweepTime = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
 
 } // namespace
 
@@ -178,8 +178,8 @@ TEST(RecordingsFolder, SweepRemovesOnlyStaleTemporaryFiles)
 {
     TempFolder temp;
     const fs::path& dir = temp.path();
-    const auto stale = now - 601s;
-    const auto young = now - 600s;
+    const auto stale = sweepTime - 601s;
+    const auto young = sweepTime - 600s;
 
     struct Case
     {
@@ -200,7 +200,7 @@ TEST(RecordingsFolder, SweepRemovesOnlyStaleTemporaryFiles)
         {".Recording-" + uuid + ".mp4", stale, false}, // names compare case-sensitively
         {"Zevrin_20240305_070809.mp4", stale, false},
         {".cam-" + uuid + "-young.mov", young, false}, // exactly 600 s old
-        {".saving-future", now + 3600s, false},
+        {".saving-future", sweepTime + 3600s, false},
     };
     for (const Case& c : cases) {
         writeFile(dir / c.name, c.name);
@@ -218,7 +218,7 @@ TEST(RecordingsFolder, SweepRemovesOnlyStaleTemporaryFiles)
     fs::create_symlink(dir / "target.mp4", dir / ".saving-link");
     setModified(dir / ".saving-link", stale);
 
-    const std::vector<SweepNote> notes = sweepTemp(dir, now);
+    const std::vector<SweepNote> notes = sweepTemp(dir, sweepTime);
 
     std::set<std::string> expectedLeft = {"sub", ".saving-folder", "target.mp4"};
     std::set<std::string> expectedRemoved = {".saving-link"};
@@ -242,7 +242,7 @@ TEST(RecordingsFolder, SweepPutsBackCutShortRenames)
 {
     TempFolder temp;
     const fs::path& dir = temp.path();
-    const auto stale = now - 601s;
+    const auto stale = sweepTime - 601s;
 
     struct Case
     {
@@ -269,10 +269,10 @@ TEST(RecordingsFolder, SweepPutsBackCutShortRenames)
     writeFile(dir / "taken.mp4", "the user's own file");
     const std::string young = ".renaming-" + uuid + "-young.mp4";
     writeFile(dir / young, young);
-    setModified(dir / young, now - 600s);
+    setModified(dir / young, sweepTime - 600s);
 
     std::map<std::string, SweepNote> notes;
-    for (const SweepNote& note : sweepTemp(dir, now))
+    for (const SweepNote& note : sweepTemp(dir, sweepTime))
         notes[note.name] = note;
 
     ASSERT_EQ(notes.size(), cases.size());
@@ -301,9 +301,9 @@ TEST(RecordingsFolder, SweepPutsBackCutShortRenames)
 TEST(RecordingsFolder, SweepOfAMissingFolderDoesNothing)
 {
     TempFolder temp;
-    EXPECT_TRUE(sweepTemp(temp.path() / "absent", now).empty());
+    EXPECT_TRUE(sweepTemp(temp.path() / "absent", sweepTime).empty());
     writeFile(temp.path() / "plain-file", "x");
-    EXPECT_TRUE(sweepTemp(temp.path() / "plain-file", now).empty());
+    EXPECT_TRUE(sweepTemp(temp.path() / "plain-file", sweepTime).empty());
 }
 
 // Sweeps a folder the sweeper may not change and says what went wrong ("" when all is as it
@@ -313,7 +313,7 @@ std::string sweepOfLockedFolderProblems(const fs::path& dir, const std::string& 
 {
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
     std::map<std::string, SweepNote> notes;
-    for (const SweepNote& note : sweepTemp(dir, now))
+    for (const SweepNote& note : sweepTemp(dir, sweepTime))
         notes[note.name] = note;
     std::string problems;
     auto expect = [&](bool ok, const char* what) {
@@ -341,7 +341,7 @@ TEST(RecordingsFolder, SweepFailuresAreReportedAndTheSweepGoesOn)
     const std::string a = ".saving-a", b = ".renaming-" + uuid + "-b.mp4";
     for (const auto& name : {a, b}) {
         writeFile(dir / name, name);
-        setModified(dir / name, now - 601s);
+        setModified(dir / name, sweepTime - 601s);
     }
     if (::geteuid() != 0) {
         EXPECT_EQ(sweepOfLockedFolderProblems(dir, a, b), "");
