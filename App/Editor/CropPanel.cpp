@@ -44,7 +44,6 @@ CropPanel::CropPanel(CropRect startCrop, QSize videoPixels, QWidget* parent)
         if (onShape)
             onShape(shape);
     };
-    reset_->setGraphicsEffect(new QGraphicsOpacityEffect(reset_));
     resize(int(panelWidth), int(textHeight(hint(), 12, panelWidth - 2 * margin) + 200));
     layoutParts();
     sync();
@@ -67,7 +66,8 @@ double CropPanel::hintHeight() const
 
 double CropPanel::resetAlpha() const
 {
-    return static_cast<QGraphicsOpacityEffect*>(reset_->graphicsEffect())->opacity();
+    const auto* effect = static_cast<QGraphicsOpacityEffect*>(reset_->graphicsEffect());
+    return effect ? effect->opacity() : 1;
 }
 
 void CropPanel::sync()
@@ -78,8 +78,14 @@ void CropPanel::sync()
     tiles_->update();
     const bool nothingToReset = crop.isWhole() && crop.shape == CropRect::Shape::free;
     reset_->setEnabled(!nothingToReset);
-    static_cast<QGraphicsOpacityEffect*>(reset_->graphicsEffect())
-        ->setOpacity(nothingToReset ? 0.4 : 1);
+    // Only the dimmed state carries an effect: drawing through one costs an offscreen pass.
+    if (nothingToReset) {
+        auto* effect = new QGraphicsOpacityEffect(reset_);
+        effect->setOpacity(0.4);
+        reset_->setGraphicsEffect(effect);
+    } else {
+        reset_->setGraphicsEffect(nullptr);
+    }
     update();
 }
 
