@@ -1,5 +1,7 @@
 #include "Editor/BlurBoxesView.h"
 
+#include "Editor/PictureFit.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -41,16 +43,12 @@ BlurBoxesView::BlurBoxesView(QWidget* parent) : BrandView(parent)
 
 QRectF BlurBoxesView::picture() const
 {
-    const double pw = std::min(height() * aspect, double(width()));
-    const double ph = pw / aspect;
-    return {(width() - pw) / 2, (height() - ph) / 2, pw, ph};
+    return fittedPicture(size(), aspect);
 }
 
 QRectF BlurBoxesView::boxRect(const BlurBox& b) const
 {
-    const QRectF pic = picture();
-    return {pic.left() + b.x * pic.width(), pic.top() + b.y * pic.height(), b.w * pic.width(),
-            b.h * pic.height()};
+    return pictureRect(picture(), b.x, b.y, b.w, b.h);
 }
 
 BlurBox BlurBoxesView::box(QPointF from, QPointF to) const

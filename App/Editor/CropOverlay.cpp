@@ -1,5 +1,7 @@
 #include "Editor/CropOverlay.h"
 
+#include "Editor/PictureFit.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,16 +19,12 @@ CropOverlay::CropOverlay(QWidget* parent) : BrandView(parent)
 
 QRectF CropOverlay::picture() const
 {
-    const double pw = std::min(height() * aspect, double(width()));
-    const double ph = pw / aspect;
-    return {(width() - pw) / 2, (height() - ph) / 2, pw, ph};
+    return fittedPicture(size(), aspect);
 }
 
 QRectF CropOverlay::box() const
 {
-    const QRectF pic = picture();
-    return {pic.left() + crop.x * pic.width(), pic.top() + crop.y * pic.height(),
-            crop.w * pic.width(), crop.h * pic.height()};
+    return pictureRect(picture(), crop.x, crop.y, crop.w, crop.h);
 }
 
 std::vector<CropOverlay::Handle> CropOverlay::handles() const
