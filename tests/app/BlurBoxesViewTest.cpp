@@ -150,6 +150,6 @@ TEST(BlurBoxesView, NewBoxKeepsThePressFixedAndDisabledIgnoresPresses)
     Recorder off;
     off.view.boxes = {{0.1, 0.1, 0.2, 0.2}};
     off.view.setEnabled(false);
-    QTest::mousePress(&off.view, Qt::LeftButton, {}, QPoint(200, 100));
+    QTest::mouseClick(&off.view, Qt::LeftButton, {}, QPoint(200, 100));
     EXPECT_EQ(off.log, "");
 }
