@@ -23,12 +23,12 @@ QRectF TimeRuler::markerRect(double t) const
     return {x(t) - 7, height() - 9.0, 14, 9};
 }
 
-double TimeRuler::step(double duration, double width, double minGap)
+double TimeRuler::step(double duration, double width, double gapPoints)
 {
     if (!(duration > 0) || !(width > 0))
         return 1;
     for (double s : steps) {
-        if (s / duration * width >= minGap)
+        if (s / duration * width >= gapPoints)
             return s;
     }
     return steps.back();

@@ -38,8 +38,9 @@ public:
     // Marks the old and the new marker area for repainting, nothing when the time is unchanged.
     void setPlayhead(double seconds);
 
-    // The tick spacing in seconds that keeps neighbouring ticks at least minGap points apart.
-    static double step(double duration, double width, double minGap);
+    // The tick spacing in seconds that keeps neighbouring ticks at least gapPoints apart (the
+    // ruler asks with minGap).
+    static double step(double duration, double width, double gapPoints);
     // The label of a tick: "m:ss", with a tenths digit ("m:ss.t") when the step is below 1 s.
     static QString label(double t, double step);
 

@@ -112,7 +112,7 @@ const QColor inkRed(0xE8, 0x11, 0x23);
 
 void setColour(Manager& overlay, QColor c)
 {
-    overlay.setColor(RGBA(c.redF(), c.greenF(), c.blueF(), 1));
+    overlay.setColor(RGBA(double(c.redF()), double(c.greenF()), double(c.blueF()), 1));
 }
 
 class OverlayPanelFixture : public ::testing::Test
@@ -436,10 +436,11 @@ TEST_F(OverlayPanel, InkShowsNoDarkFringeWithOrWithoutACompositor)
     EXPECT_EQ(entry.panel->isShapedToInk(), !testDesktopHasCompositor());
     const QColor red(0xE8, 0x11, 0x23);
     const QColor yellow(0xFF, 0xE1, 0x00);
-    overlay.setColor(RGBA(red.redF(), red.greenF(), red.blueF(), 1));
+    overlay.setColor(RGBA(double(red.redF()), double(red.greenF()), double(red.blueF()), 1));
     overlay.setTool(Tool::pen);
     dragThrough({{300, 300}, {340, 330}, {380, 350}, {420, 390}, {460, 400}});
-    overlay.setColor(RGBA(yellow.redF(), yellow.greenF(), yellow.blueF(), 1));
+    overlay.setColor(
+        RGBA(double(yellow.redF()), double(yellow.greenF()), double(yellow.blueF()), 1));
     overlay.setTool(Tool::highlighter);
     dragThrough({{300, 600}, {400, 600}, {500, 600}, {600, 600}});
     ASSERT_TRUE(waitFor([&] { return entry.canvas->strokes().size() == 2; }));

@@ -22,7 +22,8 @@ inline const TextEditor* typeNewText(OverlayManager& overlay, QColor colour, QPo
     const auto& entry = overlay.entries().begin()->second;
     if (!QTest::qWaitForWindowExposed(entry.panel.get()))
         return nullptr;
-    overlay.setColor(RGBA(colour.redF(), colour.greenF(), colour.blueF(), 1));
+    overlay.setColor(
+        RGBA(double(colour.redF()), double(colour.greenF()), double(colour.blueF()), 1));
     overlay.setSize(12);
     overlay.setTool(Tool::text);
     click(at);
