@@ -65,7 +65,8 @@ TEST(WindowLevels, AWindowAnotherProgramRaisesGoesBelowOurLevelsAgain)
             const long theirs = stackPosition(other.id());
             return theirs >= 0 && stackPosition(ours) > theirs;
         })) << "ours "
-            << stackPosition(ours) << ", theirs " << stackPosition(other.id());
+            << stackPosition(ours) << ", theirs " << stackPosition(other.id()) << ", restacks "
+            << WindowLevels::shared().foreignRestacks();
         // What the screen shows agrees: our window covers theirs.
         EXPECT_TRUE(waitFor([] {
             return sameColour(screenPixel({250, 250}), Qt::red);

@@ -282,6 +282,10 @@ void WindowLevels::checkForeignAbove()
     recentForeignRestacks_.push_back(clock_.now());
     ++foreignRestackCount_;
     restack();
+    // Look once more when the other program has had a moment: a raise it sent while we were
+    // restacking can land after ours, and under load its notify may come folded into one we
+    // already answered. The truce bounds how often this can repeat.
+    QTimer::singleShot(followUpMilliseconds, this, [this] { foreignWindowMoved(); });
 }
 
 bool WindowLevels::eventFilter(QObject* watched, QEvent* event)

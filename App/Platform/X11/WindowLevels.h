@@ -76,6 +76,7 @@ public:
     // registry stops re-raising for `truceSeconds`.
     static constexpr int maxForeignRestacksPerSecond = 10;
     static constexpr double truceSeconds = 5;
+    static constexpr int followUpMilliseconds = 100;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
