@@ -85,6 +85,8 @@ void InkCanvasView::add(const InkStrokePtr& stroke)
         return;
     }
     markDirty(content_.add(stroke));
+    if (StickyInkServices* sticky = overlay_.sticky())
+        sticky->inkAdded();
 }
 
 void InkCanvasView::addText(const TextItemPtr& item)
@@ -94,6 +96,8 @@ void InkCanvasView::addText(const TextItemPtr& item)
         return;
     }
     markDirty(content_.add(item));
+    if (StickyInkServices* sticky = overlay_.sticky())
+        sticky->inkAdded();
 }
 
 void InkCanvasView::remove(const InkStrokePtr& stroke)

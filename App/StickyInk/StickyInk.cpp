@@ -146,7 +146,7 @@ void StickyInk::apply()
 
 void StickyInk::scheduleTick()
 {
-    tickHandle_ = clock_.after(tickSeconds, this, [this] {
+    tickHandle_ = clock_.after(idle_ ? idleTickSeconds : tickSeconds, this, [this] {
         tickHandle_ = 0;
         tick();
         // The step may have switched tracking off (never today) or on again (apply() from a
@@ -154,6 +154,16 @@ void StickyInk::scheduleTick()
         if (!tickHandle_ && enabled())
             scheduleTick();
     });
+}
+
+void StickyInk::inkAdded()
+{
+    if (!idle_ || !tickHandle_)
+        return;
+    clock_.cancel(tickHandle_);
+    tickHandle_ = 0;
+    idle_ = false;
+    scheduleTick();
 }
 
 void StickyInk::clearAllClips()
@@ -322,10 +332,12 @@ StickyInk::Entry& StickyInk::entryFor(const DrawingItem& item, InkCanvasView* ca
 
 void StickyInk::tick()
 {
+    ++steps_;
     const std::vector<InkCanvasView*> canvases = overlay_.canvases();
     bool anyInk = false;
     for (const InkCanvasView* canvas : canvases)
         anyInk = anyInk || holdsInk(*canvas);
+    idle_ = !anyInk;
     if (!anyInk) {
         if (!entries_.empty()) {
             std::vector<ItemIdentity> all;

@@ -12,7 +12,9 @@
 //     tab or document, is covered by other windows at the item's place, or while a board is
 //     shown, and shows it again when that ends;
 //   - hands the item to another display's canvas once its window took it there.
-// A step with no ink on any canvas reads nothing and only clears leftover clips.
+// A step with no ink on any canvas reads nothing and only clears leftover clips, and the next
+// step then comes after idleTickSeconds, so an idle program is not woken twenty times a second;
+// ink added to a canvas brings the next step forward to tickSeconds.
 //
 // Parking. A hidden item is moved parkDistance points right and down, far off every display,
 // and flagged parked in its anchor; showing it moves it back. Nothing else changes: it stays in
@@ -77,6 +79,7 @@ public:
     using Anchor = StickyAnchor;
 
     static constexpr double tickSeconds = 0.05;
+    static constexpr double idleTickSeconds = 1;
     static inline const char* const tipShownKey = "stickyTipShown";
 
     // Reads windows through `windows` and captures them through `streams` (none: no captures);
@@ -99,6 +102,7 @@ public:
     void placed(const std::vector<DrawingItem>& items) override;
     void unpark(const std::vector<DrawingItem>& items) override;
     Point parkOffset(const DrawingItem& item) const override;
+    void inkAdded() override;
 
     // One tracking step. The timer runs it; scroll following runs one at once after it moved
     // items.
@@ -106,6 +110,8 @@ public:
 
     // --- Reading the state (scroll following, tests) ---
     bool isTracking() const { return tickHandle_ != 0; }
+    // How many tracking steps have run.
+    int steps() const { return steps_; }
     int hiddenCount() const { return hiddenCount_; }
     // The item's anchor while the engine knows the item (on a canvas or retired).
     std::optional<Anchor> anchorOf(const DrawingItem& item) const;
@@ -192,6 +198,9 @@ private:
     ItemMap<Entry> entries_;
     ItemMap<Entry> gone_;
     std::uint64_t tickHandle_ = 0;
+    // The last step found no ink on any canvas; the next one is idleTickSeconds away.
+    bool idle_ = false;
+    int steps_ = 0;
     ScrollWatch watch_;
     const std::int32_t me_;
     std::map<WindowIdentity, double> scale_;

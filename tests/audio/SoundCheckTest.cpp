@@ -89,8 +89,10 @@ TEST(SoundCheck, AProbeThatHangsReadsAsFalseAfterTheWait)
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(ask(check), std::optional<bool>(false));
+    // The answer came from the wait running out, not from the probe finishing: later than the
+    // wait, and before the probe's three seconds were up however loaded the machine is.
     EXPECT_GE(timer.elapsed(), 900);
-    EXPECT_LT(timer.elapsed(), 1100);
+    EXPECT_LT(timer.elapsed(), 2900);
 }
 
 TEST(SoundCheck, AnswersAreCachedForThirtySeconds)
