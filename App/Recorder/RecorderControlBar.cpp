@@ -6,7 +6,6 @@
 #include "Recorder/RecorderWindows.h"
 
 #include <QAccessibleWidget>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -249,29 +248,24 @@ Rect RecorderControlBar::frameFor(const Rect& area, const Rect& visibleFrame)
 void RecorderControlBar::show(const Rect& area, QScreen* screen)
 {
     close();
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
+    screen = RecorderWindows::screenOrPrimary(screen);
     if (screen == nullptr)
         return;
-    panel_ = std::make_unique<QWidget>();
-    RecorderWindows::makePanel(panel_.get(), BrandPanels::Input::takesClicks);
+    panel_ = RecorderWindows::makePanel(BrandPanels::Input::takesClicks);
     view_ = new BarView(clock_, panel_.get());
+    // The view's buttons call the bar's callbacks as they are when pressed.
     QPointer<RecorderControlBar> self(this);
-    view_->onPause = [self] {
-        if (self && self->onPause)
-            self->onPause();
+    auto forward = [self](std::function<void()> RecorderControlBar::*callback) {
+        return [self, callback] {
+            if (self && self.data()->*callback)
+                (self.data()->*callback)();
+        };
     };
-    view_->onStop = [self] {
-        if (self && self->onStop)
-            self->onStop();
-    };
-    view_->onDiscard = [self] {
-        if (self && self->onDiscard)
-            self->onDiscard();
-    };
+    view_->onPause = forward(&RecorderControlBar::onPause);
+    view_->onStop = forward(&RecorderControlBar::onStop);
+    view_->onDiscard = forward(&RecorderControlBar::onDiscard);
     const Rect frame = frameFor(area, ScreenSpace::visibleFrame(screen));
-    panel_->setGeometry(ScreenSpace::current().toQt(frame).toRect());
-    RecorderWindows::present(panel_.get());
+    RecorderWindows::present(panel_.get(), frame);
 }
 
 void RecorderControlBar::update(double seconds, bool paused)

@@ -129,7 +129,8 @@ public:
     // Builds a new bar above `area` (bottom-left global points) on `screen` and shows it. The
     // primary screen stands in for a screen that is gone.
     void show(const Rect& area, QScreen* screen);
-    // Shows the elapsed time (as "m:ss") and the paused state; nothing while closed.
+    // Shows the elapsed time ("m:ss", "h:mm:ss" from an hour on) and the paused state; nothing
+    // while closed.
     void update(double seconds, bool paused);
     // Half transparent, and the buttons stop answering until the bar is closed.
     void markBusy();

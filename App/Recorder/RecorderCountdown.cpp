@@ -1,6 +1,5 @@
 #include "Recorder/RecorderCountdown.h"
 
-#include "Platform/Graphics/ScreenSpace.h"
 #include "Recorder/RecorderWindows.h"
 
 #include <QPainter>
@@ -50,12 +49,10 @@ Rect RecorderCountdown::frameFor(const Rect& area)
 void RecorderCountdown::run(const Rect& area, std::function<void()> done)
 {
     cancel();
-    panel_ = std::make_unique<QWidget>();
-    RecorderWindows::makePanel(panel_.get(), BrandPanels::Input::passesClicks);
+    panel_ = RecorderWindows::makePanel(BrandPanels::Input::passesClicks);
     view_ = new CountView(panel_.get());
-    panel_->setGeometry(ScreenSpace::current().toQt(frameFor(area)).toRect());
     view_->setNumber(3);
-    RecorderWindows::present(panel_.get());
+    RecorderWindows::present(panel_.get(), frameFor(area));
 
     done_ = std::move(done);
     count_ = 3;

@@ -2,6 +2,7 @@
 
 #include "Foundation/Controls/IconBadge.h"
 #include "Foundation/Controls/PillButton.h"
+#include "Foundation/Controls/TextAudit.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/Toast.h"
 #include "Platform/FileSystem/Workspace.h"
@@ -161,12 +162,10 @@ Rect RecorderSavedCard::frameFor(Size size, const Rect& visibleFrame)
 void RecorderSavedCard::show(const QString& path, QScreen* screen)
 {
     close();
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
+    screen = RecorderWindows::screenOrPrimary(screen);
     if (screen == nullptr)
         return;
-    panel_ = std::make_unique<QWidget>();
-    RecorderWindows::makePanel(panel_.get(), BrandPanels::Input::takesClicks);
+    panel_ = RecorderWindows::makePanel(BrandPanels::Input::takesClicks);
     view_ = new SavedView(path, actions, toast_, panel_.get());
     QPointer<RecorderSavedCard> self(this);
     view_->onClose = [self] {
@@ -182,8 +181,7 @@ void RecorderSavedCard::show(const QString& path, QScreen* screen)
     };
     const Rect frame = frameFor({double(view_->width()), double(view_->height())},
                                 ScreenSpace::visibleFrame(screen));
-    panel_->setGeometry(ScreenSpace::current().toQt(frame).toRect());
-    RecorderWindows::present(panel_.get());
+    RecorderWindows::present(panel_.get(), frame);
     hide_ = clock_.after(hideSeconds, this, [this] {
         hide_.reset();
         close();
@@ -199,5 +197,28 @@ void RecorderSavedCard::close()
     view_ = nullptr;
     RecorderWindows::dispose(panel_);
 }
+
+} // namespace zevrin
+
+namespace zevrin {
+
+namespace {
+
+// A movie with every button, and a GIF.
+const bool savedCardLabelsRegistered =
+    LabelSurfaces::add(QStringLiteral("saved card"), [](const AppServices&) {
+        auto movie = std::make_shared<std::unique_ptr<SavedView>>();
+        auto card = [movie](const char* path) {
+            return [movie, path] {
+                *movie = std::make_unique<SavedView>(QString::fromUtf8(path), FileActions{});
+                return static_cast<QWidget*>(movie->get());
+            };
+        };
+        return LabelSurface{movie,
+                            {{"movie", card("/home/ana/Videos/Zevrin/Zevrin 2026-12-17.mp4")},
+                             {"gif", card("/home/ana/Videos/Zevrin/Loop.gif")}}};
+    });
+
+} // namespace
 
 } // namespace zevrin

@@ -1,20 +1,30 @@
 #include "Recorder/RecorderWindows.h"
 
+#include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/X11/RecordedWindows.h"
 #include "Platform/X11/WindowLevels.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 namespace zevrin::RecorderWindows {
 
-void makePanel(QWidget* window, BrandPanels::Input input)
+std::unique_ptr<QWidget> makePanel(BrandPanels::Input input)
 {
-    BrandPanels::makeNotice(window, level, input);
-    RecordedWindows::setSharingType(window, SharingType::none);
+    auto window = std::make_unique<QWidget>();
+    BrandPanels::makeNotice(window.get(), level, input);
+    RecordedWindows::setSharingType(window.get(), SharingType::none);
+    return window;
 }
 
-void present(QWidget* window)
+QScreen* screenOrPrimary(QScreen* screen)
 {
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+void present(QWidget* window, const Rect& frame)
+{
+    window->setGeometry(ScreenSpace::current().toQt(frame).toRect());
     window->show();
     WindowLevels::shared().raise(window);
 }

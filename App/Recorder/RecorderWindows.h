@@ -12,22 +12,29 @@
 //
 // Main thread only.
 
+#include "Core/Geometry/Geometry.h"
 #include "Foundation/Panels/BrandPanels.h"
 
 #include <memory>
 
+class QScreen;
 class QWidget;
 
 namespace zevrin::RecorderWindows {
 
 inline constexpr int level = 28;
 
-// Makes `window` a recorder panel: override-redirect at `level`, never focused, cut to its
-// painted pixels without a compositor, and left out of our captures.
-void makePanel(QWidget* window, BrandPanels::Input input);
+// A new recorder panel: override-redirect at `level`, never focused, cut to its painted
+// pixels without a compositor, and left out of our captures.
+std::unique_ptr<QWidget> makePanel(BrandPanels::Input input);
 
-// Shows the panel on top of its level without activating the application.
-void present(QWidget* window);
+// The screen a window goes to: the one given, else (it is gone) the primary screen; null
+// without any screen.
+QScreen* screenOrPrimary(QScreen* screen);
+
+// Places the panel at `frame` (bottom-left global points) and shows it on top of its level
+// without activating the application.
+void present(QWidget* window, const Rect& frame);
 
 // Hides the panel now and deletes it once control is back in the event loop: a button of the
 // panel may be the one whose action closes it.

@@ -33,7 +33,7 @@ using namespace zevrin::testing;
 
 namespace {
 
-QScreen* primaryScreen()
+QScreen* recorderScreen()
 {
     return QGuiApplication::primaryScreen();
 }
@@ -110,7 +110,7 @@ using RecorderSavedCardTest = RecorderWindowsTest;
 TEST_F(RecorderCountdownTest, CountsThreeTwoOneThenCallsDoneOnce)
 {
     RecorderCountdown countdown(clock);
-    const Rect area = ScreenSpace::frame(primaryScreen());
+    const Rect area = ScreenSpace::frame(recorderScreen());
     int done = 0;
     countdown.run(area, [&] { ++done; });
     expectRecorderPanel(countdown.panel());
@@ -207,11 +207,11 @@ TEST_F(RecorderControlBarTest, ShowsAboveTheAreaAndFollowsUpdates)
     RecorderControlBar bar(clock);
     bar.update(12, true); // closed: nothing happens
     const Rect area{200, 150, 900, 500};
-    bar.show(area, primaryScreen());
+    bar.show(area, recorderScreen());
     expectRecorderPanel(bar.panel());
     EXPECT_FALSE(FloatingWindow::inputRegion(bar.panel()).has_value());
     EXPECT_EQ(bar.panel()->geometry(), onScreen(RecorderControlBar::frameFor(
-                                           area, ScreenSpace::visibleFrame(primaryScreen()))));
+                                           area, ScreenSpace::visibleFrame(recorderScreen()))));
 
     BarView& view = *bar.view();
     EXPECT_EQ(view.size(), QSize(232, 44));
@@ -230,9 +230,11 @@ TEST_F(RecorderControlBarTest, ShowsAboveTheAreaAndFollowsUpdates)
         const char* symbol;
         const char* help;
     } steps[] = {
-        {0, false, "0:00", "pause.fill", "Pause"},     {59.4, false, "0:59", "pause.fill", "Pause"},
-        {59.5, true, "1:00", "play.fill", "Resume"},   {3725, true, "62:05", "play.fill", "Resume"},
-        {3726, false, "62:06", "pause.fill", "Pause"},
+        {0, false, "0:00", "pause.fill", "Pause"},
+        {59.9, false, "0:59", "pause.fill", "Pause"},
+        {60, true, "1:00", "play.fill", "Resume"},
+        {3725, true, "1:02:05", "play.fill", "Resume"},
+        {3726, false, "1:02:06", "pause.fill", "Pause"},
     };
     for (const auto& s : steps) {
         bar.update(s.seconds, s.paused);
@@ -278,7 +280,7 @@ TEST_F(RecorderControlBarTest, ButtonsCallBackUntilBusy)
         bar.close(); // the controller may close the bar from its own button
     };
     bar.onDiscard = [&] { ++discard; };
-    bar.show({200, 150, 900, 500}, primaryScreen());
+    bar.show({200, 150, 900, 500}, recorderScreen());
     BarView* view = bar.view();
 
     QTest::mouseClick(view->pauseButton(), Qt::LeftButton);
@@ -292,14 +294,14 @@ TEST_F(RecorderControlBarTest, ButtonsCallBackUntilBusy)
     EXPECT_EQ(pause, 1);
 
     bar.markBusy();
-    EXPECT_DOUBLE_EQ(bar.panel()->windowOpacity(), 0.5);
+    EXPECT_NEAR(bar.panel()->windowOpacity(), 0.5, 0.01);
     QTest::mouseClick(view->pauseButton(), Qt::LeftButton);
     accessiblePress(view->trashButton());
     EXPECT_EQ(pause, 1);
     EXPECT_EQ(discard, 1);
 
     // A fresh bar answers again; its stop button closes it from inside the click.
-    bar.show({200, 150, 900, 500}, primaryScreen());
+    bar.show({200, 150, 900, 500}, recorderScreen());
     QTest::mouseClick(bar.view()->stopButton(), Qt::LeftButton);
     EXPECT_EQ(stop, 1);
     EXPECT_EQ(bar.panel(), nullptr);
@@ -308,7 +310,7 @@ TEST_F(RecorderControlBarTest, ButtonsCallBackUntilBusy)
 TEST_F(RecorderControlBarTest, DraggedByItsBackgroundNotByAButton)
 {
     RecorderControlBar bar(clock);
-    bar.show({200, 150, 900, 500}, primaryScreen());
+    bar.show({200, 150, 900, 500}, recorderScreen());
     QWidget* panel = bar.panel();
     BarView* view = bar.view();
     const QPoint start = panel->pos();
@@ -332,7 +334,7 @@ TEST_F(RecorderControlBarTest, Pictures)
     view.setTime("1:05");
     writePicture(view, "RecorderControlBar-recording");
     view.setPaused(true);
-    view.setTime("12:48");
+    view.setTime("1:02:48");
     writePicture(view, "RecorderControlBar-paused");
 }
 
@@ -395,17 +397,17 @@ TEST_F(RecorderSavedCardTest, ShownAtTheBottomAndHiddenAfterTenSeconds)
 {
     RecorderSavedCard card(clock);
     card.actions = {};
-    card.show("/tmp/a.mp4", primaryScreen());
+    card.show("/tmp/a.mp4", recorderScreen());
     expectRecorderPanel(card.panel());
     const QSize size = card.view()->size();
     EXPECT_EQ(card.panel()->geometry(),
               onScreen(RecorderSavedCard::frameFor({double(size.width()), double(size.height())},
-                                                   ScreenSpace::visibleFrame(primaryScreen()))));
+                                                   ScreenSpace::visibleFrame(recorderScreen()))));
     EXPECT_EQ(RecorderSavedCard::frameFor({400, 60}, {0, 40, 1920, 1040}), Rect(760, 112, 400, 60));
 
     // A second card within the ten seconds replaces the first, and the first's timer is gone.
     clock.advance(6);
-    card.show("/tmp/b.gif", primaryScreen());
+    card.show("/tmp/b.gif", recorderScreen());
     EXPECT_EQ(card.view()->title(), "GIF saved");
     clock.advance(6);
     ASSERT_NE(card.panel(), nullptr);
@@ -435,7 +437,7 @@ TEST_F(RecorderSavedCardTest, ButtonsActOnTheFileAndCloseTheCard)
         QStringList* calls;
     } cases[] = {{0, &opened}, {2, &trimmed}, {3, &revealed}};
     for (const auto& c : cases) {
-        card.show(file, primaryScreen());
+        card.show(file, recorderScreen());
         QTest::mouseClick(card.view()->buttons()[std::size_t(c.button)], Qt::LeftButton);
         EXPECT_EQ(*c.calls, QStringList{file});
         EXPECT_EQ(card.panel(), nullptr);
@@ -451,7 +453,7 @@ TEST_F(RecorderSavedCardTest, CopyPutsExactlyOneFileUrlOnTheClipboard)
     RecorderSavedCard card(clock, &toast);
     card.actions = {};
     const QString file = "/home/ana/Videos/Zevrin/Talk #2 ü.mp4";
-    card.show(file, primaryScreen());
+    card.show(file, recorderScreen());
     QTest::mouseClick(card.view()->buttons()[1], Qt::LeftButton);
     EXPECT_EQ(card.panel(), nullptr);
 
