@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <vector>
 
-using namespace zevrin;
+namespace z = zevrin;
 using namespace zevrin::test;
 
 namespace {
@@ -43,19 +43,21 @@ int pixelsOf(const QImage& image, QRgb colour)
 
 TEST(RecorderControlBarX11, AboveAForeignWindowAndOutOfOurGrabs)
 {
-    ForeignWindow foreign(QRect(200, 200, 700, 450), foreignColour);
+    // Override-redirect, so that it lands exactly where asked.
+    ForeignWindow foreign(QRect(200, 200, 700, 450), foreignColour,
+                          ForeignWindow::Managed::overrideRedirect);
     foreign.map();
     foreign.raise();
     ASSERT_TRUE(waitFor([&] {
         return nearColour(screenPixel({500, 300}), QColor(foreignColour));
     }));
 
-    ManualClock clock;
-    RecorderControlBar bar(clock);
+    z::ManualClock clock;
+    z::RecorderControlBar bar(clock);
     // The recorded area lies inside the foreign window, the bar 10 points above it.
-    const Rect area = ScreenSpace::current().fromQt(QRectF(250, 320, 600, 300));
+    const z::Rect area = z::ScreenSpace::current().fromQt(QRectF(250, 320, 600, 300));
     bar.show(area, QGuiApplication::primaryScreen());
-    BrandPaint::setAppearance(bar.view(), false);
+    z::BrandPaint::setAppearance(bar.view(), false);
     QWidget* panel = bar.panel();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
     EXPECT_EQ(panel->geometry(), QRect(434, 266, 232, 44));
@@ -63,7 +65,7 @@ TEST(RecorderControlBarX11, AboveAForeignWindowAndOutOfOurGrabs)
 
     // Between the time and the pause button the bar's paper shows over the foreign window.
     const QPoint onBar = panel->geometry().topLeft() + QPoint(90, 22);
-    const QColor paper = Brand::paper.resolved(false);
+    const QColor paper = z::Brand::paper.resolved(false);
     EXPECT_TRUE(waitFor([&] { return nearColour(screenPixel(onBar), paper); }))
         << screenPixel(onBar).name().toStdString();
     EXPECT_GT(stackPosition(barId), stackPosition(foreign.id()));
@@ -73,14 +75,14 @@ TEST(RecorderControlBarX11, AboveAForeignWindowAndOutOfOurGrabs)
     EXPECT_TRUE(waitFor([&] { return stackPosition(barId) > stackPosition(foreign.id()); }));
 
     // Our own grab without our unshared windows sees the foreign window where the bar is.
-    ScreenGrabber grabber;
+    z::ScreenGrabber grabber;
     if (!grabber.canLeaveWindowsOut())
         GTEST_SKIP() << "no Composite extension";
-    const std::vector<std::uint32_t> unshared = RecordedWindows::unsharedWindowIds();
+    const std::vector<std::uint32_t> unshared = z::RecordedWindows::unsharedWindowIds();
     EXPECT_NE(std::find(unshared.begin(), unshared.end(), barId), unshared.end());
     const QRect under = panel->geometry();
     EXPECT_TRUE(waitFor([&] {
-        const GrabResult grab = grabber.grabScreenWithout(under, unshared);
+        const z::GrabResult grab = grabber.grabScreenWithout(under, unshared);
         return grab.ok() && pixelsOf(grab.image, foreignColour) == under.width() * under.height();
     }));
     bar.close();
