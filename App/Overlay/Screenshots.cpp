@@ -3,20 +3,17 @@
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/Toast.h"
 #include "Platform/FileSystem/AtomicFile.h"
+#include "Platform/FileSystem/Workspace.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/SerialQueue.h"
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QMimeData>
 #include <QScreen>
-#include <QUrl>
 
 #include <cerrno>
 #include <cmath>
@@ -57,13 +54,7 @@ void showCaptureError(const std::exception& error, const QString& doing, Toast& 
 
 void revealInFileManager(const QString& path)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    message << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-    // Nobody waits for the answer: without a file manager on the bus the click does nothing.
-    QDBusConnection::sessionBus().asyncCall(message);
+    Workspace::reveal(path);
 }
 
 Screenshots::Screenshots(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks))
