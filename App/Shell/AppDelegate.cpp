@@ -156,7 +156,13 @@ void AppDelegate::applicationDidFinishLaunching()
     // values the effects will read.
 
     // 11.
-    recorder_ = std::make_unique<RecorderController>(notifications);
+    recorder_ = std::make_unique<RecorderController>(AppServices::live());
+    recorder_->onTrim = [self = QPointer(this)](const QString& file) {
+        TrimEditor::show(file, [self](const QString& path) {
+            if (self)
+                self->recorder_->showSaved(path);
+        });
+    };
     // The recorder's launch-time sweep of temporary files, off the main thread.
     QThreadPool::globalInstance()->start(
         [] { RecorderController::sweepTemp(std::chrono::system_clock::now()); });
