@@ -271,6 +271,7 @@ protected:
         auto escapeOwned = std::make_unique<FakeEscapeWatch>();
         escape = escapeOwned.get();
         parts.escape = std::move(escapeOwned);
+        parts.webcam = std::move(webcam);
         parts.folder = [this] { return recordingsFolder(); };
         parts.freeSpace = [this] {
             ++diskChecks;
@@ -326,6 +327,8 @@ protected:
     // 2026-03-04 05:06:07 UTC; the name is written in local time.
     std::chrono::system_clock::time_point date{std::chrono::seconds(1772600767)};
     std::shared_ptr<CameraFeed> engineTakesCamera;
+    // A webcam bubble for the next controller made (none shows otherwise).
+    std::unique_ptr<WebcamHook> webcam;
     std::vector<std::shared_ptr<EngineCalls>> engines;
     std::vector<BrandDialog::Question> dialogs;
     std::vector<RecorderController::Notice> toasts;

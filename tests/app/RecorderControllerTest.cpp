@@ -75,8 +75,6 @@ TEST(RecorderController, SweepTempInAFolder)
 
 namespace {
 
-using zevrin::test::EngineCalls;
-using zevrin::test::FakeRecordingEngine;
 using zevrin::test::RecorderFixture;
 using State = RecorderController::State;
 
@@ -640,35 +638,18 @@ TEST_F(RecorderControllerFlow, WebcamFeedIsDroppedWhenTheEngineDoesNotTakeTheCam
         void startFeeding(std::shared_ptr<CameraFeed>) override { ++feeds; }
         void stopFeeding() override { ++stops; }
     };
-    // Built by hand: the fixture's parts plus a bubble that shows.
-    make();
-    RecorderController::Parts parts;
-    auto webcam = std::make_unique<ShownWebcam>();
-    ShownWebcam* bubble = webcam.get();
-    parts.webcam = std::move(webcam);
-    parts.makeEngine = [this] {
-        engines.push_back(std::make_shared<EngineCalls>());
-        return std::make_unique<FakeRecordingEngine>(engines.back());
-    };
-    auto viewsOwned = std::make_unique<zevrin::test::FakeRecorderViews>();
-    auto* fakeViews = viewsOwned.get();
-    parts.views = std::move(viewsOwned);
-    auto pointerOwned = std::make_unique<zevrin::test::FakePointerRecorder>(sideFolder());
-    auto* fakePointer = pointerOwned.get();
-    parts.pointer = std::move(pointerOwned);
-    parts.folder = [this] { return recordingsFolder(); };
-    parts.freeSpace = [] { return std::nullopt; };
-    parts.dialog = [](const BrandDialog::Question&) {};
-    parts.escape = std::make_unique<zevrin::test::FakeEscapeWatch>();
-    RecorderController own(services(), std::move(parts));
+    auto owned = std::make_unique<ShownWebcam>();
+    ShownWebcam* bubble = owned.get();
+    webcam = std::move(owned);
     RecorderChoice choice;
     choice.webcam = true;
     Preferences::setRecorderChoice(choice, *store);
-    own.toggle(); // the built-in setup starts at once
-    ASSERT_EQ(own.state(), State::counting);
+    make(false);
+    controller->toggle(); // the built-in setup starts at once
+    ASSERT_EQ(controller->state(), State::counting);
     EXPECT_EQ(bubble->feeds, 1);
-    EXPECT_EQ(engine().options.camera, fakePointer->camera());
+    EXPECT_EQ(engine().options.camera, pointer->camera());
     engine().prepared();
     EXPECT_EQ(bubble->stops, 1);
-    EXPECT_EQ(fakeViews->countdownRuns, 1);
+    EXPECT_EQ(views->countdownRuns, 1);
 }
