@@ -5,9 +5,11 @@
 #include "Core/Recording/RecordingsFolder.h"
 #include "Foundation/Preferences.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -652,4 +654,39 @@ TEST_F(RecorderControllerFlow, WebcamFeedIsDroppedWhenTheEngineDoesNotTakeTheCam
     engine().prepared();
     EXPECT_EQ(bubble->stops, 1);
     EXPECT_EQ(views->countdownRuns, 1);
+}
+
+TEST(PointerRecorderHook, SideCopiesAreNamedAfterTheMovieInRecClean)
+{
+    const PointerRecorderHook hook;
+    const QString clean = hook.cleanURL(QStringLiteral("/v/Zevrin/Zevrin_20260304_050607.mp4"));
+    const QString cam = hook.camURL(QStringLiteral("/v/Zevrin/Talk.final.mp4"));
+    EXPECT_TRUE(clean.endsWith(QStringLiteral("/Zevrin/rec-clean/Zevrin_20260304_050607.mov")))
+        << clean.toStdString();
+    EXPECT_TRUE(cam.endsWith(QStringLiteral("/Zevrin/rec-clean/Talk.final.cam.mov")))
+        << cam.toStdString();
+    // Nothing runs in this build: a recording keeps the system cursor.
+    PointerRecorderHook idle;
+    EXPECT_FALSE(idle.start(Rect{0, 0, 100, 100}));
+}
+
+TEST(LocalEscapeWatch, TakesEscapeWhileWatchingAndLetsOtherKeysThrough)
+{
+    QWidget target;
+    LocalEscapeWatch watch;
+    int escapes = 0;
+    auto press = [&target](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        event.setAccepted(false);
+        QApplication::sendEvent(&target, &event);
+    };
+    press(Qt::Key_Escape);
+    EXPECT_EQ(escapes, 0);
+    watch.watch([&escapes] { ++escapes; });
+    press(Qt::Key_Escape);
+    press(Qt::Key_A);
+    EXPECT_EQ(escapes, 1);
+    watch.unwatch();
+    press(Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
 }
