@@ -30,6 +30,23 @@ std::filesystem::path recordingsFolder()
     return RecordingsFolder::folder(RecordingsFolder::UserDirs::fromEnvironment());
 }
 
+const char* stateName(RecorderController::State state)
+{
+    switch (state) {
+    case RecorderController::State::idle:
+        return "idle";
+    case RecorderController::State::choosing:
+        return "choosing";
+    case RecorderController::State::counting:
+        return "counting";
+    case RecorderController::State::recording:
+        return "recording";
+    case RecorderController::State::finishing:
+        return "finishing";
+    }
+    return "idle";
+}
+
 template <class Part> void orDefault(std::unique_ptr<Part>& part)
 {
     if (!part)
@@ -160,7 +177,43 @@ void RecorderController::openSetup()
         if (self)
             self->closeSetup();
     };
+    events.webcam = [self](bool on) {
+        if (self)
+            self->setWebcam(on);
+    };
     parts_.setup->open(screen, saved, std::move(events));
+    // The saved webcam choice shows the bubble at once: no camera permission to wait for here.
+    if (saved.webcam)
+        setWebcam(true);
+}
+
+void RecorderController::setWebcam(bool on)
+{
+    if (!on) {
+        parts_.webcam->close();
+        return;
+    }
+    if (state_ != State::choosing || parts_.webcam->isShown()) {
+        Log::debug(std::string("recorder: webcam skipped, state ") + stateName(state_) +
+                   ", showing " + (parts_.webcam->isShown() ? "true" : "false"));
+        return;
+    }
+    Rect area;
+    if (const std::optional<Rect> chosen = parts_.setup->area()) {
+        area = *chosen;
+    } else if (QScreen* screen = screenUnderPointer()) {
+        area = ScreenSpace::visibleFrame(screen);
+    }
+    const bool shown = parts_.webcam->show(area);
+    Log::debug(std::string("recorder: webcam shown ") + (shown ? "true" : "false") + ", camera " +
+               parts_.webcam->cameraName().toStdString());
+    if (shown)
+        return;
+    parts_.setup->turnOffWebcam();
+    if (QScreen* screen = screenUnderPointer())
+        parts_.toast(Notice{L10n::text(QStringLiteral("No camera found")),
+                            L10n::text(QStringLiteral("Connect a camera, or record without it.")),
+                            QStringLiteral("video.slash"), shortToastSeconds, screen, 0});
 }
 
 void RecorderController::closeSetup()

@@ -64,7 +64,7 @@ public:
     static constexpr double barTickSeconds = 0.25;
     static constexpr double diskCheckSeconds = 5.0;
     static constexpr double quitPollSeconds = 0.2;
-    static constexpr double discardToastSeconds = 3.5;
+    static constexpr double shortToastSeconds = 3.5;
     static constexpr double noticeSeconds = 8;
     // The saved card's bottom stands this far above the visible area's bottom; a notice goes
     // 12 points above the card.
@@ -167,6 +167,8 @@ private:
     void closeSetup();
     void closeSetup(Keep keep);
     void startFromSetup(std::optional<RecordingTarget> target, RecorderChoice choice);
+    // The webcam switch: shows the bubble over the setup's area, or closes it.
+    void setWebcam(bool on);
     void begin(const RecordingTarget& target, const RecorderChoice& choice);
     void prepare(const RecordingTarget& target, const RecorderChoice& choice);
     void prepared(const std::shared_ptr<RecordingEngine>& engine, const RecordingTarget& target,

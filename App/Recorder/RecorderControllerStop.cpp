@@ -146,7 +146,7 @@ void RecorderController::discard()
             return;
         if (QScreen* screen = self->screenUnderPointer())
             self->parts_.toast(Notice{L10n::text(QStringLiteral("Recording discarded")),
-                                      std::nullopt, QStringLiteral("trash"), discardToastSeconds,
+                                      std::nullopt, QStringLiteral("trash"), shortToastSeconds,
                                       screen, 0});
     });
 }

@@ -68,6 +68,11 @@ void EventLogHook::start(Rect, VideoTime) {}
 
 void EventLogHook::save(const QString&) {}
 
+bool WebcamHook::show(Rect)
+{
+    return false;
+}
+
 void WebcamHook::follow(Rect) {}
 
 void WebcamHook::startFeeding(std::shared_ptr<CameraFeed>) {}

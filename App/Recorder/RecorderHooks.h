@@ -42,6 +42,8 @@ public:
         // Start pressed with what to record; no target when nothing is picked yet.
         std::function<void(std::optional<RecordingTarget> target, RecorderChoice choice)> start;
         std::function<void()> cancel;
+        // The webcam switch of the card.
+        std::function<void(bool on)> webcam;
     };
 
     virtual ~RecorderSetupHook() = default;
@@ -49,6 +51,10 @@ public:
     // primary screen.
     virtual void open(QScreen* screen, const RecorderChoice& saved, Events events);
     virtual void close() {}
+    // The area the overlay shows now, in global points; nothing before one is chosen.
+    virtual std::optional<Rect> area() const { return std::nullopt; }
+    // Switches the webcam off in the card's choice (no camera after all).
+    virtual void turnOffWebcam() {}
 };
 
 // Movie time in seconds; nothing before the recording rolls and while it is paused.
@@ -111,6 +117,10 @@ public:
     virtual ~WebcamHook() = default;
     // Its panel exists.
     virtual bool isShown() const { return false; }
+    // Shows it over `area` with the current camera; false when no camera can be opened.
+    virtual bool show(Rect area);
+    // The current camera's name, for the log.
+    virtual QString cameraName() const { return QStringLiteral("none"); }
     // Moves it from the area it sits in to `area`.
     virtual void follow(Rect area);
     virtual std::optional<std::pair<Rect, CamShape>> bubble() const { return std::nullopt; }

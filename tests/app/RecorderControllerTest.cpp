@@ -690,3 +690,66 @@ TEST(LocalEscapeWatch, TakesEscapeWhileWatchingAndLetsOtherKeysThrough)
     press(Qt::Key_Escape);
     EXPECT_EQ(escapes, 1);
 }
+
+TEST_F(RecorderControllerFlow, WebcamSwitchShowsTheBubbleOrSaysThereIsNoCamera)
+{
+    struct Bubble final : WebcamHook
+    {
+        bool camera = false;
+        bool shown = false;
+        std::optional<Rect> shownOver;
+        bool isShown() const override { return shown; }
+        bool show(Rect area) override
+        {
+            shownOver = area;
+            shown = camera;
+            return camera;
+        }
+        void close() override { shown = false; }
+    };
+    struct Setup final : RecorderSetupHook
+    {
+        Events events;
+        int turnedOff = 0;
+        void open(QScreen*, const RecorderChoice&, Events given) override
+        {
+            events = std::move(given);
+        }
+        std::optional<Rect> area() const override { return Rect{10, 20, 300, 200}; }
+        void turnOffWebcam() override { ++turnedOff; }
+    };
+    auto bubbleOwned = std::make_unique<Bubble>();
+    Bubble* bubble = bubbleOwned.get();
+    auto setupOwned = std::make_unique<Setup>();
+    Setup* card = setupOwned.get();
+    RecorderController::Parts parts;
+    parts.setup = std::move(setupOwned);
+    parts.webcam = std::move(bubbleOwned);
+    parts.toast = [this](const RecorderController::Notice& n) { toasts.push_back(n); };
+    parts.pointerPosition = [] { return QPoint(10, 10); };
+    parts.escape = std::make_unique<zevrin::test::FakeEscapeWatch>();
+    RecorderController own(services(), std::move(parts));
+
+    own.toggle();
+    card->events.webcam(true);
+    EXPECT_EQ(bubble->shownOver, (Rect{10, 20, 300, 200}));
+    EXPECT_EQ(card->turnedOff, 1);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, QStringLiteral("No camera found"));
+    EXPECT_EQ(toasts[0].symbol, QStringLiteral("video.slash"));
+
+    bubble->camera = true;
+    card->events.webcam(true);
+    EXPECT_TRUE(bubble->isShown());
+    EXPECT_EQ(toasts.size(), 1u);
+    card->events.webcam(false);
+    EXPECT_FALSE(bubble->isShown());
+
+    // A saved choice with the webcam on shows the bubble as the setup opens.
+    card->events.cancel();
+    RecorderChoice saved;
+    saved.webcam = true;
+    Preferences::setRecorderChoice(saved, *store);
+    own.toggle();
+    EXPECT_TRUE(bubble->isShown());
+}
