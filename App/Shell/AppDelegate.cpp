@@ -9,6 +9,7 @@
 #include "Foundation/Policy.h"
 #include "Foundation/Preferences.h"
 #include "Library/LibraryWindow.h"
+#include "Overlay/BoardEscape.h"
 #include "Overlay/OverlayManager.h"
 #include "Overlay/TextReader.h"
 #include "PhonePen/PhonePen.h"
@@ -49,6 +50,25 @@ namespace {
 
 constexpr double tourDelaySeconds = 1.2;
 constexpr int pingIntervalSeconds = 3600;
+
+// Esc during the recorder's countdown, whichever program has the keyboard: the key is grabbed
+// on the root window the way a shown board grabs it.
+class RecorderEscapeWatch final : public EscapeWatch
+{
+public:
+    void watch(std::function<void()> onEscape) override
+    {
+        unwatch();
+        BoardEscape::Overlay calls;
+        calls.closeBoard = std::move(onEscape);
+        grab_ = std::make_unique<BoardEscape>(std::move(calls));
+        grab_->start();
+    }
+    void unwatch() override { grab_.reset(); }
+
+private:
+    std::unique_ptr<BoardEscape> grab_;
+};
 
 } // namespace
 
@@ -156,7 +176,15 @@ void AppDelegate::applicationDidFinishLaunching()
     // values the effects will read.
 
     // 11.
-    recorder_ = std::make_unique<RecorderController>(notifications);
+    RecorderController::Parts recorderParts;
+    recorderParts.escape = std::make_unique<RecorderEscapeWatch>();
+    recorder_ = std::make_unique<RecorderController>(AppServices::live(), std::move(recorderParts));
+    recorder_->onTrim = [self = QPointer(this)](const QString& file) {
+        TrimEditor::show(file, [self](const QString& path) {
+            if (self)
+                self->recorder_->showSaved(path);
+        });
+    };
     // The recorder's launch-time sweep of temporary files, off the main thread.
     QThreadPool::globalInstance()->start(
         [] { RecorderController::sweepTemp(std::chrono::system_clock::now()); });

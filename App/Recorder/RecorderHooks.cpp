@@ -1,0 +1,117 @@
+#include "Recorder/RecorderHooks.h"
+
+#include "Core/Recording/RecordingsFolder.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+namespace zevrin {
+
+namespace {
+
+// "rec-clean" beside the event-log folder ("Zevrin/rec-events" in the application data).
+QString sideCopyFolder()
+{
+    const auto dirs = RecordingsFolder::UserDirs::fromEnvironment();
+    return QFile::decodeName((dirs.applicationSupport() / "Zevrin" / "rec-clean").c_str());
+}
+
+// The movie's name without its last extension.
+QString baseName(const QString& video)
+{
+    const QString name = QFileInfo(video).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+} // namespace
+
+void RecorderSetupHook::open(QScreen*, const RecorderChoice& saved, Events events)
+{
+    if (events.start)
+        events.start(RecordingTarget::wholeScreen(QGuiApplication::primaryScreen()), saved);
+}
+
+bool PointerRecorderHook::start(Rect)
+{
+    return false;
+}
+
+void PointerRecorderHook::setBubble(Bubble) {}
+
+void PointerRecorderHook::setVideoTime(VideoTime) {}
+
+bool PointerRecorderHook::save(const QString&)
+{
+    return false;
+}
+
+bool PointerRecorderHook::saveCamera(const QString&)
+{
+    return false;
+}
+
+QString PointerRecorderHook::cleanURL(const QString& video) const
+{
+    return sideCopyFolder() + QLatin1Char('/') + baseName(video) + QStringLiteral(".mov");
+}
+
+QString PointerRecorderHook::camURL(const QString& video) const
+{
+    return sideCopyFolder() + QLatin1Char('/') + baseName(video) + QStringLiteral(".cam.mov");
+}
+
+void EventLogHook::start(Rect, VideoTime) {}
+
+void EventLogHook::save(const QString&) {}
+
+bool WebcamHook::show(Rect)
+{
+    return false;
+}
+
+void WebcamHook::follow(Rect) {}
+
+void WebcamHook::startFeeding(std::shared_ptr<CameraFeed>) {}
+
+void PrompterHook::setRunning(bool) {}
+
+LocalEscapeWatch::~LocalEscapeWatch()
+{
+    unwatch();
+}
+
+void LocalEscapeWatch::watch(std::function<void()> onEscape)
+{
+    unwatch();
+    onEscape_ = std::move(onEscape);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+void LocalEscapeWatch::unwatch()
+{
+    if (!onEscape_)
+        return;
+    onEscape_ = nullptr;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool LocalEscapeWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !onEscape_)
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || key->isAutoRepeat())
+        return QObject::eventFilter(watched, event);
+    // Swallowed: an Esc that cancels the countdown must not also close whatever has the focus.
+    const std::function<void()> onEscape = onEscape_;
+    onEscape();
+    return true;
+}
+
+} // namespace zevrin
