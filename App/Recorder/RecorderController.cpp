@@ -8,7 +8,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
-#include "Recorder/RecorderQuietViews.h"
+#include "Recorder/RecorderWindowViews.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -66,7 +66,7 @@ RecorderController::RecorderController(AppServices services, Parts parts, QObjec
     if (!parts_.makeEngine)
         parts_.makeEngine = &RecordingEngine::create;
     if (!parts_.views)
-        parts_.views = std::make_unique<RecorderQuietViews>(services_.clock);
+        parts_.views = std::make_unique<RecorderWindowViews>(services_.clock, services_.toast);
     orDefault(parts_.setup);
     orDefault(parts_.pointer);
     orDefault(parts_.events);
