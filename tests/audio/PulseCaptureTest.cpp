@@ -3,6 +3,7 @@
 // and a missing server or device fails to open.
 
 #include "PulseServerOverride.h"
+#include "support/CallLog.h"
 
 #include "Platform/Audio/PulseCapture.h"
 #include "Platform/Audio/PulsePlayback.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -23,46 +23,18 @@ namespace zevrin {
 namespace {
 
 // What a capture handed over, gathered from the stream's thread.
-class CaptureLog
+struct CaptureLog
 {
-public:
-    PulseCapture::OnSamples samples()
-    {
-        return [this](const MediaSample& sample) {
-            std::lock_guard lock(mutex_);
-            runs_.push_back(sample);
-        };
-    }
-    PulseCapture::OnFailed failures()
-    {
-        return [this](const std::string& reason) {
-            std::lock_guard lock(mutex_);
-            failures_.push_back(reason);
-        };
-    }
-    std::vector<MediaSample> runs() const
-    {
-        std::lock_guard lock(mutex_);
-        return runs_;
-    }
-    std::vector<std::string> failuresSoFar() const
-    {
-        std::lock_guard lock(mutex_);
-        return failures_;
-    }
+    CallLog<MediaSample> runs;
+    CallLog<std::string> failures;
+
     double heardSeconds() const
     {
-        std::lock_guard lock(mutex_);
         double total = 0;
-        for (const MediaSample& run : runs_)
+        for (const MediaSample& run : runs.values())
             total += run.pcm().durationSeconds();
         return total;
     }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<MediaSample> runs_;
-    std::vector<std::string> failures_;
 };
 
 // Runs are back to back: each starts where the one before ended (within a millisecond) or later.
@@ -96,8 +68,8 @@ TEST(PulseCapture, ATonePlayedIntoTheDefaultSinkArrivesThroughItsMonitorOnTheMon
     CaptureLog log;
     std::string error;
     const double openedAt = Clock::system().now();
-    auto capture = PulseCapture::open(PulseCapture::Source::systemSound, "", log.samples(),
-                                      log.failures(), 2.0, &error);
+    auto capture = PulseCapture::open(PulseCapture::Source::systemSound, "", log.runs.recorder(),
+                                      log.failures.recorder(), 2.0, &error);
     ASSERT_TRUE(capture) << error;
     PulsePlayback::Format format;
     auto playback = PulsePlayback::open(format, "tone", PulsePlayback::Volume::normal, 0.1,
@@ -126,9 +98,9 @@ TEST(PulseCapture, ATonePlayedIntoTheDefaultSinkArrivesThroughItsMonitorOnTheMon
     capture.reset();
     const double checkedAt = Clock::system().now();
 
-    const auto runs = log.runs();
+    const auto runs = log.runs.values();
     ASSERT_FALSE(runs.empty());
-    EXPECT_TRUE(log.failuresSoFar().empty());
+    EXPECT_TRUE(log.failures.values().empty());
     expectMonotonicRuns(runs);
     // Heard after the stream opened, and none of it later than now: a monitor's samples are
     // stamped when the sink renders them, which may run a fragment or two ahead of the clock.
@@ -151,16 +123,16 @@ TEST(PulseCapture, TheDefaultMicrophoneDeliversRunsBackToBack)
 {
     CaptureLog log;
     std::string error;
-    auto capture = PulseCapture::open(PulseCapture::Source::microphone, "", log.samples(),
-                                      log.failures(), 2.0, &error);
+    auto capture = PulseCapture::open(PulseCapture::Source::microphone, "", log.runs.recorder(),
+                                      log.failures.recorder(), 2.0, &error);
     ASSERT_TRUE(capture) << error;
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.heardSeconds() > 0.3; }, 5000));
     capture.reset();
-    const auto count = log.runs().size();
-    expectMonotonicRuns(log.runs());
+    const auto count = log.runs.values().size();
+    expectMonotonicRuns(log.runs.values());
     // Nothing arrives once the capture is gone.
     QTest::qWait(50);
-    EXPECT_EQ(log.runs().size(), count);
+    EXPECT_EQ(log.runs.values().size(), count);
 }
 
 std::string pactl(const QStringList& arguments)
@@ -181,16 +153,16 @@ TEST(PulseCapture, AMicrophoneThatGoesAwayIsReportedOnce)
     std::string error;
     auto capture =
         PulseCapture::open(PulseCapture::Source::microphone, "zevrin_capture_gone.monitor",
-                           log.samples(), log.failures(), 2.0, &error);
+                           log.runs.recorder(), log.failures.recorder(), 2.0, &error);
     if (!capture)
         pactl({"unload-module", QString::fromStdString(module)});
     ASSERT_TRUE(capture) << error;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.runs().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.runs.values().empty(); }, 5000));
     pactl({"unload-module", QString::fromStdString(module)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.failuresSoFar().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.failures.values().empty(); }, 5000));
     QTest::qWait(50);
-    EXPECT_EQ(log.failuresSoFar().size(), 1u);
-    EXPECT_FALSE(log.failuresSoFar().front().empty());
+    EXPECT_EQ(log.failures.values().size(), 1u);
+    EXPECT_FALSE(log.failures.values().front().empty());
 }
 
 TEST(PulseCapture, AMissingDeviceOrServerFailsToOpenWithAReason)
@@ -199,9 +171,9 @@ TEST(PulseCapture, AMissingDeviceOrServerFailsToOpenWithAReason)
         CaptureLog log;
         std::string error;
         EXPECT_FALSE(PulseCapture::open(PulseCapture::Source::microphone, "zevrin_no_such_source",
-                                        log.samples(), log.failures(), 2.0, &error));
+                                        log.runs.recorder(), log.failures.recorder(), 2.0, &error));
         EXPECT_FALSE(error.empty());
-        EXPECT_TRUE(log.failuresSoFar().empty());
+        EXPECT_TRUE(log.failures.values().empty());
     }
     {
         PulseServerOverride dead("unix:/nonexistent/zevrin-dead-pulse-socket");
@@ -209,8 +181,8 @@ TEST(PulseCapture, AMissingDeviceOrServerFailsToOpenWithAReason)
         std::string error;
         QElapsedTimer timer;
         timer.start();
-        EXPECT_FALSE(PulseCapture::open(PulseCapture::Source::systemSound, "", log.samples(),
-                                        log.failures(), 1.0, &error));
+        EXPECT_FALSE(PulseCapture::open(PulseCapture::Source::systemSound, "", log.runs.recorder(),
+                                        log.failures.recorder(), 1.0, &error));
         EXPECT_FALSE(error.empty());
         EXPECT_LT(timer.elapsed(), 1100);
     }

@@ -3,58 +3,28 @@
 
 #include "Platform/Media/CameraReader.h"
 #include "Platform/Runtime/Clock.h"
+#include "support/CallLog.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <set>
 #include <vector>
 
 namespace zevrin {
 namespace {
 
-// What a reader handed over, gathered from its thread.
-class CameraLog
+// What a reader handed over, gathered from its thread, with the moment each frame came.
+struct CameraLog
 {
-public:
-    CameraReader::OnFrame frames()
-    {
-        return [this](const MediaSample& frame) {
-            std::lock_guard lock(mutex_);
-            frames_.push_back(frame);
-            stampedAt_.push_back(Clock::system().now());
-        };
-    }
-    CameraReader::OnEnded ends()
-    {
-        return [this](const std::string& reason) {
-            std::lock_guard lock(mutex_);
-            ends_.push_back(reason);
-        };
-    }
-    std::vector<MediaSample> framesSoFar() const
-    {
-        std::lock_guard lock(mutex_);
-        return frames_;
-    }
-    std::vector<double> handedAt() const
-    {
-        std::lock_guard lock(mutex_);
-        return stampedAt_;
-    }
-    std::vector<std::string> endsSoFar() const
-    {
-        std::lock_guard lock(mutex_);
-        return ends_;
-    }
+    CallLog<std::pair<MediaSample, double>> frames;
+    CallLog<std::string> ends;
 
-private:
-    mutable std::mutex mutex_;
-    std::vector<MediaSample> frames_;
-    std::vector<double> stampedAt_;
-    std::vector<std::string> ends_;
+    CameraReader::OnFrame onFrame()
+    {
+        return [this](const MediaSample& frame) { frames.add({frame, Clock::system().now()}); };
+    }
 };
 
 TEST(CameraReader, DeliversPicturesStampedOnTheMonotonicClock)
@@ -64,33 +34,32 @@ TEST(CameraReader, DeliversPicturesStampedOnTheMonotonicClock)
     const double openedAt = Clock::system().now();
     auto reader =
         CameraReader::open(CameraReader::generatedFormat, "testsrc2=size=160x120:rate=30,realtime",
-                           log.frames(), log.ends(), &error);
+                           log.onFrame(), log.ends.recorder(), &error);
     ASSERT_TRUE(reader) << error;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.framesSoFar().size() >= 8; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.frames.size() >= 8; }, 5000));
     reader.reset();
-    const auto frames = log.framesSoFar();
-    const auto handedAt = log.handedAt();
+    const auto frames = log.frames.values();
     // Stopping is not an end to report, and nothing comes after it.
-    EXPECT_TRUE(log.endsSoFar().empty());
+    EXPECT_TRUE(log.ends.values().empty());
     QTest::qWait(50);
-    EXPECT_EQ(log.framesSoFar().size(), frames.size());
+    EXPECT_EQ(log.frames.size(), frames.size());
 
     for (std::size_t i = 0; i < frames.size(); ++i) {
         SCOPED_TRACE(i);
-        const QImage& image = frames[i].image();
-        EXPECT_EQ(frames[i].kind(), MediaSample::Kind::video);
+        const QImage& image = frames[i].first.image();
+        EXPECT_EQ(frames[i].first.kind(), MediaSample::Kind::video);
         EXPECT_EQ(image.size(), QSize(160, 120));
         EXPECT_EQ(image.format(), QImage::Format_RGB32);
-        EXPECT_GE(frames[i].presentationTime(), openedAt);
-        EXPECT_LE(frames[i].presentationTime(), handedAt[i]);
+        EXPECT_GE(frames[i].first.presentationTime(), openedAt);
+        EXPECT_LE(frames[i].first.presentationTime(), frames[i].second);
         if (i > 0) {
-            EXPECT_GT(frames[i].presentationTime(), frames[i - 1].presentationTime());
+            EXPECT_GT(frames[i].first.presentationTime(), frames[i - 1].first.presentationTime());
         }
     }
     // A real picture, not a blank: the generated card has many colours.
     std::set<QRgb> colours;
     for (int x = 0; x < 160; x += 8)
-        colours.insert(frames.back().image().pixel(x, 60));
+        colours.insert(frames.back().first.image().pixel(x, 60));
     EXPECT_GT(colours.size(), 4u);
 }
 
@@ -100,14 +69,14 @@ TEST(CameraReader, AnInputThatEndsIsReportedOnceWithItsReason)
     CameraLog log;
     std::string error;
     auto reader = CameraReader::open(CameraReader::generatedFormat,
-                                     "testsrc2=size=64x48:rate=30:duration=0.2", log.frames(),
-                                     log.ends(), &error);
+                                     "testsrc2=size=64x48:rate=30:duration=0.2", log.onFrame(),
+                                     log.ends.recorder(), &error);
     ASSERT_TRUE(reader) << error;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.endsSoFar().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.ends.values().empty(); }, 5000));
     QTest::qWait(50);
-    EXPECT_EQ(log.endsSoFar().size(), 1u);
-    EXPECT_NE(log.endsSoFar().front().find("testsrc2"), std::string::npos);
-    EXPECT_EQ(log.framesSoFar().size(), 6u);
+    EXPECT_EQ(log.ends.values().size(), 1u);
+    EXPECT_NE(log.ends.values().front().find("testsrc2"), std::string::npos);
+    EXPECT_EQ(log.frames.size(), 6u);
 }
 
 TEST(CameraReader, InputsThatCannotBeOpenedFailWithAReason)
@@ -123,9 +92,10 @@ TEST(CameraReader, InputsThatCannotBeOpenedFailWithAReason)
         SCOPED_TRACE(c.format);
         CameraLog log;
         std::string error;
-        EXPECT_FALSE(CameraReader::open(c.format, c.url, log.frames(), log.ends(), &error));
+        EXPECT_FALSE(
+            CameraReader::open(c.format, c.url, log.onFrame(), log.ends.recorder(), &error));
         EXPECT_FALSE(error.empty());
-        EXPECT_TRUE(log.endsSoFar().empty());
+        EXPECT_TRUE(log.ends.values().empty());
     }
 }
 
