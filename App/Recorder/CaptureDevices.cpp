@@ -41,12 +41,13 @@ public:
             const auto list = cameras();
             return list.empty() ? std::nullopt : std::optional<Device>(list.front());
         }
-        auto [list, defaultName] = microphones();
+        const auto [list, defaultName] = microphones();
         if (defaultName.empty())
             return std::nullopt;
-        const auto found = std::find_if(list.begin(), list.end(), [&](const Device& device) {
-            return device.uniqueID == defaultName;
-        });
+        const auto found =
+            std::find_if(list.begin(), list.end(), [&name = defaultName](const Device& device) {
+                return device.uniqueID == name;
+            });
         // A default that is a monitor is still the system's choice.
         if (found == list.end())
             return Device{defaultName, defaultName, defaultName, true, false};

@@ -52,7 +52,7 @@ public:
         connection_ = pulse::Connection::open("Zevrin", deadline, error);
         if (!connection_)
             return false;
-        auto fail = [this, error](const std::string& why) {
+        auto fail = [error](const std::string& why) {
             if (error)
                 *error = why;
             return false;
