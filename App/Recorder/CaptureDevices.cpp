@@ -1,6 +1,5 @@
 #include "Recorder/CaptureDevices.h"
 
-#include "Foundation/Preferences.h"
 #include "Platform/Audio/PulseSources.h"
 #include "Platform/Media/VideoDevices.h"
 
@@ -132,31 +131,6 @@ std::vector<Device> all(Kind kind, Provider& provider)
         if (usable(device) && taken.insert(device.uniqueID).second)
             list.push_back(std::move(device));
     return list;
-}
-
-std::optional<std::string> savedID(Kind kind)
-{
-    return savedID(kind, Preferences::d());
-}
-
-void setSavedID(const std::optional<std::string>& id, Kind kind)
-{
-    setSavedID(id, kind, Preferences::d());
-}
-
-std::optional<Device> chosen(Kind kind)
-{
-    return chosen(kind, systemProvider(), Preferences::d());
-}
-
-std::optional<Device> current(Kind kind)
-{
-    return current(kind, systemProvider(), Preferences::d());
-}
-
-std::vector<Device> all(Kind kind)
-{
-    return all(kind, systemProvider());
 }
 
 } // namespace zevrin::CaptureDevices

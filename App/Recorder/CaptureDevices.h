@@ -14,6 +14,7 @@
 //
 // The system's lists come through a `Provider`, so tests hand in their own.
 
+#include "Foundation/Preferences.h"
 #include "Platform/Settings/UserDefaults.h"
 
 #include <memory>
@@ -54,21 +55,18 @@ Provider& systemProvider();
 // The settings key of the kind: "recCameraID" or "recMicID".
 const char* key(Kind kind);
 
-std::optional<std::string> savedID(Kind kind, const UserDefaults& store);
+// Each works on the application's settings and this computer's devices unless given others.
+std::optional<std::string> savedID(Kind kind, const UserDefaults& store = Preferences::d());
 // Nothing removes the key, so the system default applies again.
-void setSavedID(const std::optional<std::string>& id, Kind kind, UserDefaults& store);
+void setSavedID(const std::optional<std::string>& id, Kind kind,
+                UserDefaults& store = Preferences::d());
 // The saved device while it exists and is usable; never the system default.
-std::optional<Device> chosen(Kind kind, Provider& provider, const UserDefaults& store);
+std::optional<Device> chosen(Kind kind, Provider& provider = systemProvider(),
+                             const UserDefaults& store = Preferences::d());
 // `chosen`, else the system's default device (which may be none).
-std::optional<Device> current(Kind kind, Provider& provider, const UserDefaults& store);
+std::optional<Device> current(Kind kind, Provider& provider = systemProvider(),
+                              const UserDefaults& store = Preferences::d());
 // The usable devices in the system's order, each ID once.
-std::vector<Device> all(Kind kind, Provider& provider);
-
-// The same on the application's settings and this computer's devices.
-std::optional<std::string> savedID(Kind kind);
-void setSavedID(const std::optional<std::string>& id, Kind kind);
-std::optional<Device> chosen(Kind kind);
-std::optional<Device> current(Kind kind);
-std::vector<Device> all(Kind kind);
+std::vector<Device> all(Kind kind, Provider& provider = systemProvider());
 
 } // namespace zevrin::CaptureDevices
