@@ -15,7 +15,9 @@
 
 namespace zevrin::CamArt {
 
-// The rectangle filled with the colour, its corners rounded by at most half the shorter side.
+// The rectangle filled with the colour, its corners rounded by at most half the shorter side:
+// an image covering the rectangle's whole pixels, whose offset() is its top-left pixel in the
+// frame; a null image for an empty rectangle.
 QImage roundRect(const Rect& rect, double radius, QColor colour);
 // Draws the bubble over `frame` in place. The frame is left unchanged for a rectangle 4 pixels
 // wide or high or less, or an empty camera picture.

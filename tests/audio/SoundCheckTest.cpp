@@ -1,5 +1,7 @@
 // The sound check against the test desktop's sound server, a dead one and fake probes.
 
+#include "PulseServerOverride.h"
+
 #include "Platform/Audio/SoundCheck.h"
 #include "Platform/Runtime/Clock.h"
 
@@ -28,29 +30,6 @@ std::optional<bool> ask(SoundCheck& check, int timeoutMs = 3000)
         return std::nullopt;
     return answer;
 }
-
-class PulseServerOverride
-{
-public:
-    explicit PulseServerOverride(const char* server)
-    {
-        if (const char* old = std::getenv("PULSE_SERVER"))
-            old_ = old;
-        setenv("PULSE_SERVER", server, 1);
-    }
-    ~PulseServerOverride()
-    {
-        if (old_)
-            setenv("PULSE_SERVER", old_->c_str(), 1);
-        else
-            unsetenv("PULSE_SERVER");
-    }
-    PulseServerOverride(const PulseServerOverride&) = delete;
-    PulseServerOverride& operator=(const PulseServerOverride&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
 
 // A probe that throws on its detached thread must not end the program: it reads as false.
 TEST(SoundCheck, AProbeThatThrowsReadsAsFalse)

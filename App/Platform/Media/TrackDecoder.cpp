@@ -2,6 +2,7 @@
 
 #include "Platform/Media/FFmpegHandles.h"
 #include "Platform/Media/FFmpegLog.h"
+#include "Platform/Media/FrameImage.h"
 
 #include <QFileInfo>
 #include <QTransform>
@@ -427,17 +428,9 @@ QImage TrackDecoder::image(const AVFrame* frame, QSize maximum, int rotationDegr
             size.scale(box, Qt::KeepAspectRatio);
         size = size.expandedTo(QSize(1, 1));
     }
-    QImage image(size, QImage::Format_RGB32);
+    QImage image = frameImage(*frame, size, d.scaler);
     if (image.isNull())
         return {};
-    d.scaler.reset(sws_getCachedContext(
-        d.scaler.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-        size.width(), size.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!d.scaler)
-        return {};
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(d.scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
     if (rotationDegrees == 0)
         return image;
     return image.transformed(QTransform().rotate(rotationDegrees));

@@ -1,0 +1,15 @@
+#pragma once
+// A decoded video frame as a picture: converted to 32-bit RGB (BGRA in memory, QImage's RGB32)
+// and scaled to `size` (the frame's own size when `size` is empty) through `scaler`, which keeps
+// its conversion context from one call to the next while the frames keep their shape. Null when
+// the frame has no picture or the conversion cannot be made. Only App/Platform/Media includes it.
+
+#include "Platform/Media/FFmpegHandles.h"
+
+#include <QImage>
+
+namespace zevrin {
+
+QImage frameImage(const AVFrame& frame, QSize size, SwsHandle& scaler);
+
+} // namespace zevrin

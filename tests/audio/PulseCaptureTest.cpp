@@ -1,0 +1,192 @@
+// Record streams against the test desktop's sound server: a tone played into the default sink
+// comes back through its monitor on the monotonic clock, a device that goes away is reported,
+// and a missing server or device fails to open.
+
+#include "PulseServerOverride.h"
+#include "support/CallLog.h"
+
+#include "Platform/Audio/PulseCapture.h"
+#include "Platform/Audio/PulsePlayback.h"
+#include "Platform/Runtime/Clock.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace zevrin {
+namespace {
+
+// What a capture handed over, gathered from the stream's thread.
+struct CaptureLog
+{
+    CallLog<MediaSample> runs;
+    CallLog<std::string> failures;
+
+    double heardSeconds() const
+    {
+        double total = 0;
+        for (const MediaSample& run : runs.values())
+            total += run.pcm().durationSeconds();
+        return total;
+    }
+};
+
+// Runs are back to back: each starts where the one before ended (within a millisecond) or later.
+void expectMonotonicRuns(const std::vector<MediaSample>& runs)
+{
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        EXPECT_GT(runs[i].presentationTime(), runs[i - 1].presentationTime()) << i;
+        EXPECT_GE(runs[i].presentationTime(), runs[i - 1].endTime() - 0.001) << i;
+    }
+}
+
+// The strength of `hz` in the left channel of a float stereo run (Goertzel), about the sine's
+// amplitude for a steady sine.
+double toneStrength(const AudioPcm& pcm, double hz)
+{
+    const auto* values = reinterpret_cast<const float*>(pcm.data());
+    const std::int64_t frames = pcm.frameCount();
+    const double w = 2 * std::numbers::pi * hz / pcm.sampleRate;
+    double s1 = 0, s2 = 0;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const double s = double(values[i * pcm.channels]) + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+    return frames > 0 ? 2 * std::sqrt(std::max(0.0, power)) / double(frames) : 0;
+}
+
+TEST(PulseCapture, ATonePlayedIntoTheDefaultSinkArrivesThroughItsMonitorOnTheMonotonicClock)
+{
+    CaptureLog log;
+    std::string error;
+    const double openedAt = Clock::system().now();
+    auto capture = PulseCapture::open(PulseCapture::Source::systemSound, "", log.runs.recorder(),
+                                      log.failures.recorder(), 2.0, &error);
+    ASSERT_TRUE(capture) << error;
+    PulsePlayback::Format format;
+    auto playback = PulsePlayback::open(format, "tone", PulsePlayback::Volume::normal, 0.1,
+                                        PulsePlayback::Start::atOnce, 2.0, &error);
+    ASSERT_TRUE(playback) << error;
+    std::vector<float> tone(std::size_t(format.rate) * 2);
+    for (std::size_t i = 0; i < tone.size() / 2; ++i) {
+        const auto value =
+            float(0.5 * std::sin(2 * std::numbers::pi * 1000.0 * double(i) / format.rate));
+        tone[2 * i] = tone[2 * i + 1] = value;
+    }
+    // Written as the server takes it, so the tone plays for its whole second.
+    std::size_t written = 0;
+    const std::size_t toneBytes = tone.size() * sizeof(float);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::size_t room = std::min(playback->writableBytes(), toneBytes - written);
+            if (room > 0 && playback->write(reinterpret_cast<const char*>(tone.data()) + written,
+                                            room - room % 8))
+                written += room - room % 8;
+            return written >= toneBytes;
+        },
+        5000));
+    playback->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.heardSeconds() > 1.5; }, 5000));
+    capture.reset();
+    const double checkedAt = Clock::system().now();
+
+    const auto runs = log.runs.values();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_TRUE(log.failures.values().empty());
+    expectMonotonicRuns(runs);
+    // Heard after the stream opened, and none of it later than now: a monitor's samples are
+    // stamped when the sink renders them, which may run a fragment or two ahead of the clock.
+    EXPECT_GT(runs.front().presentationTime(), openedAt - 0.05);
+    EXPECT_LE(runs.back().endTime(), checkedAt + 0.05);
+    EXPECT_GT(runs.back().endTime(), checkedAt - 0.3);
+
+    double strongest = 0;
+    for (const MediaSample& run : runs) {
+        EXPECT_EQ(run.pcm().format, PcmFormat::float32);
+        EXPECT_EQ(run.pcm().sampleRate, 48000);
+        EXPECT_EQ(run.pcm().channels, 2);
+        if (run.pcm().frameCount() >= 480)
+            strongest = std::max(strongest, toneStrength(run.pcm(), 1000.0));
+    }
+    EXPECT_GT(strongest, 0.3);
+}
+
+TEST(PulseCapture, TheDefaultMicrophoneDeliversRunsBackToBack)
+{
+    CaptureLog log;
+    std::string error;
+    auto capture = PulseCapture::open(PulseCapture::Source::microphone, "", log.runs.recorder(),
+                                      log.failures.recorder(), 2.0, &error);
+    ASSERT_TRUE(capture) << error;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.heardSeconds() > 0.3; }, 5000));
+    capture.reset();
+    const auto count = log.runs.values().size();
+    expectMonotonicRuns(log.runs.values());
+    // Nothing arrives once the capture is gone.
+    QTest::qWait(50);
+    EXPECT_EQ(log.runs.values().size(), count);
+}
+
+std::string pactl(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("pactl", arguments);
+    if (!process.waitForFinished(5000) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput().trimmed().toStdString();
+}
+
+TEST(PulseCapture, AMicrophoneThatGoesAwayIsReportedOnce)
+{
+    const std::string module =
+        pactl({"load-module", "module-null-sink", "sink_name=zevrin_capture_gone"});
+    ASSERT_FALSE(module.empty());
+    CaptureLog log;
+    std::string error;
+    auto capture =
+        PulseCapture::open(PulseCapture::Source::microphone, "zevrin_capture_gone.monitor",
+                           log.runs.recorder(), log.failures.recorder(), 2.0, &error);
+    if (!capture)
+        pactl({"unload-module", QString::fromStdString(module)});
+    ASSERT_TRUE(capture) << error;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.runs.values().empty(); }, 5000));
+    pactl({"unload-module", QString::fromStdString(module)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.failures.values().empty(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(log.failures.values().size(), 1u);
+    EXPECT_FALSE(log.failures.values().front().empty());
+}
+
+TEST(PulseCapture, AMissingDeviceOrServerFailsToOpenWithAReason)
+{
+    {
+        CaptureLog log;
+        std::string error;
+        EXPECT_FALSE(PulseCapture::open(PulseCapture::Source::microphone, "zevrin_no_such_source",
+                                        log.runs.recorder(), log.failures.recorder(), 2.0, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(log.failures.values().empty());
+    }
+    {
+        PulseServerOverride dead("unix:/nonexistent/zevrin-dead-pulse-socket");
+        CaptureLog log;
+        std::string error;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(PulseCapture::open(PulseCapture::Source::systemSound, "", log.runs.recorder(),
+                                        log.failures.recorder(), 1.0, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_LT(timer.elapsed(), 1100);
+    }
+}
+
+} // namespace
+} // namespace zevrin
