@@ -670,12 +670,13 @@ void ChooserCard::updateStart()
     const bool ready = choice_.kind != RecorderChoice::Kind::window || chosenWindow_.has_value();
     startButton_->setEnabled(ready);
     // The button draws the same enabled or not; the card dims it to say it cannot start yet.
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(startButton_->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(startButton_);
+    if (ready) {
+        startButton_->setGraphicsEffect(nullptr);
+    } else if (!startButton_->graphicsEffect()) {
+        auto* effect = new QGraphicsOpacityEffect(startButton_);
+        effect->setOpacity(0.4);
         startButton_->setGraphicsEffect(effect);
     }
-    effect->setOpacity(ready ? 1.0 : 0.4);
 }
 
 void ChooserCard::switched(const QString& key, bool on)
