@@ -2,6 +2,7 @@
 
 #include "Core/Recording/RecordingMath.h"
 #include "Platform/Graphics/ScreenSpace.h"
+#include "Recorder/RecorderChooserControls.h"
 
 #include "ControlTestSupport.h"
 
