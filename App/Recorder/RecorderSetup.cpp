@@ -12,6 +12,7 @@
 #include "Platform/X11/WindowLevels.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>

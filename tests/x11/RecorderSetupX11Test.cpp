@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,7 +43,44 @@ void dragFromTo(QPoint from, QPoint to)
     syncWithServer();
 }
 
+class NoCaptureDevices final : public ChooserDevices
+{
+public:
+    std::vector<Device> all(Kind) const override { return {}; }
+    std::optional<Device> current(Kind) const override { return std::nullopt; }
+    std::optional<Device> chosen(Kind) const override { return std::nullopt; }
+    std::optional<QString> savedID(Kind) const override { return std::nullopt; }
+    void setSavedID(std::optional<QString>, Kind) override {}
+};
+
 } // namespace
+
+TEST(RecorderChooser, TheCardTakesTheKeyboardForEscAndGivesItBack)
+{
+    ForeignWindow editor(QRect(20, 20, 200, 100), qRgb(200, 200, 200));
+    editor.map();
+    ASSERT_TRUE(waitFor([&] { return stackPosition(editor.id()) >= 0; }));
+    editor.focus();
+    ASSERT_TRUE(waitFor([&] { return KeyboardFocus::current() == editor.id(); }));
+
+    NoCaptureDevices devices;
+    RecorderChooser chooser(devices);
+    int cancels = 0;
+    RecorderChooser::Events events;
+    events.cancel = [&] { ++cancels; };
+    chooser.show(QGuiApplication::primaryScreen(), RecorderChoice{}, {}, events);
+    QWidget* panel = chooser.panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    const auto id = static_cast<std::uint32_t>(panel->winId());
+    ASSERT_TRUE(waitFor([&] { return KeyboardFocus::current() == id; }));
+    fakeKey(0xff1b); // Escape
+    EXPECT_TRUE(waitFor([&] { return cancels == 1; }));
+    EXPECT_EQ(editor.keyPresses(), 0);
+
+    chooser.close();
+    EXPECT_TRUE(waitFor([&] { return KeyboardFocus::current() == editor.id(); }))
+        << "focus on " << KeyboardFocus::current();
+}
 
 TEST(PickableWindow, AllListsOnlyRecordableWindowsOfOtherProgramsFrontToBack)
 {
