@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unistd.h>
 
 // Inside the namespace rather than with a using-directive, which would reach the files built in
@@ -132,12 +133,23 @@ TEST(SetupOverlay, RealDragMovesAndResizesTheAreaWithinItsLimits)
     const ScreenSpace space = ScreenSpace::current();
     const Rect frame = ScreenSpace::frame(screen);
     const Rect start(frame.minX() + 400, frame.minY() + 300, 400, 300);
+    // A bright window of another program beside the area, to see the dim over it.
+    ForeignWindow beside(QRect(20, 20, 200, 200), qRgb(200, 220, 240),
+                         ForeignWindow::Managed::overrideRedirect);
+    beside.map();
+    ASSERT_TRUE(waitFor([&] { return screenPixel(QPoint(100, 100)) == QColor(200, 220, 240); }));
     SetupOverlay overlay(SetupOverlay::Kind::region, screen, start, {});
     overlay.show();
     ASSERT_TRUE(waitFor(
         [&] { return !overlay.panels().empty() && overlay.panels().front()->isVisible(); }));
     syncWithServer();
     EXPECT_EQ(overlay.panels().front()->showsStill(), !testDesktopHasCompositor());
+    // Dimmed, never black: translucent with a compositor, a dimmed still of the screen without.
+    const auto dimmedTo = [](int channel) { return int(channel * (1 - SetupView::dimAlpha)); };
+    EXPECT_TRUE(waitFor([&] {
+        const QColor c = screenPixel(QPoint(100, 100));
+        return std::abs(c.red() - dimmedTo(200)) <= 4 && std::abs(c.blue() - dimmedTo(240)) <= 4;
+    })) << screenPixel(QPoint(100, 100)).name().toStdString();
     const auto qt = [&](Point p) { return space.toQt(p).toPoint(); };
 
     // Move by the inside: 100 right, 50 up.
