@@ -5,6 +5,7 @@
 #include "Recorder/RecorderChooserControls.h"
 
 #include "ControlTestSupport.h"
+#include "FakeChooserDevices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,16 +32,6 @@ struct DragCase
     Point press;
     Point to;
     Rect expected;
-};
-
-class NoSetupDevices final : public ChooserDevices
-{
-public:
-    std::vector<Device> all(Kind) const override { return {}; }
-    std::optional<Device> current(Kind) const override { return std::nullopt; }
-    std::optional<Device> chosen(Kind) const override { return std::nullopt; }
-    std::optional<QString> savedID(Kind) const override { return std::nullopt; }
-    void setSavedID(std::optional<QString>, Kind) override {}
 };
 
 const Rect dragBounds(0, 0, 1000, 800);
@@ -287,7 +278,7 @@ TEST(SetupOverlay, Pictures)
 
 TEST(RecorderSetup, StartAnswersTheTargetAndTheChoiceOnlyWhenThereIsATarget)
 {
-    NoSetupDevices devices;
+    zevrin::testing::FakeChooserDevices devices;
     RecorderSetup setup(devices);
     const PickableWindow window{9, Rect(100, 100, 300, 200), "Files", "", 10};
     setup.listWindows = [&] { return std::vector<PickableWindow>{window}; };

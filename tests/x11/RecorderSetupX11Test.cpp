@@ -7,7 +7,9 @@
 
 #include "ForeignClient.h"
 #include "Platform/Graphics/ScreenSpace.h"
+#include "Platform/X11/KeyboardFocus.h"
 #include "X11TestSupport.h"
+#include "app/FakeChooserDevices.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -44,16 +46,6 @@ void dragFromTo(QPoint from, QPoint to)
     syncWithServer();
 }
 
-class NoCaptureDevices final : public ChooserDevices
-{
-public:
-    std::vector<Device> all(Kind) const override { return {}; }
-    std::optional<Device> current(Kind) const override { return std::nullopt; }
-    std::optional<Device> chosen(Kind) const override { return std::nullopt; }
-    std::optional<QString> savedID(Kind) const override { return std::nullopt; }
-    void setSavedID(std::optional<QString>, Kind) override {}
-};
-
 } // namespace
 
 TEST(RecorderChooser, TheCardTakesTheKeyboardForEscAndGivesItBack)
@@ -64,7 +56,7 @@ TEST(RecorderChooser, TheCardTakesTheKeyboardForEscAndGivesItBack)
     editor.focus();
     ASSERT_TRUE(waitFor([&] { return KeyboardFocus::current() == editor.id(); }));
 
-    NoCaptureDevices devices;
+    zevrin::testing::FakeChooserDevices devices;
     RecorderChooser chooser(devices);
     int cancels = 0;
     RecorderChooser::Events events;
