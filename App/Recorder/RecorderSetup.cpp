@@ -308,6 +308,8 @@ void SetupView::paintEvent(QPaintEvent*)
 
 Rect SetupOverlay::defaultArea(const Rect& v)
 {
+    if (v.isNull())
+        return Rect::null(); // no screen: no area, rather than one at infinity
     return Rect(v.midX() - 0.3 * v.width(), v.midY() - 0.3 * v.height(), 0.6 * v.width(),
                 0.6 * v.height())
         .integral();
