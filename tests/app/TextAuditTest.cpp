@@ -107,7 +107,7 @@ TEST(TextAudit, EveryLabelFitsInEveryLanguage)
     for (const LabelSurfaces::Entry& entry : LabelSurfaces::all())
         registered.insert(entry.name);
     for (const char* name : {"toolbar", "drawer", "tour", "settings", "shortcuts window",
-                             "feedback form", "dialog", "toast", "hover tips"})
+                             "feedback form", "dialog", "toast", "hover tips", "recorder setup"})
         EXPECT_TRUE(registered.count(QString::fromLatin1(name))) << name << " is not registered";
 
     const QDir pictures(QCoreApplication::applicationDirPath() + QStringLiteral("/label-fit"));
