@@ -192,6 +192,7 @@ public:
 
     RecorderChooser& chooser() { return chooser_; }
     SetupOverlay* overlay() { return overlay_.get(); }
+    const SetupOverlay* overlay() const { return overlay_.get(); }
     const std::optional<Rect>& lastRegion() const { return lastRegion_; }
     // Where the windows are read from; tests hand in their own.
     std::function<std::vector<PickableWindow>()> listWindows = &PickableWindow::all;

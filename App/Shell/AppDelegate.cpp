@@ -18,6 +18,7 @@
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "Recorder/RecorderController.h"
+#include "Recorder/RecorderSetupWindows.h"
 #include "Shell/FeedbackWindow.h"
 #include "Shell/GlobalShortcuts.h"
 #include "Shell/PermissionNotes.h"
@@ -178,6 +179,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // 11.
     RecorderController::Parts recorderParts;
     recorderParts.escape = std::make_unique<RecorderEscapeWatch>();
+    recorderParts.setup = std::make_unique<RecorderSetupWindows>();
     recorder_ = std::make_unique<RecorderController>(AppServices::live(), std::move(recorderParts));
     recorder_->onTrim = [self = QPointer(this)](const QString& file) {
         TrimEditor::show(file, [self](const QString& path) {

@@ -1,0 +1,41 @@
+#pragma once
+// The recorder's real setup behind the controller's setup hook: the dimmed overlay on every
+// screen with the area and window picking, and the setup card, listing this computer's cameras
+// and microphones.
+//
+// Main thread only.
+
+#include "Recorder/RecorderChooser.h"
+#include "Recorder/RecorderHooks.h"
+#include "Recorder/RecorderSetup.h"
+
+namespace zevrin {
+
+// The card's device lists over the sound server's sources and the video devices, with the
+// picks stored in the application's settings.
+class SystemChooserDevices final : public ChooserDevices
+{
+public:
+    std::vector<Device> all(Kind kind) const override;
+    std::optional<Device> current(Kind kind) const override;
+    std::optional<Device> chosen(Kind kind) const override;
+    std::optional<QString> savedID(Kind kind) const override;
+    void setSavedID(std::optional<QString> id, Kind kind) override;
+};
+
+class RecorderSetupWindows final : public RecorderSetupHook
+{
+public:
+    RecorderSetupWindows();
+
+    void open(QScreen* screen, const RecorderChoice& saved, Events events) override;
+    void close() override;
+    std::optional<Rect> area() const override;
+    void turnOffWebcam() override;
+
+private:
+    SystemChooserDevices devices_;
+    RecorderSetup setup_;
+};
+
+} // namespace zevrin
