@@ -55,10 +55,12 @@ TEST(ImageOps, ThreeBoxPassesHaveTheGaussiansSpread)
             variance += (static_cast<double>(w) * w - 1) / 12;
         EXPECT_NEAR(std::sqrt(variance), sigma, 0.5);
 
-        // A single bright column spreads into a bell of that width.
+        // A bright band five columns wide spreads into a bell of that width (wider by the
+        // band's own spread, whose variance is (5² - 1) / 12 = 2).
         QImage image = filled(QSize(401, 8), Qt::black);
         for (int y = 0; y < 8; ++y)
-            image.setPixel(200, y, qRgb(255, 255, 255));
+            for (int x = 198; x <= 202; ++x)
+                image.setPixel(x, y, qRgb(255, 255, 255));
         const QImage blurred = ImageOps::blurred(image, sigma);
         double sum = 0;
         double moment = 0;
@@ -67,8 +69,8 @@ TEST(ImageOps, ThreeBoxPassesHaveTheGaussiansSpread)
             sum += v;
             moment += v * (x - 200) * (x - 200);
         }
-        EXPECT_NEAR(sum, 255, 255 * 0.1); // the light is kept
-        EXPECT_NEAR(std::sqrt(moment / sum), sigma, sigma * 0.1 + 0.5);
+        EXPECT_NEAR(sum, 5 * 255, 5 * 255 * 0.03); // the light is kept
+        EXPECT_NEAR(std::sqrt(moment / sum), std::sqrt(sigma * sigma + 2), sigma * 0.05 + 0.5);
     }
 }
 
@@ -94,10 +96,10 @@ TEST(ImageOps, EdgesRepeatForFramesAndFadeForShadows)
     EXPECT_EQ(clamped.pixel(0, 0), image.pixel(0, 0));
     EXPECT_EQ(clamped.pixel(49, 49), image.pixel(49, 49));
     // A shadow shape fades into the transparent surroundings: about half at the border.
-    const QImage faded = ImageOps::blurred(image, 20, ImageOps::Edges::transparent);
+    const QImage faded = ImageOps::blurred(image, 8, ImageOps::Edges::transparent);
     EXPECT_NEAR(qAlpha(faded.pixel(0, 50)), 128, 12);
     EXPECT_LT(qAlpha(faded.pixel(0, 0)), qAlpha(faded.pixel(0, 50)));
-    EXPECT_EQ(qAlpha(faded.pixel(100, 50)), 255);
+    EXPECT_EQ(qAlpha(faded.pixel(100, 50)), 255); // six sigma from every edge
 }
 
 TEST(ImageOps, PixelCellsLineUpWithTheOriginAndHoldTheirMean)

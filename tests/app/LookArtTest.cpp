@@ -3,6 +3,7 @@
 // few composed frames are written there to be looked at.
 
 #include "Export/LookArt.h"
+#include "Export/TrimFrames.h"
 #include "Platform/Graphics/ImageOps.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,11 @@ TEST(LookArt, ComposedFramesForLooking)
     const QImage frame = sampleFrame(QSize(1280, 720));
     const RecEvents log = eventLog({{"M", 0.5, 300, 100}, {"L", 1, 520, 130}});
     VideoLook look(VideoLook::Background::dusk, 0.08, 0.025, true, true, true);
-    const QImage marked = LookArt::marks(frame, 1.1, look, log);
+    const QImage covered = TrimFrames::hidden(
+        frame, 1.1,
+        {BlurSegment{0, 2, {BlurBox{0.04, 0.15, 0.3, 0.1}}, BlurSegment::Style::blur},
+         BlurSegment{1, 2, {BlurBox{0.45, 0.3, 0.2, 0.3}}, BlurSegment::Style::pixelate}});
+    const QImage marked = LookArt::marks(covered, 1.1, look, log);
     const QImage out = LookArt::framed(marked, look);
     saveForLooking(out, "look-dusk");
     look.background = VideoLook::Background::charcoal;

@@ -99,9 +99,10 @@ TEST(TrimFrames, BoxesLandFromTheTopLeftAndAreCutToTheFrame)
         }
         EXPECT_LT(variance(out, c.pixels.adjusted(2, 2, -2, -2).intersected(c.pixels)), 400);
         // The rows just outside the box are untouched.
-        if (c.pixels.bottom() + 1 < 100)
+        if (c.pixels.bottom() + 1 < 100) {
             EXPECT_EQ(out.copy(0, c.pixels.bottom() + 1, 200, 1),
                       frame.copy(0, c.pixels.bottom() + 1, 200, 1));
+        }
     }
 }
 

@@ -61,28 +61,26 @@ struct SliceRun
 };
 
 // The frame as a padded working copy for the box passes: `area` grown by `margin` on every
-// side, outside pixels taken from the nearest edge pixel or transparent.
+// side, outside pixels taken from the nearest edge pixel or transparent. Channels are kept with
+// eight more bits between the passes: rounding each pass to whole levels would lose a thin
+// bright line's light under a wide blur.
 struct BoxBuffer
 {
+    using Plane = std::vector<std::uint16_t>;
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> a;
-    std::vector<std::uint8_t> b;
-
-    std::uint8_t* row(std::vector<std::uint8_t>& plane, int y)
-    {
-        return plane.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
-    }
+    Plane a;
+    Plane b;
 };
 
 void fillBuffer(BoxBuffer& buffer, const QImage& image, QRect work, Edges edges)
 {
     buffer.width = work.width();
     buffer.height = work.height();
-    const std::size_t bytes =
+    const std::size_t values =
         static_cast<std::size_t>(buffer.width) * static_cast<std::size_t>(buffer.height) * 4;
-    buffer.a.assign(bytes, 0);
-    buffer.b.assign(bytes, 0);
+    buffer.a.assign(values, 0);
+    buffer.b.assign(values, 0);
     const int w = image.width();
     const int h = image.height();
     parallel(buffer.height, 32, [&](int begin, int end) {
@@ -90,46 +88,59 @@ void fillBuffer(BoxBuffer& buffer, const QImage& image, QRect work, Edges edges)
             const int y = work.top() + by;
             if (edges == Edges::transparent && (y < 0 || y >= h))
                 continue;
-            const auto* source = reinterpret_cast<const std::uint32_t*>(
-                image.constScanLine(std::clamp(y, 0, h - 1)));
-            auto* out = reinterpret_cast<std::uint32_t*>(buffer.row(buffer.a, by));
+            const std::uint8_t* source = image.constScanLine(std::clamp(y, 0, h - 1));
+            std::uint16_t* out =
+                buffer.a.data() + static_cast<std::size_t>(by) * std::size_t(buffer.width) * 4;
             for (int bx = 0; bx < buffer.width; ++bx) {
                 const int x = work.left() + bx;
                 if (edges == Edges::transparent && (x < 0 || x >= w))
                     continue;
-                out[bx] = source[std::clamp(x, 0, w - 1)];
+                const std::uint8_t* p =
+                    source + static_cast<std::size_t>(std::clamp(x, 0, w - 1)) * 4;
+                for (std::size_t c = 0; c < 4; ++c)
+                    out[std::size_t(bx) * 4 + c] = static_cast<std::uint16_t>(p[c] << 8);
             }
         }
     });
 }
 
+// Sum × scale >> 24 divides by the box width with rounding.
+std::uint64_t divisor(int r)
+{
+    const std::uint64_t n = static_cast<std::uint64_t>(2 * r + 1);
+    return ((std::uint64_t{1} << 24) + n / 2) / n;
+}
+
+std::uint16_t divided(std::uint32_t sum, std::uint64_t scale)
+{
+    return static_cast<std::uint16_t>((sum * scale + (std::uint64_t{1} << 23)) >> 24);
+}
+
 // One box pass of radius `r` along rows (from `in` into `out`); samples beyond the buffer
 // repeat its edge, which the margin makes the picture's own edge rule.
-void boxRows(BoxBuffer& buffer, const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out,
-             int r)
+void boxRows(const BoxBuffer& buffer, const BoxBuffer::Plane& in, BoxBuffer::Plane& out, int r)
 {
     const int w = buffer.width;
-    const std::uint64_t n = static_cast<std::uint64_t>(2 * r + 1);
-    const std::uint64_t scale = ((std::uint64_t{1} << 24) + n / 2) / n;
+    const std::uint64_t scale = divisor(r);
     parallel(buffer.height, 16, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-            const std::uint8_t* src = in.data() + static_cast<std::size_t>(y) * std::size_t(w) * 4;
-            std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * std::size_t(w) * 4;
+            const std::uint16_t* src = in.data() + static_cast<std::size_t>(y) * std::size_t(w) * 4;
+            std::uint16_t* dst = out.data() + static_cast<std::size_t>(y) * std::size_t(w) * 4;
             const auto at = [&](int x) {
                 return src + static_cast<std::size_t>(std::clamp(x, 0, w - 1)) * 4;
             };
             std::uint32_t sum[4] = {0, 0, 0, 0};
             for (int k = -r; k <= r; ++k) {
-                const std::uint8_t* p = at(k);
+                const std::uint16_t* p = at(k);
                 for (int c = 0; c < 4; ++c)
                     sum[c] += p[c];
             }
             for (int x = 0; x < w; ++x) {
-                std::uint8_t* q = dst + static_cast<std::size_t>(x) * 4;
+                std::uint16_t* q = dst + static_cast<std::size_t>(x) * 4;
                 for (int c = 0; c < 4; ++c)
-                    q[c] = static_cast<std::uint8_t>((sum[c] * scale + (1u << 23)) >> 24);
-                const std::uint8_t* add = at(x + r + 1);
-                const std::uint8_t* drop = at(x - r);
+                    q[c] = divided(sum[c], scale);
+                const std::uint16_t* add = at(x + r + 1);
+                const std::uint16_t* drop = at(x - r);
                 for (int c = 0; c < 4; ++c)
                     sum[c] = sum[c] + add[c] - drop[c];
             }
@@ -138,36 +149,34 @@ void boxRows(BoxBuffer& buffer, const std::vector<std::uint8_t>& in, std::vector
 }
 
 // The same along columns, each slice a band of columns walked row by row (rows stay in cache).
-void boxColumns(BoxBuffer& buffer, const std::vector<std::uint8_t>& in,
-                std::vector<std::uint8_t>& out, int r)
+void boxColumns(const BoxBuffer& buffer, const BoxBuffer::Plane& in, BoxBuffer::Plane& out, int r)
 {
     const int w = buffer.width;
     const int h = buffer.height;
-    const std::uint64_t n = static_cast<std::uint64_t>(2 * r + 1);
-    const std::uint64_t scale = ((std::uint64_t{1} << 24) + n / 2) / n;
+    const std::uint64_t scale = divisor(r);
     parallel(w, 64, [&](int begin, int end) {
-        const int band = end - begin;
-        std::vector<std::uint32_t> sums(static_cast<std::size_t>(band) * 4, 0);
-        const auto row = [&](const std::vector<std::uint8_t>& plane, int y) {
+        const std::size_t band = static_cast<std::size_t>(end - begin) * 4;
+        std::vector<std::uint32_t> sums(band, 0);
+        const auto row = [&](const BoxBuffer::Plane& plane, int y) {
             return plane.data() +
                    (static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * std::size_t(w) +
                     std::size_t(begin)) *
                        4;
         };
         for (int k = -r; k <= r; ++k) {
-            const std::uint8_t* p = row(in, k);
-            for (std::size_t i = 0; i < sums.size(); ++i)
+            const std::uint16_t* p = row(in, k);
+            for (std::size_t i = 0; i < band; ++i)
                 sums[i] += p[i];
         }
         for (int y = 0; y < h; ++y) {
-            std::uint8_t* q =
+            std::uint16_t* q =
                 out.data() +
                 (static_cast<std::size_t>(y) * std::size_t(w) + std::size_t(begin)) * 4;
-            for (std::size_t i = 0; i < sums.size(); ++i)
-                q[i] = static_cast<std::uint8_t>((sums[i] * scale + (1u << 23)) >> 24);
-            const std::uint8_t* add = row(in, y + r + 1);
-            const std::uint8_t* drop = row(in, y - r);
-            for (std::size_t i = 0; i < sums.size(); ++i)
+            for (std::size_t i = 0; i < band; ++i)
+                q[i] = divided(sums[i], scale);
+            const std::uint16_t* add = row(in, y + r + 1);
+            const std::uint16_t* drop = row(in, y - r);
+            for (std::size_t i = 0; i < band; ++i)
                 sums[i] = sums[i] + add[i] - drop[i];
         }
     });
@@ -211,16 +220,18 @@ std::vector<QRect> cutAreas(const std::vector<QRect>& areas, const QRect& bounds
     return cut;
 }
 
-void copyArea(QImage& to, BoxBuffer& from, const std::vector<std::uint8_t>& plane, QPoint origin,
+void copyArea(QImage& to, const BoxBuffer& from, const BoxBuffer::Plane& plane, QPoint origin,
               const QRect& area)
 {
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        const std::uint8_t* src =
+        const std::uint16_t* src =
             plane.data() + (static_cast<std::size_t>(y - origin.y()) * std::size_t(from.width) +
                             static_cast<std::size_t>(area.left() - origin.x())) *
                                4;
-        std::memcpy(to.scanLine(y) + static_cast<std::size_t>(area.left()) * 4, src,
-                    static_cast<std::size_t>(area.width()) * 4);
+        std::uint8_t* dst = to.scanLine(y) + static_cast<std::size_t>(area.left()) * 4;
+        const std::size_t count = static_cast<std::size_t>(area.width()) * 4;
+        for (std::size_t i = 0; i < count; ++i)
+            dst[i] = static_cast<std::uint8_t>(std::min((src[i] + 128) >> 8, 255));
     }
 }
 
