@@ -149,12 +149,24 @@ TEST(GifMaker, FramesStayCloseToTheirSourceAndStillAreasDoNotFlicker)
         const AVFrame* frame = decoder.next();
         ASSERT_NE(frame, nullptr);
         const QImage source = decoder.image(frame, QSize(), 0);
-        // Measured: 48.7 dB and more on these frames (99 for the first, which is exact); a
-        // floor a little below catches a wrong palette, a shifted rectangle or a lost frame.
-        EXPECT_GT(test::psnr(back.frames[i], source), 45.0);
-        // The stripes on the left never change, so their pixels never do either.
-        // (The encoder's blocks next to the moving block change a little: keep clear of them.)
-        EXPECT_EQ(back.frames[i].copy(0, 0, 80, 240), back.frames[0].copy(0, 0, 80, 240));
+        // Measured: 52 dB and more on these frames (99 for the first, which is exact); a floor
+        // a little below catches a wrong palette, a shifted rectangle or a lost frame.
+        EXPECT_GT(test::psnr(back.frames[i], source), 48.0);
+        // The stripes on the left never change. Within the first second (one run of the
+        // encoder's predicted frames) their decoded pixels hardly move either, and the GIF
+        // must not move them at all: no palette flicker. Throughout, every pixel there stays
+        // within a few levels of its source. (The encoder's blocks next to the moving block
+        // change a little: keep clear of them.)
+        const QRect still(0, 0, 80, 240);
+        if (i < 10) {
+            EXPECT_EQ(back.frames[i].copy(still), back.frames[0].copy(still));
+        }
+        int worst = 0;
+        for (int y = still.top(); y <= still.bottom(); ++y)
+            for (int x = still.left(); x <= still.right(); ++x)
+                worst = std::max(worst, std::abs(qGreen(back.frames[i].pixel(x, y)) -
+                                                 qGreen(source.pixel(x, y))));
+        EXPECT_LE(worst, 6);
     }
 }
 

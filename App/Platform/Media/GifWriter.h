@@ -40,8 +40,10 @@ public:
         float dithering = 0;
         // libimagequant's speed, 1 (best) to 10 (fastest).
         int speed = 4;
-        // The largest difference of a channel that still counts as the same pixel.
-        int changeThreshold = 6;
+        // The largest difference of a channel that still counts as the same pixel. Measured on
+        // a 720p screen clip: 2 keeps the mean PSNR above ffmpeg's palettegen + paletteuse at a
+        // slightly smaller file; 6 saves a tenth of the file but lets stale pixels cost 6 dB.
+        int changeThreshold = 2;
     };
 
     // Called with each run of bytes of the file, in order.
