@@ -27,16 +27,29 @@ QImage scaled(const QImage& image, std::optional<QSize> size)
     return ImageOps::scaled(image, *size);
 }
 
-QImage cover(const QImage& image, BlurSegment::Style style, const std::vector<QRect>& areas)
+std::vector<QImage> coverParts(const QImage& image, BlurSegment::Style style,
+                               const std::vector<QRect>& areas)
 {
     switch (style) {
     case BlurSegment::Style::pixelate:
-        return ImageOps::pixellated(image, pixelCell(image.width()), QPointF(0, image.height()),
-                                    areas);
+        return ImageOps::pixellatedParts(image, pixelCell(image.width()),
+                                         QPointF(0, image.height()), areas);
     case BlurSegment::Style::blur:
         break;
     }
-    return ImageOps::blurred(image, blurSigma(image.width()), areas, ImageOps::Edges::clamp);
+    return ImageOps::blurredParts(image, blurSigma(image.width()), areas, ImageOps::Edges::clamp);
+}
+
+QImage cover(const QImage& image, BlurSegment::Style style, const std::vector<QRect>& areas)
+{
+    QImage result = ImageOps::prepared(image).copy();
+    const std::vector<QImage> parts = coverParts(image, style, areas);
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (!parts[i].isNull())
+            painter.drawImage(areas[i].intersected(result.rect()).topLeft(), parts[i]);
+    return result;
 }
 
 QRect boxPixels(const BlurBox& box, QSize size)
@@ -54,7 +67,8 @@ QRect boxPixels(const BlurBox& box, QSize size)
 QImage hidden(const QImage& image, double t, const std::vector<BlurSegment>& blurs)
 {
     const QSize size = image.size();
-    // The boxes of each style first, so that every cover is made once over all of them.
+    // The boxes of each style first, in span order, so that every cover is made once over all
+    // of them; then each box's part of its cover is laid over the result in span order.
     std::map<BlurSegment::Style, std::vector<QRect>> areas;
     for (const BlurSegment& span : blurs)
         if (contains(span, t) && !span.boxes.empty())
@@ -62,19 +76,20 @@ QImage hidden(const QImage& image, double t, const std::vector<BlurSegment>& blu
                 areas[span.style].push_back(boxPixels(box, size));
     if (areas.empty())
         return image;
-    std::map<BlurSegment::Style, QImage> covers;
+    std::map<BlurSegment::Style, std::vector<QImage>> parts;
     for (const auto& [style, rects] : areas)
-        covers[style] = cover(image, style, rects);
+        parts[style] = coverParts(image, style, rects);
+    std::map<BlurSegment::Style, std::size_t> used;
     QImage result = ImageOps::prepared(image);
     QPainter painter(&result);
     for (const BlurSegment& span : blurs) {
         if (!contains(span, t) || span.boxes.empty())
             continue;
-        const QImage& art = covers[span.style];
-        for (const BlurBox& box : span.boxes) {
-            const QRect rect = boxPixels(box, size);
-            if (!rect.isEmpty())
-                painter.drawImage(rect.topLeft(), art, rect);
+        for (std::size_t i = 0; i < span.boxes.size(); ++i) {
+            const std::size_t index = used[span.style]++;
+            const QImage& part = parts[span.style][index];
+            if (!part.isNull())
+                painter.drawImage(areas[span.style][index].topLeft(), part);
         }
     }
     return result;

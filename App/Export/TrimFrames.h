@@ -37,6 +37,10 @@ QImage scaled(const QImage& image, std::optional<QSize> size);
 // corner the cells have always been counted from).
 QImage cover(const QImage& image, BlurSegment::Style style, const std::vector<QRect>& areas);
 
+// Only the covered pixels: one picture per area (cut to the frame; null outside it).
+std::vector<QImage> coverParts(const QImage& image, BlurSegment::Style style,
+                               const std::vector<QRect>& areas);
+
 // A box's pixels in a frame of `size`: rounded outward to whole pixels and cut to the frame
 // (empty when it lies outside).
 QRect boxPixels(const BlurBox& box, QSize size);

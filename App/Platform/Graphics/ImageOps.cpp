@@ -182,14 +182,17 @@ void boxColumns(const BoxBuffer& buffer, const BoxBuffer::Plane& in, BoxBuffer::
     });
 }
 
-// Groups areas whose reach (grown by `margin`) overlaps, so that pixels are blurred once.
-std::vector<std::vector<QRect>> clusters(const std::vector<QRect>& areas, int margin)
+// Groups the areas (by index) whose reach, grown by `margin`, overlaps, so that pixels are
+// blurred once.
+std::vector<std::vector<std::size_t>> clusters(const std::vector<QRect>& areas, int margin)
 {
-    std::vector<std::vector<QRect>> groups;
+    std::vector<std::vector<std::size_t>> groups;
     std::vector<QRect> reach;
-    for (const QRect& area : areas) {
-        std::vector<QRect> members{area};
-        QRect grown = area.adjusted(-margin, -margin, margin, margin);
+    for (std::size_t index = 0; index < areas.size(); ++index) {
+        if (areas[index].isEmpty())
+            continue;
+        std::vector<std::size_t> members{index};
+        QRect grown = areas[index].adjusted(-margin, -margin, margin, margin);
         for (bool merged = true; merged;) {
             merged = false;
             for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -209,30 +212,53 @@ std::vector<std::vector<QRect>> clusters(const std::vector<QRect>& areas, int ma
     return groups;
 }
 
+// The areas cut to the picture, in order; one that misses it becomes empty.
 std::vector<QRect> cutAreas(const std::vector<QRect>& areas, const QRect& bounds)
 {
     std::vector<QRect> cut;
     for (const QRect& area : areas) {
         const QRect inside = area.intersected(bounds);
-        if (!inside.isEmpty())
-            cut.push_back(inside);
+        cut.push_back(inside.isEmpty() ? QRect() : inside);
     }
     return cut;
 }
 
-void copyArea(QImage& to, const BoxBuffer& from, const BoxBuffer::Plane& plane, QPoint origin,
+QImage partOf(const BoxBuffer& from, const BoxBuffer::Plane& plane, QPoint origin,
               const QRect& area)
 {
-    for (int y = area.top(); y <= area.bottom(); ++y) {
+    QImage part(area.size(), format);
+    if (part.isNull())
+        return part;
+    for (int y = 0; y < area.height(); ++y) {
         const std::uint16_t* src =
-            plane.data() + (static_cast<std::size_t>(y - origin.y()) * std::size_t(from.width) +
-                            static_cast<std::size_t>(area.left() - origin.x())) *
-                               4;
-        std::uint8_t* dst = to.scanLine(y) + static_cast<std::size_t>(area.left()) * 4;
+            plane.data() +
+            (static_cast<std::size_t>(area.top() + y - origin.y()) * std::size_t(from.width) +
+             static_cast<std::size_t>(area.left() - origin.x())) *
+                4;
+        std::uint8_t* dst = part.scanLine(y);
         const std::size_t count = static_cast<std::size_t>(area.width()) * 4;
         for (std::size_t i = 0; i < count; ++i)
             dst[i] = static_cast<std::uint8_t>(std::min((src[i] + 128) >> 8, 255));
     }
+    return part;
+}
+
+// `image` with each part laid into its area.
+QImage withParts(const QImage& image, const std::vector<QRect>& areas,
+                 const std::vector<QImage>& parts)
+{
+    QImage result = image.copy();
+    if (result.isNull())
+        return image;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        if (parts[i].isNull())
+            continue;
+        for (int y = 0; y < areas[i].height(); ++y)
+            std::memcpy(result.scanLine(areas[i].top() + y) +
+                            static_cast<std::size_t>(areas[i].left()) * 4,
+                        parts[i].constScanLine(y), static_cast<std::size_t>(areas[i].width()) * 4);
+    }
+    return result;
 }
 
 // Colour channels above alpha are not a premultiplied colour; a sharpening filter's overshoot
@@ -303,25 +329,30 @@ std::vector<int> boxWidths(double sigma)
     return widths;
 }
 
-QImage blurred(const QImage& source, double sigma, const std::vector<QRect>& areas, Edges edges)
+std::vector<QImage> blurredParts(const QImage& source, double sigma,
+                                 const std::vector<QRect>& areas, Edges edges)
 {
-    QImage image = prepared(source);
+    const QImage image = prepared(source);
     const std::vector<QRect> inside = cutAreas(areas, image.rect());
-    if (!(sigma > 0.3) || inside.empty() || image.isNull())
-        return image;
+    std::vector<QImage> parts(inside.size());
+    if (image.isNull())
+        return parts;
+    if (!(sigma > 0.3)) {
+        for (std::size_t i = 0; i < inside.size(); ++i)
+            if (!inside[i].isEmpty())
+                parts[i] = image.copy(inside[i]);
+        return parts;
+    }
     std::vector<int> radii;
     int margin = 0;
     for (int width : boxWidths(sigma)) {
         radii.push_back((width - 1) / 2);
         margin += (width - 1) / 2;
     }
-    QImage result = image.copy();
-    if (result.isNull())
-        return image;
     for (const auto& group : clusters(inside, margin)) {
         QRect bounds;
-        for (const QRect& area : group)
-            bounds = bounds.united(area);
+        for (std::size_t index : group)
+            bounds = bounds.united(inside[index]);
         const QRect work = bounds.adjusted(-margin, -margin, margin, margin);
         BoxBuffer buffer;
         fillBuffer(buffer, image, work, edges);
@@ -333,10 +364,17 @@ QImage blurred(const QImage& source, double sigma, const std::vector<QRect>& are
             boxColumns(buffer, buffer.a, buffer.b, r);
             std::swap(buffer.a, buffer.b);
         }
-        for (const QRect& area : group)
-            copyArea(result, buffer, buffer.a, work.topLeft(), area);
+        for (std::size_t index : group)
+            parts[index] = partOf(buffer, buffer.a, work.topLeft(), inside[index]);
     }
-    return result;
+    return parts;
+}
+
+QImage blurred(const QImage& image, double sigma, const std::vector<QRect>& areas, Edges edges)
+{
+    const QImage source = prepared(image);
+    return withParts(source, cutAreas(areas, source.rect()),
+                     blurredParts(source, sigma, areas, edges));
 }
 
 QImage blurred(const QImage& image, double sigma, Edges edges)
@@ -344,17 +382,15 @@ QImage blurred(const QImage& image, double sigma, Edges edges)
     return blurred(image, sigma, {image.rect()}, edges);
 }
 
-QImage pixellated(const QImage& source, double cell, QPointF origin,
-                  const std::vector<QRect>& areas)
+std::vector<QImage> pixellatedParts(const QImage& source, double cell, QPointF origin,
+                                    const std::vector<QRect>& areas)
 {
-    QImage image = prepared(source);
+    const QImage image = prepared(source);
     const std::vector<QRect> inside = cutAreas(areas, image.rect());
-    if (inside.empty() || image.isNull())
-        return image;
+    std::vector<QImage> parts(inside.size());
+    if (image.isNull())
+        return parts;
     cell = std::max(cell, 1.0);
-    QImage result = image.copy();
-    if (result.isNull())
-        return image;
     // Pixel i belongs to the cell whose span holds its centre i + 0.5.
     const auto cellOf = [cell](double offset, int i) {
         return static_cast<int>(std::floor((i + 0.5 - offset) / cell));
@@ -362,7 +398,13 @@ QImage pixellated(const QImage& source, double cell, QPointF origin,
     const auto firstPixel = [cell](double offset, int k) {
         return static_cast<int>(std::ceil(offset + k * cell - 0.5));
     };
-    for (const QRect& area : inside) {
+    for (std::size_t index = 0; index < inside.size(); ++index) {
+        const QRect area = inside[index];
+        if (area.isEmpty())
+            continue;
+        QImage part(area.size(), format);
+        if (part.isNull())
+            continue;
         const int row0 = cellOf(origin.y(), area.top());
         const int row1 = cellOf(origin.y(), area.bottom());
         const int col0 = cellOf(origin.x(), area.left());
@@ -394,14 +436,22 @@ QImage pixellated(const QImage& source, double cell, QPointF origin,
                     const int fx0 = std::max(x0, area.left());
                     const int fx1 = std::min(x1, area.right() + 1);
                     for (int y = fy0; y < fy1; ++y) {
-                        auto* q = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
-                        std::fill(q + fx0, q + fx1, mean);
+                        auto* q = reinterpret_cast<std::uint32_t*>(part.scanLine(y - area.top()));
+                        std::fill(q + (fx0 - area.left()), q + (fx1 - area.left()), mean);
                     }
                 }
             }
         });
+        parts[index] = part;
     }
-    return result;
+    return parts;
+}
+
+QImage pixellated(const QImage& image, double cell, QPointF origin, const std::vector<QRect>& areas)
+{
+    const QImage source = prepared(image);
+    return withParts(source, cutAreas(areas, source.rect()),
+                     pixellatedParts(source, cell, origin, areas));
 }
 
 QImage cropped(const QImage& image, const QRect& area)

@@ -47,12 +47,19 @@ QImage blurred(const QImage& image, double sigma, const std::vector<QRect>& area
                Edges edges = Edges::clamp);
 // The whole picture blurred.
 QImage blurred(const QImage& image, double sigma, Edges edges = Edges::clamp);
+// Only the blurred pixels: one picture per area, the area's size after cutting it to `image`
+// (null for an area outside it). Spares a copy of the whole frame per cover.
+std::vector<QImage> blurredParts(const QImage& image, double sigma, const std::vector<QRect>& areas,
+                                 Edges edges = Edges::clamp);
 
 // Like `blurred`, with square cells of side `cell` (at least 1) each filled with the mean of
 // its pixels. Cell edges lie at `origin` plus whole multiples of `cell` on both axes, so the
 // grid does not move when the areas do.
 QImage pixellated(const QImage& image, double cell, QPointF origin,
                   const std::vector<QRect>& areas);
+// Only the cells, one picture per area, like `blurredParts`.
+std::vector<QImage> pixellatedParts(const QImage& image, double cell, QPointF origin,
+                                    const std::vector<QRect>& areas);
 
 // `area` of the picture, cut to it (an empty picture when nothing remains).
 QImage cropped(const QImage& image, const QRect& area);

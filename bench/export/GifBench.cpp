@@ -4,8 +4,8 @@
 // mean PSNR, the file size and the time of each. The goal: a mean PSNR at least ffmpeg's at no
 // more than 1.2 times its size.
 //
-// Run build/bench/zevrin_gif_bench (offscreen; needs the ffmpeg program). One iteration: the
-// clip is made once per run in a temporary folder.
+// Part of build/bench/zevrin_export_bench (offscreen; needs the ffmpeg program). One iteration:
+// the clip is made once per run in a temporary folder.
 
 #include "Export/GifMaker.h"
 #include "Platform/Media/TrackDecoder.h"
