@@ -265,9 +265,13 @@ QImage withParts(const QImage& image, const std::vector<QRect>& areas,
 // at an edge between opaque and transparent makes them.
 void clampPremultiplied(QImage& image)
 {
+    // The non-const accessors detach, which is not for several threads at once: take the
+    // pixels here and hand the rows out as pointers.
+    std::uint8_t* bits = image.bits();
+    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
     parallel(image.height(), 64, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-            auto* p = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            auto* p = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * stride);
             for (int x = 0; x < image.width(); ++x) {
                 const std::uint32_t a = p[x] >> 24;
                 const std::uint32_t r = std::min((p[x] >> 16) & 0xff, a);
@@ -409,6 +413,8 @@ std::vector<QImage> pixellatedParts(const QImage& source, double cell, QPointF o
         const int row1 = cellOf(origin.y(), area.bottom());
         const int col0 = cellOf(origin.x(), area.left());
         const int col1 = cellOf(origin.x(), area.right());
+        std::uint8_t* bits = part.bits(); // rows go to several threads: no detaching there
+        const auto stride = static_cast<std::size_t>(part.bytesPerLine());
         parallel(row1 - row0 + 1, 1, [&](int begin, int end) {
             for (int k = row0 + begin; k < row0 + end; ++k) {
                 const int y0 = std::max(firstPixel(origin.y(), k), 0);
@@ -436,7 +442,8 @@ std::vector<QImage> pixellatedParts(const QImage& source, double cell, QPointF o
                     const int fx0 = std::max(x0, area.left());
                     const int fx1 = std::min(x1, area.right() + 1);
                     for (int y = fy0; y < fy1; ++y) {
-                        auto* q = reinterpret_cast<std::uint32_t*>(part.scanLine(y - area.top()));
+                        auto* q = reinterpret_cast<std::uint32_t*>(
+                            bits + static_cast<std::size_t>(y - area.top()) * stride);
                         std::fill(q + (fx0 - area.left()), q + (fx1 - area.left()), mean);
                     }
                 }
