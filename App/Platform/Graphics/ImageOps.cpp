@@ -1,11 +1,10 @@
 #include "Platform/Graphics/ImageOps.h"
 
 #include "Platform/Media/FFmpegHandles.h"
+#include "Platform/Runtime/StoppableThread.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -13,25 +12,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace zevrin::ImageOps {
 
 namespace {
-
-// Helpers of the row-splitting pool: at most four threads besides the caller, fewer on a small
-// machine, so that several workers compositing frames at once do not starve the encoder.
-QThreadPool& rowPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
-        p->setExpiryTimeout(10000);
-        return p;
-    }();
-    return *pool;
-}
 
 struct SliceRun
 {
@@ -43,7 +31,9 @@ struct SliceRun
     std::condition_variable allDone;
     int done = 0;
 
-    // Takes slices until none is left; true when it ran at least one.
+    bool exhausted() const { return next.load() >= slices; }
+
+    // Takes slices until none is left.
     void drain()
     {
         for (;;) {
@@ -59,6 +49,79 @@ struct SliceRun
         }
     }
 };
+
+// The helpers that take slices beside each caller: at most four threads, fewer on a small
+// machine, so that several workers compositing frames at once do not starve the encoder. They
+// live as long as the process. Posted runs wait in `jobs_` until a helper finds every slice
+// taken; a helper that finds a run exhausted drops it.
+class RowPool
+{
+public:
+    explicit RowPool(int helpers)
+    {
+        for (int i = 0; i < helpers; ++i)
+            threads_.push_back(std::make_unique<StoppableThread>(
+                "zevrin-rows", [this](StoppableThread::Control& control) { serve(control); }));
+    }
+    ~RowPool()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        threads_.clear();
+    }
+    RowPool(const RowPool&) = delete;
+    RowPool& operator=(const RowPool&) = delete;
+
+    int helpers() const { return static_cast<int>(threads_.size()); }
+
+    void post(std::shared_ptr<SliceRun> run)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            jobs_.push_back(std::move(run));
+        }
+        wake_.notify_all();
+    }
+
+private:
+    void serve(StoppableThread::Control& control)
+    {
+        for (;;) {
+            std::shared_ptr<SliceRun> run;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                wake_.wait(hold,
+                           [&] { return stopping_ || control.stopRequested() || !jobs_.empty(); });
+                if (stopping_ || control.stopRequested())
+                    return;
+                run = jobs_.front();
+                if (run->exhausted()) {
+                    jobs_.pop_front();
+                    continue;
+                }
+            }
+            run->drain();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<SliceRun>> jobs_;
+    bool stopping_ = false;
+    std::vector<std::unique_ptr<StoppableThread>> threads_;
+};
+
+RowPool& rowPool()
+{
+    // Never destroyed: helpers may still be finishing a slice of a caller on another thread
+    // while the process exits.
+    static RowPool* pool =
+        new RowPool(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 4));
+    return *pool;
+}
 
 // The frame as a padded working copy for the box passes: `area` grown by `margin` on every
 // side, outside pixels taken from the nearest edge pixel or transparent. Channels are kept with
@@ -294,9 +357,8 @@ void parallel(int count, int minimum, const std::function<void(int, int)>& rows)
 {
     if (count <= 0)
         return;
-    QThreadPool& pool = rowPool();
-    const int helpers = pool.maxThreadCount();
-    const int slices = std::clamp(count / std::max(minimum, 1), 1, helpers + 1);
+    RowPool& pool = rowPool();
+    const int slices = std::clamp(count / std::max(minimum, 1), 1, pool.helpers() + 1);
     if (slices == 1) {
         rows(0, count);
         return;
@@ -305,10 +367,9 @@ void parallel(int count, int minimum, const std::function<void(int, int)>& rows)
     run->slices = slices;
     run->count = count;
     run->work = &rows;
-    // A helper that starts after every slice is taken finds nothing to do and never touches
+    // A helper that comes to the run after every slice is taken does nothing and never touches
     // `rows`, which is gone by then; one that took a slice is waited for below.
-    for (int i = 1; i < slices; ++i)
-        pool.start([run] { run->drain(); });
+    pool.post(run);
     run->drain();
     std::unique_lock<std::mutex> hold(run->lock);
     run->allDone.wait(hold, [&] { return run->done == run->slices; });

@@ -11,7 +11,8 @@
 // The blur is the workhorse: a Gaussian of large sigma (2 % of the frame width and more) is
 // approximated by three box passes each way, whose cost does not grow with sigma. It works only
 // on the parts of the picture asked for, each grown by the reach of the three boxes (about three
-// sigma), and splits its rows and columns over a small pool of threads shared by all callers.
+// sigma), and splits its rows and columns over a small pool of threads shared by all callers
+// (our own threads, so that the thread checker sees every hand-over).
 // Around the picture the image either repeats its edge pixels without end (`Edges::clamp`, for
 // frames: a blurred box at the border does not fade to black) or is transparent
 // (`Edges::transparent`, for shadows).
