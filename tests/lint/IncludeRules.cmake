@@ -29,7 +29,7 @@ set(standard
 set(posix_regex
     "^(sys|netinet|arpa|net)/[a-z_]+\\.h$|^(aio|dirent|dlfcn|fcntl|fnmatch|glob|grp|iconv|langinfo|libgen|netdb|nl_types|poll|pthread|pwd|regex|sched|semaphore|spawn|strings|syslog|termios|unistd|utime|wordexp)\\.h$|^(immintrin|emmintrin|smmintrin|tmmintrin|x86intrin|arm_neon|cpuid)\\.h$")
 set(system_c_libraries_regex
-    "^(X11|xcb|libavcodec|libavformat|libavutil|libavfilter|libavdevice|libswscale|libswresample|pulse|tesseract|leptonica|pocketsphinx|qrencode|openssl)/|^(allheaders|gif_lib|qrencode|pocketsphinx)\\.h$")
+    "^(X11|xcb|libavcodec|libavformat|libavutil|libavfilter|libavdevice|libswscale|libswresample|pulse|tesseract|leptonica|pocketsphinx|qrencode|openssl)/|^(allheaders|gif_lib|libimagequant|qrencode|pocketsphinx)\\.h$")
 
 # Which subsystems each subsystem may include: itself and what it links.
 file(READ ${SOURCE_DIR}/CMakeLists.txt top)

@@ -1,0 +1,226 @@
+// The picture operations on synthetic pictures: the blur against the Gaussian it stands for and
+// against itself over the whole picture, its two edge rules, pixel cells, the Lanczos scaler,
+// rounded shapes, shadows and the row-splitting pool.
+
+#include "Platform/Graphics/ImageOps.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace zevrin {
+namespace {
+
+QImage filled(QSize size, QColor colour)
+{
+    QImage image(size, ImageOps::format);
+    image.fill(colour);
+    return image;
+}
+
+// A busy picture: coloured stripes, text and a gradient.
+QImage busyPicture(QSize size)
+{
+    QImage image = filled(size, Qt::white);
+    QPainter painter(&image);
+    for (int x = 0; x < size.width(); x += 16)
+        painter.fillRect(x, 0, 8, size.height() / 2, QColor::fromHsv((x * 3) % 360, 200, 220));
+    QLinearGradient gradient(0, 0, size.width(), 0);
+    gradient.setColorAt(0, Qt::black);
+    gradient.setColorAt(1, Qt::yellow);
+    painter.fillRect(0, size.height() / 2, size.width(), size.height() / 2, gradient);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(10, 10, size.width(), 40), QStringLiteral("Quarterly numbers 2026"));
+    return image;
+}
+
+bool sameInside(const QImage& a, const QImage& b, const QRect& area)
+{
+    return a.copy(area) == b.copy(area);
+}
+
+TEST(ImageOps, ThreeBoxPassesHaveTheGaussiansSpread)
+{
+    for (double sigma : {3.0, 12.0, 38.4}) {
+        SCOPED_TRACE(sigma);
+        const std::vector<int> widths = ImageOps::boxWidths(sigma);
+        ASSERT_EQ(widths.size(), 3U);
+        double variance = 0;
+        for (int w : widths)
+            variance += (static_cast<double>(w) * w - 1) / 12;
+        EXPECT_NEAR(std::sqrt(variance), sigma, 0.5);
+
+        // A bright band five columns wide spreads into a bell of that width (wider by the
+        // band's own spread, whose variance is (5² - 1) / 12 = 2).
+        QImage image = filled(QSize(401, 8), Qt::black);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 198; x <= 202; ++x)
+                image.setPixel(x, y, qRgb(255, 255, 255));
+        const QImage blurred = ImageOps::blurred(image, sigma);
+        double sum = 0;
+        double moment = 0;
+        for (int x = 0; x < 401; ++x) {
+            const double v = qRed(blurred.pixel(x, 4));
+            sum += v;
+            moment += v * (x - 200) * (x - 200);
+        }
+        EXPECT_NEAR(sum, 5 * 255, 5 * 255 * 0.03); // the light is kept
+        EXPECT_NEAR(std::sqrt(moment / sum), std::sqrt(sigma * sigma + 2), sigma * 0.05 + 0.5);
+    }
+}
+
+TEST(ImageOps, BlurringOnlyTheAreasGivesTheSamePixelsAsBlurringEverything)
+{
+    const QImage image = busyPicture(QSize(640, 360));
+    const std::vector<QRect> areas = {QRect(20, 20, 100, 60), QRect(500, 250, 200, 200),
+                                      QRect(60, 40, 80, 80), QRect(300, 0, 10, 10)};
+    const QImage whole = ImageOps::blurred(image, 12);
+    const QImage parts = ImageOps::blurred(image, 12, areas);
+    for (const QRect& area : areas)
+        EXPECT_TRUE(sameInside(parts, whole, area.intersected(image.rect())));
+    // Outside the areas the picture is untouched.
+    EXPECT_TRUE(sameInside(parts, image, QRect(200, 100, 100, 100)));
+    EXPECT_FALSE(sameInside(parts, image, QRect(20, 20, 100, 60)));
+}
+
+TEST(ImageOps, EdgesRepeatForFramesAndFadeForShadows)
+{
+    const QImage image = filled(QSize(200, 100), QColor(200, 40, 40));
+    // A flat frame stays flat up to its border: a blurred box there must not darken.
+    const QImage clamped = ImageOps::blurred(image, 20, {QRect(0, 0, 50, 50)});
+    EXPECT_EQ(clamped.pixel(0, 0), image.pixel(0, 0));
+    EXPECT_EQ(clamped.pixel(49, 49), image.pixel(49, 49));
+    // A shadow shape fades into the transparent surroundings: about half at the border.
+    const QImage faded = ImageOps::blurred(image, 8, ImageOps::Edges::transparent);
+    EXPECT_NEAR(qAlpha(faded.pixel(0, 50)), 128, 12);
+    EXPECT_LT(qAlpha(faded.pixel(0, 0)), qAlpha(faded.pixel(0, 50)));
+    EXPECT_EQ(qAlpha(faded.pixel(100, 50)), 255); // six sigma from every edge
+}
+
+TEST(ImageOps, PixelCellsLineUpWithTheOriginAndHoldTheirMean)
+{
+    // Columns alternate black and white, so every cell of even width is mid grey.
+    QImage image = filled(QSize(120, 60), Qt::black);
+    for (int x = 0; x < 120; x += 2)
+        for (int y = 0; y < 60; ++y)
+            image.setPixel(x, y, qRgb(255, 255, 255));
+    image.setPixel(5, 5, qRgb(255, 0, 0)); // one odd pixel makes its cell differ
+    const QImage cells = ImageOps::pixellated(image, 12, QPointF(0, 60), {QRect(0, 0, 120, 60)});
+    // Cell rows counted up from the bottom edge: 48..59, 36..47, 24..35, 12..23, 0..11.
+    EXPECT_EQ(cells.pixel(30, 48), cells.pixel(41, 59));
+    EXPECT_NEAR(qGreen(cells.pixel(30, 48)), 128, 1);
+    EXPECT_EQ(cells.pixel(0, 0), cells.pixel(11, 11));
+    EXPECT_NE(cells.pixel(0, 0), cells.pixel(12, 0));
+    EXPECT_NE(qRed(cells.pixel(0, 0)), qGreen(cells.pixel(0, 0)));
+    // Only the asked area changes.
+    const QImage part = ImageOps::pixellated(image, 12, QPointF(0, 60), {QRect(0, 0, 24, 24)});
+    EXPECT_EQ(part.pixel(60, 30), image.pixel(60, 30));
+    EXPECT_EQ(part.pixel(23, 23), part.pixel(12, 12));
+}
+
+TEST(ImageOps, ScalingHitsTheSizeAndKeepsFlatColoursAndPremultipliedPixels)
+{
+    const QImage flat = filled(QSize(333, 187), QColor(30, 140, 220));
+    const QImage scaled = ImageOps::scaled(flat, QSize(128, 72));
+    ASSERT_EQ(scaled.size(), QSize(128, 72));
+    for (QPoint p : {QPoint(0, 0), QPoint(64, 36), QPoint(127, 71)}) {
+        const QRgb c = scaled.pixel(p);
+        EXPECT_NEAR(qRed(c), 30, 2);
+        EXPECT_NEAR(qGreen(c), 140, 2);
+        EXPECT_NEAR(qBlue(c), 220, 2);
+    }
+    // The same size comes back as it is.
+    EXPECT_EQ(ImageOps::scaled(flat, flat.size()).cacheKey(), flat.cacheKey());
+    // Lanczos rings around a hard edge into transparency; no channel may exceed alpha.
+    QImage edge = filled(QSize(64, 64), Qt::transparent);
+    QPainter(&edge).fillRect(16, 16, 32, 32, Qt::white);
+    const QImage up = ImageOps::scaled(edge, QSize(150, 150));
+    for (int y = 0; y < up.height(); ++y)
+        for (int x = 0; x < up.width(); ++x) {
+            const QRgb c = up.pixel(x, y);
+            ASSERT_LE(qRed(c), qAlpha(c)) << x << "," << y;
+        }
+}
+
+TEST(ImageOps, RoundedShapesAndShadows)
+{
+    const QImage round =
+        ImageOps::roundedRect(QSize(100, 100), QRectF(10, 10, 80, 80), 20, Qt::white);
+    EXPECT_EQ(qAlpha(round.pixel(11, 11)), 0);   // cut off by the corner
+    EXPECT_EQ(qAlpha(round.pixel(50, 11)), 255); // the straight edge
+    EXPECT_EQ(qAlpha(round.pixel(50, 50)), 255);
+    EXPECT_EQ(qAlpha(round.pixel(5, 50)), 0);
+    // A radius beyond half the side makes a circle, not a wrong shape.
+    const QImage circle =
+        ImageOps::roundedRect(QSize(100, 100), QRectF(0, 0, 100, 100), 500, Qt::white);
+    EXPECT_EQ(qAlpha(circle.pixel(50, 50)), 255);
+    EXPECT_EQ(qAlpha(circle.pixel(3, 3)), 0);
+
+    const QImage shade = ImageOps::shadow(QSize(200, 200), QRectF(50, 50, 100, 100), 10,
+                                          QColor(0, 0, 0, 128), QPointF(0, 20), 8);
+    // Moved down: more shade below the rectangle than above it, soft edges.
+    EXPECT_GT(qAlpha(shade.pixel(100, 165)), qAlpha(shade.pixel(100, 55)));
+    EXPECT_NEAR(qAlpha(shade.pixel(100, 110)), 128, 2);
+    EXPECT_GT(qAlpha(shade.pixel(100, 68)), 0);
+    EXPECT_LT(qAlpha(shade.pixel(100, 68)), 128);
+}
+
+TEST(ImageOps, MaskKeepsOnlyTheMaskedPartAndOverDraws)
+{
+    QImage image = filled(QSize(40, 40), Qt::red);
+    const QImage shape = ImageOps::roundedRect(QSize(20, 20), QRectF(0, 0, 20, 20), 10, Qt::white);
+    ImageOps::mask(image, shape, QPoint(10, 10));
+    EXPECT_EQ(qAlpha(image.pixel(20, 20)), 255);
+    EXPECT_EQ(qAlpha(image.pixel(11, 11)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(35, 35)), 0);
+    QImage canvas = filled(QSize(40, 40), Qt::blue);
+    ImageOps::over(canvas, image, QPoint(0, 0));
+    EXPECT_EQ(canvas.pixel(20, 20), qRgb(255, 0, 0));
+    EXPECT_EQ(canvas.pixel(1, 1), qRgb(0, 0, 255));
+}
+
+TEST(ImageOps, ParallelRunsEveryRowOnceFromManyThreadsAtOnce)
+{
+    std::vector<std::thread> callers;
+    std::atomic<bool> wrong{false};
+    for (int k = 0; k < 6; ++k)
+        callers.emplace_back([&wrong] {
+            for (int round = 0; round < 20; ++round) {
+                std::vector<std::atomic<int>> seen(1000);
+                ImageOps::parallel(1000, 10, [&](int begin, int end) {
+                    for (int i = begin; i < end; ++i)
+                        seen[static_cast<std::size_t>(i)].fetch_add(1);
+                });
+                for (const auto& s : seen)
+                    if (s.load() != 1)
+                        wrong = true;
+            }
+        });
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_FALSE(wrong.load());
+}
+
+TEST(ImageOps, BlursOnSeveralThreadsAgreeWithOne)
+{
+    const QImage image = busyPicture(QSize(320, 180));
+    const QImage expected = ImageOps::blurred(image, 9, {QRect(10, 10, 200, 100)});
+    std::vector<std::thread> callers;
+    std::atomic<int> matches{0};
+    for (int k = 0; k < 4; ++k)
+        callers.emplace_back([&] {
+            if (ImageOps::blurred(image, 9, {QRect(10, 10, 200, 100)}) == expected)
+                ++matches;
+        });
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(matches.load(), 4);
+}
+
+} // namespace
+} // namespace zevrin
