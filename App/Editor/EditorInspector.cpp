@@ -40,7 +40,7 @@ void describeCaption(const Input& in, size_t i, View& v)
 void describeClip(const Input& in, size_t i, View& v)
 {
     const ClipList& clips = in.edit->clips;
-    const double s = clips.segments()[i].speed;
+    const double s = clips.speeds()[i];
     const auto [a, b] = clips.bounds(i);
     const double length = b - a;
     v.shown.speedChips = true;

@@ -351,7 +351,7 @@ void TrimView::wireClipControls()
         if (!self || !self->selection_.clip || *self->selection_.clip >= self->state_.clips.count())
             return;
         const size_t clip = *self->selection_.clip;
-        if (self->state_.clips.segments()[clip].speed != 0)
+        if (self->state_.clips.speeds()[clip] != 0)
             return;
         self->remember();
         self->state_.clips.setSpeed(clip, 1);
@@ -367,12 +367,8 @@ void TrimView::wireClipControls()
         if (!self)
             return;
         const ClipList& clips = self->state_.clips;
-        std::optional<size_t> hit;
-        if (clips.count() >= 2)
-            for (size_t i = 0; i < clips.count(); ++i)
-                if (auto [a, b] = clips.bounds(i); t >= a && t < b)
-                    hit = i;
-        self->setClipSelected(hit);
+        self->setClipSelected(clips.count() >= 2 ? std::optional<size_t>(clips.clip(t))
+                                                 : std::nullopt);
     };
     strip_->onStart = [self](double t, bool done) {
         if (self)
