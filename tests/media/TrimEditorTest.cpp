@@ -4,6 +4,7 @@
 #include "Editor/TrimEditor.h"
 #include "Editor/EditorTools.h"
 #include "Editor/VideoBox.h"
+#include "Foundation/Controls/PillButton.h"
 #include "Platform/Audio/SoundCheck.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Settings/UserDefaults.h"
@@ -137,7 +138,7 @@ protected:
         };
         env.ask = [this](const BrandDialog::Question& question, std::function<void(bool)> answer) {
             asked.push_back({question.heading, question.text});
-            answer(true);
+            answer(answerYes);
         };
         env.logError = [this](const std::string& line) { errors.push_back(line); };
     }
@@ -168,6 +169,7 @@ protected:
 
     RecordingSet set;
     bool soundWorks = true;
+    bool answerYes = true;
     std::vector<EditorNotice> toasts;
     std::vector<EditorNotice> asked;
     std::vector<std::string> errors;
@@ -201,7 +203,7 @@ TEST_F(TrimEditorOpen, LoadingMakesTheStartingEditAndClosingAsksNothing)
 {
     TrimEditor* editor = openAndLoad(set.recording("rec.mp4", 3));
     ASSERT_TRUE(editor);
-    TrimView& view = editor->view();
+    zevrin::TrimView& view = editor->view();
     EXPECT_NEAR(view.edit().range.duration, 3, 0.1);
     EXPECT_NEAR(view.edit().range.end, view.edit().range.duration, 1e-9);
     EXPECT_EQ(view.edit().clips.count(), 1U);
@@ -352,6 +354,115 @@ TEST_F(TrimEditorOpen, RendersTheWindowOffscreen)
     EXPECT_EQ(shot.size(), QSize(1120, 912));
     const QString out = QDir::current().absoluteFilePath(QStringLiteral("trim-editor.png"));
     EXPECT_TRUE(shot.save(out));
+}
+
+} // namespace
+} // namespace zevrin
+
+namespace zevrin {
+namespace {
+
+using TrimView = TrimEditorFixture;
+
+PillButton* pillTitled(QWidget* root, const QString& title)
+{
+    for (PillButton* button : root->findChildren<PillButton*>())
+        if (button->title() == title)
+            return button;
+    return nullptr;
+}
+
+class FakeSave : public SaveSession
+{
+public:
+    Status status() const override { return status_; }
+    void cancel() override
+    {
+        if (stopsOnCancel)
+            status_ = Status::cancelled;
+    }
+    bool stopsOnCancel = true;
+
+private:
+    Status status_ = Status::exporting;
+};
+
+TEST_F(TrimView, ClosingAfterAnEditAsksAndKeepEditingStaysOpen)
+{
+    TrimEditor* editor = openAndLoad(set.recording("rec.mp4", 3));
+    ASSERT_TRUE(editor);
+    ASSERT_FALSE(editor->view().edit().zoom.empty());
+    PillButton* removeAll = pillTitled(&editor->view(), QStringLiteral("Remove all"));
+    ASSERT_TRUE(removeAll);
+    removeAll->action();
+    EXPECT_TRUE(editor->view().edit().zoom.empty());
+    EXPECT_EQ(TrimEditor::environment().settings->boolean("recAutoZoom"), false);
+    EXPECT_EQ(editor->view().inspectorTitleText(), QStringLiteral("Zoom level"));
+    answerYes = false;
+    editor->requestClose();
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Discard your edits?"));
+    EXPECT_EQ(TrimEditor::open().size(), 1U);
+}
+
+TEST_F(TrimView, QuittingWhileSavingCancelsAndDeletesThePartialFiles)
+{
+    TrimEditor* editor = openAndLoad(set.recording("rec.mp4", 2));
+    ASSERT_TRUE(editor);
+    const QString partial = QString::fromStdString((set.root / ".saving-x.mp4").string());
+    const QString gif = QString::fromStdString((set.root / ".saving-y.mov").string());
+    writeSideText(partial.toStdString(), "partial");
+    writeSideText(gif.toStdString(), "partial");
+    auto save = std::make_shared<FakeSave>();
+    editor->view().setSaveSession(save, partial, gif);
+    EXPECT_TRUE(editor->view().saving());
+    editor->view().cancelSaveForQuit();
+    EXPECT_FALSE(editor->view().saving());
+    EXPECT_EQ(save->status(), SaveSession::Status::cancelled);
+    EXPECT_FALSE(QFile::exists(partial));
+    EXPECT_FALSE(QFile::exists(gif));
+}
+
+TEST_F(TrimView, ClosingWhileSavingAsksToStopSaving)
+{
+    TrimEditor* editor = openAndLoad(set.recording("rec.mp4", 2));
+    ASSERT_TRUE(editor);
+    auto save = std::make_shared<FakeSave>();
+    editor->view().setSaveSession(save, std::nullopt);
+    editor->requestClose();
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Stop saving?"));
+    EXPECT_EQ(save->status(), SaveSession::Status::cancelled);
+    EXPECT_TRUE(TrimEditor::open().empty());
+}
+
+TEST_F(TrimView, ALoadEndingAfterTheWindowClosedInstallsNothing)
+{
+    soundWorks = false;
+    TrimEditor::show(set.recording("rec.mp4", 2), {});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !TrimEditor::open().empty(); }, 10000));
+    TrimEditor::open().front()->view().onClose();
+    EXPECT_TRUE(TrimEditor::open().empty());
+    QTest::qWait(1500);
+    // The silent-sound notice would come from the applied load.
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(TrimView, FullScreenKeepsThePictureAndRestoresTheRest)
+{
+    TrimEditor* editor = openAndLoad(set.recording("rec.mp4", 2));
+    ASSERT_TRUE(editor);
+    zevrin::TrimView& view = editor->view();
+    PillButton* save = pillTitled(&view, QStringLiteral("Save video"));
+    ASSERT_TRUE(save && save->isVisible());
+    view.toggleFullScreen();
+    EXPECT_TRUE(view.fullScreen());
+    EXPECT_FALSE(save->isVisible());
+    EXPECT_TRUE(view.video()->isVisible());
+    EXPECT_EQ(view.video()->geometry().topLeft(), QPoint(24, 24));
+    view.toggleFullScreen();
+    EXPECT_TRUE(save->isVisible());
+    EXPECT_EQ(view.video()->geometry().topLeft(), QPoint(28, 98));
 }
 
 } // namespace
