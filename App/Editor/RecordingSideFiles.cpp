@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace zevrin {
 
@@ -42,6 +43,22 @@ bool isFile(const std::filesystem::path& path)
     return std::filesystem::is_regular_file(path, error);
 }
 
+// A side copy and the track that goes with it, when the copy exists and the track decodes.
+template <typename Track>
+std::optional<std::pair<std::filesystem::path, Track>>
+sideCopy(const std::filesystem::path& copy, const std::filesystem::path& trackFile)
+{
+    if (!isFile(copy))
+        return std::nullopt;
+    const auto text = readSmallFile(trackFile);
+    if (!text)
+        return std::nullopt;
+    std::optional<Track> track = Track::decode(*text);
+    if (!track)
+        return std::nullopt;
+    return std::pair{copy, std::move(*track)};
+}
+
 } // namespace
 
 RecordingSideFiles RecordingSideFiles::standard()
@@ -75,31 +92,21 @@ std::optional<RecEvents> RecordingSideFiles::events(const std::filesystem::path&
 std::optional<RecordingSideFiles::Pointer>
 RecordingSideFiles::pointer(const std::filesystem::path& video) const
 {
-    const std::filesystem::path clean = cleanFolder / cleanName(video);
-    if (!isFile(clean))
+    auto found = sideCopy<PointerTrack>(cleanFolder / cleanName(video),
+                                        eventsFolder / PointerTrack::logName(fileName(video)));
+    if (!found || found->second.isEmpty())
         return std::nullopt;
-    const auto text = readSmallFile(eventsFolder / PointerTrack::logName(fileName(video)));
-    if (!text)
-        return std::nullopt;
-    std::optional<PointerTrack> track = PointerTrack::decode(*text);
-    if (!track || track->isEmpty())
-        return std::nullopt;
-    return Pointer{clean, std::move(*track)};
+    return Pointer{std::move(found->first), std::move(found->second)};
 }
 
 std::optional<RecordingSideFiles::Camera>
 RecordingSideFiles::camera(const std::filesystem::path& video) const
 {
-    const std::filesystem::path movie = cleanFolder / camName(video);
-    if (!isFile(movie))
+    auto found = sideCopy<CameraTrack>(cleanFolder / camName(video),
+                                       eventsFolder / CameraTrack::logName(fileName(video)));
+    if (!found || found->second.places.empty())
         return std::nullopt;
-    const auto text = readSmallFile(eventsFolder / CameraTrack::logName(fileName(video)));
-    if (!text)
-        return std::nullopt;
-    std::optional<CameraTrack> track = CameraTrack::decode(*text);
-    if (!track || track->places.empty())
-        return std::nullopt;
-    return Camera{movie, std::move(*track)};
+    return Camera{std::move(found->first), std::move(found->second)};
 }
 
 } // namespace zevrin

@@ -30,6 +30,20 @@ constexpr double tooShortSeconds = 1;
 constexpr double quitWaitSeconds = 2;
 constexpr auto quitLookInterval = std::chrono::milliseconds(20);
 
+// The editor's close questions: yes closes, no keeps the window.
+BrandDialog::Question closeQuestion(const char* text, const char* heading, const char* yes,
+                                    const char* no)
+{
+    BrandDialog::Question question;
+    question.text = EditorInspector::text(text);
+    question.heading = EditorInspector::text(heading);
+    question.buttons = BrandDialog::Buttons::yesNo;
+    question.yes = EditorInspector::text(yes);
+    question.no = EditorInspector::text(no);
+    question.symbol = QStringLiteral("scissors");
+    return question;
+}
+
 } // namespace
 
 void TrimView::load()
@@ -203,26 +217,15 @@ void TrimView::askToClose(std::function<void(bool)> answer)
             return;
         }
         pausePreview();
-        BrandDialog::Question question;
-        question.text = EditorInspector::text(
-            "Your changes to this video aren't saved yet. Close without saving "
-            "them? The original stays as it is.");
-        question.heading = EditorInspector::text("Discard your edits?");
-        question.buttons = BrandDialog::Buttons::yesNo;
-        question.yes = EditorInspector::text("Discard");
-        question.no = EditorInspector::text("Keep editing");
-        question.symbol = QStringLiteral("scissors");
-        env_.ask(question, std::move(answer));
+        env_.ask(closeQuestion("Your changes to this video aren't saved yet. Close without "
+                               "saving them? The original stays as it is.",
+                               "Discard your edits?", "Discard", "Keep editing"),
+                 std::move(answer));
         return;
     }
-    BrandDialog::Question question;
-    question.text = EditorInspector::text(
-        "The video is still being saved. Stop and close? The original stays as it is.");
-    question.heading = EditorInspector::text("Stop saving?");
-    question.buttons = BrandDialog::Buttons::yesNo;
-    question.yes = EditorInspector::text("Stop and close");
-    question.no = EditorInspector::text("Keep saving");
-    question.symbol = QStringLiteral("scissors");
+    const BrandDialog::Question question = closeQuestion(
+        "The video is still being saved. Stop and close? The original stays as it is.",
+        "Stop saving?", "Stop and close", "Keep saving");
     QPointer<TrimView> self(this);
     env_.ask(question, [self, answer = std::move(answer)](bool stop) {
         if (stop && self)
