@@ -3,6 +3,8 @@
 
 #include "Editor/TrimView.h"
 
+#include "Editor/BlurBoxesView.h"
+#include "Editor/CropOverlay.h"
 #include "Editor/EditorLabel.h"
 #include "Editor/EditorLayout.h"
 #include "Editor/EditorTools.h"
