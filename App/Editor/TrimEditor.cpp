@@ -229,12 +229,15 @@ void TrimEditor::fill(bool on)
     QScreen* screen = on ? (w->screen() ? w->screen() : QGuiApplication::primaryScreen()) : nullptr;
     if (screen) {
         before_ = w->geometry();
+        // A screen smaller than the editor's least size is still filled exactly.
+        w->setMinimumSize(0, 0);
         w->setWindowFlag(Qt::FramelessWindowHint, true);
         w->setGeometry(screen->geometry());
         w->show();
         return;
     }
     w->setWindowFlag(Qt::FramelessWindowHint, false);
+    w->setMinimumSize(minWidth, minHeight);
     if (before_)
         w->setGeometry(*before_);
     w->show();

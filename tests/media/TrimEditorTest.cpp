@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -455,7 +456,10 @@ TEST_F(TrimView, FullScreenKeepsThePictureAndRestoresTheRest)
     zevrin::TrimView& view = editor->view();
     PillButton* save = pillTitled(&view, QStringLiteral("Save video"));
     ASSERT_TRUE(save && save->isVisible());
+    const QRect before = editor->window()->geometry();
     view.toggleFullScreen();
+    // The window fills its screen and gets its old frame back afterwards.
+    EXPECT_EQ(editor->window()->geometry(), editor->window()->screen()->geometry());
     EXPECT_TRUE(view.fullScreen());
     EXPECT_FALSE(save->isVisible());
     EXPECT_TRUE(view.video()->isVisible());
@@ -463,6 +467,7 @@ TEST_F(TrimView, FullScreenKeepsThePictureAndRestoresTheRest)
     view.toggleFullScreen();
     EXPECT_TRUE(save->isVisible());
     EXPECT_EQ(view.video()->geometry().topLeft(), QPoint(28, 98));
+    EXPECT_EQ(editor->window()->geometry(), before);
 }
 
 } // namespace
