@@ -124,10 +124,7 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
     cancelButton_ = pill("Cancel", this);
     resize(int(startWidth), int(startHeight));
     QPointer<TrimView> self(this);
-    saveButton_->action = [self] {
-        if (self)
-            self->showExport();
-    };
+    saveButton_->action = bound<&TrimView::showExport>();
     cancelButton_->action = [self] {
         if (!self)
             return;
@@ -146,10 +143,7 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
     // 10. Full screen.
     fullButton_->glyph = QStringLiteral("arrow.up.left.and.arrow.down.right");
     fullButton_->setToolTip(EditorInspector::text("Full screen (F)"));
-    fullButton_->action = [self] {
-        if (self)
-            self->toggleFullScreen();
-    };
+    fullButton_->action = bound<&TrimView::toggleFullScreen>();
     // 11. Hiding the webcam in the selected clip.
     auto camHidden = [self](bool hidden) {
         if (!self || !self->selection_.clip || *self->selection_.clip >= self->state_.clips.count())
@@ -342,10 +336,7 @@ void TrimView::wireClipControls()
         self->clipsChanged();
         self->dropEmptyUndo();
     };
-    cutClipButton_->action = [self] {
-        if (self)
-            self->deleteSelected();
-    };
+    cutClipButton_->action = bound<&TrimView::deleteSelected>();
     cutClipButton_->setToolTip(EditorInspector::text("Takes this clip out of the video (⌫)"));
     restoreClipButton_->action = [self] {
         if (!self || !self->selection_.clip || *self->selection_.clip >= self->state_.clips.count())
@@ -358,10 +349,7 @@ void TrimView::wireClipControls()
         self->clipsChanged();
     };
     restoreClipButton_->setToolTip(EditorInspector::text("Puts this clip back in the video"));
-    joinClipButton_->action = [self] {
-        if (self)
-            self->joinClip();
-    };
+    joinClipButton_->action = bound<&TrimView::joinClip>();
     joinClipButton_->setToolTip(EditorInspector::text("Joins this clip with the next one"));
     strip_->onClick = [self](double t) {
         if (!self)
@@ -378,25 +366,17 @@ void TrimView::wireClipControls()
         if (self)
             self->moveHandle(std::nullopt, t, done);
     };
-    strip_->onScrub = [self](double t) {
-        if (self)
-            self->scrub(t);
-    };
-    strip_->onScrubEnd = [self] {
-        if (self)
-            self->scrubEnd();
-    };
-    strip_->onDragBegan = [self] {
-        if (self)
-            self->remember();
-    };
+    strip_->onScrub = bound<&TrimView::scrub, double>();
+    strip_->onScrubEnd = bound<&TrimView::scrubEnd>();
+    strip_->onDragBegan = bound<&TrimView::remember>();
 }
 
 void TrimView::wireSpanRows()
 {
     QPointer<TrimView> self(this);
     // What differs between the three rows: the track, its observer and the seek offset.
-    auto wire = [self](ZoomTrackView* row, auto track, auto changed, auto select, double after) {
+    auto wire = [this, self](ZoomTrackView* row, auto track, auto changed, auto select,
+                             double after) {
         row->onSelect = [self, track, select, after](std::optional<size_t> i) {
             if (!self)
                 return;
@@ -407,14 +387,8 @@ void TrimView::wireSpanRows()
                                     (self->state_.*track).segments()[*i].start + after));
             }
         };
-        row->onBegin = [self] {
-            if (self)
-                self->remember();
-        };
-        row->onFinish = [self] {
-            if (self)
-                self->dropEmptyUndo();
-        };
+        row->onBegin = bound<&TrimView::remember>();
+        row->onFinish = bound<&TrimView::dropEmptyUndo>();
         row->onMove = [self, track, changed](size_t i, double t) {
             if (!self)
                 return;
@@ -433,14 +407,8 @@ void TrimView::wireSpanRows()
             (self->state_.*track).setEnd(i, t);
             ((*self).*changed)();
         };
-        row->onScrub = [self](double t) {
-            if (self)
-                self->scrub(t);
-        };
-        row->onScrubEnd = [self] {
-            if (self)
-                self->scrubEnd();
-        };
+        row->onScrub = bound<&TrimView::scrub, double>();
+        row->onScrubEnd = bound<&TrimView::scrubEnd>();
     };
     wire(
         captionView_, &EditState::captions, &TrimView::captionsChanged,
@@ -482,18 +450,9 @@ void TrimView::wireSpanRows()
         if (self)
             self->showCaptionMenu(false);
     };
-    blurView_->onAdd = [self](double t) {
-        if (self)
-            self->addBlur(t);
-    };
-    zoomView_->onAdd = [self](double t) {
-        if (self)
-            self->addZoom(t);
-    };
-    deleteCaptionButton_->action = [self] {
-        if (self)
-            self->deleteSelected();
-    };
+    blurView_->onAdd = bound<&TrimView::addBlur, double>();
+    zoomView_->onAdd = bound<&TrimView::addZoom, double>();
+    deleteCaptionButton_->action = bound<&TrimView::deleteSelected>();
     deleteCaptionButton_->setToolTip(EditorInspector::text("Delete this caption (⌫)"));
     captionMenuButton_->action = [self] {
         if (self)
@@ -501,23 +460,14 @@ void TrimView::wireSpanRows()
     };
     captionMenuButton_->setToolTip(
         EditorInspector::text("Make captions again, language, show in the video"));
-    ruler_->onScrub = [self](double t) {
-        if (self)
-            self->scrub(t);
-    };
-    ruler_->onScrubEnd = [self] {
-        if (self)
-            self->scrubEnd();
-    };
+    ruler_->onScrub = bound<&TrimView::scrub, double>();
+    ruler_->onScrubEnd = bound<&TrimView::scrubEnd>();
 }
 
 void TrimView::wireOverlays()
 {
     QPointer<TrimView> self(this);
-    cropView_->onBegin = [self] {
-        if (self)
-            self->remember();
-    };
+    cropView_->onBegin = bound<&TrimView::remember>();
     cropView_->onChange = [self](CropRect rect) {
         if (!self)
             return;
@@ -526,10 +476,7 @@ void TrimView::wireOverlays()
         if (!(old == rect))
             self->cropChanged();
     };
-    cropView_->onFinish = [self] {
-        if (self)
-            self->dropEmptyUndo();
-    };
+    cropView_->onFinish = bound<&TrimView::dropEmptyUndo>();
     boxes_->onSelect = [self](std::optional<int> i) {
         if (!self)
             return;
@@ -539,14 +486,8 @@ void TrimView::wireOverlays()
         self->boxes_->update();
         self->updateInspector();
     };
-    boxes_->onBegin = [self] {
-        if (self)
-            self->remember();
-    };
-    boxes_->onFinish = [self] {
-        if (self)
-            self->dropEmptyUndo();
-    };
+    boxes_->onBegin = bound<&TrimView::remember>();
+    boxes_->onFinish = bound<&TrimView::dropEmptyUndo>();
     boxes_->onChange = [self](int i, BlurBox box) {
         if (!self || !self->selection_.blur || *self->selection_.blur >= self->state_.blur.size())
             return;
@@ -603,37 +544,22 @@ void TrimView::wireOverlays()
     };
     addBoxButton_->setToolTip(
         EditorInspector::text("Another box hidden at the same time (or drag on the picture)"));
-    deleteBoxButton_->action = [self] {
-        if (self)
-            self->deleteSelected();
-    };
-    deleteBlurButton_->action = [self] {
-        if (self)
-            self->deleteBlur();
-    };
+    deleteBoxButton_->action = bound<&TrimView::deleteSelected>();
+    deleteBlurButton_->action = bound<&TrimView::deleteBlur>();
 }
 
 void TrimView::wireZoomControls()
 {
     QPointer<TrimView> self(this);
-    video_->onClick = [self] {
-        if (self)
-            self->togglePlay();
-    };
-    playButton_->action = [self] {
-        if (self)
-            self->togglePlay();
-    };
+    video_->onClick = bound<&TrimView::togglePlay>();
+    playButton_->action = bound<&TrimView::togglePlay>();
     playButton_->setToolTip(EditorInspector::text("Play / pause (Space)"));
     scaleChips_->onChange = [self](int i) {
         const auto scales = PieceTrack<ZoomSegment>::scales();
         if (self && i >= 0 && size_t(i) < scales.size())
             self->setScale(scales[size_t(i)]);
     };
-    autoButton_->action = [self] {
-        if (self)
-            self->autoZoom();
-    };
+    autoButton_->action = bound<&TrimView::autoZoom>();
     autoButton_->setToolTip(EditorInspector::text(
         "Puts a zoom on every burst of clicks and typing (replaces the zooms you have)"));
     addButton_->action = [self] {
@@ -641,10 +567,7 @@ void TrimView::wireZoomControls()
             self->addZoom(self->now());
     };
     addButton_->setToolTip(EditorInspector::text("Adds a zoom at the playhead (Z)"));
-    deleteButton_->action = [self] {
-        if (self)
-            self->deleteSelected();
-    };
+    deleteButton_->action = bound<&TrimView::deleteSelected>();
     deleteButton_->setToolTip(EditorInspector::text("Delete the selected zoom (⌫)"));
     clearButton_->action = [self] {
         if (!self)

@@ -190,6 +190,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A callback for a child view that runs `Member` while the view lives.
+    template <auto Member, typename... Args> std::function<void(Args...)> bound()
+    {
+        return [self = QPointer<TrimView>(this)](Args... args) {
+            if (self)
+                (self.data()->*Member)(args...);
+        };
+    }
     void readSideFiles();
     void build();
     void buildLabels();
