@@ -304,6 +304,16 @@ void AppDelegate::open(const QStringList& paths)
         QTimer::singleShot(0, this, openNow);
 }
 
+void AppDelegate::edit(const QStringList& movies)
+{
+    for (const QString& movie : movies) {
+        TrimEditor::show(movie, [self = QPointer(this)](const QString& path) {
+            if (self)
+                self->recorder_->showSaved(path);
+        });
+    }
+}
+
 // --- Toolbar, tour, phone pen -------------------------------------------------------------------
 
 void AppDelegate::showToolbarForLaunch()

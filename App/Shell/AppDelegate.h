@@ -64,6 +64,8 @@ public:
     // over before the overlay exists are opened once it does, or dropped.
     void open(const QStringList& paths);
     static std::optional<QString> firstDrawingFile(const QStringList& paths);
+    // Opens each movie in the video editor; a saved edit shows the recorder's saved card.
+    void edit(const QStringList& movies);
 
     // Shows the toolbar as a second launch asks: on a screen, in front, remembered.
     void showToolbarForLaunch();

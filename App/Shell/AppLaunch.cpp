@@ -63,7 +63,16 @@ AppLaunch::Options AppLaunch::parse(const QStringList& arguments, const QString&
 {
     Options options;
     const QDir base(workingFolder);
+    bool editNext = false;
     for (const QString& argument : arguments) {
+        if (editNext && !argument.isEmpty() && !argument.startsWith(QLatin1String("--"))) {
+            options.edits << QDir::cleanPath(base.absoluteFilePath(argument));
+            editNext = false;
+            continue;
+        }
+        editNext = argument == QLatin1String("--edit");
+        if (editNext)
+            continue;
         if (argument.startsWith(QLatin1String("--"))) {
             if (argument == QLatin1String("--dock"))
                 options.dock = true;
@@ -146,6 +155,7 @@ int AppLaunch::run(int argc, char** argv)
                      [&delegate] { delegate.applicationWillTerminate(); });
 
     delegate.open(options.files);
+    delegate.edit(options.edits);
     return QApplication::exec();
 }
 

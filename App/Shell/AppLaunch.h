@@ -11,6 +11,8 @@
 //   the first other argument beginning with "--" marks a self-test run, which never hands over
 //   to a running copy (so a test can run beside the user's own copy); "--no-tour" is such an
 //   argument too
+//   --edit F    opens the movie F in the video editor (in this launch only: a launch that hands
+//               over to a running copy hands over its drawing files, not F)
 //   anything else is a file to open; only drawing files (".zevrin") are opened.
 
 #include <QString>
@@ -30,6 +32,8 @@ public:
         bool testRun = false;
         // Files named on the command line, made absolute against the working folder.
         QStringList files;
+        // Movies named after --edit, made absolute the same way.
+        QStringList edits;
 
         friend bool operator==(const Options&, const Options&) = default;
     };

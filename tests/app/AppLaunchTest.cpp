@@ -17,6 +17,7 @@ TEST(AppLaunch, ArgumentTable)
         QStringList arguments;
         bool dock, noTour, testRun;
         QStringList files;
+        QStringList edits = {};
     };
     const Case cases[] = {
         {{}, false, false, false, {}},
@@ -35,6 +36,14 @@ TEST(AppLaunch, ArgumentTable)
          false,
          {"/work/here/a.zevrin", "/abs/b.zevrin", "/work/c.txt"}},
         {{"-", "--dock", "x.zevrin"}, true, false, false, {"/work/here/-", "/work/here/x.zevrin"}},
+        // "--edit" takes the next argument as a movie for the editor; it is no self-test flag.
+        {{"--edit", "rec.mp4", "a.zevrin"},
+         false,
+         false,
+         false,
+         {"/work/here/a.zevrin"},
+         {"/work/here/rec.mp4"}},
+        {{"--edit", "--dock"}, true, false, false, {}, {}},
     };
     for (const Case& c : cases) {
         const AppLaunch::Options o = AppLaunch::parse(c.arguments, "/work/here");
@@ -43,6 +52,7 @@ TEST(AppLaunch, ArgumentTable)
         EXPECT_EQ(o.noTour, c.noTour);
         EXPECT_EQ(o.testRun, c.testRun);
         EXPECT_EQ(o.files, c.files);
+        EXPECT_EQ(o.edits, c.edits);
     }
 }
 

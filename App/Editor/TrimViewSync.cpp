@@ -1,0 +1,368 @@
+// The change observers, the selection setters and the inspector of the editor's root view.
+
+#include "Editor/TrimView.h"
+
+#include "Core/Edit/ZoomPlan.h"
+#include "Editor/BlurBoxesView.h"
+#include "Editor/CropOverlay.h"
+#include "Editor/EditorLabel.h"
+#include "Editor/EditorPreferences.h"
+#include "Editor/EditorTools.h"
+#include "Editor/RoundButton.h"
+#include "Editor/TimeRuler.h"
+#include "Editor/TimelineScroller.h"
+#include "Editor/TrimStrip.h"
+#include "Editor/ZoomTrackView.h"
+#include "Foundation/Controls/BrandSlider.h"
+#include "Foundation/Controls/ChipGroup.h"
+#include "Foundation/Controls/PillButton.h"
+#include "Foundation/Localization/L10n.h"
+#include "Platform/Media/PreviewPlayer.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace zevrin {
+
+namespace {
+
+// Alpha 1, or 0.4 for a control that is off.
+void setAlpha(QWidget* view, double alpha)
+{
+    if (alpha >= 1) {
+        view->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(view);
+        view->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha);
+}
+
+void setFaded(QWidget* view, bool enabled)
+{
+    setAlpha(view, enabled ? 1 : 0.4);
+    view->setEnabled(enabled);
+}
+
+template <typename T, typename Label>
+std::vector<ZoomTrackView::Span> spansOf(const PieceTrack<T>& track, Label label)
+{
+    std::vector<ZoomTrackView::Span> spans;
+    for (const T& s : track.segments())
+        spans.push_back({s.start, s.end, label(s)});
+    return spans;
+}
+
+} // namespace
+
+void TrimView::refreshSaveButton()
+{
+    const bool enabled = state_.range.length() > 0 && !export_;
+    setFaded(saveButton_, enabled);
+}
+
+void TrimView::rangeChanged()
+{
+    if (std::abs(timeWindow_.duration - state_.range.duration) > 1e-9) {
+        timeWindow_ = TimeWindow(std::max(state_.range.duration, 0.0));
+        timeWindowChanged();
+    }
+    strip_->range = state_.range;
+    zoomView_->range = state_.range;
+    blurView_->range = state_.range;
+    captionView_->range = state_.range;
+    ruler_->range = state_.range;
+    for (QWidget* view :
+         std::initializer_list<QWidget*>{strip_, zoomView_, blurView_, captionView_, ruler_})
+        view->update();
+    updateKept();
+    refreshSaveButton();
+}
+
+void TrimView::timeWindowChanged()
+{
+    ruler_->shown = timeWindow_;
+    strip_->shown = timeWindow_;
+    zoomView_->shown = timeWindow_;
+    blurView_->shown = timeWindow_;
+    captionView_->shown = timeWindow_;
+    for (QWidget* view :
+         std::initializer_list<QWidget*>{ruler_, strip_, zoomView_, blurView_, captionView_})
+        view->update();
+    const double most = timeWindow_.videoMaxZoom();
+    zoomSlider_->setValue(most > 1 ? std::log(timeWindow_.zoom()) / std::log(most) : 0);
+    zoomOutButton_->enabled = !timeWindow_.isWhole();
+    zoomInButton_->enabled = timeWindow_.zoom() < most - 1e-6;
+    setFaded(zoomOutButton_, zoomOutButton_->enabled);
+    setFaded(zoomInButton_, zoomInButton_->enabled);
+    zoomOutButton_->update();
+    zoomInButton_->update();
+    const bool hideScroller = timeWindow_.isWhole() || fullScreen_;
+    if (scroller_->isHidden() != hideScroller)
+        scroller_->setHidden(hideScroller);
+    scroller_->shown = timeWindow_;
+    scroller_->update();
+}
+
+void TrimView::zoomChanged()
+{
+    zoomView_->duration = state_.range.duration;
+    zoomView_->spans = spansOf(state_.zoom, [](const ZoomSegment& z) {
+        return QString::fromStdString(PieceTrack<ZoomSegment>::label(z.scale));
+    });
+    zoomView_->update();
+    if (zoomDragging_) {
+        updateInspector();
+        return;
+    }
+    if (state_.zoom.empty())
+        plan_.reset();
+    else
+        plan_.emplace(state_.zoom.segments(), events_, state_.range.duration);
+    blurStore_.setPlan(plan_);
+    if ((lookActive() || camFile_ || !state_.crop.isWhole()) && !selection_.blur && !cropping_)
+        updatePreview(true);
+    refreshSaveButton();
+    updateInspector();
+    if (player_)
+        tick(now());
+    updateTracks();
+}
+
+void TrimView::blurChanged()
+{
+    blurView_->duration = state_.range.duration;
+    blurView_->spans = spansOf(state_.blur, [](const BlurSegment& b) {
+        return b.style == BlurSegment::Style::pixelate ? L10n::text(QStringLiteral("Pixelate"))
+                                                       : L10n::text(QStringLiteral("Blur"));
+    });
+    blurView_->update();
+    blurStore_.setValue(state_.blur.segments());
+    updatePreview(false);
+    showBoxes();
+    refreshSaveButton();
+    updateInspector();
+    redrawPaused();
+    updateTracks();
+}
+
+void TrimView::captionsChanged()
+{
+    captionView_->duration = state_.range.duration;
+    captionView_->spans = spansOf(state_.captions, [](const Caption& c) {
+        return c.text.empty() ? QStringLiteral("\u2026") : QString::fromStdString(c.text);
+    });
+    captionView_->update();
+    if (selection_.caption && *selection_.caption < state_.captions.size() &&
+        !captionField_->hasFocus())
+        captionField_->setText(
+            QString::fromStdString(state_.captions.segments()[*selection_.caption].text));
+    refreshSaveButton();
+    updateInspector();
+    if (player_)
+        tick(now());
+    updateTracks();
+}
+
+void TrimView::clipsChanged()
+{
+    strip_->clips = state_.clips;
+    strip_->update();
+    if (camFile_)
+        updatePreview(true);
+    updateKept();
+    refreshSaveButton();
+    updateInspector();
+}
+
+void TrimView::lookChanged()
+{
+    if (!file_.isEmpty())
+        EditorPreferences::setSavedLook(state_.look, *env_.settings);
+    blurStore_.setLook(state_.look);
+    updatePreview(true);
+    refreshSaveButton();
+    updateTracks();
+}
+
+void TrimView::camChanged()
+{
+    if (!file_.isEmpty())
+        EditorPreferences::setSavedCamLook(state_.camLook, *env_.settings);
+    updatePreview(true);
+    refreshSaveButton();
+    updateTracks();
+}
+
+void TrimView::musicChanged(const MusicLook&)
+{
+    // The music preview and its loading task plug in here.
+    if (!file_.isEmpty())
+        EditorPreferences::setSavedMusic(state_.music, *env_.settings);
+    refreshSaveButton();
+    updateTracks();
+}
+
+void TrimView::cropChanged()
+{
+    if (!(cropView_->crop == state_.crop)) {
+        cropView_->crop = state_.crop;
+        cropView_->update();
+    }
+    if (state_.crop.shape == CropRect::Shape::free)
+        cropView_->ratio.reset();
+    blurStore_.setCrop(state_.crop);
+    if (!cropping_)
+        updatePreview(true);
+    refreshSaveButton();
+    updateTracks();
+}
+
+void TrimView::exportChanged()
+{
+    refreshSaveButton();
+}
+
+void TrimView::setSelected(std::optional<size_t> zoom)
+{
+    selection_.zoom = zoom;
+    zoomView_->selected = zoom;
+    zoomView_->update();
+    if (zoom) {
+        setBlurSelected(std::nullopt);
+        setCaptionSelected(std::nullopt);
+        setClipSelected(std::nullopt);
+    }
+    updateInspector();
+}
+
+void TrimView::setClipSelected(std::optional<size_t> clip)
+{
+    selection_.clip = clip;
+    strip_->selectedClip = clip;
+    strip_->update();
+    if (clip) {
+        setSelected(std::nullopt);
+        setBlurSelected(std::nullopt);
+        setCaptionSelected(std::nullopt);
+    }
+    updateInspector();
+}
+
+void TrimView::setBlurSelected(std::optional<size_t> blur)
+{
+    const std::optional<size_t> old = selection_.blur;
+    selection_.blur = blur;
+    blurView_->selected = blur;
+    blurView_->update();
+    if (blur) {
+        setSelected(std::nullopt);
+        setCaptionSelected(std::nullopt);
+        setClipSelected(std::nullopt);
+    }
+    if (old != blur) {
+        selection_.box = blur ? std::optional<size_t>(0) : std::nullopt;
+        boxes_->selected = blur ? std::optional<int>(0) : std::nullopt;
+        boxes_->update();
+        updateInspector();
+        if (old.has_value() != blur.has_value() &&
+            (lookActive() || !state_.crop.isWhole() || camFile_))
+            updatePreview(true);
+    }
+    showBoxes();
+    updateInspector();
+}
+
+void TrimView::setCaptionSelected(std::optional<size_t> caption)
+{
+    const std::optional<size_t> old = selection_.caption;
+    selection_.caption = caption;
+    captionView_->selected = caption;
+    captionView_->update();
+    if (caption) {
+        setSelected(std::nullopt);
+        setBlurSelected(std::nullopt);
+        setClipSelected(std::nullopt);
+    }
+    if (old != caption && caption && *caption < state_.captions.size())
+        captionField_->setText(QString::fromStdString(state_.captions.segments()[*caption].text));
+    updateInspector();
+}
+
+void TrimView::updateInspector()
+{
+    if (cropping_ && (selection_.zoom || selection_.clip || selection_.blur || selection_.caption))
+        endCrop();
+    EditorInspector::Input input;
+    input.edit = &state_;
+    input.selection = selection_;
+    input.events = events_ ? &*events_ : nullptr;
+    input.camMovie = camFile_.has_value();
+    input.defaultScale = defaultScale_;
+    inspector_ = EditorInspector::describe(input);
+    applyInspector(inspector_);
+    layoutInspector(inspectorY_);
+    if (fullScreen_)
+        hideChrome();
+}
+
+void TrimView::applyInspector(const EditorInspector::View& view)
+{
+    const EditorInspector::Controls& shown = view.shown;
+    const std::pair<QWidget*, bool> visibility[] = {
+        {captionFieldBox_, shown.captionField},
+        {deleteCaptionButton_, shown.captionField},
+        {captionMenuButton_, shown.captionMenu},
+        {speedChips_, shown.speedChips},
+        {cutClipButton_, shown.cutClip},
+        {restoreClipButton_, shown.restoreClip},
+        {joinClipButton_, shown.joinClip},
+        {hideCamButton_, shown.hideCam},
+        {showCamButton_, shown.showCam},
+        {scaleChips_, shown.scaleChips},
+        {styleChips_, shown.styleChips},
+        {addBoxButton_, shown.addBox},
+        {deleteBoxButton_, shown.deleteBox},
+        {deleteBlurButton_, shown.deleteBlur},
+        {deleteButton_, shown.deleteZoom},
+        {autoButton_, shown.autoZoom},
+        {addButton_, shown.addZoom},
+        {clearButton_, shown.clearZooms},
+    };
+    for (const auto& [widget, visible] : visibility)
+        widget->setVisible(visible);
+    if (view.speedChip)
+        speedChips_->setSelected(*view.speedChip);
+    setAlpha(speedChips_, view.speedChipsFaded ? 0.4 : 1);
+    if (view.styleChip)
+        styleChips_->setSelected(*view.styleChip);
+    if (view.scaleChip)
+        scaleChips_->setSelected(*view.scaleChip);
+    if (view.mode == EditorInspector::Mode::zoomOverview)
+        setFaded(autoButton_, view.autoEnabled);
+    static_cast<EditorLabel*>(inspectorTitle_)->setText(view.title);
+    static_cast<EditorLabel*>(inspectorDetail_)->setText(view.detail);
+}
+
+void TrimView::updateKept()
+{
+    static_cast<EditorLabel*>(keptLabel_)
+        ->setText(EditorInspector::keptText(state_.range, state_.clips));
+}
+
+bool TrimView::lookActive() const
+{
+    const VideoLook& look = state_.look;
+    if (look.framed())
+        return true;
+    if (events_ && !events_->events.empty() && (look.clickRings || look.pointerHalo))
+        return true;
+    return pointerTrack_ && (look.pointerSize > 1.001 || look.smoothPointer);
+}
+
+} // namespace zevrin
