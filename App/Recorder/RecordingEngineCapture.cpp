@@ -17,17 +17,17 @@ namespace {
 // through the engine's queue and the two encoders' queues in the usual case.
 constexpr std::size_t grabBuffers = 4;
 
-class X11ScreenCapture final : public ScreenCapture
+class X11ScreenSource final : public RecordingScreenSource
 {
 public:
-    X11ScreenCapture(const Spec& spec, OnFrame onFrame)
+    X11ScreenSource(const Spec& spec, OnFrame onFrame)
         : spec_(spec), leftOut_(spec.leftOut), onFrame_(std::move(onFrame))
     {
         thread_ = std::make_unique<StoppableThread>(
             "recorder grab", [this](StoppableThread::Control& control) { run(control); });
     }
 
-    ~X11ScreenCapture() override
+    ~X11ScreenSource() override
     {
         thread_->stop();
         thread_->join();
@@ -111,14 +111,15 @@ private:
 RecordingSources RecordingSources::system()
 {
     RecordingSources sources;
-    sources.makeCapture = [](const ScreenCapture::Spec& spec, ScreenCapture::OnFrame onFrame,
-                             std::string* error) -> std::unique_ptr<ScreenCapture> {
+    sources.makeCapture = [](const RecordingScreenSource::Spec& spec,
+                             RecordingScreenSource::OnFrame onFrame,
+                             std::string* error) -> std::unique_ptr<RecordingScreenSource> {
         if (ScreenGrabber::shared().rootSize().isEmpty()) {
             if (error)
                 *error = "no X server answers";
             return nullptr;
         }
-        return std::make_unique<X11ScreenCapture>(spec, std::move(onFrame));
+        return std::make_unique<X11ScreenSource>(spec, std::move(onFrame));
     };
     sources.openSound = [](PulseCapture::Source source, const std::string& device,
                            PulseCapture::OnSamples onSamples, PulseCapture::OnFailed onFailed,

@@ -13,9 +13,9 @@
 // steady frame rate. Frames are handed on while fewer than `maxInFlight` wait downstream;
 // beyond that a frame is dropped at the source and counted.
 //
-// Threads: `ScreenCapture`'s constructor and destructor on the controlling thread (the engine's
-// life queue); `setLeftOut` from any thread (the main thread's kept-window refresh); `onFrame`
-// runs on the capture thread; the counters are atomics.
+// Threads: `RecordingScreenSource`'s constructor and destructor on the controlling thread (the
+// engine's life queue); `setLeftOut` from any thread (the main thread's kept-window refresh);
+// `onFrame` runs on the capture thread; the counters are atomics.
 
 #include "Platform/Audio/PulseCapture.h"
 #include "Platform/Media/MediaSample.h"
@@ -32,7 +32,7 @@
 
 namespace zevrin {
 
-class ScreenCapture
+class RecordingScreenSource
 {
 public:
     struct Spec
@@ -53,7 +53,7 @@ public:
 
     static constexpr int maxInFlight = 6;
 
-    virtual ~ScreenCapture() = default;
+    virtual ~RecordingScreenSource() = default;
     // New own windows to leave out; taken by the next grab.
     virtual void setLeftOut(std::vector<std::uint32_t> ids) = 0;
     std::int64_t framesDelivered() const { return delivered_.load(); }
@@ -88,8 +88,9 @@ private:
 struct RecordingSources
 {
     // Starts capturing at once; nullptr with `error` set when it cannot.
-    using MakeCapture = std::function<std::unique_ptr<ScreenCapture>(
-        const ScreenCapture::Spec& spec, ScreenCapture::OnFrame onFrame, std::string* error)>;
+    using MakeCapture = std::function<std::unique_ptr<RecordingScreenSource>(
+        const RecordingScreenSource::Spec& spec, RecordingScreenSource::OnFrame onFrame,
+        std::string* error)>;
     // Same contract as PulseCapture::open.
     using OpenSound = std::function<std::unique_ptr<PulseCapture>(
         PulseCapture::Source source, const std::string& device, PulseCapture::OnSamples onSamples,

@@ -143,14 +143,15 @@ void RecordingEngineLive::prepare(const RecordingTarget& target, const Options& 
                              int(std::lround(origin.y() * scale)),
                              int(std::lround(screen->geometry().width() * scale)),
                              int(std::lround(screen->geometry().height() * scale)));
-    plan.pixels = QRect(screenPixels.x() + int(std::lround(source.minX() * scale)),
-                        screenPixels.y() + int(std::lround(source.minY() * scale)),
-                        int(std::lround(source.width() * scale)),
-                        int(std::lround(source.height() * scale)))
-                      .intersected(screenPixels);
+    plan.pixels =
+        QRect(screenPixels.x() + int(std::lround(source.minX() * scale)),
+              screenPixels.y() + int(std::lround(source.minY() * scale)),
+              int(std::lround(source.width() * scale)), int(std::lround(source.height() * scale)))
+            .intersected(screenPixels);
     keptIds_ = sorted(RecordedWindows::recordedWindowIds());
     plan.leftOut = windowsToLeaveOut(keptIds_);
     leftOut_ = plan.leftOut;
+    targetWindow_ = target.kind == RecordingTarget::Kind::window ? target.window : 0;
 
     life_.async([this, plan, finish] {
         std::optional<Error> error;
@@ -210,9 +211,9 @@ void RecordingEngineLive::doPrepare(const Plan& plan)
                                  &RecordingSamplePath::systemSound, "system sound");
     checkCancelled();
     if (plan.options.microphone)
-        microphone_ = openSound(PulseCapture::Source::microphone,
-                                plan.options.microphoneDevice.toStdString(),
-                                &RecordingSamplePath::microphone, "microphone");
+        microphone_ =
+            openSound(PulseCapture::Source::microphone, plan.options.microphoneDevice.toStdString(),
+                      &RecordingSamplePath::microphone, "microphone");
     checkCancelled();
 
     std::error_code ignored;
@@ -257,6 +258,7 @@ void RecordingEngineLive::doPrepare(const Plan& plan)
         // Otherwise the clean copy is given up without a word: the system cursor is recorded.
     }
     writers.areaPoints = plan.areaPoints;
+    writers.videoSize = QSize(video.width, video.height);
     checkCancelled();
 
     if (!writer_->startWriting()) {
@@ -280,14 +282,14 @@ void RecordingEngineLive::doPrepare(const Plan& plan)
     }
     checkCancelled();
 
-    ScreenCapture::Spec spec;
+    RecordingScreenSource::Spec spec;
     spec.area = plan.pixels;
     spec.leftOut = plan.leftOut;
     spec.withCursor = !writers.pointer;
     std::string error;
     capture_ = sources_.makeCapture(
         spec,
-        [this](const MediaSample& frame, ScreenCapture::InFlight token) {
+        [this](const MediaSample& frame, RecordingScreenSource::InFlight token) {
             q_.async([this, frame, token = std::move(token)] { path_.screenFrame(frame); });
         },
         &error);
@@ -359,7 +361,8 @@ RecordingEngineLive::doStop(const fs::path& saveTo, const std::optional<fs::path
         return Failure::writer(QStringLiteral("not recording"));
     if (snapshot.failed)
         return Failure::writer(*snapshot.failed);
-    if (!snapshot.startedAt || !snapshot.lastVideo || !(*snapshot.lastVideo > *snapshot.startedAt)) {
+    if (!snapshot.startedAt || !snapshot.lastVideo ||
+        !(*snapshot.lastVideo > *snapshot.startedAt)) {
         writer_->cancelWriting();
         removeQuietly(tempPath_);
         return Failure::writer(L10n::text(QStringLiteral("Nothing was recorded.")));
@@ -468,24 +471,43 @@ void RecordingEngineLive::startRefreshing()
         return;
     refresh_ = std::make_unique<QTimer>();
     refresh_->setInterval(2000);
-    QObject::connect(refresh_.get(), &QTimer::timeout, context_.get(), [this] {
-        auto kept = sorted(RecordedWindows::recordedWindowIds());
-        auto leftOut = windowsToLeaveOut(kept);
-        if (leftOut == leftOut_)
-            return;
-        keptIds_ = std::move(kept);
-        leftOut_ = leftOut;
-        life_.async([this, leftOut] {
-            if (capture_)
-                capture_->setLeftOut(leftOut);
-        });
-    });
+    QObject::connect(refresh_.get(), &QTimer::timeout, context_.get(), [this] { refresh(); });
     refresh_->start();
+}
+
+// Every two seconds on the main thread: our windows that came or went since, and whether the
+// recorded window is still there.
+void RecordingEngineLive::refresh()
+{
+    if (targetWindow_ != 0 && sources_.windowExists &&
+        sources_.windowExists(targetWindow_) == std::optional<bool>(false)) {
+        stopRefreshing();
+        const Failure closed = Failure::noWindow();
+        Log::error("recorder: stream stopped: " + closed.description().toStdString());
+        q_.async([this] { path_.stopWriting(); });
+        if (onStopped)
+            onStopped(closed);
+        return;
+    }
+    auto kept = sorted(RecordedWindows::recordedWindowIds());
+    auto leftOut = windowsToLeaveOut(kept);
+    if (leftOut == leftOut_)
+        return;
+    keptIds_ = std::move(kept);
+    leftOut_ = leftOut;
+    life_.async([this, leftOut] {
+        if (capture_)
+            capture_->setLeftOut(leftOut);
+    });
 }
 
 void RecordingEngineLive::stopRefreshing()
 {
-    refresh_.reset();
+    if (!refresh_)
+        return;
+    refresh_->stop();
+    // It may be the timer whose tick is running now.
+    refresh_.release()->deleteLater();
 }
 
 RecordingEngineLive::Stats RecordingEngineLive::stats()
@@ -501,6 +523,8 @@ RecordingEngineLive::Stats RecordingEngineLive::stats()
     q_.sync([&] {
         stats.framesWritten = path_.counts().videoWritten;
         stats.framesDroppedAtWriter = path_.counts().videoDropped;
+        stats.cleanFramesWritten = path_.counts().cleanWritten;
+        stats.cleanFramesDropped = path_.counts().cleanDropped;
     });
     return stats;
 }

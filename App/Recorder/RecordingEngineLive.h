@@ -46,6 +46,8 @@ public:
         std::int64_t framesRepeated = 0;
         std::int64_t framesWritten = 0;
         std::int64_t framesDroppedAtWriter = 0;
+        std::int64_t cleanFramesWritten = 0;
+        std::int64_t cleanFramesDropped = 0;
     };
 
     // `clock` stamps `go`, `pause` and `resume`; it must be the clock the sources stamp their
@@ -73,10 +75,9 @@ private:
     };
 
     void doPrepare(const Plan& plan);
-    std::variant<std::filesystem::path, Error> doStop(const std::filesystem::path& saveTo,
-                                                      const std::optional<std::filesystem::path>& clean,
-                                                      const std::optional<std::filesystem::path>& cam,
-                                                      Mix mix);
+    std::variant<std::filesystem::path, Error>
+    doStop(const std::filesystem::path& saveTo, const std::optional<std::filesystem::path>& clean,
+           const std::optional<std::filesystem::path>& cam, Mix mix);
     void doDiscard();
     void checkCancelled() const;
     void stopSources();
@@ -87,6 +88,7 @@ private:
                          const std::optional<std::filesystem::path>& destination,
                          std::optional<double> endAt, bool makeFolder, const char* what);
     void startRefreshing();
+    void refresh();
     void stopRefreshing();
 
     RecordingSources sources_;
@@ -94,8 +96,9 @@ private:
     // Main thread: the context of every hand-off to it, and the kept-window refresh.
     std::unique_ptr<QObject> context_;
     std::unique_ptr<QTimer> refresh_;
-    std::vector<std::uint32_t> keptIds_; // main thread
-    std::vector<std::uint32_t> leftOut_; // main thread
+    std::vector<std::uint32_t> keptIds_;      // main thread
+    std::vector<std::uint32_t> leftOut_;      // main thread
+    std::uint32_t targetWindow_ = 0;          // main thread; 0 unless a window is recorded
     std::shared_ptr<CameraFeed> cameraShown_; // set by the life queue before `prepare` reports
 
     std::atomic<bool> cancelled_{false};
@@ -103,7 +106,7 @@ private:
     // Life queue.
     std::unique_ptr<MediaWriter> writer_;
     std::unique_ptr<MediaWriter> cleanWriter_;
-    std::unique_ptr<ScreenCapture> capture_;
+    std::unique_ptr<RecordingScreenSource> capture_;
     std::unique_ptr<PulseCapture> systemSound_;
     std::unique_ptr<PulseCapture> microphone_;
     std::optional<std::filesystem::path> tempPath_;

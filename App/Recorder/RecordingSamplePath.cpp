@@ -90,15 +90,31 @@ void RecordingSamplePath::writeVideo(const MediaSample& frame)
         }
         composed = compositor_->compose(frame.image(), w_.pointer->value(), camera, place);
     }
-    const MediaSample main =
-        composed ? MediaSample::video(composed->image, t, frame.duration()) : frame;
+    MediaSample captured = frame;
+    MediaSample main = composed ? MediaSample::video(composed->image, t, frame.duration()) : frame;
+    if (w_.cleanVideo && frame.image().size() == w_.videoSize) {
+        // Both movies get this frame: one conversion for both, and for the main movie only the
+        // drawn part again. The encoders then need neither image.
+        if (auto shared = converter_.convert(frame.image())) {
+            std::shared_ptr<const YuvPicture> own =
+                composed ? converter_.patched(*shared, composed->image, composed->changed) : shared;
+            if (own) {
+                captured = MediaSample::video(QImage(), t, frame.duration()).withConverted(shared);
+                main = MediaSample::video(QImage(), t, frame.duration()).withConverted(own);
+            }
+        }
+    }
     if (!w_.video->append(main))
         return;
     lastVideo_ = t;
     ++counts_.videoWritten;
     // The clean copy takes exactly the frames the main movie took, as captured.
-    if (w_.cleanVideo && w_.cleanVideo->isReadyForMoreMediaData())
-        w_.cleanVideo->append(frame);
+    if (w_.cleanVideo) {
+        if (w_.cleanVideo->isReadyForMoreMediaData() && w_.cleanVideo->append(captured))
+            ++counts_.cleanWritten;
+        else
+            ++counts_.cleanDropped;
+    }
 }
 
 bool RecordingSamplePath::appendAudio(const MediaSample& audio, MediaWriterInput* input,

@@ -20,6 +20,7 @@
 #include "Core/Recording/RecordingMath.h"
 #include "Platform/Media/MediaSample.h"
 #include "Platform/Media/MediaWriter.h"
+#include "Platform/Media/VideoFrameConverter.h"
 #include "Recorder/CameraFeed.h"
 #include "Recorder/FrameCompositor.h"
 #include "Recorder/PointerFeed.h"
@@ -51,6 +52,9 @@ public:
         // Present: write the webcam movie there.
         std::optional<std::filesystem::path> camTemp;
         Size areaPoints;
+        // The movies' picture size: frames of exactly that size are converted once for both
+        // movies.
+        QSize videoSize;
     };
 
     // What the stop needs to know, taken on the queue.
@@ -69,6 +73,9 @@ public:
         std::int64_t videoWritten = 0;
         // Frames the main movie's input had no room for.
         std::int64_t videoDropped = 0;
+        // The same for the clean copy, of the frames the main movie took.
+        std::int64_t cleanWritten = 0;
+        std::int64_t cleanDropped = 0;
     };
 
     // Told once, on the queue, when the main writer failed while recording.
@@ -93,6 +100,8 @@ public:
     Snapshot finish();
     // Stops writing (the discard).
     void halt();
+    // Stops writing but keeps the last picture (the capture stopped by itself).
+    void stopWriting() { live_ = false; }
     std::unique_ptr<MediaWriter> takeCamWriter();
     Counts counts() const { return counts_; }
     bool isLive() const { return live_; }
@@ -108,6 +117,7 @@ private:
     OnWriterFailed onWriterFailed_;
     Writers w_;
     std::optional<FrameCompositor> compositor_;
+    VideoFrameConverter converter_;
     RecordingMath::Timeline timeline_;
     bool live_ = false;
     QImage lastFrame_;

@@ -4,6 +4,7 @@
 // clock both are stamped on. The engine sees them through the same bundle as the real capture.
 
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/StoppableThread.h"
 #include "Recorder/RecordingEngineCapture.h"
 
 #include <QColor>
@@ -32,8 +33,9 @@ public:
     RecordingSources bundle()
     {
         RecordingSources sources;
-        sources.makeCapture = [this](const ScreenCapture::Spec& spec, ScreenCapture::OnFrame on,
-                                     std::string*) -> std::unique_ptr<ScreenCapture> {
+        sources.makeCapture = [this](const RecordingScreenSource::Spec& spec,
+                                     RecordingScreenSource::OnFrame on,
+                                     std::string*) -> std::unique_ptr<RecordingScreenSource> {
             std::unique_lock lock(mutex_);
             asked_ = true;
             changed_.notify_all();
@@ -88,8 +90,8 @@ public:
         std::lock_guard lock(mutex_);
         const int frames = int(std::lround(seconds * 48000));
         for (Sound* sound : sounds_) {
-            const double f = sound->source == PulseCapture::Source::systemSound ? systemTone
-                                                                                : microphoneTone;
+            const double f =
+                sound->source == PulseCapture::Source::systemSound ? systemTone : microphoneTone;
             std::vector<float> pcm(std::size_t(frames) * 2);
             for (int i = 0; i < frames; ++i) {
                 const double t = at + i / 48000.0;
@@ -102,7 +104,7 @@ public:
     }
 
 private:
-    class Capture final : public ScreenCapture
+    class Capture final : public RecordingScreenSource
     {
     public:
         explicit Capture(FakeRecordingSources& owner) : owner_(owner) {}
@@ -143,8 +145,53 @@ private:
     bool asked_ = false;
     bool windowExists_ = true;
     QSize size_;
-    ScreenCapture::OnFrame onFrame_;
+    RecordingScreenSource::OnFrame onFrame_;
     std::vector<Sound*> sounds_;
+};
+
+// A sound stream in real time: 20 ms of a tone every 20 ms on the monotonic clock, stamped like
+// the sound server's, for tests that record the real screen.
+class LiveTone final : public PulseCapture
+{
+public:
+    LiveTone(double frequency, OnSamples onSamples)
+    {
+        thread_ = std::make_unique<StoppableThread>(
+            "test tone", [frequency, on = std::move(onSamples)](StoppableThread::Control& c) {
+                const double start = Clock::system().now();
+                for (int k = 0;; ++k) {
+                    const double at = start + k * 0.02;
+                    const double wait = at + 0.02 - Clock::system().now();
+                    if (wait > 0 && !c.waitFor(wait))
+                        return;
+                    std::vector<float> pcm(960 * 2);
+                    for (std::size_t i = 0; i < 960; ++i) {
+                        const auto v = float(0.4 * std::sin(2 * std::numbers::pi * frequency *
+                                                            (at + double(i) / 48000.0)));
+                        pcm[2 * i] = v;
+                        pcm[2 * i + 1] = v;
+                    }
+                    on(MediaSample::audio(AudioPcm::fromFloat(pcm, 48000, 2), at));
+                }
+            });
+    }
+    ~LiveTone() override { thread_.reset(); }
+
+    // Opens tones in place of the sound server: the system sound at 440 Hz, the microphone at
+    // 1000 Hz.
+    static RecordingSources::OpenSound opener()
+    {
+        return [](Source source, const std::string&, OnSamples onSamples, OnFailed,
+                  std::string*) -> std::unique_ptr<PulseCapture> {
+            return std::make_unique<LiveTone>(source == Source::systemSound
+                                                  ? FakeRecordingSources::systemTone
+                                                  : FakeRecordingSources::microphoneTone,
+                                              std::move(onSamples));
+        };
+    }
+
+private:
+    std::unique_ptr<StoppableThread> thread_;
 };
 
 } // namespace zevrin::test

@@ -3,6 +3,7 @@
 // lands in the movie does not depend on how fast the machine is.
 
 #include "MediaProbe.h"
+#include "MoviePictures.h"
 #include "RecordingEngineFakes.h"
 
 #include "Foundation/Localization/L10n.h"
@@ -47,11 +48,12 @@ struct EngineRun
     {
         bool done = false;
         std::optional<RecordingEngine::Error> result;
-        engine->prepare(RecordingTarget::area(QGuiApplication::primaryScreen(), Rect(0, 0, 320, 240)),
-                        options, temp, [&](std::optional<RecordingEngine::Error> error) {
-                            result = std::move(error);
-                            done = true;
-                        });
+        engine->prepare(
+            RecordingTarget::area(QGuiApplication::primaryScreen(), Rect(0, 0, 320, 240)), options,
+            temp, [&](std::optional<RecordingEngine::Error> error) {
+                result = std::move(error);
+                done = true;
+            });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
         return result;
     }
@@ -140,11 +142,8 @@ TEST(RecordingEngine, RecoveryTakesTheFirstFreeNameUpToTwenty)
         int taken; // names already there: the plain one, then " 2" …
         std::optional<std::string> expected;
     } cases[] = {
-        {0, base + ".mp4"},
-        {1, base + " 2.mp4"},
-        {5, base + " 6.mp4"},
-        {19, base + " 20.mp4"},
-        {20, std::nullopt},
+        {0, base + ".mp4"},     {1, base + " 2.mp4"}, {5, base + " 6.mp4"},
+        {19, base + " 20.mp4"}, {20, std::nullopt},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
@@ -152,8 +151,8 @@ TEST(RecordingEngine, RecoveryTakesTheFirstFreeNameUpToTwenty)
         const fs::path kept = folder / ".recording-x.mp4";
         std::ofstream(kept) << "movie";
         for (int n = 1; n < c.taken + 1; ++n)
-            std::ofstream(folder / (n == 1 ? base + ".mp4" : base + " " + std::to_string(n) +
-                                                                ".mp4"))
+            std::ofstream(folder /
+                          (n == 1 ? base + ".mp4" : base + " " + std::to_string(n) + ".mp4"))
                 << "other";
         const auto result = recoverRecording(kept, at);
         SCOPED_TRACE(c.taken);
@@ -250,6 +249,52 @@ TEST(RecordingEngine, PausedTimeIsCutAndSoundBeforeTheFirstFrameDropped)
     EXPECT_NEAR(movie.durationSeconds, 2.15, 0.1);
     ASSERT_EQ(movie.streams.size(), 2u);
     EXPECT_NEAR(movie.streams[1].durationSeconds, 2.1, 0.1);
+}
+
+int magentaPixels(const QImage& picture)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            n += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) > 200 ? 1 : 0;
+        }
+    return n;
+}
+
+TEST(RecordingEngine, PointerIsDrawnIntoTheMainMovieOnly)
+{
+    EngineRun run;
+    RecordingEngine::Options options;
+    options.pointer = std::make_shared<PointerFeed>();
+    QImage arrow(16, 16, QImage::Format_ARGB32_Premultiplied);
+    arrow.fill(QColor(255, 0, 255));
+    // Hot spot (2, 2): the picture starts 2 points up and left of the position.
+    options.pointer->setValue(PointerFeed::Now{102, 102, arrow, 16, 16, 2, 2});
+    ASSERT_FALSE(run.prepare(options).has_value());
+    const double t0 = run.sources.now();
+    run.sources.pushFrame(t0);
+    run.engine->go();
+    run.feedSecond(t0 + 0.05);
+    const fs::path clean = run.folder / "rec-clean" / "Zevrin_1.mov";
+    const auto stats = run.engine->stats();
+    const auto result = run.stop(RecordingEngine::Mix::together, clean);
+    ASSERT_TRUE(std::holds_alternative<fs::path>(result));
+    const auto main = test::moviePictures(std::get<fs::path>(result));
+    const auto copy = test::moviePictures(clean);
+    // The clean copy takes the main movie's frames, less those its own encoder had no room for.
+    EXPECT_EQ(copy.size(), std::size_t(stats.cleanFramesWritten));
+    EXPECT_EQ(main.size(), std::size_t(stats.framesWritten));
+    EXPECT_GE(stats.cleanFramesWritten + stats.cleanFramesDropped, stats.framesWritten);
+    ASSERT_FALSE(main.empty());
+    ASSERT_FALSE(copy.empty());
+    for (std::size_t i = 0; i < main.size(); i += 5)
+        EXPECT_GT(magentaPixels(main[i].copy(100, 100, 16, 16)), 200) << i;
+    for (std::size_t i = 0; i < main.size(); i += 5) {
+        EXPECT_EQ(magentaPixels(main[i]) - magentaPixels(main[i].copy(98, 98, 20, 20)), 0) << i;
+    }
+    for (const QImage& picture : copy)
+        EXPECT_EQ(magentaPixels(picture), 0);
 }
 
 TEST(RecordingEngine, NothingRecordedLeavesNoFile)

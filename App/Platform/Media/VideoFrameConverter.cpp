@@ -1,0 +1,122 @@
+#include "Platform/Media/VideoFrameConverter.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+
+namespace zevrin {
+
+int YuvPicture::width() const
+{
+    return frame_->width;
+}
+
+int YuvPicture::height() const
+{
+    return frame_->height;
+}
+
+namespace {
+
+FrameHandle newPicture(int width, int height)
+{
+    FrameHandle frame = makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    frame->color_primaries = AVCOL_PRI_BT709;
+    frame->color_trc = AVCOL_TRC_BT709;
+    frame->colorspace = AVCOL_SPC_BT709;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return {};
+    return frame;
+}
+
+bool convertible(const QImage& image)
+{
+    const auto format = image.format();
+    return !image.isNull() && image.width() % 2 == 0 && image.height() % 2 == 0 &&
+           (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+            format == QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+bool VideoFrameConverter::convertRows(const QImage& image, QRect region, AVFrame* out)
+{
+    if (!sws_ || swsSize_ != region.size()) {
+        // Little-endian 0xAARRGGBB words are B, G, R, A bytes: FFmpeg's BGRA. The same
+        // coefficients as the encoder's own conversion.
+        sws_.reset(sws_getContext(region.width(), region.height(), AV_PIX_FMT_BGRA, region.width(),
+                                  region.height(), AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
+                                  nullptr));
+        if (!sws_)
+            return false;
+        sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        swsSize_ = region.size();
+    }
+    const auto x = std::size_t(region.x());
+    const auto y = std::size_t(region.y());
+    const std::uint8_t* source[1] = {image.constBits() + y * std::size_t(image.bytesPerLine()) +
+                                     x * 4};
+    const int sourceStride[1] = {int(image.bytesPerLine())};
+    const bool whole = region == QRect(0, 0, out->width, out->height);
+    if (whole) {
+        sws_scale(sws_.get(), source, sourceStride, 0, region.height(), out->data, out->linesize);
+        return true;
+    }
+    // The scaler writes whole vectors past a row's end, so a part is converted on its own and
+    // then copied in row by row.
+    if (!part_ || part_->width != region.width() || part_->height != region.height()) {
+        part_ = newPicture(region.width(), region.height());
+        if (!part_)
+            return false;
+    }
+    sws_scale(sws_.get(), source, sourceStride, 0, region.height(), part_->data, part_->linesize);
+    for (int plane = 0; plane < 3; ++plane) {
+        const std::size_t shift = plane == 0 ? 0 : 1;
+        const std::size_t width = std::size_t(region.width()) >> shift;
+        for (int row = 0; row < (region.height() >> shift); ++row)
+            std::memcpy(out->data[plane] +
+                            ((y >> shift) + std::size_t(row)) * std::size_t(out->linesize[plane]) +
+                            (x >> shift),
+                        part_->data[plane] + std::size_t(row) * std::size_t(part_->linesize[plane]),
+                        width);
+    }
+    return true;
+}
+
+std::shared_ptr<const YuvPicture> VideoFrameConverter::convert(const QImage& image)
+{
+    if (!convertible(image))
+        return nullptr;
+    FrameHandle frame = newPicture(image.width(), image.height());
+    if (!frame || !convertRows(image, image.rect(), frame.get()))
+        return nullptr;
+    return std::make_shared<YuvPicture>(std::move(frame));
+}
+
+std::shared_ptr<const YuvPicture> VideoFrameConverter::patched(const YuvPicture& base,
+                                                               const QImage& image, QRect region)
+{
+    if (!convertible(image) || image.width() != base.width() || image.height() != base.height())
+        return nullptr;
+    // Chroma is shared by 2 x 2 pixels: the region grows to even edges.
+    const int left = region.left() & ~1;
+    const int top = region.top() & ~1;
+    const QRect even = QRect(QPoint(left, top), QPoint(region.right() | 1, region.bottom() | 1))
+                           .intersected(image.rect());
+    FrameHandle frame = newPicture(base.width(), base.height());
+    if (!frame || av_frame_copy(frame.get(), base.frame()) < 0)
+        return nullptr;
+    if (!even.isEmpty() && !convertRows(image, even, frame.get()))
+        return nullptr;
+    return std::make_shared<YuvPicture>(std::move(frame));
+}
+
+} // namespace zevrin
