@@ -37,7 +37,7 @@ void removeQuietly(const std::optional<fs::path>& path)
     fs::remove(*path, ignored);
 }
 
-std::vector<std::uint32_t> sorted(std::vector<std::uint32_t> ids)
+std::vector<std::uint32_t> sortedIds(std::vector<std::uint32_t> ids)
 {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -51,7 +51,7 @@ std::vector<std::uint32_t> windowsToLeaveOut(const std::vector<std::uint32_t>& k
     for (std::uint32_t id : RecordedWindows::ownWindowIds())
         if (std::find(kept.begin(), kept.end(), id) == kept.end())
             out.push_back(id);
-    return sorted(std::move(out));
+    return sortedIds(std::move(out));
 }
 
 } // namespace
@@ -148,7 +148,7 @@ void RecordingEngineLive::prepare(const RecordingTarget& target, const Options& 
               screenPixels.y() + int(std::lround(source.minY() * scale)),
               int(std::lround(source.width() * scale)), int(std::lround(source.height() * scale)))
             .intersected(screenPixels);
-    keptIds_ = sorted(RecordedWindows::recordedWindowIds());
+    keptIds_ = sortedIds(RecordedWindows::recordedWindowIds());
     plan.leftOut = windowsToLeaveOut(keptIds_);
     leftOut_ = plan.leftOut;
     targetWindow_ = target.kind == RecordingTarget::Kind::window ? target.window : 0;
@@ -489,7 +489,7 @@ void RecordingEngineLive::refresh()
             onStopped(closed);
         return;
     }
-    auto kept = sorted(RecordedWindows::recordedWindowIds());
+    auto kept = sortedIds(RecordedWindows::recordedWindowIds());
     auto leftOut = windowsToLeaveOut(kept);
     if (leftOut == leftOut_)
         return;
@@ -525,6 +525,7 @@ RecordingEngineLive::Stats RecordingEngineLive::stats()
         stats.framesDroppedAtWriter = path_.counts().videoDropped;
         stats.cleanFramesWritten = path_.counts().cleanWritten;
         stats.cleanFramesDropped = path_.counts().cleanDropped;
+        stats.camFramesWritten = path_.counts().camWritten;
     });
     return stats;
 }

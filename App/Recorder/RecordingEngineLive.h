@@ -48,6 +48,7 @@ public:
         std::int64_t framesDroppedAtWriter = 0;
         std::int64_t cleanFramesWritten = 0;
         std::int64_t cleanFramesDropped = 0;
+        std::int64_t camFramesWritten = 0;
     };
 
     // `clock` stamps `go`, `pause` and `resume`; it must be the clock the sources stamp their

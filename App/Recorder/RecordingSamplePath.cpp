@@ -174,8 +174,10 @@ void RecordingSamplePath::cameraFrame(const MediaSample& frame)
     }
     if (camWriter_->status() == MediaWriter::Status::writing && camIn_ &&
         camIn_->isReadyForMoreMediaData() &&
-        camIn_->append(frame.retimed(frame.presentationTime() - *fileTime)))
+        camIn_->append(frame.retimed(frame.presentationTime() - *fileTime))) {
         lastCam_ = *fileTime;
+        ++counts_.camWritten;
+    }
 }
 
 void RecordingSamplePath::note()

@@ -76,6 +76,7 @@ public:
         // The same for the clean copy, of the frames the main movie took.
         std::int64_t cleanWritten = 0;
         std::int64_t cleanDropped = 0;
+        std::int64_t camWritten = 0;
     };
 
     // Told once, on the queue, when the main writer failed while recording.

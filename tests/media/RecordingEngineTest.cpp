@@ -79,6 +79,16 @@ struct EngineRun
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
     }
 
+    // Prepared with `options`, the first frame, `go`, and one second of frames and sound.
+    void recordOneSecond(const RecordingEngine::Options& options)
+    {
+        ASSERT_FALSE(prepare(options).has_value());
+        const double t0 = sources.now();
+        sources.pushFrame(t0);
+        engine->go();
+        feedSecond(t0 + 0.05);
+    }
+
     // One second of frames and of each open sound, stamped from `from` on. Each frame is
     // offered again until the main movie took it, so a busy encoder never thins the test's
     // movie out.
@@ -192,11 +202,7 @@ TEST(RecordingEngine, BothSoundsAreMixedUnlessKeptApart)
         RecordingEngine::Options options;
         options.systemAudio = c.system;
         options.microphone = c.mic;
-        ASSERT_FALSE(run.prepare(options).has_value());
-        const double t0 = run.sources.now();
-        run.sources.pushFrame(t0);
-        run.engine->go();
-        run.feedSecond(t0 + 0.05);
+        run.recordOneSecond(options);
         const auto result = run.stop(c.mix);
         ASSERT_TRUE(std::holds_alternative<fs::path>(result))
             << RecordingEngine::describe(std::get<RecordingEngine::Error>(result)).toStdString();
@@ -271,11 +277,7 @@ TEST(RecordingEngine, PointerIsDrawnIntoTheMainMovieOnly)
     arrow.fill(QColor(255, 0, 255));
     // Hot spot (2, 2): the picture starts 2 points up and left of the position.
     options.pointer->setValue(PointerFeed::Now{102, 102, arrow, 16, 16, 2, 2});
-    ASSERT_FALSE(run.prepare(options).has_value());
-    const double t0 = run.sources.now();
-    run.sources.pushFrame(t0);
-    run.engine->go();
-    run.feedSecond(t0 + 0.05);
+    run.recordOneSecond(options);
     const fs::path clean = run.folder / "rec-clean" / "Zevrin_1.mov";
     const auto stats = run.engine->stats();
     const auto result = run.stop(RecordingEngine::Mix::together, clean);
@@ -295,6 +297,44 @@ TEST(RecordingEngine, PointerIsDrawnIntoTheMainMovieOnly)
     }
     for (const QImage& picture : copy)
         EXPECT_EQ(magentaPixels(picture), 0);
+}
+
+TEST(RecordingEngine, WebcamFramesMakeTheWebcamMovie)
+{
+    EngineRun run;
+    RecordingEngine::Options options;
+    options.pointer = std::make_shared<PointerFeed>();
+    options.camera = std::make_shared<CameraFeed>();
+    run.recordOneSecond(options);
+    ASSERT_EQ(run.engine->camera(), options.camera);
+    const double t0 = run.sources.now();
+    for (int k = 0; k < 20; ++k) {
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(QColor(20, 20 + 10 * k, 90));
+        // Offered again until the webcam movie took it, as a busy encoder drops frames.
+        const auto frame = MediaSample::video(picture, t0 + 0.1 + k * 0.04);
+        options.camera->deliver(frame);
+        while (run.engine->stats().camFramesWritten == k) {
+            QTest::qWait(2);
+            options.camera->deliver(frame);
+        }
+    }
+    const fs::path cam = run.folder / "rec-clean" / "Zevrin_1.cam.mov";
+    fs::create_directories(cam.parent_path());
+    bool done = false;
+    std::variant<fs::path, RecordingEngine::Error> result = fs::path();
+    run.engine->stop(run.folder / "Zevrin_1.mp4", std::nullopt, cam, RecordingEngine::Mix::together,
+                     [&](std::variant<fs::path, RecordingEngine::Error> r) {
+                         result = std::move(r);
+                         done = true;
+                     });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
+    ASSERT_TRUE(std::holds_alternative<fs::path>(result));
+    const auto movie = test::probeMovie(cam);
+    ASSERT_EQ(movie.streams.size(), 1u);
+    EXPECT_EQ(movie.streams[0].width, 160);
+    EXPECT_EQ(movie.decodedVideoFrames, 20);
+    EXPECT_EQ(filesIn(run.folder), (std::vector<std::string>{"Zevrin_1.mp4", "rec-clean"}));
 }
 
 TEST(RecordingEngine, NothingRecordedLeavesNoFile)
@@ -335,11 +375,7 @@ TEST(RecordingEngine, DiscardLeavesNoTemporaryFile)
         options.systemAudio = true;
         if (withPointer)
             options.pointer = std::make_shared<PointerFeed>();
-        ASSERT_FALSE(run.prepare(options).has_value());
-        const double t0 = run.sources.now();
-        run.sources.pushFrame(t0);
-        run.engine->go();
-        run.feedSecond(t0 + 0.05);
+        run.recordOneSecond(options);
         EXPECT_FALSE(filesIn(run.folder).empty());
         run.discard();
         EXPECT_TRUE(filesIn(run.folder).empty());
