@@ -62,10 +62,10 @@ private:
                 leftOut = leftOut_;
             }
             const double at = clock.now();
-            // A grab may take at most two frames' time; a server that is slower than that
-            // leaves the tick to the last picture.
-            const auto deadline = std::chrono::steady_clock::now() +
-                                  std::chrono::milliseconds(std::lround(2000 * interval));
+            // A busy server may answer late: the frame then simply comes late and the ticks that
+            // passed are skipped. Only a server that does not answer for a second gives up the
+            // grab (and its connection, which the grabber opens again).
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             // Take the first buffer nobody holds; when all are held a new picture is made.
             QImage* reuse = &buffers[next];
             for (std::size_t i = 0; i < grabBuffers; ++i) {

@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -64,6 +65,24 @@ long peakKilobytes(int who)
     rusage usage{};
     getrusage(who, &usage);
     return usage.ru_maxrss;
+}
+
+// A running process's peak resident size (VmHWM), 0 once it is gone. The children's figure of
+// getrusage would count the pages a child shares with this process between fork and exec.
+long statusKilobytes(qint64 pid, const QByteArray& key)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+long peakKilobytesOf(qint64 pid)
+{
+    return statusKilobytes(pid, "VmHWM");
 }
 
 // A window of another client covering the screen, redrawn 30 times a second with a few hundred
@@ -146,6 +165,7 @@ void EngineMainAndClean(benchmark::State& state)
                        });
         pumpUntil([&] { return ready; }, 20000);
         const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+        const long residentBefore = statusKilobytes(QCoreApplication::applicationPid(), "VmRSS");
         engine.go();
         pumpUntil([] { return false; }, int(recordSeconds * 1000));
         const auto stats = engine.stats();
@@ -167,7 +187,10 @@ void EngineMainAndClean(benchmark::State& state)
         state.counters["dropped"] =
             double(stats.framesDroppedAtCapture + stats.framesDroppedAtWriter);
         state.counters["repeated"] = double(stats.framesRepeated);
+        state.counters["captured"] = double(stats.framesCaptured);
         state.counters["peak_MB"] = double(peakKilobytes(RUSAGE_SELF)) / 1024.0;
+        state.counters["before_MB"] = double(residentBefore) / 1024.0;
+        state.counters["clean_dropped"] = double(stats.cleanFramesDropped);
     }
 }
 
@@ -224,9 +247,15 @@ void FfmpegTwoProcesses(benchmark::State& state)
             processes.push_back(std::move(process));
         }
         double frames = 0, drops = 0;
+        std::vector<long> peaks(processes.size(), 0);
         for (auto& process : processes) {
-            pumpUntil([&] { return process->state() == QProcess::NotRunning; },
-                      int(recordSeconds * 1000) + 60000);
+            pumpUntil(
+                [&] {
+                    for (std::size_t i = 0; i < processes.size(); ++i)
+                        peaks[i] = std::max(peaks[i], peakKilobytesOf(processes[i]->processId()));
+                    return process->state() == QProcess::NotRunning;
+                },
+                int(recordSeconds * 1000) + 60000);
             const QString log = QString::fromLocal8Bit(process->readAll());
             frames += ffmpegFigure(log, QStringLiteral("frame"));
             drops += std::max(0.0, ffmpegFigure(log, QStringLiteral("drop")));
@@ -234,7 +263,7 @@ void FfmpegTwoProcesses(benchmark::State& state)
         state.counters["cpu_s_per_s"] = (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / recordSeconds;
         state.counters["frames_written"] = frames;
         state.counters["dropped"] = drops;
-        state.counters["peak_MB"] = double(peakKilobytes(RUSAGE_CHILDREN)) / 1024.0;
+        state.counters["peak_MB"] = double(peaks[0] + peaks[1]) / 1024.0;
     }
 }
 

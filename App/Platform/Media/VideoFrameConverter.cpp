@@ -91,14 +91,34 @@ bool VideoFrameConverter::convertRows(const QImage& image, QRect region, AVFrame
     return true;
 }
 
+std::shared_ptr<YuvPicture> VideoFrameConverter::blank(int width, int height)
+{
+    // Held only by the pool, and its pixels by no encoder: free to be written again.
+    for (auto& picture : pool_) {
+        AVFrame* frame = picture->frame();
+        if (picture.use_count() == 1 && frame->width == width && frame->height == height &&
+            av_buffer_is_writable(frame->buf[0]) != 0)
+            return picture;
+    }
+    FrameHandle frame = newPicture(width, height);
+    if (!frame)
+        return nullptr;
+    auto picture = std::make_shared<YuvPicture>(std::move(frame));
+    // The main movie's and the clean copy's queues, and the encoders' look-ahead, hold a few
+    // dozen at most; beyond that a picture is simply not kept.
+    if (pool_.size() < 48)
+        pool_.push_back(picture);
+    return picture;
+}
+
 std::shared_ptr<const YuvPicture> VideoFrameConverter::convert(const QImage& image)
 {
     if (!convertible(image))
         return nullptr;
-    FrameHandle frame = newPicture(image.width(), image.height());
-    if (!frame || !convertRows(image, image.rect(), frame.get()))
+    auto picture = blank(image.width(), image.height());
+    if (!picture || !convertRows(image, image.rect(), picture->frame()))
         return nullptr;
-    return std::make_shared<YuvPicture>(std::move(frame));
+    return picture;
 }
 
 std::shared_ptr<const YuvPicture> VideoFrameConverter::patched(const YuvPicture& base,
@@ -111,12 +131,12 @@ std::shared_ptr<const YuvPicture> VideoFrameConverter::patched(const YuvPicture&
     const int top = region.top() & ~1;
     const QRect even = QRect(QPoint(left, top), QPoint(region.right() | 1, region.bottom() | 1))
                            .intersected(image.rect());
-    FrameHandle frame = newPicture(base.width(), base.height());
-    if (!frame || av_frame_copy(frame.get(), base.frame()) < 0)
+    auto picture = blank(base.width(), base.height());
+    if (!picture || av_frame_copy(picture->frame(), base.frame()) < 0)
         return nullptr;
-    if (!even.isEmpty() && !convertRows(image, even, frame.get()))
+    if (!even.isEmpty() && !convertRows(image, even, picture->frame()))
         return nullptr;
-    return std::make_shared<YuvPicture>(std::move(frame));
+    return picture;
 }
 
 } // namespace zevrin

@@ -17,6 +17,7 @@
 #include <QRect>
 
 #include <memory>
+#include <vector>
 
 namespace zevrin {
 
@@ -25,6 +26,7 @@ class YuvPicture
 public:
     explicit YuvPicture(FrameHandle frame) : frame_(std::move(frame)) {}
     const AVFrame* frame() const { return frame_.get(); }
+    AVFrame* frame() { return frame_.get(); }
     int width() const;
     int height() const;
 
@@ -45,10 +47,14 @@ public:
 
 private:
     bool convertRows(const QImage& image, QRect region, AVFrame* out);
+    // A picture of that size to write into: one of the earlier ones that nobody holds any more
+    // (fresh memory for every frame would cost a page fault per 4 KiB), else a new one.
+    std::shared_ptr<YuvPicture> blank(int width, int height);
 
     SwsHandle sws_;
     QSize swsSize_;
     FrameHandle part_; // a patch's own conversion, before it is copied in
+    std::vector<std::shared_ptr<YuvPicture>> pool_;
 };
 
 } // namespace zevrin
