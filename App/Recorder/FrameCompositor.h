@@ -23,7 +23,9 @@ namespace zevrin {
 
 struct ComposedFrame
 {
+    // The whole frame, or only the changed part (then placed at `origin` in the frame).
     QImage image;
+    QPoint origin;
     // Frame pixels that differ from the captured frame; empty when none do.
     QRect changed;
 };
@@ -31,6 +33,10 @@ struct ComposedFrame
 class FrameCompositor
 {
 public:
+    // `changedPart`: only the changed rectangle (widened to even edges) is copied and drawn,
+    // for a writer that converts just that part again.
+    enum class Extent { wholeFrame, changedPart };
+
     explicit FrameCompositor(Size areaPoints) : areaPoints_(areaPoints) {}
 
     // The frame with the bubble (when both a camera picture and a place are given) and the
@@ -38,7 +44,8 @@ public:
     std::optional<ComposedFrame> compose(const QImage& frame,
                                          const std::optional<PointerFeed::Now>& pointer,
                                          const std::optional<QImage>& camera,
-                                         const std::optional<CameraFeed::Place>& place) const;
+                                         const std::optional<CameraFeed::Place>& place,
+                                         Extent extent = Extent::wholeFrame) const;
 
     // Pixels per point for a frame of that width.
     double unit(int frameWidth) const;

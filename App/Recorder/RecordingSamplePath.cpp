@@ -78,33 +78,45 @@ void RecordingSamplePath::writeVideo(const MediaSample& frame)
         ++counts_.videoDropped;
         return;
     }
+    // Both movies get this frame when there is a clean copy: one conversion for both, and for
+    // the main movie only the drawn part again, so neither encoder needs an image.
+    const bool share = w_.cleanVideo && frame.image().size() == w_.videoSize;
     std::optional<ComposedFrame> composed;
+    std::optional<QImage> camera;
+    std::optional<CameraFeed::Place> place;
     if (compositor_) {
-        std::optional<QImage> camera;
-        std::optional<CameraFeed::Place> place;
         if (w_.camera) {
             // Two separate looks under the feed's lock, as the feeder writes them apart.
             place = w_.camera->place();
             if (place)
                 camera = w_.camera->frame();
         }
-        composed = compositor_->compose(frame.image(), w_.pointer->value(), camera, place);
+        composed = compositor_->compose(frame.image(), w_.pointer->value(), camera, place,
+                                        share ? FrameCompositor::Extent::changedPart
+                                              : FrameCompositor::Extent::wholeFrame);
     }
     MediaSample captured = frame;
-    MediaSample main = composed ? MediaSample::video(composed->image, t, frame.duration()) : frame;
-    if (w_.cleanVideo && frame.image().size() == w_.videoSize) {
-        // Both movies get this frame: one conversion for both, and for the main movie only the
-        // drawn part again. The encoders then need neither image.
+    std::optional<MediaSample> main;
+    if (share) {
         if (auto shared = converter_.convert(frame.image())) {
-            std::shared_ptr<const YuvPicture> own =
-                composed ? converter_.patched(*shared, composed->image, composed->changed) : shared;
+            std::shared_ptr<const YuvPicture> own = shared;
+            if (composed && !composed->image.isNull())
+                own = converter_.patched(*shared, composed->image, composed->origin);
             if (own) {
                 captured = MediaSample::video(QImage(), t, frame.duration()).withConverted(shared);
                 main = MediaSample::video(QImage(), t, frame.duration()).withConverted(own);
             }
         }
+        // A part that could not be converted in: the whole drawn frame, converted by the
+        // encoder as usual.
+        if (!main && composed && !composed->image.isNull())
+            composed = compositor_->compose(frame.image(), w_.pointer->value(), camera, place);
     }
-    if (!w_.video->append(main))
+    if (!main)
+        main = composed && !composed->image.isNull()
+                   ? MediaSample::video(composed->image, t, frame.duration())
+                   : frame;
+    if (!w_.video->append(*main))
         return;
     lastVideo_ = t;
     ++counts_.videoWritten;

@@ -51,7 +51,8 @@ TEST(VideoFrameConverter, PatchedPictureIsTheWholeConversionOfTheDrawnFrame)
     const auto base = converter.convert(converterScene(false));
     const QImage drawn = converterScene(true);
     const QRect square(31, 17, 21, 19);
-    const auto patched = converter.patched(*base, drawn, square);
+    const QRect part(30, 16, 22, 20); // the square out to even edges
+    const auto patched = converter.patched(*base, drawn.copy(part), part.topLeft());
     const auto whole = converter.convert(drawn);
     ASSERT_TRUE(base && patched && whole);
     for (int plane = 0; plane < 3; ++plane) {
@@ -68,8 +69,10 @@ TEST(VideoFrameConverter, PatchedPictureIsTheWholeConversionOfTheDrawnFrame)
                   20);
         EXPECT_FALSE(moved);
     }
-    // Odd sizes are left to the encoder, which scales them.
+    // Odd sizes and places are left to the encoder, which converts the whole frame itself.
     EXPECT_EQ(converter.convert(QImage(161, 120, QImage::Format_RGB32)), nullptr);
+    EXPECT_EQ(converter.patched(*base, drawn.copy(part), QPoint(31, 16)), nullptr);
+    EXPECT_EQ(converter.patched(*base, drawn.copy(part), QPoint(150, 16)), nullptr);
 }
 
 } // namespace

@@ -46,42 +46,41 @@ bool convertible(const QImage& image)
 
 } // namespace
 
-bool VideoFrameConverter::convertRows(const QImage& image, QRect region, AVFrame* out)
+bool VideoFrameConverter::convertRows(const QImage& image, QPoint at, AVFrame* out)
 {
-    if (!sws_ || swsSize_ != region.size()) {
+    const QSize size = image.size();
+    if (!sws_ || swsSize_ != size) {
         // Little-endian 0xAARRGGBB words are B, G, R, A bytes: FFmpeg's BGRA. The same
         // coefficients as the encoder's own conversion.
-        sws_.reset(sws_getContext(region.width(), region.height(), AV_PIX_FMT_BGRA, region.width(),
-                                  region.height(), AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
+        sws_.reset(sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGRA, size.width(),
+                                  size.height(), AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
                                   nullptr));
         if (!sws_)
             return false;
         sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
                                  sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-        swsSize_ = region.size();
+        swsSize_ = size;
     }
-    const auto x = std::size_t(region.x());
-    const auto y = std::size_t(region.y());
-    const std::uint8_t* source[1] = {image.constBits() + y * std::size_t(image.bytesPerLine()) +
-                                     x * 4};
+    const std::uint8_t* source[1] = {image.constBits()};
     const int sourceStride[1] = {int(image.bytesPerLine())};
-    const bool whole = region == QRect(0, 0, out->width, out->height);
-    if (whole) {
-        sws_scale(sws_.get(), source, sourceStride, 0, region.height(), out->data, out->linesize);
+    if (at.isNull() && size == QSize(out->width, out->height)) {
+        sws_scale(sws_.get(), source, sourceStride, 0, size.height(), out->data, out->linesize);
         return true;
     }
     // The scaler writes whole vectors past a row's end, so a part is converted on its own and
     // then copied in row by row.
-    if (!part_ || part_->width != region.width() || part_->height != region.height()) {
-        part_ = newPicture(region.width(), region.height());
+    if (!part_ || part_->width != size.width() || part_->height != size.height()) {
+        part_ = newPicture(size.width(), size.height());
         if (!part_)
             return false;
     }
-    sws_scale(sws_.get(), source, sourceStride, 0, region.height(), part_->data, part_->linesize);
+    sws_scale(sws_.get(), source, sourceStride, 0, size.height(), part_->data, part_->linesize);
+    const auto x = std::size_t(at.x());
+    const auto y = std::size_t(at.y());
     for (int plane = 0; plane < 3; ++plane) {
         const std::size_t shift = plane == 0 ? 0 : 1;
-        const std::size_t width = std::size_t(region.width()) >> shift;
-        for (int row = 0; row < (region.height() >> shift); ++row)
+        const std::size_t width = std::size_t(size.width()) >> shift;
+        for (int row = 0; row < (size.height() >> shift); ++row)
             std::memcpy(out->data[plane] +
                             ((y >> shift) + std::size_t(row)) * std::size_t(out->linesize[plane]) +
                             (x >> shift),
@@ -116,25 +115,22 @@ std::shared_ptr<const YuvPicture> VideoFrameConverter::convert(const QImage& ima
     if (!convertible(image))
         return nullptr;
     auto picture = blank(image.width(), image.height());
-    if (!picture || !convertRows(image, image.rect(), picture->frame()))
+    if (!picture || !convertRows(image, QPoint(0, 0), picture->frame()))
         return nullptr;
     return picture;
 }
 
 std::shared_ptr<const YuvPicture> VideoFrameConverter::patched(const YuvPicture& base,
-                                                               const QImage& image, QRect region)
+                                                               const QImage& part, QPoint at)
 {
-    if (!convertible(image) || image.width() != base.width() || image.height() != base.height())
+    const QRect region(at, part.size());
+    if (!convertible(part) || at.x() % 2 != 0 || at.y() % 2 != 0 ||
+        !QRect(0, 0, base.width(), base.height()).contains(region))
         return nullptr;
-    // Chroma is shared by 2 x 2 pixels: the region grows to even edges.
-    const int left = region.left() & ~1;
-    const int top = region.top() & ~1;
-    const QRect even = QRect(QPoint(left, top), QPoint(region.right() | 1, region.bottom() | 1))
-                           .intersected(image.rect());
     auto picture = blank(base.width(), base.height());
     if (!picture || av_frame_copy(picture->frame(), base.frame()) < 0)
         return nullptr;
-    if (!even.isEmpty() && !convertRows(image, even, picture->frame()))
+    if (!convertRows(part, at, picture->frame()))
         return nullptr;
     return picture;
 }

@@ -40,13 +40,14 @@ public:
     // The frame as the encoders take it; null for an image with an odd side or that cannot be
     // converted (the encoder then converts, and scales, the frame itself).
     std::shared_ptr<const YuvPicture> convert(const QImage& image);
-    // A copy of `base` with `region` (frame pixels, widened to even edges) converted from
-    // `image`, which has the base's size. Null when that cannot be done.
-    std::shared_ptr<const YuvPicture> patched(const YuvPicture& base, const QImage& image,
-                                              QRect region);
+    // A copy of `base` with `part` converted in at `at` (frame pixels, both even; the part
+    // must lie inside the frame and have even sides). Null when that cannot be done.
+    std::shared_ptr<const YuvPicture> patched(const YuvPicture& base, const QImage& part,
+                                              QPoint at);
 
 private:
-    bool convertRows(const QImage& image, QRect region, AVFrame* out);
+    // Converts `image` whole into `out` at `at`.
+    bool convertRows(const QImage& image, QPoint at, AVFrame* out);
     // A picture of that size to write into: one of the earlier ones that nobody holds any more
     // (fresh memory for every frame would cost a page fault per 4 KiB), else a new one.
     std::shared_ptr<YuvPicture> blank(int width, int height);
