@@ -520,13 +520,7 @@ RecordingEngineLive::Stats RecordingEngineLive::stats()
             stats.framesRepeated = capture_->framesRepeated();
         }
     });
-    q_.sync([&] {
-        stats.framesWritten = path_.counts().videoWritten;
-        stats.framesDroppedAtWriter = path_.counts().videoDropped;
-        stats.cleanFramesWritten = path_.counts().cleanWritten;
-        stats.cleanFramesDropped = path_.counts().cleanDropped;
-        stats.camFramesWritten = path_.counts().camWritten;
-    });
+    q_.sync([&] { stats.written = path_.counts(); });
     return stats;
 }
 

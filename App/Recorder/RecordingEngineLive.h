@@ -44,11 +44,8 @@ public:
         std::int64_t framesCaptured = 0;
         std::int64_t framesDroppedAtCapture = 0;
         std::int64_t framesRepeated = 0;
-        std::int64_t framesWritten = 0;
-        std::int64_t framesDroppedAtWriter = 0;
-        std::int64_t cleanFramesWritten = 0;
-        std::int64_t cleanFramesDropped = 0;
-        std::int64_t camFramesWritten = 0;
+        // What the movies took of them.
+        RecordingSamplePath::Counts written;
     };
 
     // `clock` stamps `go`, `pause` and `resume`; it must be the clock the sources stamp their

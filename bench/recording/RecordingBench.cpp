@@ -183,14 +183,14 @@ void EngineMainAndClean(benchmark::State& state)
         pumpUntil([&] { return stopped; }, 120000);
         const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
         state.counters["cpu_s_per_s"] = cpu / recordSeconds;
-        state.counters["frames_written"] = double(stats.framesWritten);
+        state.counters["frames_written"] = double(stats.written.videoWritten);
         state.counters["dropped"] =
-            double(stats.framesDroppedAtCapture + stats.framesDroppedAtWriter);
+            double(stats.framesDroppedAtCapture + stats.written.videoDropped);
         state.counters["repeated"] = double(stats.framesRepeated);
         state.counters["captured"] = double(stats.framesCaptured);
         state.counters["peak_MB"] = double(peakKilobytes(RUSAGE_SELF)) / 1024.0;
         state.counters["before_MB"] = double(residentBefore) / 1024.0;
-        state.counters["clean_dropped"] = double(stats.cleanFramesDropped);
+        state.counters["clean_dropped"] = double(stats.written.cleanDropped);
     }
 }
 

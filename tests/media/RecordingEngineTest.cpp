@@ -95,9 +95,9 @@ struct EngineRun
     void feedSecond(double from)
     {
         for (int k = 0; k < 30; ++k) {
-            const auto before = engine->stats().framesWritten;
+            const auto before = engine->stats().written.videoWritten;
             sources.pushFrame(from + k / 30.0);
-            while (engine->stats().framesWritten == before) {
+            while (engine->stats().written.videoWritten == before) {
                 QTest::qWait(2);
                 sources.pushFrame(from + k / 30.0);
             }
@@ -248,7 +248,7 @@ TEST(RecordingEngine, PausedTimeIsCutAndSoundBeforeTheFirstFrameDropped)
     run.engine->resume();
     run.feedSecond(t0 + 2.15); // up to t0 + 3.15, which is 2.15 in the file
     const auto stats = run.engine->stats();
-    EXPECT_EQ(stats.framesWritten, 61);
+    EXPECT_EQ(stats.written.videoWritten, 61);
     const auto result = run.stop(RecordingEngine::Mix::together);
     ASSERT_TRUE(std::holds_alternative<fs::path>(result));
     const auto movie = test::probeMovie(std::get<fs::path>(result));
@@ -285,9 +285,9 @@ TEST(RecordingEngine, PointerIsDrawnIntoTheMainMovieOnly)
     const auto main = test::moviePictures(std::get<fs::path>(result));
     const auto copy = test::moviePictures(clean);
     // The clean copy takes the main movie's frames, less those its own encoder had no room for.
-    EXPECT_EQ(copy.size(), std::size_t(stats.cleanFramesWritten));
-    EXPECT_EQ(main.size(), std::size_t(stats.framesWritten));
-    EXPECT_GE(stats.cleanFramesWritten + stats.cleanFramesDropped, stats.framesWritten);
+    EXPECT_EQ(copy.size(), std::size_t(stats.written.cleanWritten));
+    EXPECT_EQ(main.size(), std::size_t(stats.written.videoWritten));
+    EXPECT_GE(stats.written.cleanWritten + stats.written.cleanDropped, stats.written.videoWritten);
     ASSERT_FALSE(main.empty());
     ASSERT_FALSE(copy.empty());
     for (std::size_t i = 0; i < main.size(); i += 5)
@@ -314,7 +314,7 @@ TEST(RecordingEngine, WebcamFramesMakeTheWebcamMovie)
         // Offered again until the webcam movie took it, as a busy encoder drops frames.
         const auto frame = MediaSample::video(picture, t0 + 0.1 + k * 0.04);
         options.camera->deliver(frame);
-        while (run.engine->stats().camFramesWritten == k) {
+        while (run.engine->stats().written.camWritten == k) {
             QTest::qWait(2);
             options.camera->deliver(frame);
         }

@@ -156,7 +156,7 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     EXPECT_NEAR(movie.streams[0].durationSeconds, 2.0, 0.15);
     // A steady rate across the pause, every frame later than the one before.
     EXPECT_GE(movie.decodedVideoFrames, 50)
-        << stats.framesWritten << " written, " << stats.framesDroppedAtWriter << " dropped";
+        << stats.written.videoWritten << " written, " << stats.written.videoDropped << " dropped";
     for (std::size_t i = 1; i < movie.videoFrameSeconds.size(); ++i)
         ASSERT_GT(movie.videoFrameSeconds[i], movie.videoFrameSeconds[i - 1]) << i;
 
