@@ -148,8 +148,7 @@ void RecordingEngineLive::prepare(const RecordingTarget& target, const Options& 
               screenPixels.y() + int(std::lround(source.minY() * scale)),
               int(std::lround(source.width() * scale)), int(std::lround(source.height() * scale)))
             .intersected(screenPixels);
-    keptIds_ = sortedIds(RecordedWindows::recordedWindowIds());
-    plan.leftOut = windowsToLeaveOut(keptIds_);
+    plan.leftOut = windowsToLeaveOut(sortedIds(RecordedWindows::recordedWindowIds()));
     leftOut_ = plan.leftOut;
     targetWindow_ = target.kind == RecordingTarget::Kind::window ? target.window : 0;
 
@@ -173,7 +172,6 @@ void RecordingEngineLive::prepare(const RecordingTarget& target, const Options& 
 void RecordingEngineLive::doPrepare(const Plan& plan)
 {
     checkCancelled();
-    prepared_ = true;
     if (plan.kind == RecordingTarget::Kind::window) {
         const auto exists = sources_.windowExists ? sources_.windowExists(plan.window) : true;
         if (!exists || !*exists)
@@ -489,11 +487,9 @@ void RecordingEngineLive::refresh()
             onStopped(closed);
         return;
     }
-    auto kept = sortedIds(RecordedWindows::recordedWindowIds());
-    auto leftOut = windowsToLeaveOut(kept);
+    auto leftOut = windowsToLeaveOut(sortedIds(RecordedWindows::recordedWindowIds()));
     if (leftOut == leftOut_)
         return;
-    keptIds_ = std::move(kept);
     leftOut_ = leftOut;
     life_.async([this, leftOut] {
         if (capture_)

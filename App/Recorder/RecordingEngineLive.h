@@ -94,7 +94,6 @@ private:
     // Main thread: the context of every hand-off to it, and the kept-window refresh.
     std::unique_ptr<QObject> context_;
     std::unique_ptr<QTimer> refresh_;
-    std::vector<std::uint32_t> keptIds_;      // main thread
     std::vector<std::uint32_t> leftOut_;      // main thread
     std::uint32_t targetWindow_ = 0;          // main thread; 0 unless a window is recorded
     std::shared_ptr<CameraFeed> cameraShown_; // set by the life queue before `prepare` reports
@@ -113,7 +112,6 @@ private:
     std::shared_ptr<CameraFeed> camera_;
     std::shared_ptr<RecordingEngineCameraGate> cameraGate_;
     bool finished_ = false;
-    bool prepared_ = false;
 
     // The queue "net.zevrin.recorder" and what runs on it.
     RecordingSamplePath path_;
