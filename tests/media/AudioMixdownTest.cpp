@@ -1,3 +1,4 @@
+#include "FixtureWriter.h"
 #include "MediaProbe.h"
 #include "TestMovie.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <sys/resource.h>
@@ -202,6 +204,37 @@ TEST(AudioMixdown, KilledMixLeavesOnlyATempFileThatTheSweepRemoves)
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].outcome, RecordingsFolder::SweepOutcome::removed);
     EXPECT_TRUE(hiddenFiles(folder).empty());
+}
+
+} // namespace
+} // namespace zevrin
+
+namespace zevrin {
+namespace {
+
+TEST(AudioMixdown, TwoLoudTracksAreHeldAtFullScale)
+{
+    // Two tones in step, each near full scale: their sum would reach 1.9.
+    test::FixtureMovie loud;
+    loud.video = test::FixtureVideo{};
+    loud.video->paint = [](std::uint8_t* luma, int stride, int) {
+        std::memset(luma, 128, std::size_t(stride) * 240);
+    };
+    loud.sounds = {test::FixtureSound{440, 0.95}, test::FixtureSound{440, 0.95}};
+    const auto from = scratch() / "loud.mp4";
+    test::writeFixtureMovie(from, loud);
+    const auto to = scratch() / "loud-mixed.mp4";
+    AudioMixdown::run(from, to);
+
+    int rate = 0;
+    const auto mixed = test::decodeAudioMono(to, 1, &rate);
+    ASSERT_FALSE(mixed.empty());
+    float peak = 0;
+    for (float v : mixed)
+        peak = std::max(peak, std::abs(v));
+    // The encoder rings a little around a clipped wave; an unclamped sum peaks near 1.9.
+    EXPECT_LT(peak, 1.3f);
+    EXPECT_GT(peak, 0.9f);
 }
 
 } // namespace

@@ -90,6 +90,9 @@ ProbedMovie probeMovie(const std::filesystem::path& path)
     const auto receive = [&] {
         while (avcodec_receive_frame(video->ctx, frame) >= 0) {
             ++movie.decodedVideoFrames;
+            if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+                movie.videoFrameSeconds.push_back(double(frame->best_effort_timestamp) *
+                                                  av_q2d(in.ctx->streams[videoIndex]->time_base));
             av_frame_unref(frame);
         }
     };

@@ -31,6 +31,8 @@ struct ProbedMovie
     double durationSeconds = 0;
     std::vector<ProbedStream> streams;
     int decodedVideoFrames = 0;
+    // The presentation time of each decoded frame of the first video stream, in output order.
+    std::vector<double> videoFrameSeconds;
 };
 
 // Throws std::runtime_error when the file cannot be opened or decoded.

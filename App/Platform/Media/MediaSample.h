@@ -17,6 +17,8 @@
 
 namespace zevrin {
 
+class YuvPicture;
+
 enum class PcmFormat {
     float32, // interleaved 32-bit float, -1 … 1
     int16    // interleaved signed 16-bit
@@ -71,6 +73,16 @@ public:
     // Empty (no bytes) for video samples.
     const AudioPcm& pcm() const { return pcm_; }
 
+    // The frame already converted for the encoders, shared by the movies that write the same
+    // pixels (VideoFrameConverter); null when each encoder converts the image itself.
+    const std::shared_ptr<const YuvPicture>& converted() const { return converted_; }
+    MediaSample withConverted(std::shared_ptr<const YuvPicture> picture) const
+    {
+        MediaSample copy = *this;
+        copy.converted_ = std::move(picture);
+        return copy;
+    }
+
     // A copy whose presentation time is moved earlier by `offsetSeconds` (the duration stays).
     // An offset of zero, or one that is not a finite number, gives the sample unchanged.
     MediaSample retimed(double offsetSeconds) const;
@@ -82,6 +94,7 @@ private:
     double presentation_ = 0;
     std::optional<double> duration_;
     QImage image_;
+    std::shared_ptr<const YuvPicture> converted_;
     AudioPcm pcm_;
 };
 

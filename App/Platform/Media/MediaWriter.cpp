@@ -184,7 +184,8 @@ void MediaWriterInput::process(const MediaSample& sample)
         if (pts <= e.pendingPts)
             pts = e.pendingPts + 1;
         e.lastInterval = pts - e.pendingPts;
-        e.video->encode(e.pending->image(), e.pendingPts, e.lastInterval, sink);
+        e.video->encode(e.pending->image(), e.pendingPts, e.lastInterval, sink,
+                        e.pending->converted().get());
     }
     e.pending = sample;
     e.pendingPts = pts;
@@ -210,8 +211,8 @@ void MediaWriterInput::flush()
         const double end = writer_.sessionEnd_.load();
         if (!std::isnan(end))
             duration = std::min<std::int64_t>(duration, std::llround(end * tb) - e.pendingPts);
-        e.video->encode(e.pending->image(), e.pendingPts, std::max<std::int64_t>(duration, 1),
-                        sink);
+        e.video->encode(e.pending->image(), e.pendingPts, std::max<std::int64_t>(duration, 1), sink,
+                        e.pending->converted().get());
         e.pending.reset();
     }
     e.video->flush(sink);

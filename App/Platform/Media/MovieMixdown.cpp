@@ -13,6 +13,7 @@ extern "C" {
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -77,9 +78,14 @@ public:
         if (upTo <= base_)
             return;
         const auto count = std::size_t(upTo - base_);
-        for (auto& channel : channels_)
+        for (auto& channel : channels_) {
             if (channel.size() < count)
                 channel.resize(count, 0.0f);
+            // Two loud tracks add up past full scale; the encoder would wrap or distort what
+            // lies beyond it, so the sum is held at the limit instead.
+            for (std::size_t i = 0; i < count; ++i)
+                channel[i] = std::clamp(channel[i], -1.0f, 1.0f);
+        }
         const float* planes[mixChannels] = {channels_[0].data(), channels_[1].data()};
         encoder.encodePlanar(planes, int(count), base_, sink);
         for (auto& channel : channels_)

@@ -2,6 +2,7 @@
 
 #include "Platform/Media/FFmpegError.h"
 #include "Platform/Media/FFmpegLog.h"
+#include "Platform/Media/VideoFrameConverter.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -101,8 +102,23 @@ VideoEncoder::VideoEncoder(const VideoSettings& settings, bool globalHeader)
 }
 
 void VideoEncoder::encode(const QImage& source, std::int64_t pts, std::int64_t duration,
-                          const PacketSink& sink)
+                          const PacketSink& sink, const YuvPicture* shared)
 {
+    if (shared && shared->width() == codec_->width && shared->height() == codec_->height) {
+        if (!shared_)
+            shared_ = makeFrame();
+        // A new reference for the encoder, which may keep it for its look-ahead; the pixels
+        // themselves are never written again.
+        checkFFmpeg(av_frame_ref(shared_.get(), shared->frame()), "cannot share the frame");
+        shared_->pts = pts;
+        durations_[pts] = duration;
+        const int sent = avcodec_send_frame(codec_.get(), shared_.get());
+        av_frame_unref(shared_.get());
+        checkFFmpeg(sent, "video encoding failed");
+        drain(sink);
+        return;
+    }
+
     QImage converted;
     const QImage* image = &source;
     const auto format = source.format();

@@ -17,6 +17,8 @@
 
 namespace zevrin {
 
+class YuvPicture;
+
 // Receives each finished packet (times in the encoder's time base); throws to stop the encoder.
 using PacketSink = std::function<void(AVPacket*)>;
 
@@ -33,8 +35,10 @@ public:
     int width() const { return codec_->width; }
     int height() const { return codec_->height; }
 
+    // `shared`, when given at the output size, is encoded as it is and the image is not
+    // looked at (a picture shared with another encoder; see VideoFrameConverter).
     void encode(const QImage& image, std::int64_t pts, std::int64_t duration,
-                const PacketSink& sink);
+                const PacketSink& sink, const YuvPicture* shared = nullptr);
     // Drains the frames the encoder still holds; the encoder takes no frames afterwards.
     void flush(const PacketSink& sink);
 
@@ -43,6 +47,7 @@ private:
 
     CodecContextHandle codec_;
     FrameHandle frame_;
+    FrameHandle shared_; // refers to a shared picture while it is sent
     PacketHandle packet_;
     SwsHandle sws_;
     int swsWidth_ = 0;

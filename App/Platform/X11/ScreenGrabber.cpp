@@ -271,15 +271,22 @@ struct ScreenGrabber::Server
             hasShm = false; // e.g. a remote server: plain reads from now on
     }
 
-    // Reads `area` of a drawable of 24 or 32 bits depth into an image.
-    QImage read(xcb_drawable_t drawable, QRect area, std::uint8_t depth, Deadline deadline)
+    // Reads `area` of a drawable of 24 or 32 bits depth into an image: into `reuse` when it is
+    // held by nobody else and has the size and format, else into a new one.
+    QImage read(xcb_drawable_t drawable, QRect area, std::uint8_t depth, Deadline deadline,
+                QImage* reuse = nullptr)
     {
         const auto w = static_cast<std::size_t>(area.width());
         const auto h = static_cast<std::size_t>(area.height());
         const std::size_t bytes = w * h * 4;
         const bool alpha = depth == 32;
-        QImage image(area.size(),
-                     alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        const auto format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        QImage image;
+        if (reuse && reuse->isDetached() && reuse->size() == area.size() &&
+            reuse->format() == format)
+            image = std::move(*reuse);
+        else
+            image = QImage(area.size(), format);
         if (image.isNull())
             return {};
         const std::uint8_t* source = nullptr;
@@ -593,6 +600,12 @@ GrabResult ScreenGrabber::grabScreen(QRect area, CursorInPicture cursor, Deadlin
 GrabResult ScreenGrabber::grabScreenWithout(QRect area, const std::vector<std::uint32_t>& leftOut,
                                             CursorInPicture cursor, Deadline deadline)
 {
+    return grabScreenInto(area, leftOut, cursor, deadline, nullptr);
+}
+
+GrabResult ScreenGrabber::grabScreenInto(QRect area, const std::vector<std::uint32_t>& leftOut,
+                                         CursorInPicture cursor, Deadline deadline, QImage* reuse)
+{
     std::lock_guard lock(mutex_);
     GrabResult result;
     Server* s = open(result.failure);
@@ -625,13 +638,13 @@ GrabResult ScreenGrabber::grabScreenWithout(QRect area, const std::vector<std::u
             }
         }
         if (hidden.isEmpty()) {
-            result.image = s->read(s->root, clipped, s->rootDepth, deadline);
+            result.image = s->read(s->root, clipped, s->rootDepth, deadline, reuse);
         } else if (const QRect bounds = hidden.boundingRect();
                    static_cast<double>(bounds.width()) * bounds.height() * 2 <
                    static_cast<double>(clipped.width()) * clipped.height()) {
             // A small part is hidden (the toolbar, a panel): the screen as shown, with that part
             // composed again and put in.
-            result.image = s->read(s->root, clipped, s->rootDepth, deadline);
+            result.image = s->read(s->root, clipped, s->rootDepth, deadline, reuse);
             const QImage part = s->compose(bounds, hidden, tops, deadline);
             if (!result.image.isNull() && !part.isNull())
                 result.image =
@@ -710,6 +723,26 @@ GrabResult ScreenGrabber::grabWindow(std::uint32_t window, Deadline deadline)
         return {QImage(), GrabFailure::failed};
     }
     return result;
+}
+
+std::optional<bool> ScreenGrabber::windowExists(std::uint32_t window)
+{
+    std::lock_guard lock(mutex_);
+    GrabFailure failure = GrabFailure::none;
+    Server* s = open(failure);
+    if (!s)
+        return std::nullopt;
+    xcb_connection_t* c = s->c;
+    try {
+        auto reply = await<xcb_get_window_attributes_reply_t>(
+            c, xcb_get_window_attributes(c, window).sequence, defaultDeadline());
+        // A window that is gone answers with an error, which `await` turns into no reply.
+        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    } catch (const TimedOut&) {
+        server_.reset();
+    } catch (const Refused&) {
+    }
+    return std::nullopt;
 }
 
 QSize ScreenGrabber::rootSize()

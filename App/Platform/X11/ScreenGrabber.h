@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,15 @@ public:
     GrabResult grabScreenWithout(QRect area, const std::vector<std::uint32_t>& leftOut,
                                  CursorInPicture cursor = CursorInPicture::hidden,
                                  Deadline deadline = defaultDeadline());
+
+    // The streaming form of grabScreenWithout for a recording: the picture is read into `reuse`
+    // when nobody else holds that image any more and it has the right size, so a capture that
+    // hands its frames on and gets them back allocates nothing per frame.
+    GrabResult grabScreenInto(QRect area, const std::vector<std::uint32_t>& leftOut,
+                              CursorInPicture cursor, Deadline deadline, QImage* reuse);
+
+    // Whether the window exists and is shown; nothing when no server answers.
+    std::optional<bool> windowExists(std::uint32_t window);
 
     // One window's own picture at its size, what covers it left out.
     GrabResult grabWindow(std::uint32_t window, Deadline deadline = defaultDeadline());

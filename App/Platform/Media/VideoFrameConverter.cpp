@@ -1,0 +1,138 @@
+#include "Platform/Media/VideoFrameConverter.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+
+namespace zevrin {
+
+int YuvPicture::width() const
+{
+    return frame_->width;
+}
+
+int YuvPicture::height() const
+{
+    return frame_->height;
+}
+
+namespace {
+
+FrameHandle newPicture(int width, int height)
+{
+    FrameHandle frame = makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    frame->color_primaries = AVCOL_PRI_BT709;
+    frame->color_trc = AVCOL_TRC_BT709;
+    frame->colorspace = AVCOL_SPC_BT709;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return {};
+    return frame;
+}
+
+bool convertible(const QImage& image)
+{
+    const auto format = image.format();
+    return !image.isNull() && image.width() % 2 == 0 && image.height() % 2 == 0 &&
+           (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+            format == QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+bool VideoFrameConverter::convertRows(const QImage& image, QPoint at, AVFrame* out)
+{
+    const QSize size = image.size();
+    if (!sws_ || swsSize_ != size) {
+        // Little-endian 0xAARRGGBB words are B, G, R, A bytes: FFmpeg's BGRA. The same
+        // coefficients as the encoder's own conversion.
+        sws_.reset(sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGRA, size.width(),
+                                  size.height(), AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
+                                  nullptr));
+        if (!sws_)
+            return false;
+        sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        swsSize_ = size;
+    }
+    const std::uint8_t* source[1] = {image.constBits()};
+    const int sourceStride[1] = {int(image.bytesPerLine())};
+    if (at.isNull() && size == QSize(out->width, out->height)) {
+        sws_scale(sws_.get(), source, sourceStride, 0, size.height(), out->data, out->linesize);
+        return true;
+    }
+    // The scaler writes whole vectors past a row's end, so a part is converted on its own and
+    // then copied in row by row.
+    if (!part_ || part_->width != size.width() || part_->height != size.height()) {
+        part_ = newPicture(size.width(), size.height());
+        if (!part_)
+            return false;
+    }
+    sws_scale(sws_.get(), source, sourceStride, 0, size.height(), part_->data, part_->linesize);
+    const auto x = std::size_t(at.x());
+    const auto y = std::size_t(at.y());
+    for (int plane = 0; plane < 3; ++plane) {
+        const std::size_t shift = plane == 0 ? 0 : 1;
+        const std::size_t width = std::size_t(size.width()) >> shift;
+        for (int row = 0; row < (size.height() >> shift); ++row)
+            std::memcpy(out->data[plane] +
+                            ((y >> shift) + std::size_t(row)) * std::size_t(out->linesize[plane]) +
+                            (x >> shift),
+                        part_->data[plane] + std::size_t(row) * std::size_t(part_->linesize[plane]),
+                        width);
+    }
+    return true;
+}
+
+std::shared_ptr<YuvPicture> VideoFrameConverter::blank(int width, int height)
+{
+    // Held only by the pool, and its pixels by no encoder: free to be written again.
+    for (auto& picture : pool_) {
+        AVFrame* frame = picture->frame();
+        if (picture.use_count() == 1 && frame->width == width && frame->height == height &&
+            av_buffer_is_writable(frame->buf[0]) != 0)
+            return picture;
+    }
+    FrameHandle frame = newPicture(width, height);
+    if (!frame)
+        return nullptr;
+    auto picture = std::make_shared<YuvPicture>(std::move(frame));
+    // The main movie's and the clean copy's queues, and the encoders' look-ahead, hold a few
+    // dozen at most; beyond that a picture is simply not kept.
+    if (pool_.size() < 48)
+        pool_.push_back(picture);
+    return picture;
+}
+
+std::shared_ptr<const YuvPicture> VideoFrameConverter::convert(const QImage& image)
+{
+    if (!convertible(image))
+        return nullptr;
+    auto picture = blank(image.width(), image.height());
+    if (!picture || !convertRows(image, QPoint(0, 0), picture->frame()))
+        return nullptr;
+    return picture;
+}
+
+std::shared_ptr<const YuvPicture> VideoFrameConverter::patched(const YuvPicture& base,
+                                                               const QImage& part, QPoint at)
+{
+    const QRect region(at, part.size());
+    if (!convertible(part) || at.x() % 2 != 0 || at.y() % 2 != 0 ||
+        !QRect(0, 0, base.width(), base.height()).contains(region))
+        return nullptr;
+    auto picture = blank(base.width(), base.height());
+    if (!picture || av_frame_copy(picture->frame(), base.frame()) < 0)
+        return nullptr;
+    if (!convertRows(part, at, picture->frame()))
+        return nullptr;
+    return picture;
+}
+
+} // namespace zevrin

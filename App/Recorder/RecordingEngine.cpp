@@ -1,0 +1,82 @@
+#include "Recorder/RecordingEngine.h"
+
+#include "Foundation/Localization/L10n.h"
+#include "Platform/FileSystem/AtomicFile.h"
+#include "Platform/Runtime/Log.h"
+#include "Recorder/RecordingEngineLive.h"
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+#include <system_error>
+
+namespace zevrin {
+
+namespace fs = std::filesystem;
+
+QString RecordingEngine::Failure::description() const
+{
+    switch (case_) {
+    case Case::writer:
+        return text_;
+    case Case::recovered:
+        return L10n::text(QStringLiteral("The recording could not be saved under its usual name. "
+                                         "It is kept as “%@” in the same folder."))
+            .replace(QStringLiteral("%@"), QString::fromStdString(kept_.filename().string()));
+    case Case::noDisplay:
+        return L10n::text(QStringLiteral("The screen to record was not found."));
+    case Case::noWindow:
+        return L10n::text(QStringLiteral("The window to record has closed."));
+    }
+    return text_;
+}
+
+QString RecordingEngine::describe(const Error& error)
+{
+    if (const auto* failure = std::get_if<Failure>(&error))
+        return failure->description();
+    return std::get<QString>(error);
+}
+
+std::unique_ptr<RecordingEngine> RecordingEngine::create()
+{
+    return std::make_unique<RecordingEngineLive>(RecordingSources::system());
+}
+
+std::optional<fs::path> RecordingEngine::recover(const fs::path& file)
+{
+    return recoverRecording(file, std::chrono::system_clock::now());
+}
+
+std::optional<fs::path> recoverRecording(const fs::path& file,
+                                         std::chrono::system_clock::time_point at)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char date[64] = {};
+    // The C library's own formatting, so the user's locale never changes the digits.
+    std::strftime(date, sizeof date, "%Y-%m-%d at %H.%M.%S", &local);
+    const std::string base = std::string("Zevrin recovered ") + date;
+    for (int n = 1; n <= 20; ++n) {
+        const fs::path candidate =
+            file.parent_path() / (n == 1 ? base + ".mp4" : base + " " + std::to_string(n) + ".mp4");
+        std::error_code ec;
+        if (fs::symlink_status(candidate, ec).type() != fs::file_type::not_found)
+            continue;
+        try {
+            moveIntoPlace(file.string(), candidate.string(), Replace::never);
+            Log::error("recorder: finished recording kept as " + candidate.filename().string());
+            return candidate;
+        } catch (const std::system_error& e) {
+            // Taken in the meantime: the next name.
+            if (e.code().value() == EEXIST)
+                continue;
+            Log::error(std::string("recorder: recovery rename failed: ") + e.code().message());
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace zevrin

@@ -1,0 +1,230 @@
+#include "Recorder/RecordingSamplePath.h"
+
+#include "Platform/Runtime/Log.h"
+
+#include <algorithm>
+
+namespace zevrin {
+
+RecordingSamplePath::RecordingSamplePath(OnWriterFailed onWriterFailed)
+    : onWriterFailed_(std::move(onWriterFailed))
+{
+}
+
+void RecordingSamplePath::setWriters(Writers writers)
+{
+    w_ = std::move(writers);
+    if (w_.pointer)
+        compositor_.emplace(w_.areaPoints);
+    else
+        compositor_.reset();
+}
+
+bool RecordingSamplePath::mainWriting() const
+{
+    return w_.main && w_.main->status() == MediaWriter::Status::writing;
+}
+
+void RecordingSamplePath::screenFrame(const MediaSample& frame)
+{
+    if (frame.image().isNull())
+        return;
+    if (!failed_) {
+        lastFrame_ = frame.image();
+        lastFrameAt_ = frame.presentationTime();
+    }
+    if (live_)
+        appendVideo(frame);
+}
+
+void RecordingSamplePath::go(double now)
+{
+    live_ = true;
+    // The picture on screen when the countdown ended is the movie's first frame.
+    if (!lastFrame_.isNull())
+        appendVideo(MediaSample::still(lastFrame_, now));
+}
+
+void RecordingSamplePath::appendVideo(const MediaSample& frame)
+{
+    if (!mainWriting()) {
+        note();
+        return;
+    }
+    lastFrame_ = frame.image();
+    lastFrameAt_ = frame.presentationTime();
+    const auto fileTime = timeline_.fileTime(frame.presentationTime());
+    if (!fileTime)
+        return;
+    writeVideo(frame.retimed(frame.presentationTime() - *fileTime));
+}
+
+void RecordingSamplePath::writeVideo(const MediaSample& frame)
+{
+    if (!mainWriting() || !w_.video) {
+        note();
+        return;
+    }
+    const double t = frame.presentationTime();
+    if (!startedAt_) {
+        w_.main->startSession(t);
+        if (w_.clean)
+            w_.clean->startSession(t);
+        startedAt_ = t;
+    }
+    if (lastVideo_ && !(t > *lastVideo_))
+        return;
+    if (!w_.video->isReadyForMoreMediaData()) {
+        ++counts_.videoDropped;
+        return;
+    }
+    // Both movies get this frame when there is a clean copy: one conversion for both, and for
+    // the main movie only the drawn part again, so neither encoder needs an image.
+    const bool share = w_.cleanVideo && frame.image().size() == w_.videoSize;
+    std::optional<ComposedFrame> composed;
+    std::optional<QImage> camera;
+    std::optional<CameraFeed::Place> place;
+    if (compositor_) {
+        if (w_.camera) {
+            // Two separate looks under the feed's lock, as the feeder writes them apart.
+            place = w_.camera->place();
+            if (place)
+                camera = w_.camera->frame();
+        }
+        composed = compositor_->compose(frame.image(), w_.pointer->value(), camera, place,
+                                        share ? FrameCompositor::Extent::changedPart
+                                              : FrameCompositor::Extent::wholeFrame);
+    }
+    MediaSample captured = frame;
+    std::optional<MediaSample> main;
+    if (share) {
+        if (auto shared = converter_.convert(frame.image())) {
+            std::shared_ptr<const YuvPicture> own = shared;
+            if (composed && !composed->image.isNull())
+                own = converter_.patched(*shared, composed->image, composed->origin);
+            if (own) {
+                captured = MediaSample::video(QImage(), t, frame.duration()).withConverted(shared);
+                main = MediaSample::video(QImage(), t, frame.duration()).withConverted(own);
+            }
+        }
+        // A part that could not be converted in: the whole drawn frame, converted by the
+        // encoder as usual.
+        if (!main && composed && !composed->image.isNull())
+            composed = compositor_->compose(frame.image(), w_.pointer->value(), camera, place);
+    }
+    if (!main)
+        main = composed && !composed->image.isNull()
+                   ? MediaSample::video(composed->image, t, frame.duration())
+                   : frame;
+    if (!w_.video->append(*main))
+        return;
+    lastVideo_ = t;
+    ++counts_.videoWritten;
+    // The clean copy takes exactly the frames the main movie took, as captured.
+    if (w_.cleanVideo) {
+        if (w_.cleanVideo->isReadyForMoreMediaData() && w_.cleanVideo->append(captured))
+            ++counts_.cleanWritten;
+        else
+            ++counts_.cleanDropped;
+    }
+}
+
+bool RecordingSamplePath::appendAudio(const MediaSample& audio, MediaWriterInput* input,
+                                      std::optional<double>& last)
+{
+    if (!mainWriting() || !startedAt_ || !input)
+        return false;
+    const auto fileTime = timeline_.fileTime(audio.presentationTime());
+    if (!fileTime || *fileTime < *startedAt_ || !RecordingMath::isAfter(*fileTime, last))
+        return false;
+    if (!input->isReadyForMoreMediaData() ||
+        !input->append(audio.retimed(audio.presentationTime() - *fileTime)))
+        return false;
+    last = *fileTime;
+    const double end = *fileTime + audio.pcm().durationSeconds();
+    audioEnd_ = audioEnd_ ? std::max(*audioEnd_, end) : end;
+    return true;
+}
+
+void RecordingSamplePath::systemSound(const MediaSample& audio)
+{
+    if (live_ && appendAudio(audio, w_.system, lastSystem_))
+        wroteSystem_ = true;
+}
+
+void RecordingSamplePath::microphone(const MediaSample& audio)
+{
+    if (live_ && appendAudio(audio, w_.mic, lastMic_))
+        wroteMic_ = true;
+}
+
+void RecordingSamplePath::cameraFrame(const MediaSample& frame)
+{
+    if (!live_ || !startedAt_ || !w_.camTemp || frame.image().isNull())
+        return;
+    const auto fileTime = timeline_.fileTime(frame.presentationTime());
+    if (!fileTime || *fileTime < *startedAt_ || (lastCam_ && !(*fileTime > *lastCam_)))
+        return;
+    if (!camWriter_) {
+        const QImage& image = frame.image();
+        auto writer = std::make_unique<MediaWriter>(*w_.camTemp, MediaFileType::quickTimeMovie);
+        VideoSettings settings;
+        settings.width = image.width();
+        settings.height = image.height();
+        settings.averageBitRate =
+            std::max<std::int64_t>(4LL * image.width() * image.height(), 2'000'000);
+        MediaWriterInput* input = writer->addVideoInput(settings);
+        if (!input || !writer->startWriting()) {
+            // No webcam movie for this recording; the main movie goes on.
+            w_.camTemp.reset();
+            return;
+        }
+        // The webcam movie shares the main movie's zero.
+        writer->startSession(*startedAt_);
+        camWriter_ = std::move(writer);
+        camIn_ = input;
+    }
+    if (camWriter_->status() == MediaWriter::Status::writing && camIn_ &&
+        camIn_->isReadyForMoreMediaData() &&
+        camIn_->append(frame.retimed(frame.presentationTime() - *fileTime))) {
+        lastCam_ = *fileTime;
+        ++counts_.camWritten;
+    }
+}
+
+void RecordingSamplePath::note()
+{
+    if (!w_.main || w_.main->status() != MediaWriter::Status::failed || failed_)
+        return;
+    const std::string text = w_.main->errorText();
+    failed_ = text.empty() ? QStringLiteral("writer") : QString::fromStdString(text);
+    live_ = false;
+    Log::error("recorder: writer failed: " + failed_->toStdString());
+    if (onWriterFailed_)
+        onWriterFailed_(*failed_);
+}
+
+RecordingSamplePath::Snapshot RecordingSamplePath::finish()
+{
+    // A sound that outlasts the last screen change ends with the last picture held.
+    if (!failed_ && !lastFrame_.isNull() && startedAt_ && audioEnd_ && lastVideo_ &&
+        *audioEnd_ > *lastVideo_)
+        writeVideo(MediaSample::still(lastFrame_, *audioEnd_));
+    live_ = false;
+    lastFrame_ = QImage();
+    return {startedAt_, lastVideo_, wroteSystem_, wroteMic_, failed_};
+}
+
+void RecordingSamplePath::halt()
+{
+    live_ = false;
+    lastFrame_ = QImage();
+}
+
+std::unique_ptr<MediaWriter> RecordingSamplePath::takeCamWriter()
+{
+    camIn_ = nullptr;
+    return std::move(camWriter_);
+}
+
+} // namespace zevrin

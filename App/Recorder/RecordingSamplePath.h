@@ -1,0 +1,140 @@
+#pragma once
+// What happens to every sample of a recording between `go` and the stop: which samples are
+// written, how their times move across pauses, the pointer and bubble drawn into the main movie,
+// the clean copy fed with exactly the frames the main movie took, and the webcam movie.
+//
+// Times. Capture times are seconds on the monotonic clock (screen frames, sound, camera frames
+// all use it). The file time of a capture time is `timeline.fileTime` of it: the capture time
+// less every pause that ended by then; nothing while paused. The first written video frame's
+// file time is the movies' zero (`startedAt`); sound and camera frames older than it are dropped.
+// Each writer input takes only strictly later times (`lastVideo`, `lastAudio`, `lastCam`).
+//
+// Nothing is written while `live` is false (before `go`, after a writer failure, after the
+// stop); the latest complete frame is kept all the same, so `go` starts the movie with it.
+//
+// Threads: every member runs on the engine's queue "net.zevrin.recorder", and every field
+// belongs to it. The writers it is handed are owned by the engine, which sets them up before the
+// first sample can be written and finishes them only after `finish` returned. The webcam writer
+// is made here, on the first admitted camera frame, and handed back by `takeCamWriter`.
+
+#include "Core/Recording/RecordingMath.h"
+#include "Platform/Media/MediaSample.h"
+#include "Platform/Media/MediaWriter.h"
+#include "Platform/Media/VideoFrameConverter.h"
+#include "Recorder/CameraFeed.h"
+#include "Recorder/FrameCompositor.h"
+#include "Recorder/PointerFeed.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zevrin {
+
+class RecordingSamplePath
+{
+public:
+    struct Writers
+    {
+        MediaWriter* main = nullptr;
+        MediaWriterInput* video = nullptr;
+        MediaWriterInput* system = nullptr;
+        MediaWriterInput* mic = nullptr;
+        MediaWriter* clean = nullptr;
+        MediaWriterInput* cleanVideo = nullptr;
+        // Present: draw the own pointer (and the bubble, with a camera) into the main movie.
+        std::shared_ptr<PointerFeed> pointer;
+        std::shared_ptr<CameraFeed> camera;
+        // Present: write the webcam movie there.
+        std::optional<std::filesystem::path> camTemp;
+        Size areaPoints;
+        // The movies' picture size: frames of exactly that size are converted once for both
+        // movies.
+        QSize videoSize;
+    };
+
+    // What the stop needs to know, taken on the queue.
+    struct Snapshot
+    {
+        std::optional<double> startedAt;
+        std::optional<double> lastVideo;
+        bool wroteSystem = false;
+        bool wroteMic = false;
+        // The first failure of the main writer: its own text, or "writer".
+        std::optional<QString> failed;
+    };
+
+    struct Counts
+    {
+        std::int64_t videoWritten = 0;
+        // Frames the main movie's input had no room for.
+        std::int64_t videoDropped = 0;
+        // The same for the clean copy, of the frames the main movie took.
+        std::int64_t cleanWritten = 0;
+        std::int64_t cleanDropped = 0;
+        std::int64_t camWritten = 0;
+    };
+
+    // Told once, on the queue, when the main writer failed while recording.
+    using OnWriterFailed = std::function<void(const QString& text)>;
+
+    explicit RecordingSamplePath(OnWriterFailed onWriterFailed);
+
+    void setWriters(Writers writers);
+
+    // Entries, each with a sample stamped on the monotonic clock.
+    void screenFrame(const MediaSample& frame);
+    void systemSound(const MediaSample& audio);
+    void microphone(const MediaSample& audio);
+    void cameraFrame(const MediaSample& frame);
+
+    void go(double now);
+    void pause(double at) { timeline_.pause(at); }
+    void resume(double at) { timeline_.resume(at); }
+
+    // The stop's snapshot: pads the video with the last picture up to the end of the sound,
+    // then stops writing and forgets the last picture.
+    Snapshot finish();
+    // Stops writing (the discard).
+    void halt();
+    // Stops writing but keeps the last picture (the capture stopped by itself).
+    void stopWriting() { live_ = false; }
+    std::unique_ptr<MediaWriter> takeCamWriter();
+    Counts counts() const { return counts_; }
+    bool isLive() const { return live_; }
+
+private:
+    void appendVideo(const MediaSample& frame);
+    void writeVideo(const MediaSample& frame);
+    bool appendAudio(const MediaSample& audio, MediaWriterInput* input,
+                     std::optional<double>& last);
+    void note();
+    bool mainWriting() const;
+
+    OnWriterFailed onWriterFailed_;
+    Writers w_;
+    std::optional<FrameCompositor> compositor_;
+    VideoFrameConverter converter_;
+    RecordingMath::Timeline timeline_;
+    bool live_ = false;
+    QImage lastFrame_;
+    double lastFrameAt_ = 0;
+    std::optional<double> startedAt_;
+    std::optional<double> lastVideo_;
+    std::optional<double> audioEnd_;
+    std::optional<double> lastSystem_;
+    std::optional<double> lastMic_;
+    std::optional<double> lastCam_;
+    bool wroteSystem_ = false;
+    bool wroteMic_ = false;
+    std::optional<QString> failed_;
+    std::unique_ptr<MediaWriter> camWriter_;
+    MediaWriterInput* camIn_ = nullptr;
+    Counts counts_;
+};
+
+} // namespace zevrin

@@ -1,0 +1,300 @@
+// A 1080p30 recording of an animated screen, main movie and clean copy, against two
+// `ffmpeg -f x11grab` processes encoding the same screen at the same preset and bit rate (what
+// writing the two movies with the command line would cost). Run under scripts/test-env:
+//
+//     scripts/test-env build/bench/zevrin_recording_bench [--seconds=60]
+//
+// Both sides are measured in the one run, one after the other, over the same animation: CPU
+// seconds per recorded second (user + system, every thread; for ffmpeg its children's), frames
+// dropped or repeated, and peak resident memory. The machine's load is printed with the figures.
+
+#include "Core/Recording/RecordingMath.h"
+#include "Platform/Media/VideoEncoder.h"
+#include "Recorder/RecordingEngineLive.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+
+namespace zevrin {
+namespace {
+
+// Runs the event loop until `done` or the time is up, looking every 20 ms: a busy loop here
+// would count against the engine's CPU time.
+bool pumpUntil(const std::function<bool()>& done, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start();
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long peakKilobytes(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_maxrss;
+}
+
+// A running process's peak resident size (VmHWM), 0 once it is gone. The children's figure of
+// getrusage would count the pages a child shares with this process between fork and exec.
+long statusKilobytes(qint64 pid, const QByteArray& key)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+long peakKilobytesOf(qint64 pid)
+{
+    return statusKilobytes(pid, "VmHWM");
+}
+
+// A window of another client covering the screen, redrawn 30 times a second with a few hundred
+// rectangles of random colours by the server itself, so the animation costs this process
+// almost nothing.
+class Animation
+{
+public:
+    explicit Animation(QSize size) : c_(xcb_connect(nullptr, nullptr)), size_(size)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        const std::uint32_t values[] = {0x202020u, 1u};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0,
+                          std::uint16_t(size.width()), std::uint16_t(size.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        gc_ = xcb_generate_id(c_);
+        xcb_create_gc(c_, gc_, window_, 0, nullptr);
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+        timer_.setInterval(33);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { step(); });
+        timer_.start();
+    }
+    ~Animation()
+    {
+        xcb_destroy_window(c_, window_);
+        xcb_flush(c_);
+        xcb_disconnect(c_);
+    }
+
+private:
+    void step()
+    {
+        std::uniform_int_distribution<int> x(0, size_.width() - 200), y(0, size_.height() - 120);
+        std::uniform_int_distribution<std::uint32_t> colour(0, 0xffffff);
+        for (int i = 0; i < 300; ++i) {
+            const std::uint32_t pixel = colour(random_);
+            xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, &pixel);
+            const xcb_rectangle_t r{std::int16_t(x(random_)), std::int16_t(y(random_)), 200, 120};
+            xcb_poly_fill_rectangle(c_, window_, gc_, 1, &r);
+        }
+        xcb_flush(c_);
+    }
+
+    xcb_connection_t* c_;
+    QSize size_;
+    xcb_window_t window_ = 0;
+    xcb_gcontext_t gc_ = 0;
+    std::mt19937 random_{7};
+    QTimer timer_;
+};
+
+double recordSeconds = 10;
+
+void EngineMainAndClean(benchmark::State& state)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    Animation animation(screen->geometry().size());
+    auto pointer = std::make_shared<PointerFeed>();
+    QImage arrow(24, 24, QImage::Format_ARGB32_Premultiplied);
+    arrow.fill(Qt::white);
+    pointer->setValue(PointerFeed::Now{500, 400, arrow, 24, 24, 0, 0});
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const std::filesystem::path folder(dir.path().toStdString());
+        RecordingSources sources = RecordingSources::system();
+        sources.openSound = nullptr;
+        RecordingEngineLive engine(sources);
+        RecordingEngine::Options options;
+        options.pointer = pointer;
+        bool ready = false;
+        engine.prepare(RecordingTarget::wholeScreen(screen), options, folder / ".recording-b.mp4",
+                       [&](std::optional<RecordingEngine::Error> error) {
+                           if (error)
+                               state.SkipWithError(
+                                   RecordingEngine::describe(*error).toStdString().c_str());
+                           ready = true;
+                       });
+        pumpUntil([&] { return ready; }, 20000);
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+        const long residentBefore = statusKilobytes(QCoreApplication::applicationPid(), "VmRSS");
+        engine.go();
+        pumpUntil([] { return false; }, int(recordSeconds * 1000));
+        const auto stats = engine.stats();
+        bool stopped = false;
+        engine.stop(folder / "Zevrin_b.mp4", folder / "rec-clean" / "Zevrin_b.mov", std::nullopt,
+                    RecordingEngine::Mix::together,
+                    [&](std::variant<std::filesystem::path, RecordingEngine::Error> result) {
+                        if (std::holds_alternative<RecordingEngine::Error>(result))
+                            state.SkipWithError(
+                                RecordingEngine::describe(std::get<RecordingEngine::Error>(result))
+                                    .toStdString()
+                                    .c_str());
+                        stopped = true;
+                    });
+        pumpUntil([&] { return stopped; }, 120000);
+        const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+        state.counters["cpu_s_per_s"] = cpu / recordSeconds;
+        state.counters["frames_written"] = double(stats.written.videoWritten);
+        state.counters["dropped"] =
+            double(stats.framesDroppedAtCapture + stats.written.videoDropped);
+        state.counters["repeated"] = double(stats.framesRepeated);
+        state.counters["captured"] = double(stats.framesCaptured);
+        state.counters["peak_MB"] = double(peakKilobytes(RUSAGE_SELF)) / 1024.0;
+        state.counters["before_MB"] = double(residentBefore) / 1024.0;
+        state.counters["clean_dropped"] = double(stats.written.cleanDropped);
+    }
+}
+
+// The last "frame=" and "drop=" figures ffmpeg printed.
+double ffmpegFigure(const QString& log, const QString& name)
+{
+    const auto at = log.lastIndexOf(name + QLatin1Char('='));
+    if (at < 0)
+        return -1;
+    return log.mid(at + name.size() + 1).trimmed().section(QLatin1Char(' '), 0, 0).toDouble();
+}
+
+void FfmpegTwoProcesses(benchmark::State& state)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen->geometry().size();
+    Animation animation(size);
+    const int bitrate =
+        RecordingMath::bitrate(Size{double(size.width()), double(size.height())}, 30);
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (const char* name : {"main.mp4", "clean.mov"}) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessChannelMode(QProcess::MergedChannels);
+            process->start(QStringLiteral("ffmpeg"),
+                           {QStringLiteral("-hide_banner"),
+                            QStringLiteral("-nostdin"),
+                            QStringLiteral("-f"),
+                            QStringLiteral("x11grab"),
+                            QStringLiteral("-framerate"),
+                            QStringLiteral("30"),
+                            QStringLiteral("-video_size"),
+                            QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+                            QStringLiteral("-i"),
+                            QString::fromLocal8Bit(qgetenv("DISPLAY")),
+                            QStringLiteral("-t"),
+                            QString::number(recordSeconds),
+                            QStringLiteral("-c:v"),
+                            QString::fromLatin1(videoEncoderName(VideoCodec::h264)),
+                            QStringLiteral("-preset"),
+                            QString::fromLatin1(encoderPresetName(EncoderSpeed::realTime)),
+                            QStringLiteral("-profile:v"),
+                            QStringLiteral("high"),
+                            QStringLiteral("-g"),
+                            QStringLiteral("60"),
+                            QStringLiteral("-b:v"),
+                            QString::number(bitrate),
+                            QStringLiteral("-pix_fmt"),
+                            QStringLiteral("yuv420p"),
+                            QStringLiteral("-y"),
+                            dir.filePath(QString::fromLatin1(name))});
+            processes.push_back(std::move(process));
+        }
+        double frames = 0, drops = 0;
+        std::vector<long> peaks(processes.size(), 0);
+        for (auto& process : processes) {
+            pumpUntil(
+                [&] {
+                    for (std::size_t i = 0; i < processes.size(); ++i)
+                        peaks[i] = std::max(peaks[i], peakKilobytesOf(processes[i]->processId()));
+                    return process->state() == QProcess::NotRunning;
+                },
+                int(recordSeconds * 1000) + 60000);
+            const QString log = QString::fromLocal8Bit(process->readAll());
+            frames += ffmpegFigure(log, QStringLiteral("frame"));
+            drops += std::max(0.0, ffmpegFigure(log, QStringLiteral("drop")));
+        }
+        state.counters["cpu_s_per_s"] = (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / recordSeconds;
+        state.counters["frames_written"] = frames;
+        state.counters["dropped"] = drops;
+        state.counters["peak_MB"] = double(peaks[0] + peaks[1]) / 1024.0;
+    }
+}
+
+} // namespace
+} // namespace zevrin
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--seconds=", 0) == 0)
+            zevrin::recordSeconds = std::atof(arg.c_str() + 10);
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+    QApplication app(restCount, rest.data());
+    benchmark::RegisterBenchmark("EngineMainAndClean", zevrin::EngineMainAndClean)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("FfmpegTwoProcesses", zevrin::FfmpegTwoProcesses)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::Initialize(&restCount, rest.data());
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average %.2f %.2f %.2f, %g s recorded per side\n", load[0], load[1],
+                    load[2], zevrin::recordSeconds);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,197 @@
+#pragma once
+// Sources for the recording engine that the test drives by hand: a screen capture that delivers
+// the frames the test pushes, sound streams that deliver tones of known pitch, and a manual
+// clock both are stamped on. The engine sees them through the same bundle as the real capture.
+
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/StoppableThread.h"
+#include "Recorder/RecordingEngineCapture.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <numbers>
+#include <vector>
+
+namespace zevrin::test {
+
+class FakeRecordingSources
+{
+public:
+    static constexpr double systemTone = 440;
+    static constexpr double microphoneTone = 1000;
+
+    ManualClock clock;
+
+    double now() const { return clock.now(); }
+
+    RecordingSources bundle()
+    {
+        RecordingSources sources;
+        sources.makeCapture = [this](const RecordingScreenSource::Spec& spec,
+                                     RecordingScreenSource::OnFrame on,
+                                     std::string*) -> std::unique_ptr<RecordingScreenSource> {
+            std::unique_lock lock(mutex_);
+            asked_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return !hold_; });
+            auto capture = std::make_unique<Capture>(*this);
+            size_ = spec.area.size();
+            onFrame_ = std::move(on);
+            return capture;
+        };
+        sources.openSound = [this](PulseCapture::Source source, const std::string&,
+                                   PulseCapture::OnSamples onSamples, PulseCapture::OnFailed,
+                                   std::string*) -> std::unique_ptr<PulseCapture> {
+            std::lock_guard lock(mutex_);
+            auto stream = std::make_unique<Sound>(*this, source, std::move(onSamples));
+            sounds_.push_back(stream.get());
+            return stream;
+        };
+        sources.windowExists = [this](std::uint32_t) { return std::optional<bool>(windowExists_); };
+        sources.canLeaveWindowsOut = [] { return true; };
+        return sources;
+    }
+
+    void setWindowExists(bool exists) { windowExists_ = exists; }
+
+    // While held, the engine's request for a capture waits (a preparation in progress).
+    void holdCapture(bool hold)
+    {
+        std::lock_guard lock(mutex_);
+        hold_ = hold;
+        changed_.notify_all();
+    }
+    bool waitUntilCaptureAsked()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return asked_; });
+    }
+
+    // A frame whose colour changes with its time, stamped `at`.
+    void pushFrame(double at)
+    {
+        std::lock_guard lock(mutex_);
+        if (!onFrame_)
+            return;
+        QImage image(size_.isEmpty() ? QSize(320, 240) : size_, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(int(std::fmod(at * 90, 360.0)), 200, 200));
+        onFrame_(MediaSample::video(std::move(image), at), nullptr);
+    }
+
+    // `seconds` of each open stream's tone, stamped `at`.
+    void pushSound(double at, double seconds)
+    {
+        std::lock_guard lock(mutex_);
+        const int frames = int(std::lround(seconds * 48000));
+        for (Sound* sound : sounds_) {
+            const double f =
+                sound->source == PulseCapture::Source::systemSound ? systemTone : microphoneTone;
+            std::vector<float> pcm(std::size_t(frames) * 2);
+            for (int i = 0; i < frames; ++i) {
+                const double t = at + i / 48000.0;
+                const auto v = float(0.4 * std::sin(2 * std::numbers::pi * f * t));
+                pcm[std::size_t(2 * i)] = v;
+                pcm[std::size_t(2 * i + 1)] = v;
+            }
+            sound->onSamples(MediaSample::audio(AudioPcm::fromFloat(pcm, 48000, 2), at));
+        }
+    }
+
+private:
+    class Capture final : public RecordingScreenSource
+    {
+    public:
+        explicit Capture(FakeRecordingSources& owner) : owner_(owner) {}
+        ~Capture() override
+        {
+            std::lock_guard lock(owner_.mutex_);
+            owner_.onFrame_ = {};
+        }
+        void setLeftOut(std::vector<std::uint32_t>) override {}
+
+    private:
+        FakeRecordingSources& owner_;
+    };
+
+    class Sound final : public PulseCapture
+    {
+    public:
+        Sound(FakeRecordingSources& owner, Source s, OnSamples on)
+            : source(s), onSamples(std::move(on)), owner_(owner)
+        {
+        }
+        ~Sound() override
+        {
+            std::lock_guard lock(owner_.mutex_);
+            auto& list = owner_.sounds_;
+            list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        }
+        const Source source;
+        const OnSamples onSamples;
+
+    private:
+        FakeRecordingSources& owner_;
+    };
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool hold_ = false;
+    bool asked_ = false;
+    bool windowExists_ = true;
+    QSize size_;
+    RecordingScreenSource::OnFrame onFrame_;
+    std::vector<Sound*> sounds_;
+};
+
+// A sound stream in real time: 20 ms of a tone every 20 ms on the monotonic clock, stamped like
+// the sound server's, for tests that record the real screen.
+class LiveTone final : public PulseCapture
+{
+public:
+    LiveTone(double frequency, OnSamples onSamples)
+    {
+        thread_ = std::make_unique<StoppableThread>(
+            "test tone", [frequency, on = std::move(onSamples)](StoppableThread::Control& c) {
+                const double start = Clock::system().now();
+                for (int k = 0;; ++k) {
+                    const double at = start + k * 0.02;
+                    const double wait = at + 0.02 - Clock::system().now();
+                    if (wait > 0 && !c.waitFor(wait))
+                        return;
+                    std::vector<float> pcm(960 * 2);
+                    for (std::size_t i = 0; i < 960; ++i) {
+                        const auto v = float(0.4 * std::sin(2 * std::numbers::pi * frequency *
+                                                            (at + double(i) / 48000.0)));
+                        pcm[2 * i] = v;
+                        pcm[2 * i + 1] = v;
+                    }
+                    on(MediaSample::audio(AudioPcm::fromFloat(pcm, 48000, 2), at));
+                }
+            });
+    }
+    ~LiveTone() override { thread_.reset(); }
+
+    // Opens tones in place of the sound server: the system sound at 440 Hz, the microphone at
+    // 1000 Hz.
+    static RecordingSources::OpenSound opener()
+    {
+        return [](Source source, const std::string&, OnSamples onSamples, OnFailed,
+                  std::string*) -> std::unique_ptr<PulseCapture> {
+            return std::make_unique<LiveTone>(source == Source::systemSound
+                                                  ? FakeRecordingSources::systemTone
+                                                  : FakeRecordingSources::microphoneTone,
+                                              std::move(onSamples));
+        };
+    }
+
+private:
+    std::unique_ptr<StoppableThread> thread_;
+};
+
+} // namespace zevrin::test

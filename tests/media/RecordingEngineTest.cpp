@@ -1,0 +1,439 @@
+// The recording engine over generated pictures and tones: the whole path from the sources to the
+// finished file, without a display or a sound server. Samples are stamped by the test, so what
+// lands in the movie does not depend on how fast the machine is.
+
+#include "MediaProbe.h"
+#include "MoviePictures.h"
+#include "RecordingEngineFakes.h"
+
+#include "Foundation/Localization/L10n.h"
+#include "Recorder/RecordingEngineLive.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+namespace zevrin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeRecordingSources;
+
+std::vector<std::string> filesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One recording on fake sources, driven step by step from the main thread.
+struct EngineRun
+{
+    FakeRecordingSources sources;
+    std::unique_ptr<RecordingEngineLive> engine;
+    QTemporaryDir dir;
+    fs::path folder{dir.path().toStdString()};
+    fs::path temp = folder / ".recording-1.mp4";
+
+    EngineRun() : engine(std::make_unique<RecordingEngineLive>(sources.bundle(), sources.clock)) {}
+
+    std::optional<RecordingEngine::Error> prepare(RecordingEngine::Options options)
+    {
+        bool done = false;
+        std::optional<RecordingEngine::Error> result;
+        engine->prepare(
+            RecordingTarget::area(QGuiApplication::primaryScreen(), Rect(0, 0, 320, 240)), options,
+            temp, [&](std::optional<RecordingEngine::Error> error) {
+                result = std::move(error);
+                done = true;
+            });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+        return result;
+    }
+
+    std::variant<fs::path, RecordingEngine::Error> stop(RecordingEngine::Mix mix,
+                                                        std::optional<fs::path> clean = {})
+    {
+        bool done = false;
+        std::variant<fs::path, RecordingEngine::Error> result = fs::path();
+        engine->stop(folder / "Zevrin_1.mp4", clean, std::nullopt, mix,
+                     [&](std::variant<fs::path, RecordingEngine::Error> r) {
+                         result = std::move(r);
+                         done = true;
+                     });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
+        return result;
+    }
+
+    void discard()
+    {
+        bool done = false;
+        engine->discard([&] { done = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    }
+
+    // Prepared with `options`, the first frame, `go`, and one second of frames and sound.
+    void recordOneSecond(const RecordingEngine::Options& options)
+    {
+        ASSERT_FALSE(prepare(options).has_value());
+        const double t0 = sources.now();
+        sources.pushFrame(t0);
+        engine->go();
+        feedSecond(t0 + 0.05);
+    }
+
+    // One second of frames and of each open sound, stamped from `from` on. Each frame is
+    // offered again until the main movie took it, so a busy encoder never thins the test's
+    // movie out.
+    void feedSecond(double from)
+    {
+        for (int k = 0; k < 30; ++k) {
+            const auto before = engine->stats().written.videoWritten;
+            sources.pushFrame(from + k / 30.0);
+            while (engine->stats().written.videoWritten == before) {
+                QTest::qWait(2);
+                sources.pushFrame(from + k / 30.0);
+            }
+        }
+        for (int k = 0; k < 50; ++k)
+            sources.pushSound(from + k * 0.02, 0.02);
+    }
+};
+
+TEST(RecordingEngine, FailureTextsAreTheUsersOwn)
+{
+    using F = RecordingEngine::Failure;
+    const struct
+    {
+        F failure;
+        QString text;
+    } cases[] = {
+        {F::writer(QStringLiteral("video")), QStringLiteral("video")},
+        {F::noDisplay(), L10n::text(QStringLiteral("The screen to record was not found."))},
+        {F::noWindow(), L10n::text(QStringLiteral("The window to record has closed."))},
+        {F::recovered("/x/Zevrin recovered 2024-03-09 at 14.05.07.mp4"),
+         L10n::text(QStringLiteral("The recording could not be saved under its usual name. It is "
+                                   "kept as “%@” in the same folder."))
+             .replace(QStringLiteral("%@"),
+                      QStringLiteral("Zevrin recovered 2024-03-09 at 14.05.07.mp4"))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.failure.description(), c.text);
+        EXPECT_EQ(RecordingEngine::describe(c.failure), c.text);
+    }
+    EXPECT_EQ(F::noDisplay().description(), QStringLiteral("The screen to record was not found."));
+    EXPECT_EQ(RecordingEngine::describe(QStringLiteral("No space left on device")),
+              QStringLiteral("No space left on device"));
+}
+
+TEST(RecordingEngine, RecoveryTakesTheFirstFreeNameUpToTwenty)
+{
+    // Local 14:05:07 on 9 March 2024, whatever the zone the test runs in.
+    std::tm local{};
+    local.tm_year = 124;
+    local.tm_mon = 2;
+    local.tm_mday = 9;
+    local.tm_hour = 14;
+    local.tm_min = 5;
+    local.tm_sec = 7;
+    local.tm_isdst = -1;
+    const auto at = std::chrono::system_clock::from_time_t(std::mktime(&local));
+    const std::string base = "Zevrin recovered 2024-03-09 at 14.05.07";
+
+    const struct
+    {
+        int taken; // names already there: the plain one, then " 2" …
+        std::optional<std::string> expected;
+    } cases[] = {
+        {0, base + ".mp4"},     {1, base + " 2.mp4"}, {5, base + " 6.mp4"},
+        {19, base + " 20.mp4"}, {20, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const fs::path folder(dir.path().toStdString());
+        const fs::path kept = folder / ".recording-x.mp4";
+        std::ofstream(kept) << "movie";
+        for (int n = 1; n < c.taken + 1; ++n)
+            std::ofstream(folder /
+                          (n == 1 ? base + ".mp4" : base + " " + std::to_string(n) + ".mp4"))
+                << "other";
+        const auto result = recoverRecording(kept, at);
+        SCOPED_TRACE(c.taken);
+        if (c.expected) {
+            ASSERT_TRUE(result.has_value());
+            EXPECT_EQ(*result, folder / *c.expected);
+            EXPECT_FALSE(fs::exists(kept));
+            std::ifstream in(*result);
+            std::string content;
+            in >> content;
+            EXPECT_EQ(content, "movie");
+        } else {
+            EXPECT_FALSE(result.has_value());
+            EXPECT_TRUE(fs::exists(kept)) << "nothing is moved when every name is taken";
+        }
+    }
+}
+
+TEST(RecordingEngine, BothSoundsAreMixedUnlessKeptApart)
+{
+    const struct
+    {
+        bool system;
+        bool mic;
+        RecordingEngine::Mix mix;
+        std::size_t audioTracks;
+    } cases[] = {
+        {true, true, RecordingEngine::Mix::together, 1},
+        {true, true, RecordingEngine::Mix::apart, 2},
+        {true, false, RecordingEngine::Mix::together, 1},
+        {false, true, RecordingEngine::Mix::together, 1},
+        {false, false, RecordingEngine::Mix::together, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.system << c.mic << int(c.mix));
+        EngineRun run;
+        RecordingEngine::Options options;
+        options.systemAudio = c.system;
+        options.microphone = c.mic;
+        run.recordOneSecond(options);
+        const auto result = run.stop(c.mix);
+        ASSERT_TRUE(std::holds_alternative<fs::path>(result))
+            << RecordingEngine::describe(std::get<RecordingEngine::Error>(result)).toStdString();
+        const fs::path saved = std::get<fs::path>(result);
+        const auto movie = test::probeMovie(saved);
+        std::size_t audio = 0;
+        for (const auto& s : movie.streams)
+            audio += s.type == "audio" ? 1u : 0u;
+        EXPECT_EQ(audio, c.audioTracks);
+        EXPECT_EQ(movie.streams[0].codec, "h264");
+        EXPECT_EQ(movie.streams[0].width, 320);
+        EXPECT_NEAR(movie.durationSeconds, 1.0, 0.15);
+        if (c.system && c.mic && c.mix == RecordingEngine::Mix::together) {
+            int rate = 0;
+            const auto sound = test::decodeAudioMono(saved, 1, &rate);
+            EXPECT_GT(test::tonePower(sound, rate, FakeRecordingSources::systemTone), 0.2);
+            EXPECT_GT(test::tonePower(sound, rate, FakeRecordingSources::microphoneTone), 0.2);
+        }
+        // Only the finished movie is left: no temporary main file, no mix temporary.
+        EXPECT_EQ(filesIn(run.folder), std::vector<std::string>{"Zevrin_1.mp4"});
+    }
+}
+
+TEST(RecordingEngine, PausedTimeIsCutAndSoundBeforeTheFirstFrameDropped)
+{
+    EngineRun run;
+    RecordingEngine::Options options;
+    options.systemAudio = true;
+    ASSERT_FALSE(run.prepare(options).has_value());
+    const double t0 = run.sources.now();
+    // Sound from before the first frame never reaches the file.
+    run.sources.pushSound(t0 - 0.5, 0.02);
+    run.sources.pushFrame(t0);
+    run.engine->go();
+    run.feedSecond(t0 + 0.05); // frames and sound up to t0 + 1.05
+    run.sources.clock.advance(1.1);
+    run.engine->pause();
+    // Captured inside the pause: never written.
+    for (int k = 0; k < 10; ++k)
+        run.sources.pushFrame(t0 + 1.2 + k / 30.0);
+    run.sources.pushSound(t0 + 1.2, 0.5);
+    run.sources.clock.advance(1.0);
+    run.engine->resume();
+    run.feedSecond(t0 + 2.15); // up to t0 + 3.15, which is 2.15 in the file
+    const auto stats = run.engine->stats();
+    EXPECT_EQ(stats.written.videoWritten, 61);
+    const auto result = run.stop(RecordingEngine::Mix::together);
+    ASSERT_TRUE(std::holds_alternative<fs::path>(result));
+    const auto movie = test::probeMovie(std::get<fs::path>(result));
+    EXPECT_NEAR(movie.durationSeconds, 2.15, 0.1);
+    ASSERT_EQ(movie.streams.size(), 2u);
+    EXPECT_NEAR(movie.streams[1].durationSeconds, 2.1, 0.1);
+}
+
+int magentaPixels(const QImage& picture)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            n += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) > 200 ? 1 : 0;
+        }
+    return n;
+}
+
+TEST(RecordingEngine, PointerIsDrawnIntoTheMainMovieOnly)
+{
+    EngineRun run;
+    RecordingEngine::Options options;
+    options.pointer = std::make_shared<PointerFeed>();
+    QImage arrow(16, 16, QImage::Format_ARGB32_Premultiplied);
+    arrow.fill(QColor(255, 0, 255));
+    // Hot spot (2, 2): the picture starts 2 points up and left of the position.
+    options.pointer->setValue(PointerFeed::Now{102, 102, arrow, 16, 16, 2, 2});
+    run.recordOneSecond(options);
+    const fs::path clean = run.folder / "rec-clean" / "Zevrin_1.mov";
+    const auto stats = run.engine->stats();
+    const auto result = run.stop(RecordingEngine::Mix::together, clean);
+    ASSERT_TRUE(std::holds_alternative<fs::path>(result));
+    const auto main = test::moviePictures(std::get<fs::path>(result));
+    const auto copy = test::moviePictures(clean);
+    // The clean copy takes the main movie's frames, less those its own encoder had no room for.
+    EXPECT_EQ(copy.size(), std::size_t(stats.written.cleanWritten));
+    EXPECT_EQ(main.size(), std::size_t(stats.written.videoWritten));
+    EXPECT_GE(stats.written.cleanWritten + stats.written.cleanDropped, stats.written.videoWritten);
+    ASSERT_FALSE(main.empty());
+    ASSERT_FALSE(copy.empty());
+    for (std::size_t i = 0; i < main.size(); i += 5)
+        EXPECT_GT(magentaPixels(main[i].copy(100, 100, 16, 16)), 200) << i;
+    for (std::size_t i = 0; i < main.size(); i += 5) {
+        EXPECT_EQ(magentaPixels(main[i]) - magentaPixels(main[i].copy(98, 98, 20, 20)), 0) << i;
+    }
+    for (const QImage& picture : copy)
+        EXPECT_EQ(magentaPixels(picture), 0);
+}
+
+TEST(RecordingEngine, WebcamFramesMakeTheWebcamMovie)
+{
+    EngineRun run;
+    RecordingEngine::Options options;
+    options.pointer = std::make_shared<PointerFeed>();
+    options.camera = std::make_shared<CameraFeed>();
+    run.recordOneSecond(options);
+    ASSERT_EQ(run.engine->camera(), options.camera);
+    const double t0 = run.sources.now();
+    for (int k = 0; k < 20; ++k) {
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(QColor(20, 20 + 10 * k, 90));
+        // Offered again until the webcam movie took it, as a busy encoder drops frames.
+        const auto frame = MediaSample::video(picture, t0 + 0.1 + k * 0.04);
+        options.camera->deliver(frame);
+        while (run.engine->stats().written.camWritten == k) {
+            QTest::qWait(2);
+            options.camera->deliver(frame);
+        }
+    }
+    const fs::path cam = run.folder / "rec-clean" / "Zevrin_1.cam.mov";
+    fs::create_directories(cam.parent_path());
+    bool done = false;
+    std::variant<fs::path, RecordingEngine::Error> result = fs::path();
+    run.engine->stop(run.folder / "Zevrin_1.mp4", std::nullopt, cam, RecordingEngine::Mix::together,
+                     [&](std::variant<fs::path, RecordingEngine::Error> r) {
+                         result = std::move(r);
+                         done = true;
+                     });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
+    ASSERT_TRUE(std::holds_alternative<fs::path>(result));
+    const auto movie = test::probeMovie(cam);
+    ASSERT_EQ(movie.streams.size(), 1u);
+    EXPECT_EQ(movie.streams[0].width, 160);
+    EXPECT_EQ(movie.decodedVideoFrames, 20);
+    EXPECT_EQ(filesIn(run.folder), (std::vector<std::string>{"Zevrin_1.mp4", "rec-clean"}));
+}
+
+TEST(RecordingEngine, NothingRecordedLeavesNoFile)
+{
+    EngineRun run;
+    ASSERT_FALSE(run.prepare({}).has_value());
+    run.engine->go();
+    const auto result = run.stop(RecordingEngine::Mix::together);
+    ASSERT_TRUE(std::holds_alternative<RecordingEngine::Error>(result));
+    EXPECT_EQ(RecordingEngine::describe(std::get<RecordingEngine::Error>(result)),
+              L10n::text(QStringLiteral("Nothing was recorded.")));
+    EXPECT_TRUE(filesIn(run.folder).empty());
+}
+
+TEST(RecordingEngine, StillScreenWithoutPointerIsNotEmpty)
+{
+    // A screen that never changes still yields a frame per tick at the source; one frame and
+    // the stop's padding to the end of the sound make a movie, not "Nothing was recorded.".
+    EngineRun run;
+    RecordingEngine::Options options;
+    options.microphone = true;
+    ASSERT_FALSE(run.prepare(options).has_value());
+    const double t0 = run.sources.now();
+    run.sources.pushFrame(t0);
+    run.engine->go();
+    for (int k = 0; k < 50; ++k)
+        run.sources.pushSound(t0 + 0.05 + k * 0.02, 0.02);
+    const auto result = run.stop(RecordingEngine::Mix::together);
+    ASSERT_TRUE(std::holds_alternative<fs::path>(result));
+    EXPECT_NEAR(test::probeMovie(std::get<fs::path>(result)).durationSeconds, 1.0, 0.15);
+}
+
+TEST(RecordingEngine, DiscardLeavesNoTemporaryFile)
+{
+    for (bool withPointer : {false, true}) {
+        EngineRun run;
+        RecordingEngine::Options options;
+        options.systemAudio = true;
+        if (withPointer)
+            options.pointer = std::make_shared<PointerFeed>();
+        run.recordOneSecond(options);
+        EXPECT_FALSE(filesIn(run.folder).empty());
+        run.discard();
+        EXPECT_TRUE(filesIn(run.folder).empty());
+    }
+}
+
+TEST(RecordingEngine, DiscardDuringPrepareCancelsIt)
+{
+    EngineRun run;
+    run.sources.holdCapture(true);
+    bool prepared = false;
+    std::optional<RecordingEngine::Error> error;
+    run.engine->prepare(RecordingTarget::area(QGuiApplication::primaryScreen(), Rect(0, 0, 64, 64)),
+                        {}, run.temp, [&](std::optional<RecordingEngine::Error> e) {
+                            error = std::move(e);
+                            prepared = true;
+                        });
+    ASSERT_TRUE(run.sources.waitUntilCaptureAsked());
+    bool discarded = false;
+    run.engine->discard([&] { discarded = true; });
+    run.sources.holdCapture(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prepared && discarded; }, 20000));
+    // The preparation gave up rather than report a recording nobody wants.
+    EXPECT_TRUE(error.has_value());
+    EXPECT_TRUE(filesIn(run.folder).empty());
+}
+
+TEST(RecordingEngine, PreparingWithoutAScreenOrWindowFails)
+{
+    EngineRun run;
+    auto target = RecordingTarget::wholeScreen(nullptr);
+    bool done = false;
+    std::optional<RecordingEngine::Error> error;
+    run.engine->prepare(target, {}, run.temp, [&](std::optional<RecordingEngine::Error> e) {
+        error = std::move(e);
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(std::get<RecordingEngine::Failure>(*error).which(),
+              RecordingEngine::Failure::Case::noDisplay);
+
+    EngineRun gone;
+    gone.sources.setWindowExists(false);
+    done = false;
+    gone.engine->prepare(
+        RecordingTarget::oneWindow(42, QGuiApplication::primaryScreen(), Rect(0, 0, 100, 100)), {},
+        gone.temp, [&](std::optional<RecordingEngine::Error> e) {
+            error = std::move(e);
+            done = true;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(std::get<RecordingEngine::Failure>(*error).which(),
+              RecordingEngine::Failure::Case::noWindow);
+    gone.discard();
+    EXPECT_TRUE(filesIn(gone.folder).empty());
+}
+
+} // namespace
+} // namespace zevrin

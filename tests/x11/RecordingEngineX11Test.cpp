@@ -1,0 +1,206 @@
+// The recording engine on the real display: an area over another program's changing window,
+// recorded with a pause, then read back as a player would.
+
+#include "ClientWindow.h"
+#include "MediaProbe.h"
+#include "MoviePictures.h"
+#include "RecordingEngineFakes.h"
+#include "X11TestSupport.h"
+
+#include "Platform/Graphics/ScreenSpace.h"
+#include "Platform/X11/RecordedWindows.h"
+#include "Recorder/RecordingEngineLive.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+namespace zevrin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+// Pixels within `tolerance` of `colour` in every channel: the movie's colours come back through
+// 4:2:0 compression, never exactly.
+int countNear(const QImage& image, QColor colour, int tolerance)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (std::abs(qRed(line[x]) - colour.red()) <= tolerance &&
+                std::abs(qGreen(line[x]) - colour.green()) <= tolerance &&
+                std::abs(qBlue(line[x]) - colour.blue()) <= tolerance)
+                ++n;
+    }
+    return n;
+}
+
+// Repaints a window of another program from this process's own connection: its background
+// colour changes and the server clears it to the new one.
+class BackgroundPainter
+{
+public:
+    explicit BackgroundPainter(std::uint32_t window)
+        : c_(xcb_connect(nullptr, nullptr)), window_(window)
+    {
+    }
+    ~BackgroundPainter() { xcb_disconnect(c_); }
+    void paint(QRgb colour)
+    {
+        const std::uint32_t pixel = colour & 0xffffffu;
+        xcb_change_window_attributes(c_, window_, XCB_CW_BACK_PIXEL, &pixel);
+        xcb_clear_area(c_, 0, window_, 0, 0, 0, 0);
+        xcb_flush(c_);
+    }
+
+private:
+    xcb_connection_t* c_;
+    std::uint32_t window_;
+};
+
+std::vector<std::string> hiddenFiles(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("."))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area(400, 300, 320, 240);
+    const QColor red(255, 0, 0), green(0, 200, 0), magenta(255, 0, 255);
+
+    ClientWindow client(area, QColor(40, 60, 160));
+    ASSERT_TRUE(client.waitUntilViewable());
+    BackgroundPainter painter(client.id());
+    int shade = 0;
+    QTimer animate;
+    QObject::connect(&animate, &QTimer::timeout, &animate, [&] {
+        shade = (shade + 7) % 120;
+        painter.paint(qRgb(40, 60 + shade, 160));
+    });
+    animate.start(15);
+
+    SolidFloatingWindow own(25, QRect(420, 320, 60, 60), red);
+    SolidFloatingWindow kept(25, QRect(600, 420, 60, 40), green);
+    RecordedWindows::setWindowIdentifier(&kept, RecordedWindows::identifier);
+    own.show();
+    kept.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&kept));
+
+    auto pointer = std::make_shared<PointerFeed>();
+    QImage arrow(16, 16, QImage::Format_ARGB32_Premultiplied);
+    arrow.fill(magenta);
+    pointer->setValue(PointerFeed::Now{100, 180, arrow, 16, 16, 0, 0});
+
+    RecordingSources sources = RecordingSources::system();
+    sources.openSound = LiveTone::opener();
+    RecordingEngineLive engine(sources);
+    QTemporaryDir dir;
+    const fs::path folder(dir.path().toStdString());
+    RecordingEngine::Options options;
+    options.systemAudio = true;
+    options.pointer = pointer;
+    bool prepared = false;
+    std::optional<RecordingEngine::Error> error;
+    engine.prepare(RecordingTarget::area(screen, ScreenSpace::current().fromQt(QRectF(area))),
+                   options, folder / ".recording-x.mp4",
+                   [&](std::optional<RecordingEngine::Error> e) {
+                       error = std::move(e);
+                       prepared = true;
+                   });
+    ASSERT_TRUE(waitFor([&] { return prepared; }, 20000));
+    ASSERT_FALSE(error.has_value()) << RecordingEngine::describe(*error).toStdString();
+
+    engine.go();
+    QTest::qWait(1000);
+    engine.pause();
+    QTest::qWait(1000);
+    engine.resume();
+    QTest::qWait(1000);
+    const auto stats = engine.stats();
+
+    const fs::path saveTo = folder / "Zevrin_1.mp4";
+    const fs::path clean = folder / "rec-clean" / "Zevrin_1.mov";
+    bool stopped = false;
+    std::variant<fs::path, RecordingEngine::Error> result = fs::path();
+    engine.stop(saveTo, clean, std::nullopt, RecordingEngine::Mix::together,
+                [&](std::variant<fs::path, RecordingEngine::Error> r) {
+                    result = std::move(r);
+                    stopped = true;
+                });
+    ASSERT_TRUE(waitFor([&] { return stopped; }, 60000));
+    ASSERT_TRUE(std::holds_alternative<fs::path>(result))
+        << RecordingEngine::describe(std::get<RecordingEngine::Error>(result)).toStdString();
+    EXPECT_EQ(std::get<fs::path>(result), saveTo);
+    EXPECT_TRUE(hiddenFiles(folder).empty());
+
+    const auto movie = probeMovie(saveTo);
+    ASSERT_EQ(movie.streams.size(), 2u);
+    EXPECT_EQ(movie.streams[0].codec, "h264");
+    EXPECT_EQ(movie.streams[0].width, 320);
+    EXPECT_EQ(movie.streams[0].height, 240);
+    EXPECT_EQ(movie.streams[1].codec, "aac");
+    EXPECT_NEAR(movie.streams[0].durationSeconds, 2.0, 0.15);
+    // A steady rate across the pause, every frame later than the one before.
+    EXPECT_GE(movie.decodedVideoFrames, 50)
+        << stats.written.videoWritten << " written, " << stats.written.videoDropped << " dropped";
+    for (std::size_t i = 1; i < movie.videoFrameSeconds.size(); ++i)
+        ASSERT_GT(movie.videoFrameSeconds[i], movie.videoFrameSeconds[i - 1]) << i;
+
+    const auto mainPictures = moviePictures(saveTo, 10);
+    const auto cleanPictures = moviePictures(clean, 10);
+    ASSERT_FALSE(mainPictures.empty());
+    ASSERT_FALSE(cleanPictures.empty());
+    for (const QImage& picture : mainPictures) {
+        EXPECT_EQ(countNear(picture, red, 60), 0) << "our own window was recorded";
+        EXPECT_GT(countNear(picture, green, 40), 60 * 40 / 2) << "the kept window is missing";
+        EXPECT_GT(countNear(picture, magenta, 50), 16 * 16 / 2) << "no pointer";
+    }
+    for (const QImage& picture : cleanPictures) {
+        EXPECT_EQ(countNear(picture, magenta, 50), 0) << "the clean copy has the pointer";
+        EXPECT_GT(countNear(picture, green, 40), 60 * 40 / 2);
+    }
+    // The window of the other program moved on while it was recorded.
+    EXPECT_NE(mainPictures.front().pixel(10, 230), mainPictures.back().pixel(10, 230));
+}
+
+TEST(RecordingEngine, WindowThatClosedBeforeTheStartIsReported)
+{
+    auto client = std::make_unique<ClientWindow>(QRect(100, 100, 200, 150), QColor(10, 10, 10));
+    ASSERT_TRUE(client->waitUntilViewable());
+    const std::uint32_t id = client->id();
+    const Rect frame = ScreenSpace::current().fromQt(QRectF(100, 100, 200, 150));
+    client.reset();
+    ASSERT_TRUE(syncWithServer());
+
+    auto engine = RecordingEngine::create();
+    QTemporaryDir dir;
+    bool done = false;
+    std::optional<RecordingEngine::Error> error;
+    engine->prepare(RecordingTarget::oneWindow(id, QGuiApplication::primaryScreen(), frame), {},
+                    fs::path(dir.path().toStdString()) / ".recording-y.mp4",
+                    [&](std::optional<RecordingEngine::Error> e) {
+                        error = std::move(e);
+                        done = true;
+                    });
+    ASSERT_TRUE(waitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(RecordingEngine::describe(*error),
+              RecordingEngine::Failure::noWindow().description());
+}
+
+} // namespace
+} // namespace zevrin
