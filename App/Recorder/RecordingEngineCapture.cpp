@@ -5,6 +5,7 @@
 #include "Platform/Runtime/StoppableThread.h"
 #include "Platform/Runtime/ThreadAnnotations.h"
 #include "Platform/X11/ScreenGrabber.h"
+#include "Recorder/CaptureDevices.h"
 
 #include <array>
 #include <cmath>
@@ -123,8 +124,21 @@ RecordingSources RecordingSources::system()
     };
     sources.openSound = [](PulseCapture::Source source, const std::string& device,
                            PulseCapture::OnSamples onSamples, PulseCapture::OnFailed onFailed,
-                           std::string* error) {
-        return PulseCapture::open(source, device, std::move(onSamples), std::move(onFailed), 3.0,
+                           std::string* error) -> std::unique_ptr<PulseCapture> {
+        std::string name = device;
+        // The microphone is the one the user picked while it is there, else the system's
+        // default; with neither the recording has no microphone track.
+        if (source == PulseCapture::Source::microphone && name.empty()) {
+            const std::optional<CaptureDevices::Device> mic =
+                CaptureDevices::current(CaptureDevices::Kind::microphone);
+            if (!mic) {
+                if (error)
+                    *error = "no microphone found";
+                return nullptr;
+            }
+            name = mic->openName;
+        }
+        return PulseCapture::open(source, name, std::move(onSamples), std::move(onFailed), 3.0,
                                   error);
     };
     sources.windowExists = [](std::uint32_t window) {

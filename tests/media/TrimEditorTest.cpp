@@ -6,6 +6,7 @@
 #include "Editor/VideoBox.h"
 #include "Foundation/Controls/PillButton.h"
 #include "Platform/Audio/SoundCheck.h"
+#include "Platform/Media/PreviewPlayer.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Settings/UserDefaults.h"
 
