@@ -144,8 +144,14 @@ TempKind tempKind(std::string_view name)
         return name.starts_with(prefix) && name.ends_with(suffix) &&
                name.size() >= prefix.size() + suffix.size();
     };
+    // Files written whole are first written as "." + final name + ".saving-" + six characters
+    // (a side file, a screenshot, a GIF); one left behind by a crash is swept like the others.
+    const auto mark = name.rfind(".saving-");
+    const bool writtenWhole = name.starts_with('.') && mark != std::string_view::npos &&
+                              mark >= 1 &&
+                              name.size() - mark == std::string_view(".saving-").size() + 6;
     if (framed(".recording-", ".mp4") || framed(".clean-", ".mov") || framed(".cam-", ".mov") ||
-        name.starts_with(".saving-"))
+        name.starts_with(".saving-") || writtenWhole)
         return TempKind::removable;
     if (name.starts_with(".renaming-"))
         return TempKind::renaming;

@@ -196,6 +196,9 @@ TEST(RecordingsFolder, SweepRemovesOnlyStaleTemporaryFiles)
         {".cam-" + uuid + ".mov", stale, true},
         {".saving-" + uuid + ".gif", stale, true},
         {".saving-anything", stale, true},
+        {".Zevrin 1.gif.saving-a1B2c3", stale, true}, // a file being written whole
+        {".Zevrin 1.gif.saving-a1B2", stale, false},
+        {"Zevrin 1.gif.saving-a1B2c3", stale, false},
         {"recording-" + uuid + ".mp4", stale, false},  // no leading dot
         {".Recording-" + uuid + ".mp4", stale, false}, // names compare case-sensitively
         {"Zevrin_20240305_070809.mp4", stale, false},
