@@ -2,13 +2,16 @@
 // recorded with a pause, then read back as a player would.
 
 #include "ClientWindow.h"
+#include "ForeignClient.h"
 #include "MediaProbe.h"
 #include "MoviePictures.h"
 #include "RecordingEngineFakes.h"
 #include "X11TestSupport.h"
 
+#include "Core/Recording/RecordingMath.h"
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/X11/RecordedWindows.h"
+#include "Recorder/PickableWindow.h"
 #include "Recorder/RecordingEngineLive.h"
 
 #include <QGuiApplication>
@@ -175,6 +178,61 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     }
     // The window of the other program moved on while it was recorded.
     EXPECT_NE(mainPictures.front().pixel(10, 230), mainPictures.back().pixel(10, 230));
+}
+
+// What the setup hands over when the user picks another program's window: the movie has the
+// window's size.
+TEST(RecordingEngine, APickedWindowOfAnotherProgramIsRecordedAtItsSize)
+{
+    ForeignClient other;
+    ForeignClient::Options look;
+    look.title = "picked";
+    const xcb_window_t id = other.create(300, 200, 320, 240, look);
+    std::optional<PickableWindow> picked;
+    ASSERT_TRUE(waitFor([&] {
+        for (const PickableWindow& w : PickableWindow::all()) {
+            if (w.id == id && w.frame.size.width > 0) {
+                picked = w;
+                return true;
+            }
+        }
+        return false;
+    }));
+
+    auto engine = RecordingEngine::create();
+    QTemporaryDir dir;
+    const fs::path folder(dir.path().toStdString());
+    bool prepared = false;
+    std::optional<RecordingEngine::Error> error;
+    engine->prepare(picked->target(QGuiApplication::primaryScreen()), {},
+                    folder / ".recording-w.mp4", [&](std::optional<RecordingEngine::Error> e) {
+                        error = std::move(e);
+                        prepared = true;
+                    });
+    ASSERT_TRUE(waitFor([&] { return prepared; }, 20000));
+    ASSERT_FALSE(error.has_value()) << RecordingEngine::describe(*error).toStdString();
+    engine->go();
+    QTest::qWait(700);
+    bool stopped = false;
+    std::variant<fs::path, RecordingEngine::Error> result = fs::path();
+    engine->stop(folder / "Zevrin_w.mp4", std::nullopt, std::nullopt,
+                 RecordingEngine::Mix::together,
+                 [&](std::variant<fs::path, RecordingEngine::Error> r) {
+                     result = std::move(r);
+                     stopped = true;
+                 });
+    ASSERT_TRUE(waitFor([&] { return stopped; }, 60000));
+    ASSERT_TRUE(std::holds_alternative<fs::path>(result))
+        << RecordingEngine::describe(std::get<RecordingEngine::Error>(result)).toStdString();
+
+    const auto movie = probeMovie(folder / "Zevrin_w.mp4");
+    ASSERT_FALSE(movie.streams.empty());
+    const Size expected = RecordingMath::videoSize(picked->frame.size, 1);
+    EXPECT_EQ(movie.streams[0].width, int(expected.width));
+    EXPECT_EQ(movie.streams[0].height, int(expected.height));
+    // The window itself, not its frame or the screen: within a frame's border of its own size.
+    EXPECT_NEAR(movie.streams[0].width, 320, 12);
+    EXPECT_NEAR(movie.streams[0].height, 240, 40);
 }
 
 TEST(RecordingEngine, WindowThatClosedBeforeTheStartIsReported)
