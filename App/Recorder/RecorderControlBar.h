@@ -118,7 +118,7 @@ class RecorderControlBar : public QObject
     Q_OBJECT
 public:
     // `clock` must outlive the bar.
-    explicit RecorderControlBar(Clock& clock = Clock::system(), QObject* parent = nullptr);
+    explicit RecorderControlBar(Clock& clock, QObject* parent = nullptr);
     ~RecorderControlBar() override;
 
     // Pause or resume, stop and save, discard.

@@ -41,7 +41,7 @@ class RecorderCountdown : public QObject
     Q_OBJECT
 public:
     // `clock` must outlive the countdown.
-    explicit RecorderCountdown(Clock& clock = Clock::system(), QObject* parent = nullptr);
+    explicit RecorderCountdown(Clock& clock, QObject* parent = nullptr);
     ~RecorderCountdown() override;
 
     // Shows the disc centred on `area` (bottom-left global points) and calls `done` about three

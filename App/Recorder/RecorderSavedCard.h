@@ -97,8 +97,7 @@ public:
     static constexpr double bottomMargin = 72;
 
     // `clock` must outlive the card. Without a toast, Copy tells the application's toast.
-    explicit RecorderSavedCard(Clock& clock = Clock::system(), Toast* toast = nullptr,
-                               QObject* parent = nullptr);
+    explicit RecorderSavedCard(Clock& clock, Toast* toast = nullptr, QObject* parent = nullptr);
     ~RecorderSavedCard() override;
 
     // Opens a file in the editor; set once by the controller.
