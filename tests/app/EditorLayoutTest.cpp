@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-namespace zevrin {
-namespace {
+// A namespace of this file's own: the using-directive below must not reach the other test files
+// compiled in the same unity batch.
+namespace zevrin::editor_layout_test {
 
 using namespace EditorLayout;
 
@@ -172,5 +173,4 @@ TEST(EditorLayout, InspectorRow)
     EXPECT_EQ(caption.detail, QRectF(942, 824, 150, 17));
 }
 
-} // namespace
-} // namespace zevrin
+} // namespace zevrin::editor_layout_test
