@@ -237,6 +237,16 @@ protected:
         toast = std::make_unique<Toast>(clock);
     }
 
+    // A fake engine keeps the controller's completions until the test answers them, and they
+    // hold the engine: drop the ones a test left unanswered, so the pair does not outlive it.
+    void TearDown() override
+    {
+        for (const auto& calls : everyEngine) {
+            calls->prepareDone = nullptr;
+            calls->stopDone = nullptr;
+        }
+    }
+
     AppServices services() { return AppServices{*store, *toast, notifications, clock}; }
     QString recordingsFolder() const { return dir.filePath("Videos/Zevrin"); }
     QString sideFolder() const { return dir.filePath("rec-clean"); }
@@ -247,6 +257,7 @@ protected:
         RecorderController::Parts parts;
         parts.makeEngine = [this] {
             engines.push_back(std::make_shared<EngineCalls>());
+            everyEngine.push_back(engines.back());
             auto engine = std::make_unique<FakeRecordingEngine>(engines.back());
             engine->cameraTaken = engineTakesCamera;
             return engine;
@@ -330,6 +341,8 @@ protected:
     // A webcam bubble for the next controller made (none shows otherwise).
     std::unique_ptr<WebcamHook> webcam;
     std::vector<std::shared_ptr<EngineCalls>> engines;
+    // The same, never cleared by a test, for TearDown.
+    std::vector<std::shared_ptr<EngineCalls>> everyEngine;
     std::vector<BrandDialog::Question> dialogs;
     std::vector<RecorderController::Notice> toasts;
     std::vector<State> posted;
