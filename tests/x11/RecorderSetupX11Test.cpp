@@ -95,12 +95,15 @@ TEST(PickableWindow, AllListsOnlyRecordableWindowsOfOtherProgramsFrontToBack)
     const std::uint32_t front = other.create(150, 150, 300, 200, plain);
     const std::vector<std::uint32_t> ours = {back, tiny, own, clear, dock, front};
 
+    // The window manager stacks a new window a moment after it maps it: wait for the order to
+    // settle, not just for both windows to be listed.
     std::vector<std::uint32_t> listed;
+    const std::vector<std::uint32_t> expected = {front, back};
     EXPECT_TRUE(waitFor([&] {
         listed = pickedAmong(ours);
-        return listed.size() == 2;
+        return listed == expected;
     }));
-    EXPECT_EQ(listed, (std::vector<std::uint32_t>{front, back}));
+    EXPECT_EQ(listed, expected);
 
     // The window manager places the window where it likes, frame included; in global points
     // it lies on the screen.
