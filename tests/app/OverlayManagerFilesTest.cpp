@@ -117,12 +117,14 @@ protected:
 
     QString path(const QString& name) const { return folder.filePath(name); }
 
-    // Opens a file and waits until it is placed or refused; whether it was opened.
+    // Opens a file and waits until it is placed or refused; whether it was opened. The bound
+    // only guards against a hang: the largest files here take over 20 s to parse under the
+    // address sanitizer on a busy two-core machine.
     bool open(const QString& file)
     {
         std::optional<bool> opened;
         overlay->openDrawing(file, [&](bool result) { opened = result; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 120000));
         return opened.value_or(false);
     }
 
