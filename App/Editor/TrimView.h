@@ -32,6 +32,7 @@
 #include "Editor/EditorLayout.h"
 #include "Editor/RecordingLoader.h"
 #include "Editor/RecordingSideFiles.h"
+#include "Export/ExportJob.h"
 #include "Foundation/Controls/BrandControls.h"
 #include "Foundation/Panels/DialogCard.h"
 #include "Platform/Audio/AudioSink.h"
@@ -70,17 +71,6 @@ class TrimStrip;
 class UserDefaults;
 class VideoBox;
 class ZoomTrackView;
-
-// A save in progress, as the close question and the quit path see it; the save itself plugs in
-// here.
-class SaveSession
-{
-public:
-    enum class Status { waiting, exporting, completed, failed, cancelled };
-    virtual ~SaveSession() = default;
-    virtual Status status() const = 0;
-    virtual void cancel() = 0;
-};
 
 // What an editor needs from its surroundings; tests give their own.
 struct EditorEnvironment

@@ -174,8 +174,7 @@ std::size_t cachedRings()
     return rings().size();
 }
 
-QImage marks(const QImage& image, double t, const VideoLook& look,
-             const std::optional<RecEvents>& events)
+QImage marks(const QImage& image, double t, const VideoLook& look, const RecEvents* events)
 {
     if (!events || (!look.clickRings && !look.pointerHalo))
         return image;

@@ -27,8 +27,12 @@ inline constexpr double haloStaleSeconds = 4;
 
 // The frame with the pointer halo (below) and the click rings shown at `t`; the input itself
 // when there is no event log or the look shows neither.
-QImage marks(const QImage& image, double t, const VideoLook& look,
-             const std::optional<RecEvents>& events);
+QImage marks(const QImage& image, double t, const VideoLook& look, const RecEvents* events);
+inline QImage marks(const QImage& image, double t, const VideoLook& look,
+                    const std::optional<RecEvents>& events)
+{
+    return marks(image, t, look, events ? &*events : nullptr);
+}
 
 // The frame shrunk into the look's content rectangle on its backdrop, with rounded corners and
 // a shadow as the look asks; the same size as the input. The input itself without a backdrop.
