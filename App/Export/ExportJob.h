@@ -8,11 +8,20 @@
 // thread and is seen by the workers between two frames or packets, without the main thread.
 // The completion given to `start` runs once, on the main thread, after the job reached
 // completed, failed or cancelled and closed its files.
+//
+// `ExportRequest` is one edit as the export paths take it, captured by value: the save flow
+// fills it on the main thread and hands it to an `Exporter` on its background thread.
+
+#include "Core/Edit/ClipList.h"
+#include "Core/Edit/TrimRange.h"
+#include "Export/FrameRecipe.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace zevrin {
 
@@ -37,5 +46,35 @@ public:
     // The file being written.
     virtual QString output() const = 0;
 };
+
+// The background music of a saved video: the file, looped from its start until the output
+// ends, and its volume over the output timeline as straight ramps (seconds of output, gains).
+struct MusicMix
+{
+    struct Ramp
+    {
+        double t0 = 0;
+        double t1 = 0;
+        float v0 = 1;
+        float v1 = 1;
+    };
+    QString file;
+    std::vector<Ramp> ramps;
+};
+
+struct ExportRequest
+{
+    QString source;                   // the movie the editor plays
+    TrimRange range;                  // kept part of it, seconds
+    std::vector<SpeedSegment> speeds; // speed and cut spans; with the range they give the time map
+    FrameRecipe recipe;               // every picture step, evaluated at source time
+    bool hevc = false;
+    std::optional<MusicMix> music;
+    QString to; // the temporary output; its extension chooses the container
+};
+
+// Makes the unstarted job for a request; null when no job can be made (nothing kept, no video
+// track, an encoder missing). May block on reading the source: call it off the main thread.
+using Exporter = std::function<std::shared_ptr<ExportJob>(const ExportRequest&)>;
 
 } // namespace zevrin
