@@ -4,6 +4,7 @@
 #include "Foundation/Localization/L10n.h"
 #include "Platform/FileSystem/AtomicFile.h"
 #include "Platform/Graphics/ScreenSpace.h"
+#include "Platform/Media/MediaProbe.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/Log.h"
@@ -22,6 +23,9 @@ namespace zevrin {
 namespace fs = std::filesystem;
 
 namespace {
+
+// How much of the main movie a failure half-way can cost at most.
+constexpr double fragmentSeconds = 1;
 
 fs::path besideWithNewName(const fs::path& to, const char* prefix, const char* suffix)
 {
@@ -218,6 +222,7 @@ void RecordingEngineLive::doPrepare(const Plan& plan)
     fs::remove(plan.to, ignored);
     tempPath_ = plan.to;
     writer_ = std::make_unique<MediaWriter>(plan.to, MediaFileType::mpeg4);
+    writer_->writeInFragments(fragmentSeconds);
     VideoSettings video;
     video.width = int(plan.videoSize.width);
     video.height = int(plan.videoSize.height);
@@ -357,8 +362,11 @@ RecordingEngineLive::doStop(const fs::path& saveTo, const std::optional<fs::path
     q_.sync([&] { snapshot = path_.finish(); });
     if (!writer_ || !tempPath_)
         return Failure::writer(QStringLiteral("not recording"));
-    if (snapshot.failed)
+    if (snapshot.failed) {
+        if (auto kept = keepWhatWasWritten())
+            return Failure::recovered(*kept);
         return Failure::writer(*snapshot.failed);
+    }
     if (!snapshot.startedAt || !snapshot.lastVideo ||
         !(*snapshot.lastVideo > *snapshot.startedAt)) {
         writer_->cancelWriting();
@@ -375,6 +383,8 @@ RecordingEngineLive::doStop(const fs::path& saveTo, const std::optional<fs::path
 
     if (writer_->status() != MediaWriter::Status::completed) {
         const std::string text = writer_->errorText();
+        if (auto kept = keepWhatWasWritten())
+            return Failure::recovered(*kept);
         return Failure::writer(text.empty() ? QStringLiteral("writer")
                                             : QString::fromStdString(text));
     }
@@ -401,6 +411,20 @@ RecordingEngineLive::doStop(const fs::path& saveTo, const std::optional<fs::path
         Log::error("recorder: finished recording left at " + tempPath_->string());
         return QString::fromStdString(e.code().message());
     }
+}
+
+std::optional<fs::path> RecordingEngineLive::keepWhatWasWritten()
+{
+    // The movie is written in fragments, so a writer that failed half-way (most often a full
+    // disk) leaves a file that plays up to its last whole fragment: keep it if it does.
+    writer_->finishWriting();
+    if (!MediaWriter::cutToWholeFragments(*tempPath_))
+        return std::nullopt;
+    const auto probe = MediaProbe::read(QString::fromStdString(tempPath_->string()));
+    if (!probe.info || probe.info->tracksOf(TrackKind::video).empty() ||
+        !(probe.info->duration > 0))
+        return std::nullopt;
+    return recover(*tempPath_);
 }
 
 void RecordingEngineLive::finishSideMovie(std::unique_ptr<MediaWriter>& writer,

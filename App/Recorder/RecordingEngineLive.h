@@ -81,6 +81,8 @@ private:
     void stopSources();
     // Stops camera frames from reaching the engine, also those already on their way in.
     void closeCameraGate();
+    // After the main writer failed: its file under the recovery name when it plays, else none.
+    std::optional<std::filesystem::path> keepWhatWasWritten();
     void finishSideMovie(std::unique_ptr<MediaWriter>& writer,
                          const std::optional<std::filesystem::path>& temp,
                          const std::optional<std::filesystem::path>& destination,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <numbers>
 #include <random>
 #include <sys/resource.h>
@@ -243,6 +244,42 @@ TEST(MediaWriter, FullDiskFailsWithTheSystemsTextAndRefusesMore)
     EXPECT_NE(writer.errorText().find("File too large"), std::string::npos) << writer.errorText();
     EXPECT_FALSE(video->isReadyForMoreMediaData());
     EXPECT_FALSE(video->append(MediaSample::video(test::testFrame(0), 100.0)));
+}
+
+TEST(MediaWriter, OnlyAFragmentedMovieIsCutBackToItsWholeFragments)
+{
+    // Boxes as sizes and types; the last fragment's media data is cut short.
+    const auto box = [](const char* type, std::uint32_t size) {
+        std::string b(size, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[static_cast<std::size_t>(i)] = static_cast<char>(size >> (24 - 8 * i));
+        b.replace(4, 4, type);
+        return b;
+    };
+    const std::string head = box("ftyp", 24) + box("moov", 100);
+    const std::string whole = head + box("moof", 40) + box("mdat", 200);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool playable;
+        std::size_t left;
+    } cases[] = {
+        {"cut inside the second fragment", whole + box("moof", 40) + box("mdat", 300).substr(0, 90),
+         true, whole.size()},
+        {"complete", whole, true, whole.size()},
+        {"header only", head + box("moof", 40), false, head.size() + 40},
+        {"not a movie", std::string(500, 'x'), false, 500},
+        {"a box larger than the file", head.substr(0, 24) + box("moov", 100).substr(0, 50), false,
+         74},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = file("cut.mp4");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        EXPECT_EQ(MediaWriter::cutToWholeFragments(path), c.playable);
+        EXPECT_EQ(std::filesystem::file_size(path), c.left);
+    }
 }
 
 } // namespace

@@ -16,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
+
+#include <sys/resource.h>
 
 namespace zevrin {
 namespace {
@@ -104,6 +107,15 @@ struct EngineRun
         }
         for (int k = 0; k < 50; ++k)
             sources.pushSound(from + k * 0.02, 0.02);
+    }
+
+    // A second of frames offered once each: a writer that failed takes none.
+    void feedSecondIfTaken(double from)
+    {
+        for (int k = 0; k < 30; ++k) {
+            sources.pushFrame(from + k / 30.0);
+            QTest::qWait(2);
+        }
     }
 };
 
@@ -365,6 +377,61 @@ TEST(RecordingEngine, StillScreenWithoutPointerIsNotEmpty)
     const auto result = run.stop(RecordingEngine::Mix::together);
     ASSERT_TRUE(std::holds_alternative<fs::path>(result));
     EXPECT_NEAR(test::probeMovie(std::get<fs::path>(result)).durationSeconds, 1.0, 0.15);
+}
+
+TEST(RecordingEngine, AWriteFailureHalfWayKeepsWhatWasRecorded)
+{
+    // A full disk is stood in for by the file-size limit: past it every write fails, as it
+    // does on a full disk. The movie written so far is kept under the recovery name and plays.
+    EngineRun run;
+    ASSERT_FALSE(run.prepare({}).has_value());
+    const double t0 = run.sources.now();
+    run.sources.pushFrame(t0);
+    run.engine->go();
+    // Seconds of frames until the first fragment is on the disk: the file grows past what its
+    // header alone takes.
+    std::error_code ec;
+    std::uintmax_t header = 0;
+    int fed = 0;
+    for (; fed < 8; ++fed) {
+        run.feedSecond(t0 + fed + 0.05);
+        const auto grown = [&] {
+            const std::uintmax_t size = fs::file_size(run.temp, ec);
+            return !ec && size > header;
+        };
+        if (!QTest::qWaitFor(grown, 1000))
+            continue;
+        if (header != 0)
+            break;
+        header = fs::file_size(run.temp, ec);
+    }
+    ASSERT_LT(fed, 8) << "no fragment was written";
+
+    struct rlimit before
+    {
+    };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = before;
+    full.rlim_cur = static_cast<rlim_t>(fs::file_size(run.temp) + 1000);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    for (int s = fed + 1; s < fed + 4; ++s)
+        run.feedSecondIfTaken(t0 + s + 0.05);
+    const auto result = run.stop(RecordingEngine::Mix::together);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    ASSERT_TRUE(std::holds_alternative<RecordingEngine::Error>(result));
+    const auto& error = std::get<RecordingEngine::Error>(result);
+    ASSERT_TRUE(std::holds_alternative<RecordingEngine::Failure>(error));
+    const auto& failure = std::get<RecordingEngine::Failure>(error);
+    ASSERT_EQ(failure.which(), RecordingEngine::Failure::Case::recovered);
+    const auto files = filesIn(run.folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("Zevrin recovered ", 0), 0u) << files[0];
+    const auto movie = test::probeMovie(run.folder / files[0]);
+    EXPECT_GE(movie.decodedVideoFrames, 25);
+    EXPECT_GT(movie.durationSeconds, 0.8);
 }
 
 TEST(RecordingEngine, DiscardLeavesNoTemporaryFile)

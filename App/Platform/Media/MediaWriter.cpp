@@ -1,5 +1,6 @@
 #include "Platform/Media/MediaWriter.h"
 
+#include "Platform/FileSystem/UniqueFd.h"
 #include "Platform/Media/AudioEncoder.h"
 #include "Platform/Media/FFmpegError.h"
 #include "Platform/Media/FFmpegHandles.h"
@@ -11,7 +12,13 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zevrin {
 
@@ -307,8 +314,16 @@ bool MediaWriter::startWriting()
         checkFFmpeg(avio_open(&format->pb, path_.c_str(), AVIO_FLAG_WRITE),
                     "cannot create the movie file");
         AVDictionary* options = nullptr;
-        // The index goes in front so that the movie plays while it is still loading.
-        av_dict_set(&options, "movflags", "+faststart", 0);
+        if (fragmentSeconds_ > 0) {
+            av_dict_set(&options, "movflags", "+empty_moov+delay_moov+default_base_moof", 0);
+            av_dict_set_int(&options, "frag_duration",
+                            static_cast<int64_t>(fragmentSeconds_ * 1'000'000), 0);
+            // Each fragment goes to the system as soon as it is whole, not when the buffer fills.
+            format->flush_packets = 1;
+        } else {
+            // The index goes in front so that the movie plays while it is still loading.
+            av_dict_set(&options, "movflags", "+faststart", 0);
+        }
         const int header = avformat_write_header(format, &options);
         av_dict_free(&options);
         checkFFmpeg(header, "cannot write the movie header");
@@ -391,6 +406,12 @@ void MediaWriter::stopInputs(bool discard)
 
 bool MediaWriter::finishWriting()
 {
+    if (status() == Status::failed) {
+        // Nothing more can reach the file; what is queued goes.
+        stopInputs(true);
+        muxer_.reset();
+        return false;
+    }
     if (status() != Status::writing)
         return status() == Status::completed;
     holdEncoders(false);
@@ -428,6 +449,54 @@ void MediaWriter::cancelWriting()
     std::error_code ignored;
     if (opened && std::filesystem::is_regular_file(path_, ignored))
         std::filesystem::remove(path_, ignored);
+}
+
+bool MediaWriter::cutToWholeFragments(const std::filesystem::path& file)
+{
+    UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info
+    {
+    };
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const auto length = static_cast<std::uint64_t>(info.st_size);
+    // Walks the top-level boxes: a size (with a 64-bit one after the type when it reads 1),
+    // then a type. The end of the last media data box that follows a fragment header is the
+    // end of the last whole fragment.
+    std::uint64_t at = 0;
+    std::uint64_t keep = 0;
+    bool header = false;
+    bool fragment = false;
+    while (at + 8 <= length) {
+        unsigned char head[16];
+        if (::pread(fd.get(), head, sizeof head, static_cast<off_t>(at)) < 8)
+            break;
+        std::uint64_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = size << 8 | head[i];
+        const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+        if (size == 1) {
+            if (at + 16 > length)
+                break;
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = size << 8 | head[i];
+        }
+        if (size < 8 || size > length - at)
+            break;
+        at += size;
+        if (type == "moov")
+            header = true;
+        else if (type == "moof")
+            fragment = true;
+        else if (type == "mdat" && header && fragment) {
+            keep = at;
+            fragment = false;
+        }
+    }
+    if (keep == 0)
+        return false;
+    return keep == length || ::ftruncate(fd.get(), static_cast<off_t>(keep)) == 0;
 }
 
 std::string MediaWriter::errorText() const

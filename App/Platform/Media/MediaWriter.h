@@ -113,6 +113,11 @@ public:
     MediaWriterInput* addVideoInput(const VideoSettings& settings);
     MediaWriterInput* addAudioInput(const AudioSettings& settings);
 
+    // Before startWriting only: the index is written every `seconds` along with the samples
+    // (a fragmented movie) instead of once at the end, so that a movie whose writing stops
+    // half-way (a full disk, a crash) still plays up to its last whole fragment.
+    void writeInFragments(double seconds) { fragmentSeconds_ = seconds; }
+
     // Opens the encoders and the file. False, with status failed, when that is impossible.
     bool startWriting();
     // The source time that becomes the file's zero. Once, before the first append.
@@ -122,7 +127,8 @@ public:
     void endSession(double sourceSeconds);
 
     // Marks every input finished, writes what is queued, the index and closes the file.
-    // Blocks until done; returns whether the status is then completed.
+    // Blocks until done; returns whether the status is then completed. After a failure it only
+    // stops the encoders and closes the file, leaving what reached the disk.
     bool finishWriting();
     // Stops at once, discards what is queued and deletes the file.
     void cancelWriting();
@@ -130,6 +136,11 @@ public:
     Status status() const { return status_.load(); }
     // Why the writer failed (FFmpeg's or the system's text); empty otherwise.
     std::string errorText() const;
+
+    // Cuts a fragmented movie whose writing stopped half-way back to its last whole fragment,
+    // so that it plays to the end without a damaged sample. Whether a playable movie (its
+    // header and at least one whole fragment) is left; the file is not changed when not.
+    static bool cutToWholeFragments(const std::filesystem::path& file);
 
     // Keeps the encoder threads from taking samples until released, so that queues can be
     // filled deterministically (tests, benchmarks of the queue). Any thread.
@@ -146,6 +157,7 @@ private:
 
     std::filesystem::path path_;
     MediaFileType fileType_;
+    double fragmentSeconds_ = 0;
     std::vector<std::unique_ptr<MediaWriterInput>> inputs_;
     std::unique_ptr<MediaWriterMuxer> muxer_;
 
