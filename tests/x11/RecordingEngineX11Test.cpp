@@ -16,6 +16,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+
+#include <cmath>
+#include <numbers>
 
 namespace zevrin {
 namespace {
@@ -258,6 +262,97 @@ TEST(RecordingEngine, WindowThatClosedBeforeTheStartIsReported)
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(RecordingEngine::describe(*error),
               RecordingEngine::Failure::noWindow().description());
+}
+
+// Plays a steady tone into one device of the test desktop's sound server until it goes.
+class ToneInto
+{
+public:
+    ToneInto(const QString& device, double hz, double seconds)
+    {
+        process_.start(QStringLiteral("pacat"),
+                       {QStringLiteral("--playback"), QStringLiteral("--device=") + device,
+                        QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
+                        QStringLiteral("--channels=2")});
+        QByteArray tone(static_cast<qsizetype>(seconds * 48000) * 2 * 4, Qt::Uninitialized);
+        auto* values = reinterpret_cast<float*>(tone.data());
+        for (qsizetype i = 0; i < tone.size() / 8; ++i)
+            values[2 * i] = values[2 * i + 1] =
+                float(0.4 * std::sin(2 * std::numbers::pi * hz * double(i) / 48000));
+        process_.write(tone);
+        process_.closeWriteChannel();
+    }
+    ~ToneInto()
+    {
+        process_.kill();
+        process_.waitForFinished(2000);
+    }
+    bool started() { return process_.waitForStarted(5000); }
+
+private:
+    QProcess process_;
+};
+
+// The two sounds through the real sound server: a tone played into the default sink (system
+// sound, heard through its monitor) and another into the sink behind the default microphone.
+// Mixed, they share one track; kept apart, each has its own.
+TEST(RecordingEngine, SystemSoundAndMicrophoneAreMixedOrKeptApart)
+{
+    constexpr double systemHz = 660;
+    constexpr double micHz = 1320;
+    for (const auto mix : {RecordingEngine::Mix::together, RecordingEngine::Mix::apart}) {
+        const bool together = mix == RecordingEngine::Mix::together;
+        SCOPED_TRACE(together ? "together" : "apart");
+        ToneInto system(QStringLiteral("test_sink"), systemHz, 8);
+        ToneInto mic(QStringLiteral("mic_sink"), micHz, 8);
+        ASSERT_TRUE(system.started());
+        ASSERT_TRUE(mic.started());
+
+        RecordingEngineLive engine(RecordingSources::system());
+        QTemporaryDir dir;
+        const fs::path folder(dir.path().toStdString());
+        RecordingEngine::Options options;
+        options.systemAudio = true;
+        options.microphone = true;
+        bool prepared = false;
+        std::optional<RecordingEngine::Error> error;
+        engine.prepare(
+            RecordingTarget::area(QGuiApplication::primaryScreen(), Rect(100, 100, 320, 240)),
+            options, folder / ".recording-s.mp4", [&](std::optional<RecordingEngine::Error> e) {
+                error = std::move(e);
+                prepared = true;
+            });
+        ASSERT_TRUE(waitFor([&] { return prepared; }, 20000));
+        ASSERT_FALSE(error.has_value()) << RecordingEngine::describe(*error).toStdString();
+        engine.go();
+        QTest::qWait(2500);
+        bool stopped = false;
+        std::variant<fs::path, RecordingEngine::Error> result = fs::path();
+        const fs::path saveTo = folder / "Zevrin_s.mp4";
+        engine.stop(saveTo, std::nullopt, std::nullopt, mix,
+                    [&](std::variant<fs::path, RecordingEngine::Error> r) {
+                        result = std::move(r);
+                        stopped = true;
+                    });
+        ASSERT_TRUE(waitFor([&] { return stopped; }, 60000));
+        ASSERT_TRUE(std::holds_alternative<fs::path>(result))
+            << RecordingEngine::describe(std::get<RecordingEngine::Error>(result)).toStdString();
+
+        const auto movie = probeMovie(saveTo);
+        ASSERT_EQ(movie.streams.size(), together ? 2u : 3u);
+        int rate = 0;
+        const auto first = decodeAudioMono(saveTo, 1, &rate);
+        if (together) {
+            EXPECT_GT(tonePower(first, rate, systemHz), 0.1);
+            EXPECT_GT(tonePower(first, rate, micHz), 0.1);
+        } else {
+            const auto second = decodeAudioMono(saveTo, 2, &rate);
+            EXPECT_GT(tonePower(first, rate, systemHz), 0.3);
+            EXPECT_LT(tonePower(first, rate, micHz), 0.05);
+            EXPECT_GT(tonePower(second, rate, micHz), 0.3);
+            EXPECT_LT(tonePower(second, rate, systemHz), 0.05);
+        }
+    }
 }
 
 } // namespace
