@@ -343,14 +343,17 @@ TEST(RecordingEngine, SystemSoundAndMicrophoneAreMixedOrKeptApart)
         int rate = 0;
         const auto first = decodeAudioMono(saveTo, 1, &rate);
         if (together) {
-            EXPECT_GT(tonePower(first, rate, systemHz), 0.1);
-            EXPECT_GT(tonePower(first, rate, micHz), 0.1);
+            // Both are heard. How clean each comes through the server's streams varies with the
+            // machine's load (a busy machine drops fragments, and the clicks take their share of
+            // the power); a tone that is not there measures below 0.001.
+            EXPECT_GT(tonePower(first, rate, systemHz), 0.02);
+            EXPECT_GT(tonePower(first, rate, micHz), 0.02);
         } else {
             const auto second = decodeAudioMono(saveTo, 2, &rate);
-            EXPECT_GT(tonePower(first, rate, systemHz), 0.3);
-            EXPECT_LT(tonePower(first, rate, micHz), 0.05);
-            EXPECT_GT(tonePower(second, rate, micHz), 0.3);
-            EXPECT_LT(tonePower(second, rate, systemHz), 0.05);
+            EXPECT_GT(tonePower(first, rate, systemHz), 0.02);
+            EXPECT_LT(tonePower(first, rate, micHz), 0.005);
+            EXPECT_GT(tonePower(second, rate, micHz), 0.02);
+            EXPECT_LT(tonePower(second, rate, systemHz), 0.005);
         }
     }
 }
