@@ -313,8 +313,11 @@ public:
             else if (!wantPlaying && playing)
                 stopStretch();
             playing = wantPlaying;
-            if (redraw && !lastRaw_.isNull())
-                show(lastRaw_, lastTime_);
+            if (redraw) {
+                if (!lastRaw_.isNull())
+                    show(lastRaw_, lastTime_);
+                Dispatch::main(&owner_, [owner = &owner_] { owner->finishRedraws(); });
+            }
 
             double waitSeconds = 1;
             if (playing) {
@@ -811,6 +814,7 @@ void PreviewPlayer::renderFailed()
     for (auto& [id, callback] : std::exchange(seekDone_, {}))
         if (callback)
             callback(false);
+    finishRedraws();
 }
 
 void PreviewPlayer::setTrackEnabled(std::size_t track, bool enabled)
@@ -836,15 +840,34 @@ void PreviewPlayer::useHostClock()
 
 void PreviewPlayer::setCompositor(Compositor compositor)
 {
-    auto shared = std::make_shared<const Compositor>(std::move(compositor));
+    auto shared = compositor ? std::make_shared<const Compositor>(std::move(compositor)) : nullptr;
     MutexLock lock(shared_->mutex);
     shared_->compositor = std::move(shared);
 }
 
-void PreviewPlayer::redraw()
+bool PreviewPlayer::hasCompositor() const
 {
+    MutexLock lock(shared_->mutex);
+    return shared_->compositor != nullptr;
+}
+
+void PreviewPlayer::redraw(std::function<void()> done)
+{
+    if (done)
+        redrawDone_.push_back(std::move(done));
+    if (renderFailed_) {
+        finishRedraws();
+        return;
+    }
     request(shared_->mutex, shared_->wake, shared_->poked,
             [this]() ZEVRIN_REQUIRES(shared_->mutex) { shared_->redraw = true; });
+}
+
+// Every redraw asked for before the render thread took the request is answered by its picture.
+void PreviewPlayer::finishRedraws()
+{
+    for (auto& callback : std::exchange(redrawDone_, {}))
+        callback();
 }
 
 void PreviewPlayer::takeFrame()
