@@ -36,7 +36,8 @@ PreviewTransport::PreviewTransport(Clock& clock, QObject* context, Hooks hooks)
 
 double PreviewTransport::rate() const
 {
-    return player_ && player_->isPlaying() ? player_->rate() : 0;
+    PlaybackControl* const current = player();
+    return current && current->isPlaying() ? current->rate() : 0;
 }
 
 bool PreviewTransport::step(double t, const TrimRange& range, const ClipList& clips)
@@ -51,14 +52,14 @@ bool PreviewTransport::step(double t, const TrimRange& range, const ClipList& cl
         return true;
     if (!clips.isEdited()) {
         // An earlier speed (an undone change, "Play at 1x") must not outlive its clip.
-        if (std::abs(player_->rate() - 1) > rateSlack)
-            player_->setRate(1);
+        if (std::abs(player()->rate() - 1) > rateSlack)
+            player()->setRate(1);
         return true;
     }
     const TimeMap map = editMap(range, clips);
     if (const std::optional<TimeMap::Piece> piece = map.piece(t)) {
-        if (std::abs(player_->rate() - piece->rate) > rateSlack)
-            player_->setRate(piece->rate);
+        if (std::abs(player()->rate() - piece->rate) > rateSlack)
+            player()->setRate(piece->rate);
         return true;
     }
     if (!(range.start <= t && t < range.end - endSlack))
@@ -67,7 +68,7 @@ bool PreviewTransport::step(double t, const TrimRange& range, const ClipList& cl
     const auto next = std::find_if(pieces.begin(), pieces.end(),
                                    [t](const TimeMap::Piece& p) { return p.src0 > t; });
     if (next != pieces.end()) {
-        player_->seek(next->src0);
+        player()->seek(next->src0);
     } else {
         hooks_.pause();
         hooks_.seek(range.end);
@@ -81,23 +82,23 @@ double PreviewTransport::seek(double t, double duration)
     ++scrubGen_;
     const double clamped = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, std::max(0.0, duration));
     const double seconds = std::round(clamped * timescale) / timescale;
-    if (player_)
-        player_->seek(seconds);
+    if (player())
+        player()->seek(seconds);
     return seconds;
 }
 
 void PreviewTransport::togglePlay(const TrimRange& range, const ClipList& clips)
 {
-    if (!player_)
+    if (!player())
         return;
-    if (player_->isPlaying()) {
+    if (player()->isPlaying()) {
         hooks_.pause();
         return;
     }
-    double t = player_->currentTime();
+    double t = player()->currentTime();
     if (t < range.start || t >= range.end - restartSlack) {
         hooks_.seek(range.start);
-        t = player_->currentTime();
+        t = player()->currentTime();
     }
     const TimeMap map = editMap(range, clips);
     if (clips.isEdited() && !map.piece(t)) {
@@ -106,17 +107,17 @@ void PreviewTransport::togglePlay(const TrimRange& range, const ClipList& clips)
                                        [t](const TimeMap::Piece& p) { return p.src0 >= t; });
         if (next != pieces.end()) {
             hooks_.seek(next->src0);
-            t = player_->currentTime();
+            t = player()->currentTime();
         }
     }
-    player_->play();
+    player()->play();
     // The player keeps its last rate over a pause; a new start plays at the clip's speed.
     const std::optional<TimeMap::Piece> piece = clips.isEdited() ? map.piece(t) : std::nullopt;
     const double wanted = piece ? piece->rate : 1;
-    if (std::abs(player_->rate() - wanted) > rateSlack)
-        player_->setRate(wanted);
+    if (std::abs(player()->rate() - wanted) > rateSlack)
+        player()->setRate(wanted);
     hooks_.started();
-    watchClock(player_->currentTime());
+    watchClock(player()->currentTime());
 }
 
 void PreviewTransport::watchClock(double t0)
@@ -129,21 +130,21 @@ void PreviewTransport::watchClock(double t0)
         if (!self)
             return;
         PreviewTransport& transport = **self;
-        PlaybackControl* player = transport.player_;
-        if (!player || !player->isPlaying())
+        PlaybackControl* const current = transport.player();
+        if (!current || !current->isPlaying())
             return;
-        if (std::abs(player->currentTime() - t0) >= stuckClock)
+        if (std::abs(current->currentTime() - t0) >= stuckClock)
             return;
-        player->pause();
-        player->useHostClock();
-        player->play();
+        current->pause();
+        current->useHostClock();
+        current->play();
         transport.hooks_.console(stuckClockNote);
     });
 }
 
 void PreviewTransport::scrubSeek(double t, bool exact)
 {
-    if (!player_)
+    if (!player())
         return;
     if (scrubBusy_) {
         scrubWanted_ = std::make_pair(t, exact);
@@ -153,7 +154,7 @@ void PreviewTransport::scrubSeek(double t, bool exact)
     const std::uint64_t generation = scrubGen_;
     std::weak_ptr<PreviewTransport*> alive = self_;
     const double seconds = std::round(t * timescale) / timescale;
-    player_->seek(seconds, {exact ? 0 : roughScrub, 0}, [alive, generation](bool) {
+    player()->seek(seconds, {exact ? 0 : roughScrub, 0}, [alive, generation](bool) {
         const auto self = alive.lock();
         if (!self)
             return;
@@ -173,7 +174,7 @@ bool PreviewTransport::observes() const
 
 void PreviewTransport::redrawPaused()
 {
-    if (!player_ || player_->isPlaying())
+    if (!player() || player()->isPlaying())
         return;
     if (redrawing_) {
         redrawAgain_ = true;
@@ -181,7 +182,7 @@ void PreviewTransport::redrawPaused()
     }
     redrawing_ = true;
     std::weak_ptr<PreviewTransport*> alive = self_;
-    player_->redraw([alive] {
+    player()->redraw([alive] {
         const auto self = alive.lock();
         if (!self)
             return;

@@ -48,6 +48,8 @@ public:
         std::function<void()> started;
         // The stuck-clock note, written to the console rather than the log.
         std::function<void(const std::string&)> console;
+        // The player as it is now (it may come late or go early); without it, `setPlayer`'s.
+        std::function<PlaybackControl*()> player;
     };
     // Seconds after starting playback at which the clock must have moved.
     static constexpr double clockCheckDelay = 0.6;
@@ -56,9 +58,11 @@ public:
 
     // `context` ends the delayed clock checks when it goes.
     PreviewTransport(Clock& clock, QObject* context, Hooks hooks);
+    PreviewTransport(const PreviewTransport&) = delete;
+    PreviewTransport& operator=(const PreviewTransport&) = delete;
 
     void setPlayer(PlaybackControl* player) { player_ = player; }
-    PlaybackControl* player() const { return player_; }
+    PlaybackControl* player() const { return hooks_.player ? hooks_.player() : player_; }
 
     // The player's rate, 0 while paused.
     double rate() const;

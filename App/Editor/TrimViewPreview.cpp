@@ -40,6 +40,7 @@ PreviewTransport& TrimView::preview()
         PreviewTransport::Hooks hooks;
         hooks.pause = [this] { pausePreview(); };
         hooks.seek = [this](double t) { seek(t); };
+        hooks.player = [this]() -> PlaybackControl* { return player_.get(); };
         hooks.started = [this] {
             playButton_->playing = true;
             playButton_->update();
@@ -52,7 +53,6 @@ PreviewTransport& TrimView::preview()
         transport_ = std::make_unique<PreviewTransport>(const_cast<Clock&>(*env_.clock), this,
                                                         std::move(hooks));
     }
-    transport_->setPlayer(player_.get());
     return *transport_;
 }
 

@@ -5,6 +5,8 @@
 #include "Editor/VideoBox.h"
 #include "Platform/Graphics/ImageOps.h"
 
+#include "support/ImageGrain.h"
+
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
@@ -77,20 +79,6 @@ QImage noiseFrame(QSize size)
     return image;
 }
 
-double variance(const QImage& image, const QRect& area)
-{
-    double sum = 0;
-    double squares = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const double v = qGray(image.pixel(x, y));
-            sum += v;
-            squares += v * v;
-        }
-    const double n = double(area.width()) * area.height();
-    return squares / n - (sum / n) * (sum / n);
-}
-
 TEST(PreviewCompositor, ABlurredBoxIsSmootherThanTheRestAtTheShownSize)
 {
     BlurStore store;
@@ -105,10 +93,10 @@ TEST(PreviewCompositor, ABlurredBoxIsSmootherThanTheRestAtTheShownSize)
     ASSERT_EQ(inside.size(), QSize(320, 180));
     const QRect box(176, 106, 64, 30);   // inside the box at the shown size
     const QRect outside(16, 16, 64, 30); // away from it
-    EXPECT_LT(variance(inside, box), variance(inside, outside) / 10);
+    EXPECT_LT(imageGrain(inside, box), imageGrain(inside, outside) / 10);
     // Outside the span's time the same region keeps its grain.
     const QImage before = compositor.compose(frame, 0.5);
-    EXPECT_GT(variance(before, box), variance(before, outside) / 2);
+    EXPECT_GT(imageGrain(before, box), imageGrain(before, outside) / 2);
 }
 
 TEST(PreviewCompositor, FramesAreScaledToTheShownPictureNeverUp)

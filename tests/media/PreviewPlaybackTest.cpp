@@ -3,12 +3,14 @@
 // are read against the clock the player runs on, so a busy machine shows up as fewer samples,
 // not as wrong rates.
 
+#include "Editor/PreviewCompositor.h"
 #include "Editor/PreviewTransport.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Media/PreviewPlayer.h"
 #include "Platform/Runtime/Clock.h"
 
 #include "FixtureWriter.h"
+#include "support/ImageGrain.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +103,41 @@ TEST(PreviewTransport, PlaysSpedAndCutClipsOnTheRenderThreadAtTheirRates)
     // Nothing of the cut was played past the step that found it.
     for (const PlaybackSample& s : samples)
         EXPECT_FALSE(s.t > 4.1 && s.t < 6) << s.t;
+}
+
+TEST(PreviewCompositor, TheRenderThreadBlursABoxOfThePlayersFrames)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path path = dir.filePath(QStringLiteral("grain.mp4")).toStdString();
+    test::FixtureMovie movie;
+    test::FixtureVideo video;
+    video.paint = [](std::uint8_t* luma, int stride, int) {
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                luma[y * stride + x] = ((x / 4 + y / 4) % 2) ? 220 : 30;
+    };
+    movie.video = video;
+    test::writeFixtureMovie(path, movie);
+    const MediaProbe::Result probed = MediaProbe::read(QString::fromStdString(path.string()));
+    ASSERT_TRUE(probed.info) << probed.error.toStdString();
+
+    BlurStore store;
+    CamStore cams;
+    store.setValue({{0, 1, {{0.5, 0.5, 0.4, 0.4}}, BlurSegment::Style::blur}});
+    auto compositor = std::make_shared<PreviewCompositor>(store, cams, nullptr);
+    compositor->setEditedSize({320, 240});
+    PreviewPlayer player(MediaComposition::of(*probed.info), {}, Clock::system());
+    player.setCompositor(
+        [compositor](const QImage& frame, double t) { return compositor->compose(frame, t); });
+    QImage shown;
+    player.onFrame = [&shown](const QImage& picture, double) { shown = picture; };
+    bool sought = false;
+    player.seek(0.5, {}, [&sought](bool) { sought = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sought && !shown.isNull(); }, 10000));
+    ASSERT_EQ(shown.size(), QSize(320, 240));
+    const QRect inside(180, 140, 100, 80);
+    const QRect outside(20, 20, 100, 80);
+    EXPECT_LT(imageGrain(shown, inside), imageGrain(shown, outside) / 10);
 }
 
 } // namespace
