@@ -305,13 +305,16 @@ public:
                 enabled_ = s_.enabled;
                 hostOnly_ = s_.hostOnly;
             }
+            // The time played so far ran at the rate it was played at: a new rate counts only
+            // from here on.
+            const double reached = clockNow();
             rate_ = rate;
             if (seek)
                 seekTo(*seek, wantPlaying);
             if (wantPlaying && (!playing || (newStretch && !seek)))
-                startStretch(clockNow());
+                startStretch(playing && !seek ? reached : clockNow());
             else if (!wantPlaying && playing)
-                stopStretch();
+                stopStretch(seek ? clockNow() : reached);
             playing = wantPlaying;
             if (redraw) {
                 if (!lastRaw_.isNull())
@@ -325,7 +328,7 @@ public:
                 const double t = clockNow();
                 advanceVideo(t);
                 if (t >= composition_.duration()) {
-                    stopStretch();
+                    stopStretch(clockNow());
                     base_ = composition_.duration();
                     playing = false;
                     MutexLock lock(s_.mutex);
@@ -376,9 +379,9 @@ private:
             hostStart_ = hostSeconds();
     }
 
-    void stopStretch()
+    void stopStretch(double reached)
     {
-        base_ = clockNow();
+        base_ = reached;
         running_ = false;
         sink_.reset(); // closing the stream stops the sound at once
         onAudio_ = false;
