@@ -31,7 +31,26 @@ void BlurStore::setLook(std::optional<VideoLook> look)
     std::swap(lookValue_, look);
 }
 
+namespace {
+
+template <class T> std::optional<T> copyOf(const std::shared_ptr<const T>& value)
+{
+    return value ? std::optional<T>(*value) : std::nullopt;
+}
+
+template <class T> std::shared_ptr<const T> shareOf(std::optional<T> value)
+{
+    return value ? std::make_shared<const T>(std::move(*value)) : nullptr;
+}
+
+} // namespace
+
 std::optional<ZoomPlan> BlurStore::plan() const
+{
+    return copyOf(sharedPlan());
+}
+
+std::shared_ptr<const ZoomPlan> BlurStore::sharedPlan() const
 {
     MutexLock hold(lock_);
     return planValue_;
@@ -39,11 +58,18 @@ std::optional<ZoomPlan> BlurStore::plan() const
 
 void BlurStore::setPlan(std::optional<ZoomPlan> plan)
 {
+    // Made before the lock is taken, so a reader waits for no allocation.
+    std::shared_ptr<const ZoomPlan> shared = shareOf(std::move(plan));
     MutexLock hold(lock_);
-    std::swap(planValue_, plan);
+    std::swap(planValue_, shared);
 }
 
 std::optional<RecEvents> BlurStore::events() const
+{
+    return copyOf(sharedEvents());
+}
+
+std::shared_ptr<const RecEvents> BlurStore::sharedEvents() const
 {
     MutexLock hold(lock_);
     return eventsValue_;
@@ -51,8 +77,9 @@ std::optional<RecEvents> BlurStore::events() const
 
 void BlurStore::setEvents(std::optional<RecEvents> events)
 {
+    std::shared_ptr<const RecEvents> shared = shareOf(std::move(events));
     MutexLock hold(lock_);
-    std::swap(eventsValue_, events);
+    std::swap(eventsValue_, shared);
 }
 
 std::optional<CropRect> BlurStore::crop() const

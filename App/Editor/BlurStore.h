@@ -9,6 +9,9 @@
 // is released. A reader that takes several fields one after another may therefore see some from
 // before and some from after a concurrent update; the compositor accepts that for one frame.
 //
+// The zoom plan and the event log can be large and are read for every frame, so they are kept as
+// shared read-only values: a frame's reader takes a reference, not a copy.
+//
 // Threads: written on the main thread, read on any thread.
 
 #include "Core/Edit/CropRect.h"
@@ -18,6 +21,7 @@
 #include "Core/Edit/ZoomPlan.h"
 #include "Platform/Runtime/ThreadAnnotations.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,10 +41,13 @@ public:
     std::optional<VideoLook> look() const ZEVRIN_EXCLUDES(lock_);
     void setLook(std::optional<VideoLook> look) ZEVRIN_EXCLUDES(lock_);
 
+    // Absent unless the compositor must draw the zoom itself.
     std::optional<ZoomPlan> plan() const ZEVRIN_EXCLUDES(lock_);
+    std::shared_ptr<const ZoomPlan> sharedPlan() const ZEVRIN_EXCLUDES(lock_);
     void setPlan(std::optional<ZoomPlan> plan) ZEVRIN_EXCLUDES(lock_);
 
     std::optional<RecEvents> events() const ZEVRIN_EXCLUDES(lock_);
+    std::shared_ptr<const RecEvents> sharedEvents() const ZEVRIN_EXCLUDES(lock_);
     void setEvents(std::optional<RecEvents> events) ZEVRIN_EXCLUDES(lock_);
 
     std::optional<CropRect> crop() const ZEVRIN_EXCLUDES(lock_);
@@ -50,8 +57,8 @@ private:
     mutable Mutex lock_;
     std::vector<BlurSegment> value_ ZEVRIN_GUARDED_BY(lock_);
     std::optional<VideoLook> lookValue_ ZEVRIN_GUARDED_BY(lock_);
-    std::optional<ZoomPlan> planValue_ ZEVRIN_GUARDED_BY(lock_);
-    std::optional<RecEvents> eventsValue_ ZEVRIN_GUARDED_BY(lock_);
+    std::shared_ptr<const ZoomPlan> planValue_ ZEVRIN_GUARDED_BY(lock_);
+    std::shared_ptr<const RecEvents> eventsValue_ ZEVRIN_GUARDED_BY(lock_);
     std::optional<CropRect> cropValue_ ZEVRIN_GUARDED_BY(lock_);
 };
 

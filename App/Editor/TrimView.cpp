@@ -178,6 +178,8 @@ TrimView::~TrimView()
     // The loader's thread holds no pointer to the view; joining it here keeps its result from
     // outliving the view's queue.
     loader_.reset();
+    // The player's render thread reads the preview's stores, which are destroyed before it.
+    player_.reset();
 }
 
 void TrimView::readSideFiles()

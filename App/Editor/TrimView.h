@@ -30,8 +30,10 @@
 #include "Editor/EditState.h"
 #include "Editor/EditorInspector.h"
 #include "Editor/EditorLayout.h"
+#include "Editor/PreviewTransport.h"
 #include "Editor/RecordingLoader.h"
 #include "Editor/RecordingSideFiles.h"
+#include "Export/CamStore.h"
 #include "Export/ExportJob.h"
 #include "Foundation/Controls/BrandControls.h"
 #include "Foundation/Panels/DialogCard.h"
@@ -58,8 +60,11 @@ class ChipGroup;
 class Clock;
 class CropOverlay;
 class EditorTools;
+class FrameGrabber;
 class LogoMark;
 class PillButton;
+class PointerArt;
+class PreviewCompositor;
 class PreviewPlayer;
 class RoundButton;
 class SoundCheck;
@@ -347,6 +352,37 @@ private:
     RoundButton* fullButton_ = nullptr;
     std::vector<QWidget*> keyRow_; // caps and label, in pairs
     double inspectorY_ = 0;
+
+    // --- Preview playback and compositing (TrimViewPreview.cpp) ----------------------------------
+public:
+    // Whether the player composes its frames (the edit changes the picture), and the transport.
+    bool previewComposites() const;
+    const PreviewTransport* transport() const { return transport_.get(); }
+
+private:
+    PreviewTransport& preview();
+    // The player's periodic report: ticks unless a paused scrub is busy.
+    void observe(double t);
+    void watchClock(double t0);
+    // The zoom is shown by transforming the picture rather than composing it.
+    bool previewZooms() const;
+    // No blur span is selected and crop mode is off: the picture shows the whole edit.
+    bool shownAsEdited() const;
+    QSize editedPixels() const;
+    // Seams for work that lands beside this: the webcam bubble drawer (none until it lands),
+    // the caption over the picture at a time, and the music preview at an output time (none
+    // pauses it).
+    std::shared_ptr<const FrameLayer> previewCamDraw() const;
+    void showCaptionAt(double t);
+    void syncMusicPreview(std::optional<double> outputTime);
+
+    std::unique_ptr<PreviewTransport> transport_;
+    CamStore camStore_;
+    std::shared_ptr<PointerArt> pointerArt_;
+    std::shared_ptr<PreviewCompositor> compositor_;
+    QSize shownPixels_;
+    std::shared_ptr<FrameGrabber> stillGen_;
+    std::optional<double> stillWanted_;
 };
 
 } // namespace zevrin

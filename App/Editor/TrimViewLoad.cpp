@@ -176,7 +176,7 @@ void TrimView::startPreview()
         };
         timeObserver_ = player_->addPeriodicTimeObserver(1.0 / 60, this, [self](double t) {
             if (self)
-                self->tick(t);
+                self->observe(t);
         });
         player_->seek(0);
     }

@@ -124,7 +124,6 @@ void TrimView::zoomChanged()
         plan_.reset();
     else
         plan_.emplace(state_.zoom.segments(), events_, state_.range.duration);
-    blurStore_.setPlan(plan_);
     if ((lookActive() || camFile_ || !state_.crop.isWhole()) && !selection_.blur && !cropping_)
         updatePreview(true);
     refreshSaveButton();
@@ -216,7 +215,6 @@ void TrimView::cropChanged()
     }
     if (state_.crop.shape == CropRect::Shape::free)
         cropView_->ratio.reset();
-    blurStore_.setCrop(state_.crop);
     if (!cropping_)
         updatePreview(true);
     refreshSaveButton();

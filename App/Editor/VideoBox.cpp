@@ -1,6 +1,7 @@
 #include "Editor/VideoBox.h"
 
 #include "Editor/PictureFit.h"
+#include "Export/FrameRecipe.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,11 +22,38 @@ QRectF VideoBox::pictureRect() const
     return fittedPicture(QSizeF(size()), aspect > 0 ? aspect : 16.0 / 9.0);
 }
 
+void VideoBox::setZoom(const std::optional<ZoomPlan::Frame>& zoom)
+{
+    if (zoom == zoom_)
+        return;
+    zoom_ = zoom;
+    update();
+}
+
+QTransform VideoBox::zoomTransform() const
+{
+    if (!zoom_ || !(zoom_->scale > FrameRecipe::minZoom) || width() <= 0 || height() <= 0)
+        return {};
+    const double s = zoom_->scale;
+    const QRectF picture = pictureRect();
+    const QPointF centre(picture.left() + picture.width() * zoom_->cx,
+                         picture.top() + picture.height() * zoom_->cy);
+    const QPointF middle = QRectF(rect()).center();
+    // Scaled about the middle of the box, then moved so that the zoom centre lands there.
+    QTransform transform;
+    transform.translate(middle.x() - (centre.x() - middle.x()) * s,
+                        middle.y() - (centre.y() - middle.y()) * s);
+    transform.scale(s, s);
+    transform.translate(-middle.x(), -middle.y());
+    return transform;
+}
+
 void VideoBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), resolve(Brand::soft2));
+    painter.setTransform(zoomTransform());
     const QRectF target = pictureRect();
     if (picture_.isNull())
         painter.fillRect(target, QColor(0x16, 0x16, 0x16));

@@ -3,13 +3,20 @@
 // with the video's aspect and centred on a dark ground. The overlays (blur boxes, crop box,
 // captions, camera bubble) are its children and fill its bounds. A click plays or pauses.
 //
+// A zoom that only enlarges the picture is shown by painting it through a transform that puts
+// the zoom centre in the middle of the box, rather than by composing new frames; a scale within
+// a hair of 1 is no zoom.
+//
 // Main thread only.
 
+#include "Core/Edit/ZoomPlan.h"
 #include "Foundation/Controls/BrandControls.h"
 
 #include <QImage>
+#include <QTransform>
 
 #include <functional>
+#include <optional>
 
 namespace zevrin {
 
@@ -30,6 +37,12 @@ public:
     // Where the picture lies in the box.
     QRectF pictureRect() const;
 
+    const std::optional<ZoomPlan::Frame>& zoom() const { return zoom_; }
+    // Repaints only when the zoom changes.
+    void setZoom(const std::optional<ZoomPlan::Frame>& zoom);
+    // The identity without a zoom larger than `FrameRecipe::minZoom` or without a size.
+    QTransform zoomTransform() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -37,6 +50,7 @@ protected:
 private:
     QImage picture_;
     int framesShown_ = 0;
+    std::optional<ZoomPlan::Frame> zoom_;
 };
 
 } // namespace zevrin

@@ -194,6 +194,28 @@ TEST(PreviewPlayer, AtRateTwoTheClockAdvancesTwoSecondsPerSecond)
     }
 }
 
+// The time played before a change of rate ran at the old rate; it must not be counted again at
+// the new one (the playhead jumped a second ahead at the first sped-up clip).
+TEST(PreviewPlayer, ARateChangedWhilePlayingCountsFromTheChangeOn)
+{
+    for (const bool muted : {false, true}) {
+        SCOPED_TRACE(muted);
+        SteppedClock clock;
+        PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(nullptr, clock),
+                             clock);
+        if (muted)
+            player.setTrackEnabled(1, false);
+        player.play();
+        EXPECT_NEAR(steppedRate(player, clock), 1.0, 0.01);
+        const double before = player.currentTime();
+        player.setRate(2);
+        clock.waitForRenderPasses(player);
+        EXPECT_NEAR(player.currentTime(), before, 0.05);
+        EXPECT_NEAR(steppedRate(player, clock, 5), 2.0, 0.01);
+        player.pause();
+    }
+}
+
 TEST(PreviewPlayer, RatesAreKeptBetweenHalfAndSixteen)
 {
     SteppedClock clock;

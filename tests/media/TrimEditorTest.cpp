@@ -473,3 +473,26 @@ TEST_F(TrimView, FullScreenKeepsThePictureAndRestoresTheRest)
 
 } // namespace
 } // namespace zevrin
+
+namespace zevrin {
+namespace {
+
+using TrimViewPreview = TrimEditorFixture;
+
+// Without anything that changes the picture the frames show as decoded; a separate pointer
+// track is drawn into every frame, edit or not.
+TEST_F(TrimViewPreview, ThePlayerComposesOnlyWhenTheEditChangesThePicture)
+{
+    for (const bool pointer : {false, true}) {
+        SCOPED_TRACE(pointer);
+        TrimEditor* editor =
+            openAndLoad(set.recording(pointer ? "with-pointer.mp4" : "plain.mp4", 2, pointer));
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->view().hasPointerTrack(), pointer);
+        EXPECT_EQ(editor->view().previewComposites(), pointer);
+        editor->view().onClose();
+    }
+}
+
+} // namespace
+} // namespace zevrin

@@ -305,16 +305,22 @@ public:
                 enabled_ = s_.enabled;
                 hostOnly_ = s_.hostOnly;
             }
+            // The time played so far ran at the rate it was played at: a new rate counts only
+            // from here on.
+            const double reached = clockNow();
             rate_ = rate;
             if (seek)
                 seekTo(*seek, wantPlaying);
             if (wantPlaying && (!playing || (newStretch && !seek)))
-                startStretch(clockNow());
+                startStretch(playing && !seek ? reached : clockNow());
             else if (!wantPlaying && playing)
-                stopStretch();
+                stopStretch(seek ? clockNow() : reached);
             playing = wantPlaying;
-            if (redraw && !lastRaw_.isNull())
-                show(lastRaw_, lastTime_);
+            if (redraw) {
+                if (!lastRaw_.isNull())
+                    show(lastRaw_, lastTime_);
+                Dispatch::main(&owner_, [owner = &owner_] { owner->finishRedraws(); });
+            }
 
             double waitSeconds = 1;
             if (playing) {
@@ -322,7 +328,7 @@ public:
                 const double t = clockNow();
                 advanceVideo(t);
                 if (t >= composition_.duration()) {
-                    stopStretch();
+                    stopStretch(clockNow());
                     base_ = composition_.duration();
                     playing = false;
                     MutexLock lock(s_.mutex);
@@ -373,9 +379,9 @@ private:
             hostStart_ = hostSeconds();
     }
 
-    void stopStretch()
+    void stopStretch(double reached)
     {
-        base_ = clockNow();
+        base_ = reached;
         running_ = false;
         sink_.reset(); // closing the stream stops the sound at once
         onAudio_ = false;
@@ -811,6 +817,7 @@ void PreviewPlayer::renderFailed()
     for (auto& [id, callback] : std::exchange(seekDone_, {}))
         if (callback)
             callback(false);
+    finishRedraws();
 }
 
 void PreviewPlayer::setTrackEnabled(std::size_t track, bool enabled)
@@ -836,15 +843,34 @@ void PreviewPlayer::useHostClock()
 
 void PreviewPlayer::setCompositor(Compositor compositor)
 {
-    auto shared = std::make_shared<const Compositor>(std::move(compositor));
+    auto shared = compositor ? std::make_shared<const Compositor>(std::move(compositor)) : nullptr;
     MutexLock lock(shared_->mutex);
     shared_->compositor = std::move(shared);
 }
 
-void PreviewPlayer::redraw()
+bool PreviewPlayer::hasCompositor() const
 {
+    MutexLock lock(shared_->mutex);
+    return shared_->compositor != nullptr;
+}
+
+void PreviewPlayer::redraw(std::function<void()> done)
+{
+    if (done)
+        redrawDone_.push_back(std::move(done));
+    if (renderFailed_) {
+        finishRedraws();
+        return;
+    }
     request(shared_->mutex, shared_->wake, shared_->poked,
             [this]() ZEVRIN_REQUIRES(shared_->mutex) { shared_->redraw = true; });
+}
+
+// Every redraw asked for before the render thread took the request is answered by its picture.
+void PreviewPlayer::finishRedraws()
+{
+    for (auto& callback : std::exchange(redrawDone_, {}))
+        callback();
 }
 
 void PreviewPlayer::takeFrame()

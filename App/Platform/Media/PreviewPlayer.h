@@ -44,21 +44,41 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zevrin {
 
-class PreviewPlayer : public QObject
+// What the editor drives of its player: transport, rate, seeks with completions, the clock and
+// re-rendering of a paused picture. The editor's playback logic sees only this, so it can be
+// exercised against a player whose clock and seeks the test controls.
+class PlaybackControl
 {
 public:
-    static constexpr double minimumRate = 0.5;
-    static constexpr double maximumRate = 16;
-
     struct Tolerance
     {
         double before = 0;
         double after = 0;
         static Tolerance exact() { return {}; }
     };
+
+    virtual ~PlaybackControl() = default;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual bool isPlaying() const = 0;
+    virtual void setRate(double rate) = 0;
+    virtual double rate() const = 0;
+    virtual double currentTime() const = 0;
+    virtual void seek(double seconds, Tolerance tolerance = Tolerance::exact(),
+                      std::function<void(bool finished)> done = {}) = 0;
+    virtual void useHostClock() = 0;
+    virtual void redraw(std::function<void()> done = {}) = 0;
+};
+
+class PreviewPlayer : public QObject, public PlaybackControl
+{
+public:
+    static constexpr double minimumRate = 0.5;
+    static constexpr double maximumRate = 16;
     // Runs on the render thread for every frame shown: the source picture (upright) at source
     // time t, answering the picture to show. Must not touch main-thread state.
     using Compositor = std::function<QImage(const QImage& frame, double t)>;
@@ -70,25 +90,29 @@ public:
     const MediaComposition& composition() const { return composition_; }
     double duration() const { return composition_.duration(); }
 
-    void play();
-    void pause();
-    bool isPlaying() const;
+    void play() override;
+    void pause() override;
+    bool isPlaying() const override;
     // The rate while playing; clamped to [0.5, 16]. Playing at a new rate starts a new stretch.
-    void setRate(double rate);
-    double rate() const;
+    // It stays set across pauses.
+    void setRate(double rate) override;
+    double rate() const override;
     // Seconds of the composition; the target of a pending seek.
-    double currentTime() const;
+    double currentTime() const override;
     // Clamped to [0, duration]; `done(finished)` on the main thread, false when superseded.
     void seek(double seconds, Tolerance tolerance = Tolerance::exact(),
-              std::function<void(bool finished)> done = {});
+              std::function<void(bool finished)> done = {}) override;
     // Index into `composition().tracks()`; a disabled audio track is not played.
     void setTrackEnabled(std::size_t track, bool enabled);
     // Plays on the host clock from now on even with sound (for a sound clock that stalls).
-    void useHostClock();
+    void useHostClock() override;
 
+    // An empty compositor shows the decoded frames as they are.
     void setCompositor(Compositor compositor);
-    // Runs the compositor again on the frame on screen and shows the result.
-    void redraw();
+    bool hasCompositor() const;
+    // Runs the compositor again on the frame on screen and shows the result; `done` runs on the
+    // main thread once that picture has been handed over (or nothing could be shown).
+    void redraw(std::function<void()> done = {}) override;
     // The latest shown picture and its time, on the main thread.
     std::function<void(const QImage& picture, double t)> onFrame;
 
@@ -103,12 +127,14 @@ private:
     class Renderer;
     void takeFrame();
     void finishSeek(std::uint64_t id);
+    void finishRedraws();
     void renderFailed();
 
     MediaComposition composition_;
     const Clock& clock_;
     std::map<std::uint64_t, std::function<void(bool)>> seekDone_; // main thread
     std::map<int, QPointer<QTimer>> observers_;                   // main thread
+    std::vector<std::function<void()>> redrawDone_;               // main thread
     int nextObserver_ = 1;
     bool renderFailed_ = false; // main thread
     std::shared_ptr<Shared> shared_;

@@ -1,0 +1,120 @@
+// The editor preview's whole picture chain per frame, as the player's render thread runs it: a
+// 1080p frame scaled to the preview's size, two blur boxes, click ring and halo, the recorded
+// pointer, a zoom of 2, a framed look with shadow and rounded corners, and a webcam bubble
+// (a plain drawn circle). At the preview's 1280x720 and at the full 1920x1080 the export works
+// at. Run build/bench/zevrin_preview_bench (offscreen); for one core:
+// taskset -c 0 build/bench/zevrin_preview_bench.
+
+#include "Core/Recording/PointerTrack.h"
+#include "Editor/BlurStore.h"
+#include "Editor/PreviewCompositor.h"
+#include "Export/CamStore.h"
+#include "Export/PointerArt.h"
+#include "Platform/Graphics/ImageOps.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace zevrin {
+namespace {
+
+QImage screenLike1080p()
+{
+    QImage image(1920, 1080, ImageOps::format);
+    image.fill(QColor(240, 240, 236));
+    QPainter painter(&image);
+    for (int line = 0; line < 40; ++line)
+        painter.fillRect(40, 24 + line * 26, 400 + (line * 137) % 1300, 14,
+                         QColor(40 + line * 3, 40, 60));
+    painter.fillRect(1100, 200, 600, 500, QColor(60, 120, 220));
+    return image;
+}
+
+// A bubble in the lower right corner, drawn at the frame's scale.
+class CircleBubble final : public FrameLayer
+{
+public:
+    QImage draw(const QImage& frame, double) const override
+    {
+        QImage out = ImageOps::prepared(frame);
+        QPainter painter(&out);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(200, 120, 80));
+        painter.setPen(QPen(Qt::white, out.width() / 320.0));
+        const double d = out.width() * 0.15;
+        painter.drawEllipse(QRectF(out.width() - d * 1.2, out.height() - d * 1.2, d, d));
+        return out;
+    }
+};
+
+std::shared_ptr<PointerArt> arrowPointer()
+{
+    QImage arrow(48, 48, QImage::Format_ARGB32_Premultiplied);
+    arrow.fill(Qt::transparent);
+    QPainter painter(&arrow);
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(QPolygonF({{0, 0}, {0, 40}, {12, 30}, {28, 28}}));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    arrow.save(&buffer, "PNG");
+    PointerTrack track;
+    track.area = {1920, 1080};
+    track.shapes.push_back({std::vector<std::uint8_t>(png.begin(), png.end()), 24, 24, 0, 0});
+    for (int i = 0; i < 100; ++i)
+        track.add(i / 10.0, 400 + i * 8, 300 + i * 3, 0);
+    return std::make_shared<PointerArt>(std::move(track));
+}
+
+void PreviewChain(benchmark::State& state)
+{
+    const QSize shown(int(state.range(0)), int(state.range(1)));
+    BlurStore store;
+    CamStore cams;
+    store.setValue({BlurSegment{0,
+                                10,
+                                {BlurBox{0.05, 0.1, 0.3, 0.2}, BlurBox{0.6, 0.6, 0.3, 0.2}},
+                                BlurSegment::Style::blur}});
+    store.setLook(VideoLook(VideoLook::Background::ocean, 0.08, 0.025, true, true, true));
+    const RecEvents events("clip.mp4", RecEvents::Area{1920, 1080},
+                           {{"M", 0.5, 500, 300}, {"L", 0.9, 600, 320}});
+    store.setEvents(events);
+    store.setPlan(ZoomPlan({ZoomSegment{0, 10, 2}}, &events, 10));
+    cams.set(std::make_shared<CircleBubble>());
+    PreviewCompositor compositor(store, cams, arrowPointer());
+    compositor.setEditedSize({1920, 1080});
+    compositor.setShownSize(shown);
+    const QImage frame = screenLike1080p();
+    double t = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(compositor.compose(frame, t));
+        t = t < 8 ? t + 1.0 / 60 : 1;
+    }
+}
+BENCHMARK(PreviewChain)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+} // namespace zevrin
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
