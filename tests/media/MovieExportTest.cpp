@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 
 namespace zevrin {
 namespace {
@@ -124,6 +126,16 @@ std::vector<float> soundBetween(const std::filesystem::path& movie, int stream, 
                  : std::vector<float>();
 }
 
+// The strongest power within 3 % of `frequency`: a stretch keeps a tone's pitch, but its phase
+// vocoder lets it wander by a few hertz, which a single-frequency probe would miss.
+double bandPower(const std::vector<float>& samples, int rate, double frequency)
+{
+    double most = 0;
+    for (double f = frequency * 0.97; f <= frequency * 1.03; f += 1)
+        most = std::max(most, test::tonePower(samples, rate, f));
+    return most;
+}
+
 TEST(MovieExport, EditedCutExportIsOnePlayableMovieWithOneMixedTrack)
 {
     ExportRequest request = requestFor(0, 3, "edited.mp4");
@@ -164,14 +176,14 @@ TEST(MovieExport, EditedCutExportIsOnePlayableMovieWithOneMixedTrack)
     // pitch instead of rising an octave.
     int rate = 0;
     const auto fast = soundBetween(out, 1, 1.05, 1.45, &rate);
-    ASSERT_FALSE(fast.empty());
     for (double tone : {exportToneA, exportToneB}) {
         SCOPED_TRACE(tone);
-        EXPECT_GT(test::tonePower(fast, rate, tone), 10 * test::tonePower(fast, rate, 2 * tone));
-        EXPECT_GT(test::tonePower(fast, rate, tone), 0.05);
+        const double kept = bandPower(fast, rate, tone);
+        EXPECT_GT(kept, 10 * bandPower(fast, rate, 2 * tone));
+        EXPECT_GT(kept, 0.05);
     }
     const auto end = soundBetween(out, 1, 1.8, 2.15, &rate);
-    EXPECT_GT(test::tonePower(end, rate, musicTone), 0.05); // looped past its 0.8 s
+    EXPECT_GT(bandPower(end, rate, musicTone), 0.05); // looped past its 0.8 s
 }
 
 TEST(MovieExport, SingleRangeReencodesAtTheSourceTimesAndMixesTheTracks)
@@ -249,6 +261,34 @@ TEST(MovieExport, VanishedSourceFailsInWordsAndWritesNothing)
     ASSERT_TRUE(job->error());
     EXPECT_EQ(*job->error(), "The recording is no longer there.");
     EXPECT_FALSE(std::filesystem::exists(exportScratch() / "from-gone.mp4"));
+}
+
+TEST(MovieExport, WriteFailureStopsTheJobWithItsReasonAndKeepsTheSource)
+{
+    ExportRequest request = requestFor(0, 3, "too-large.mp4");
+    request.speeds = {SpeedSegment{1, 2, 2}};
+    const std::shared_ptr<ExportJob> job = standardExporter()(request); // reads before the limit
+    ASSERT_TRUE(job);
+    // Files may grow to 16 KiB only: writes beyond fail as on a full disk.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool done = false;
+    job->start([&] { done = true; });
+    const bool ended = QTest::qWaitFor([&] { return done; }, 20000);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(job->status(), SaveSession::Status::failed);
+    ASSERT_TRUE(job->error());
+    EXPECT_TRUE(job->error()->startsWith("The video couldn't be written ("))
+        << job->error()->toStdString();
+    EXPECT_TRUE(job->error()->contains("File too large")) << job->error()->toStdString();
+    EXPECT_FALSE(std::filesystem::exists(exportScratch() / "too-large.mp4"));
+    EXPECT_TRUE(std::filesystem::exists(threeSecondRecording()));
 }
 
 TEST(MovieExport, NoJobWithoutAPictureOrAnythingKept)

@@ -226,22 +226,37 @@ public:
     // Feeds `in` (all of it); null ends the stream. Appends what came out to `out`.
     void push(const Planes* in, Planes& out)
     {
-        if (in && in->size() > 0) {
+        if (!in) {
+            checkFFmpeg(av_buffersrc_add_frame(source_, nullptr), "the sound stretch failed");
+            drain(out);
+            return;
+        }
+        // The stretcher works in real-time blocks; a large frame at once overruns its buffers.
+        for (std::int64_t at = 0; at < in->size(); at += blockSamples) {
+            const auto n = int(std::min<std::int64_t>(blockSamples, in->size() - at));
             av_frame_unref(frame_.get());
-            frame_->nb_samples = int(in->size());
+            frame_->nb_samples = n;
             frame_->format = AV_SAMPLE_FMT_FLTP;
             frame_->sample_rate = soundRate;
             av_channel_layout_default(&frame_->ch_layout, EditSound::channels);
             frame_->pts = fed_;
             checkFFmpeg(av_frame_get_buffer(frame_.get(), 0), "out of memory");
-            for (int c = 0; c < EditSound::channels; ++c)
-                std::copy(in->c[std::size_t(c)].begin(), in->c[std::size_t(c)].end(),
+            for (int c = 0; c < EditSound::channels; ++c) {
+                const auto& channel = in->c[std::size_t(c)];
+                std::copy(channel.begin() + at, channel.begin() + at + n,
                           reinterpret_cast<float*>(frame_->extended_data[c]));
-            fed_ += in->size();
+            }
+            fed_ += n;
             checkFFmpeg(av_buffersrc_add_frame(source_, frame_.get()), "the sound stretch failed");
-        } else if (!in) {
-            checkFFmpeg(av_buffersrc_add_frame(source_, nullptr), "the sound stretch failed");
+            drain(out);
         }
+    }
+
+private:
+    static constexpr int blockSamples = 1024;
+
+    void drain(Planes& out)
+    {
         for (;;) {
             av_frame_unref(frame_.get());
             const int got = av_buffersink_get_frame(sink_, frame_.get());
@@ -255,7 +270,6 @@ public:
         }
     }
 
-private:
     FilterGraphHandle graph_;
     AVFilterContext* source_ = nullptr; // owned by the graph
     AVFilterContext* sink_ = nullptr;   // owned by the graph
