@@ -151,8 +151,10 @@ EditVideo::EditVideo(QString path, int streamIndex, int rotationDegrees, int wor
 
 int EditVideo::defaultWorkers()
 {
+    // The edited picture costs more than its encoding (x264 spreads itself over the cores with
+    // frame threads of its own), so the workers take all cores but one.
     const int cores = int(std::thread::hardware_concurrency());
-    return std::clamp(cores / 2, 2, 6);
+    return std::clamp(cores - 1, 2, 8);
 }
 
 bool EditVideo::run(const Timing& timing, const Picture& picture, const Open& open,

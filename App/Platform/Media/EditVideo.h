@@ -56,7 +56,7 @@ public:
     EditVideo(QString path, int streamIndex, int rotationDegrees, int workers,
               const std::atomic<bool>* cancel);
 
-    // Workers for this machine: a share of its cores, the encoder needing the rest.
+    // Workers for this machine.
     static int defaultWorkers();
 
     // False when `open` gave no input (nothing was written).
