@@ -26,7 +26,7 @@
 
 namespace zevrin {
 
-class MovieExport : public ExportJob, public std::enable_shared_from_this<MovieExport>
+class MovieExport : public ExportJob
 {
 public:
     // What the job reads of its source, found when it is made.
