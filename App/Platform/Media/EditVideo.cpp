@@ -1,0 +1,260 @@
+#include "Platform/Media/EditVideo.h"
+
+#include "Platform/Media/FFmpegHandles.h"
+#include "Platform/Media/FrameImage.h"
+#include "Platform/Media/MediaWriter.h"
+#include "Platform/Media/TrackDecoder.h"
+#include "Platform/Media/VideoFrameConverter.h"
+#include "Platform/Runtime/StoppableThread.h"
+#include "Platform/Runtime/ThreadAnnotations.h"
+
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <map>
+#include <thread>
+
+namespace zevrin {
+
+namespace {
+
+// Two frames of the same time are one and the same.
+constexpr double sameTime = 1e-9;
+
+struct FrameTask
+{
+    int index = 0;
+    FrameHandle frame;
+    double t = 0;   // source time the picture is made at
+    double out = 0; // output time
+    std::optional<double> duration;
+};
+
+// The workers and the ordered hand-off. Tasks and results are guarded by `lock_`; each worker
+// owns its scaler and converter.
+class FramePool
+{
+public:
+    FramePool(int workers, int rotation, const EditVideo::Picture& picture)
+        : rotation_(rotation), picture_(picture)
+    {
+        for (int i = 0; i < workers; ++i)
+            threads_.push_back(
+                std::make_unique<StoppableThread>("zevrin-export" + std::to_string(i),
+                                                  [this](StoppableThread::Control&) { work(); }));
+    }
+
+    ~FramePool()
+    {
+        {
+            MutexLock lock(lock_);
+            closing_ = true;
+        }
+        taskAdded_.notify_all();
+        for (auto& thread : threads_)
+            thread->join();
+    }
+
+    FramePool(const FramePool&) = delete;
+    FramePool& operator=(const FramePool&) = delete;
+
+    void submit(FrameTask task)
+    {
+        {
+            MutexLock lock(lock_);
+            tasks_.push_back(std::move(task));
+        }
+        taskAdded_.notify_one();
+    }
+
+    // The finished frame `index`, waiting for it; rethrows what its worker threw.
+    MediaSample take(int index)
+    {
+        MutexLock lock(lock_);
+        lock.wait(frameDone_, [&]() ZEVRIN_REQUIRES(lock_) {
+            return done_.contains(index) || failed_.contains(index);
+        });
+        if (auto failed = failed_.find(index); failed != failed_.end())
+            std::rethrow_exception(failed->second);
+        MediaSample sample = std::move(done_.at(index));
+        done_.erase(index);
+        return sample;
+    }
+
+private:
+    void work()
+    {
+        SwsHandle scaler;
+        VideoFrameConverter converter;
+        for (;;) {
+            FrameTask task;
+            {
+                MutexLock lock(lock_);
+                lock.wait(taskAdded_,
+                          [&]() ZEVRIN_REQUIRES(lock_) { return closing_ || !tasks_.empty(); });
+                if (closing_)
+                    return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            try {
+                QImage frame = frameImage(*task.frame.get(), QSize(), scaler);
+                task.frame.reset();
+                if (rotation_ != 0)
+                    frame = frame.transformed(QTransform().rotate(rotation_));
+                const QImage picture = picture_(frame, task.t);
+                MediaSample sample = MediaSample::video(picture, task.out, task.duration);
+                if (auto yuv = converter.convert(picture))
+                    sample = sample.withConverted(std::move(yuv));
+                MutexLock lock(lock_);
+                done_.emplace(task.index, std::move(sample));
+            } catch (...) {
+                MutexLock lock(lock_);
+                failed_.emplace(task.index, std::current_exception());
+            }
+            frameDone_.notify_all();
+        }
+    }
+
+    const int rotation_;
+    const EditVideo::Picture& picture_;
+    Mutex lock_;
+    std::condition_variable taskAdded_;
+    std::condition_variable frameDone_;
+    std::deque<FrameTask> tasks_ ZEVRIN_GUARDED_BY(lock_);
+    std::map<int, MediaSample> done_ ZEVRIN_GUARDED_BY(lock_);
+    std::map<int, std::exception_ptr> failed_ ZEVRIN_GUARDED_BY(lock_);
+    bool closing_ ZEVRIN_GUARDED_BY(lock_) = false;
+    std::vector<std::unique_ptr<StoppableThread>> threads_; // the driver's
+};
+
+FrameHandle copyOf(const AVFrame* frame)
+{
+    FrameHandle copy(av_frame_clone(frame));
+    if (!copy)
+        throw MediaError("out of memory for a frame", AVERROR(ENOMEM));
+    return copy;
+}
+
+} // namespace
+
+EditVideo::EditVideo(QString path, int streamIndex, int rotationDegrees, int workers,
+                     const std::atomic<bool>* cancel)
+    : path_(std::move(path)), streamIndex_(streamIndex), rotation_(rotationDegrees),
+      workers_(std::max(1, workers)), cancel_(cancel)
+{
+}
+
+int EditVideo::defaultWorkers()
+{
+    // The edited picture costs more than its encoding (x264 spreads itself over the cores with
+    // frame threads of its own), so the workers take all cores but one.
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 2, 8);
+}
+
+bool EditVideo::run(const Timing& timing, const Picture& picture, const Open& open,
+                    const Progress& progress) const
+{
+    TrackDecoder decoder(path_, streamIndex_, cancel_);
+    FramePool pool(workers_, rotation_, picture);
+    MediaWriterInput* input = nullptr;
+    int submitted = 0;
+    int written = 0;
+    const int inFlight = 2 * workers_ + 2;
+
+    const auto cancelled = [&] { return cancel_ && cancel_->load(); };
+    // Hands the oldest finished frame to the writer; false when the writer takes no more.
+    const auto writeOne = [&] {
+        MediaSample sample = pool.take(written);
+        if (!input && !(input = open(sample.image().size())))
+            return false;
+        if (!input->waitUntilReadyForMoreMediaData() || !input->append(sample))
+            return false;
+        ++written;
+        if (progress)
+            progress(sample.presentationTime());
+        return true;
+    };
+    const auto handOver = [&](const AVFrame* frame, double t, double out,
+                              std::optional<double> duration) {
+        if (cancelled())
+            throw MediaCancelled();
+        while (submitted - written >= inFlight)
+            if (!writeOne())
+                return false;
+        pool.submit(FrameTask{submitted++, copyOf(frame), t, out, duration});
+        return true;
+    };
+
+    bool going = true;
+    if (timing.kind == Timing::Kind::source) {
+        decoder.seek(timing.src0);
+        FrameHandle held; // the latest frame at or before the start
+        for (AVFrame* frame; going && (frame = decoder.next());) {
+            const double t = decoder.secondsOf(frame);
+            if (t >= timing.src1 - sameTime)
+                break;
+            if (t <= timing.src0 + sameTime) {
+                held = copyOf(frame);
+                continue;
+            }
+            if (held) {
+                going = handOver(held.get(), timing.src0, 0, std::nullopt);
+                held.reset();
+            }
+            // The first frame always opens the movie, whatever its own time.
+            if (going)
+                going = handOver(frame, t, submitted == 0 ? 0 : t - timing.src0, std::nullopt);
+        }
+        if (going && held)
+            going = handOver(held.get(), timing.src0, 0, std::nullopt);
+    } else {
+        const double step = timing.frameDuration;
+        const double length = timing.map.duration();
+        const auto frames =
+            std::max<std::int64_t>(1, std::llround(std::ceil(length / step - 1e-6)));
+        FrameHandle current;
+        double currentT = 0;
+        FrameHandle ahead;
+        double aheadT = 0;
+        const auto pull = [&] {
+            const AVFrame* frame = decoder.next();
+            ahead = frame ? copyOf(frame) : FrameHandle();
+            aheadT = frame ? decoder.secondsOf(frame) : 0;
+        };
+        const auto jumpTo = [&](double s) {
+            decoder.seek(s);
+            pull();
+            if (ahead) {
+                current = std::move(ahead);
+                currentT = aheadT;
+                pull();
+            }
+        };
+        jumpTo(timing.map.source(0));
+        if (!current)
+            throw MediaReadError("The video has no picture.");
+        for (std::int64_t k = 0; going && k < frames; ++k) {
+            const double out = double(k) * step;
+            const double s = timing.map.source(out);
+            if (ahead && s - currentT > seekGap && aheadT < s)
+                jumpTo(s);
+            while (ahead && aheadT <= s + sameTime) {
+                current = std::move(ahead);
+                currentT = aheadT;
+                pull();
+            }
+            going = handOver(current.get(), s, out, std::min(step, length - out));
+        }
+    }
+    while (going && written < submitted)
+        going = writeOne();
+    return going;
+}
+
+} // namespace zevrin

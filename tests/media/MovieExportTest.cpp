@@ -1,0 +1,307 @@
+#include "FixtureWriter.h"
+#include "MediaProbe.h"
+
+#include "Export/MovieExport.h"
+#include "Platform/Runtime/ThreadAnnotations.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace zevrin {
+namespace {
+
+std::filesystem::path exportScratch()
+{
+    static QTemporaryDir dir;
+    return std::filesystem::path(dir.path().toStdString());
+}
+
+constexpr double exportToneA = 440;  // first audio track
+constexpr double exportToneB = 1000; // second audio track
+constexpr double musicTone = 300;
+
+// 3 s of a moving picture at 30 frames per second over two tones on two tracks.
+const std::filesystem::path& threeSecondRecording()
+{
+    static const std::filesystem::path path = [] {
+        const auto p = exportScratch() / "recording.mp4";
+        test::FixtureVideo video;
+        video.seconds = 3;
+        video.paint = [](std::uint8_t* luma, int stride, int index) {
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x)
+                    luma[y * stride + x] = std::uint8_t(((x + 4 * index) / 16) % 2 ? 200 : 40);
+        };
+        test::FixtureMovie movie;
+        movie.video = video;
+        movie.sounds = {test::FixtureSound{exportToneA, 0.2, 48000, 3, 0},
+                        test::FixtureSound{exportToneB, 0.2, 44100, 3, 0}};
+        test::writeFixtureMovie(p, movie);
+        return p;
+    }();
+    return path;
+}
+
+// 0.8 s of a tone: loops almost three times under a 2.2 s edit.
+const std::filesystem::path& shortMusic()
+{
+    static const std::filesystem::path path = [] {
+        const auto p = exportScratch() / "music.m4a";
+        test::FixtureMovie movie;
+        movie.sounds = {test::FixtureSound{musicTone, 0.2, 48000, 0.8, 0}};
+        test::writeFixtureMovie(p, movie);
+        return p;
+    }();
+    return path;
+}
+
+// A caption over the lower half of the picture that remembers the times it was asked for.
+class RecordingCaptions : public CaptionSource
+{
+public:
+    std::optional<QImage> image(double t) const override
+    {
+        {
+            MutexLock lock(lock_);
+            asked_.push_back(t);
+        }
+        QImage caption(32, 24, QImage::Format_ARGB32_Premultiplied);
+        caption.fill(Qt::transparent);
+        for (int y = 12; y < 24; ++y)
+            for (int x = 0; x < 32; ++x)
+                caption.setPixel(x, y, qRgb(250, 20, 20));
+        return caption;
+    }
+    std::vector<double> asked() const
+    {
+        MutexLock lock(lock_);
+        std::vector<double> sorted = asked_;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+
+private:
+    mutable Mutex lock_;
+    mutable std::vector<double> asked_ ZEVRIN_GUARDED_BY(lock_);
+};
+
+ExportRequest requestFor(double start, double end, const std::string& name)
+{
+    ExportRequest request;
+    request.source = QString::fromStdString(threeSecondRecording().string());
+    request.range = TrimRange(3);
+    request.range.start = start;
+    request.range.end = end;
+    request.to = QString::fromStdString((exportScratch() / name).string());
+    return request;
+}
+
+std::shared_ptr<ExportJob> runToEnd(const ExportRequest& request)
+{
+    std::shared_ptr<ExportJob> job = standardExporter()(request);
+    if (!job)
+        return nullptr;
+    bool done = false;
+    job->start([&] { done = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
+    return job;
+}
+
+std::vector<float> soundBetween(const std::filesystem::path& movie, int stream, double from,
+                                double to, int* rate)
+{
+    const std::vector<float> all = test::decodeAudioMono(movie, stream, rate);
+    const auto a = std::size_t(from * *rate);
+    const auto b = std::min(all.size(), std::size_t(to * *rate));
+    return a < b ? std::vector<float>(all.begin() + std::ptrdiff_t(a),
+                                      all.begin() + std::ptrdiff_t(b))
+                 : std::vector<float>();
+}
+
+// The strongest power within 3 % of `frequency`: a stretch keeps a tone's pitch, but its phase
+// vocoder lets it wander by a few hertz, which a single-frequency probe would miss.
+double bandPower(const std::vector<float>& samples, int rate, double frequency)
+{
+    double most = 0;
+    for (double f = frequency * 0.97; f <= frequency * 1.03; f += 1)
+        most = std::max(most, test::tonePower(samples, rate, f));
+    return most;
+}
+
+TEST(MovieExport, EditedCutExportIsOnePlayableMovieWithOneMixedTrack)
+{
+    ExportRequest request = requestFor(0, 3, "edited.mp4");
+    // 1 s plain, 1 s at speed 2, 0.2 s plain, 0.3 s cut out, 0.5 s plain: 2.2 s of output.
+    request.speeds = {SpeedSegment{1, 2, 2}, SpeedSegment{2.2, 2.5, 0}};
+    request.recipe.zoom = ZoomPlan({{0, 3, 1.5}}, nullptr, 3);
+    request.recipe.blurs = {
+        BlurSegment{0, 3, {BlurBox{0.1, 0.1, 0.2, 0.2}}},
+        BlurSegment{0.5, 2.5, {BlurBox{0.6, 0.5, 0.3, 0.3}}, BlurSegment::Style::pixelate}};
+    request.recipe.look = VideoLook(VideoLook::Background::ocean, 0.1, 0.04, false, true, false);
+    const auto captions = std::make_shared<RecordingCaptions>();
+    request.recipe.captions = captions;
+    request.music = MusicMix{QString::fromStdString(shortMusic().string()), {{0, 1, 0.5f, 1.0f}}};
+
+    const auto job = runToEnd(request);
+    ASSERT_TRUE(job);
+    ASSERT_EQ(job->status(), SaveSession::Status::completed) << job->error()->toStdString();
+    EXPECT_DOUBLE_EQ(job->progress(), 1);
+    const auto out = exportScratch() / "edited.mp4";
+    const test::ProbedMovie movie = test::probeMovie(out);
+    ASSERT_EQ(movie.streams.size(), 2u);
+    EXPECT_EQ(movie.streams[0].codec, "h264");
+    EXPECT_EQ(movie.streams[1].codec, "aac");
+    EXPECT_NEAR(movie.durationSeconds, 2.2, 0.05);
+    EXPECT_EQ(movie.decodedVideoFrames, 66);
+    ASSERT_GE(movie.videoFrameSeconds.size(), 2u);
+    EXPECT_NEAR(movie.videoFrameSeconds[1] - movie.videoFrameSeconds[0], 1.0 / 30, 1e-3);
+
+    // Every frame was made at its source time: none inside the cut, two source frames per
+    // output frame in the fast clip.
+    const std::vector<double> asked = captions->asked();
+    EXPECT_EQ(asked.size(), 66u);
+    EXPECT_TRUE(std::none_of(asked.begin(), asked.end(),
+                             [](double t) { return t > 2.2 + 1e-6 && t < 2.5 - 1e-6; }));
+    EXPECT_NEAR(asked[31] - asked[30], 2.0 / 30, 1e-6);
+
+    // Both recorded tones and the music are in the one track; at speed 2 the tones keep their
+    // pitch instead of rising an octave.
+    int rate = 0;
+    const auto fast = soundBetween(out, 1, 1.05, 1.45, &rate);
+    for (double tone : {exportToneA, exportToneB}) {
+        SCOPED_TRACE(tone);
+        const double kept = bandPower(fast, rate, tone);
+        EXPECT_GT(kept, 10 * bandPower(fast, rate, 2 * tone));
+        EXPECT_GT(kept, 0.05);
+    }
+    const auto end = soundBetween(out, 1, 1.8, 2.15, &rate);
+    EXPECT_GT(bandPower(end, rate, musicTone), 0.05); // looped past its 0.8 s
+}
+
+TEST(MovieExport, SingleRangeReencodesAtTheSourceTimesAndMixesTheTracks)
+{
+    ExportRequest request = requestFor(0.3, 2.5, "range.mp4");
+    request.recipe.blurs = {BlurSegment{0, 3, {BlurBox{0.1, 0.1, 0.4, 0.4}}}};
+    const auto job = runToEnd(request);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(std::static_pointer_cast<MovieExport>(job)->plan().path,
+              ExportPlan::Path::singleRange);
+    ASSERT_EQ(job->status(), SaveSession::Status::completed) << job->error()->toStdString();
+    const auto out = exportScratch() / "range.mp4";
+    const test::ProbedMovie movie = test::probeMovie(out);
+    ASSERT_EQ(movie.streams.size(), 2u);
+    EXPECT_NEAR(movie.durationSeconds, 2.2, 0.05);
+    EXPECT_EQ(movie.decodedVideoFrames, 66);
+    int rate = 0;
+    const auto sound = soundBetween(out, 1, 0.2, 2.0, &rate);
+    EXPECT_GT(test::tonePower(sound, rate, exportToneA), 0.05);
+    EXPECT_GT(test::tonePower(sound, rate, exportToneB), 0.05);
+}
+
+TEST(MovieExport, PassthroughCopiesThePacketsByteForByte)
+{
+    const ExportRequest request = requestFor(0, 2, "copy.mp4");
+    const auto job = runToEnd(request);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(std::static_pointer_cast<MovieExport>(job)->plan().path,
+              ExportPlan::Path::passthrough);
+    ASSERT_EQ(job->status(), SaveSession::Status::completed) << job->error()->toStdString();
+    const test::ProbedMovie source = test::probeMovie(threeSecondRecording());
+    const test::ProbedMovie copy = test::probeMovie(exportScratch() / "copy.mp4");
+    ASSERT_EQ(copy.streams.size(), source.streams.size());
+    EXPECT_NEAR(copy.durationSeconds, 2, 0.05);
+    EXPECT_EQ(copy.decodedVideoFrames, 60);
+    const auto& from = source.streams[0].packets;
+    const auto& to = copy.streams[0].packets;
+    ASSERT_EQ(to.size(), 60u);
+    for (std::size_t i = 0; i < to.size(); ++i)
+        ASSERT_EQ(to[i], from[i]) << "packet " << i;
+}
+
+TEST(MovieExport, CancelStopsTheJobAndLeavesNoOutput)
+{
+    ExportRequest request = requestFor(0, 3, "cancelled.mp4");
+    request.speeds = {SpeedSegment{1, 2, 2}};
+    request.recipe.outSize = QSize(1280, 960);
+    const std::shared_ptr<ExportJob> job = standardExporter()(request);
+    ASSERT_TRUE(job);
+    bool done = false;
+    job->start([&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job->progress() > 0; }, 20000));
+    job->cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+    EXPECT_EQ(job->status(), SaveSession::Status::cancelled);
+    EXPECT_FALSE(job->error());
+    EXPECT_FALSE(std::filesystem::exists(exportScratch() / "cancelled.mp4"));
+    EXPECT_TRUE(std::filesystem::exists(threeSecondRecording()));
+}
+
+TEST(MovieExport, VanishedSourceFailsInWordsAndWritesNothing)
+{
+    const auto gone = exportScratch() / "gone.mp4";
+    std::filesystem::copy_file(threeSecondRecording(), gone);
+    ExportRequest request = requestFor(0, 3, "from-gone.mp4");
+    request.source = QString::fromStdString(gone.string());
+    request.speeds = {SpeedSegment{1, 2, 2}};
+    const std::shared_ptr<ExportJob> job = standardExporter()(request);
+    ASSERT_TRUE(job);
+    std::filesystem::remove(gone);
+    bool done = false;
+    job->start([&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    EXPECT_EQ(job->status(), SaveSession::Status::failed);
+    ASSERT_TRUE(job->error());
+    EXPECT_EQ(*job->error(), "The recording is no longer there.");
+    EXPECT_FALSE(std::filesystem::exists(exportScratch() / "from-gone.mp4"));
+}
+
+TEST(MovieExport, WriteFailureStopsTheJobWithItsReasonAndKeepsTheSource)
+{
+    ExportRequest request = requestFor(0, 3, "too-large.mp4");
+    request.speeds = {SpeedSegment{1, 2, 2}};
+    const std::shared_ptr<ExportJob> job = standardExporter()(request); // reads before the limit
+    ASSERT_TRUE(job);
+    // Files may grow to 16 KiB only: writes beyond fail as on a full disk.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool done = false;
+    job->start([&] { done = true; });
+    const bool ended = QTest::qWaitFor([&] { return done; }, 20000);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(job->status(), SaveSession::Status::failed);
+    ASSERT_TRUE(job->error());
+    EXPECT_TRUE(job->error()->startsWith("The video couldn't be written ("))
+        << job->error()->toStdString();
+    EXPECT_TRUE(job->error()->contains("File too large")) << job->error()->toStdString();
+    EXPECT_FALSE(std::filesystem::exists(exportScratch() / "too-large.mp4"));
+    EXPECT_TRUE(std::filesystem::exists(threeSecondRecording()));
+}
+
+TEST(MovieExport, NoJobWithoutAPictureOrAnythingKept)
+{
+    const auto soundOnly = exportScratch() / "sound-only.m4a";
+    test::FixtureMovie movie;
+    movie.sounds = {test::FixtureSound{}};
+    test::writeFixtureMovie(soundOnly, movie);
+    ExportRequest request = requestFor(0, 1, "never.mp4");
+    request.source = QString::fromStdString(soundOnly.string());
+    EXPECT_FALSE(standardExporter()(request));
+    EXPECT_FALSE(standardExporter()(requestFor(1, 1, "never.mp4")));
+}
+
+} // namespace
+} // namespace zevrin
