@@ -335,6 +335,12 @@ private:
     // save options); a transient one closes on any click outside it.
     void showPopover(Popover which, QWidget* panel, EditorTools::Tool tool, bool transient);
     void popoverShownOrClosed();
+    // The launchers' toggle: closes the shown popover, else opens the panel `make` answers.
+    void togglePanel(Popover which, QWidget* (TrimView::*make)(), EditorTools::Tool tool);
+    // The close question, and closing when it answers yes.
+    void closeIfAllowed();
+    // The end of a step that may fail: selects what was added, or takes the step back and beeps.
+    void finishAdd(std::optional<size_t> added, void (TrimView::*select)(std::optional<size_t>));
     void gestureStep(bool& flag, bool dragging, const std::function<void()>& change);
     QMenu* newMenu();
     void addSpeedItems(QMenu* menu, size_t clip);

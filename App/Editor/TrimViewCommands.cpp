@@ -217,17 +217,23 @@ void TrimView::splitClip(double t)
 
 // --- Spans ---------------------------------------------------------------------------------------
 
+void TrimView::finishAdd(std::optional<size_t> added,
+                         void (TrimView::*select)(std::optional<size_t>))
+{
+    if (added) {
+        (this->*select)(added);
+    } else {
+        undo_.pop_back();
+        beep();
+    }
+}
+
 void TrimView::addZoom(double t)
 {
     remember();
     const std::optional<size_t> added = state_.zoom.add(t, defaultScale_);
     zoomChanged();
-    if (added) {
-        setSelected(added);
-    } else {
-        undo_.pop_back();
-        beep();
-    }
+    finishAdd(added, &TrimView::setSelected);
 }
 
 void TrimView::addBlur(double t)
@@ -237,12 +243,7 @@ void TrimView::addBlur(double t)
         return BlurSegment{start, end, {BlurBox::standard}, BlurSegment::Style::blur};
     });
     blurChanged();
-    if (added) {
-        setBlurSelected(added);
-    } else {
-        undo_.pop_back();
-        beep();
-    }
+    finishAdd(added, &TrimView::setBlurSelected);
 }
 
 void TrimView::addCaption(double t)
@@ -252,13 +253,9 @@ void TrimView::addCaption(double t)
         return Caption{start, end, {}};
     });
     captionsChanged();
-    if (added) {
-        setCaptionSelected(added);
+    finishAdd(added, &TrimView::setCaptionSelected);
+    if (added)
         captionField_->setFocus(Qt::OtherFocusReason);
-    } else {
-        undo_.pop_back();
-        beep();
-    }
 }
 
 void TrimView::setScale(double scale)

@@ -84,12 +84,17 @@ void TrimView::escape()
     } else if (selection_.zoom) {
         setSelected(std::nullopt);
     } else {
-        QPointer<TrimView> self(this);
-        askToClose([self](bool yes) {
-            if (self && yes && self->onClose)
-                self->onClose();
-        });
+        closeIfAllowed();
     }
+}
+
+void TrimView::closeIfAllowed()
+{
+    QPointer<TrimView> self(this);
+    askToClose([self](bool yes) {
+        if (self && yes && self->onClose)
+            self->onClose();
+    });
 }
 
 void TrimView::pauseThenSeek(double t)
@@ -104,13 +109,8 @@ void TrimView::keyPressEvent(QKeyEvent* event)
     if (commandHeld(event) && timelineKey(plainCharacter(event)))
         return;
     if (saveRunning()) {
-        if (key == Qt::Key_Escape) {
-            QPointer<TrimView> self(this);
-            askToClose([self](bool yes) {
-                if (self && yes && self->onClose)
-                    self->onClose();
-            });
-        }
+        if (key == Qt::Key_Escape)
+            closeIfAllowed();
         return;
     }
     if (commandHeld(event)) {

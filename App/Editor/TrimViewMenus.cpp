@@ -327,38 +327,20 @@ QSizeF TrimView::exportPopoverSize() const
 
 void TrimView::showStyle()
 {
-    if (export_)
-        return;
-    if (shownPopover(Popover::style)) {
-        closePopover(Popover::style);
-        return;
-    }
-    if (QWidget* panel = makeStylePanel())
-        showPopover(Popover::style, panel, EditorTools::Tool::style, true);
+    if (!export_)
+        togglePanel(Popover::style, &TrimView::makeStylePanel, EditorTools::Tool::style);
 }
 
 void TrimView::showCamera()
 {
-    if (export_ || !camFile_)
-        return;
-    if (shownPopover(Popover::camera)) {
-        closePopover(Popover::camera);
-        return;
-    }
-    if (QWidget* panel = makeCameraPanel())
-        showPopover(Popover::camera, panel, EditorTools::Tool::camera, true);
+    if (!export_ && camFile_)
+        togglePanel(Popover::camera, &TrimView::makeCameraPanel, EditorTools::Tool::camera);
 }
 
 void TrimView::showMusic()
 {
-    if (export_)
-        return;
-    if (shownPopover(Popover::music)) {
-        closePopover(Popover::music);
-        return;
-    }
-    if (QWidget* panel = makeMusicPanel())
-        showPopover(Popover::music, panel, EditorTools::Tool::music, true);
+    if (!export_)
+        togglePanel(Popover::music, &TrimView::makeMusicPanel, EditorTools::Tool::music);
 }
 
 void TrimView::showExport()
@@ -369,12 +351,17 @@ void TrimView::showExport()
         beep();
         return;
     }
-    if (shownPopover(Popover::exportOptions)) {
-        closePopover(Popover::exportOptions);
+    togglePanel(Popover::exportOptions, &TrimView::makeExportPanel, EditorTools::Tool::style);
+}
+
+void TrimView::togglePanel(Popover which, QWidget* (TrimView::*make)(), EditorTools::Tool tool)
+{
+    if (shownPopover(which)) {
+        closePopover(which);
         return;
     }
-    if (QWidget* panel = makeExportPanel())
-        showPopover(Popover::exportOptions, panel, EditorTools::Tool::style, true);
+    if (QWidget* panel = (this->*make)())
+        showPopover(which, panel, tool, true);
 }
 
 // --- What the panels change ----------------------------------------------------------------------

@@ -23,6 +23,8 @@ namespace zevrin {
 namespace {
 
 namespace fs = std::filesystem;
+// The root view itself (the other editor tests name a fixture after it).
+using EditorView = ::zevrin::TrimView;
 
 class FinishedLaterSave : public SaveSession
 {
@@ -68,7 +70,8 @@ protected:
         TrimEditor::environment() = previous_;
     }
 
-    TrimView& open(std::vector<RecEvents::Event> events = {{"L", 0.6, 100, 80}}, double seconds = 3)
+    EditorView& open(std::vector<RecEvents::Event> events = {{"L", 0.6, 100, 80}},
+                     double seconds = 3)
     {
         const fs::path movie = root_ / "take.mp4";
         test::FixtureMovie fixture;
@@ -96,26 +99,26 @@ protected:
             20000));
         if (!editor)
             throw std::runtime_error("the editor did not load");
-        TrimView& view = editor->view();
+        EditorView& view = editor->view();
         view.beepHook = [this] { ++beeps; };
         return view;
     }
 
     // The loaded edit without its automatic zooms, as the one undo step the tests start from.
-    static void withoutZooms(TrimView& view)
+    static void withoutZooms(EditorView& view)
     {
         EditState s = view.edit();
         s.zoom = PieceTrack<ZoomSegment>(s.range.duration);
         view.apply(s);
     }
 
-    static void playheadAt(TrimView& view, double t)
+    static void playheadAt(EditorView& view, double t)
     {
         view.player()->seek(t);
         ASSERT_NEAR(view.player()->currentTime(), t, 1e-9);
     }
 
-    static std::vector<double> speeds(const TrimView& view) { return view.edit().clips.speeds(); }
+    static std::vector<double> speeds(const EditorView& view) { return view.edit().clips.speeds(); }
 
     static QStringList titles(const QMenu* menu)
     {
@@ -150,7 +153,7 @@ using TrimViewUndo = EditorCommands;
 
 TEST_F(TrimViewUndo, KeepsTheNewest300StepsAndOnlyBeepsRightAfterLoading)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     ASSERT_FALSE(view.edit().zoom.empty());
     view.undoMove(false);
     view.undoMove(true);
@@ -163,14 +166,14 @@ TEST_F(TrimViewUndo, KeepsTheNewest300StepsAndOnlyBeepsRightAfterLoading)
         view.remember();
         view.apply(s);
     }
-    ASSERT_EQ(view.undoStack().size(), TrimView::undoLimit);
+    ASSERT_EQ(view.undoStack().size(), EditorView::undoLimit);
     // The loaded state, recorded first, is gone; the second recorded state is now the oldest.
     EXPECT_NEAR(view.undoStack().front().range.end, view.edit().range.duration - 0.001, 1e-9);
 }
 
 TEST_F(TrimViewUndo, UndoAndRedoMoveWholeStatesAndANewEditEmptiesRedo)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     view.splitClip(1);
     view.splitClip(2);
     ASSERT_EQ(view.edit().clips.count(), 3U);
@@ -198,7 +201,7 @@ TEST_F(TrimViewUndo, UndoAndRedoMoveWholeStatesAndANewEditEmptiesRedo)
 
 TEST_F(TrimViewUndo, ASliderDragMakesOneStepAndAnUnchangedOneNone)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     const VideoLook before = view.edit().look;
     VideoLook look = before;
     for (double padding : {0.02, 0.04, 0.06}) {
@@ -222,7 +225,7 @@ TEST_F(TrimViewUndo, ASliderDragMakesOneStepAndAnUnchangedOneNone)
 
 TEST_F(TrimViewUndo, CanSaveFollowsLengthEditsAndTheSaveOptions)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     withoutZooms(view);
     EXPECT_FALSE(view.canSave()); // untouched, own size, not a GIF
     const EditState plain = view.edit();
@@ -275,7 +278,7 @@ TEST_F(TrimViewUndo, CanSaveFollowsLengthEditsAndTheSaveOptions)
 
 TEST_F(TrimViewUndo, MovesAloneAreNoClicksAndAutomaticZoomBeeps)
 {
-    TrimView& view = open({{"M", 0.5, 10, 10}, {"M", 1.5, 20, 20}});
+    EditorView& view = open({{"M", 0.5, 10, 10}, {"M", 1.5, 20, 20}});
     EXPECT_FALSE(view.hasClicks());
     EXPECT_TRUE(view.edit().zoom.empty());
     view.autoZoom();
@@ -290,7 +293,7 @@ using TrimViewKeys = EditorCommands;
 
 TEST_F(TrimViewKeys, TheEditKeys)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     withoutZooms(view);
     playheadAt(view, 1);
     QTest::keyClick(&view, Qt::Key_S);
@@ -341,7 +344,7 @@ TEST_F(TrimViewKeys, TheEditKeys)
 
 TEST_F(TrimViewKeys, EscapeClearsOneSelectionAtATimeThenAsksToClose)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     view.addBlur(1);
     ASSERT_EQ(view.selection().box, 0U);
     QTest::keyClick(&view, Qt::Key_Escape);
@@ -356,7 +359,7 @@ TEST_F(TrimViewKeys, EscapeClearsOneSelectionAtATimeThenAsksToClose)
 
 TEST_F(TrimViewKeys, PlayheadKeysPauseAndStep)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     QTest::keyClick(&view, Qt::Key_Space);
     EXPECT_TRUE(view.player()->isPlaying());
     playheadAt(view, 1);
@@ -369,29 +372,33 @@ TEST_F(TrimViewKeys, PlayheadKeysPauseAndStep)
     EXPECT_NEAR(view.player()->currentTime(), 0, 1e-9);
 }
 
-TEST_F(TrimViewKeys, TimelineZoomKeysAlsoWhileSaving)
+TEST_F(TrimViewKeys, TimelineZoomKeysAndOnlyEscapeWhileSaving)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     QTest::keyClick(&view, Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_NEAR(view.timeWindow().zoom(), 1.5, 1e-9);
     QTest::keyClick(&view, Qt::Key_Equal, Qt::ControlModifier);
     QTest::keyClick(&view, Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_NEAR(view.timeWindow().zoom(), 1.5, 1e-9);
+    QTest::keyClick(&view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_TRUE(view.timeWindow().isWhole());
+    QTest::keyClick(&view, Qt::Key_Equal, Qt::ControlModifier);
     // While a save runs, only Esc acts among the other keys.
     view.setSaveSession(std::make_shared<FinishedLaterSave>(), std::nullopt);
     QTest::keyClick(&view, Qt::Key_Space);
     QTest::keyClick(&view, Qt::Key_S);
     EXPECT_FALSE(view.player()->isPlaying());
     EXPECT_EQ(view.edit().clips.count(), 1U);
+    // The timeline keys refuse while the movie is being written.
     QTest::keyClick(&view, Qt::Key_0, Qt::ControlModifier);
-    EXPECT_TRUE(view.timeWindow().isWhole());
+    EXPECT_NEAR(view.timeWindow().zoom(), 1.5, 1e-9);
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_EQ(questions, 1);
 }
 
 TEST_F(TrimViewKeys, ReturnInCropModeEndsCropMode)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     view.toggleCrop();
     EXPECT_TRUE(view.cropping());
     EXPECT_TRUE(view.tools()->active.count(EditorTools::Tool::crop));
@@ -404,7 +411,7 @@ using TrimViewCommands = EditorCommands;
 
 TEST_F(TrimViewCommands, SplitsRefusedNearAnotherSplitLeaveNoStep)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     view.splitClip(1);
     view.undoMove(false);
     view.undoMove(true);
@@ -423,7 +430,7 @@ TEST_F(TrimViewCommands, SplitsRefusedNearAnotherSplitLeaveNoStep)
 
 TEST_F(TrimViewCommands, JoiningTheLastClipMergesItWithTheOneBefore)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     view.splitClip(1);
     view.splitClip(2);
     view.setClipSelected(2);
@@ -441,7 +448,7 @@ TEST_F(TrimViewCommands, JoiningTheLastClipMergesItWithTheOneBefore)
 
 TEST_F(TrimViewCommands, DeletingABoxKeepsTheSpanUntilItsLastBox)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     EditState s = view.edit();
     BlurSegment span{0.5, 2, {BlurBox::standard, BlurBox{0.1, 0.1, 0.2, 0.2}}, {}};
     s.blur = PieceTrack<BlurSegment>(s.range.duration, {span});
@@ -449,7 +456,7 @@ TEST_F(TrimViewCommands, DeletingABoxKeepsTheSpanUntilItsLastBox)
     view.setBlurSelected(0);
     view.deleteSelected();
     ASSERT_EQ(view.edit().blur.size(), 1U);
-    EXPECT_EQ(view.edit().blur[0].boxes, std::vector<BlurBox>{BlurBox{0.1, 0.1, 0.2, 0.2}});
+    EXPECT_EQ(view.edit().blur[0].boxes, (std::vector<BlurBox>{BlurBox{0.1, 0.1, 0.2, 0.2}}));
     EXPECT_EQ(view.selection().blur, 0U);
     EXPECT_FALSE(view.selection().box);
     view.deleteSelected();
@@ -461,7 +468,7 @@ TEST_F(TrimViewCommands, DeletingABoxKeepsTheSpanUntilItsLastBox)
 
 TEST_F(TrimViewCommands, TrimHandlesLandOnFramesAndKeepHalfASecond)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     struct Case
     {
         std::optional<double> start;
@@ -490,7 +497,7 @@ TEST_F(TrimViewCommands, TrimHandlesLandOnFramesAndKeepHalfASecond)
 
 TEST_F(TrimViewCommands, AutomaticZoomReplacesTheSpansAndIsRemembered)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     const auto automatic = view.edit().zoom.segments();
     view.addZoom(2.5);
     view.setSelected(std::nullopt);
@@ -507,7 +514,7 @@ TEST_F(TrimViewCommands, AutomaticZoomReplacesTheSpansAndIsRemembered)
 
 TEST_F(TrimViewCommands, CropShapesAndTheWebcamOffAMovie)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     view.toggleCrop();
     view.setCropShape(CropRect::Shape::square);
     const CropRect square = view.edit().crop;
@@ -529,7 +536,7 @@ using TrimViewMenus = EditorCommands;
 
 TEST_F(TrimViewMenus, AnUnsplitVideosClipMenuOnlySplits)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     view.showClipMenu(nullptr, 1);
     ASSERT_TRUE(view.shownMenu());
     EXPECT_EQ(titles(view.shownMenu()), QStringList{QStringLiteral("Split here")});
@@ -539,7 +546,7 @@ TEST_F(TrimViewMenus, AnUnsplitVideosClipMenuOnlySplits)
 
 TEST_F(TrimViewMenus, AClipsMenuSelectsItAndMarksItsSpeed)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     for (double t : {0.75, 1.5, 2.25})
         view.splitClip(t);
     view.setClipSelected(2);
@@ -554,8 +561,8 @@ TEST_F(TrimViewMenus, AClipsMenuSelectsItAndMarksItsSpeed)
     item(menu, QStringLiteral("Play at 2×"))->trigger();
     view.showClipMenu(nullptr, 1.8);
     menu = view.shownMenu();
-    for (const QString& title : {"Play at 1×", "Play at 1.5×", "Play at 4×", "Play at 8×"})
-        EXPECT_FALSE(item(menu, title)->isChecked()) << title.toStdString();
+    for (const char* title : {"Play at 1×", "Play at 1.5×", "Play at 4×", "Play at 8×"})
+        EXPECT_FALSE(item(menu, QString::fromUtf8(title))->isChecked()) << title;
     EXPECT_TRUE(item(menu, QStringLiteral("Play at 2×"))->isChecked());
     EXPECT_TRUE(item(menu, QStringLiteral("Cut out")));
     item(menu, QStringLiteral("Play at 4×"))->trigger();
@@ -566,7 +573,7 @@ TEST_F(TrimViewMenus, AClipsMenuSelectsItAndMarksItsSpeed)
 
 TEST_F(TrimViewMenus, TheSpeedToolOnAnUnsplitVideoSpeedsTheWhole)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     view.showSpeedMenu();
     QMenu* menu = view.shownMenu();
     ASSERT_TRUE(menu);
@@ -582,7 +589,7 @@ TEST_F(TrimViewMenus, TheSpeedToolOnAnUnsplitVideoSpeedsTheWhole)
 
 TEST_F(TrimViewMenus, TheCaptionMenuFollowsTheCaptionsAndLanguages)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     view.showCaptionMenu(nullptr, true);
     QMenu* menu = view.shownMenu();
     ASSERT_TRUE(menu);
@@ -610,7 +617,7 @@ TEST_F(TrimViewMenus, TheCaptionMenuFollowsTheCaptionsAndLanguages)
 
 TEST_F(TrimViewMenus, TheSaveOptionsGrowWithTheirNotes)
 {
-    TrimView& view = open();
+    EditorView& view = open();
     const QSizeF size = view.exportPopoverSize();
     EXPECT_EQ(size.width(), 380);
     EXPECT_GE(size.height(), 396);
@@ -618,8 +625,8 @@ TEST_F(TrimViewMenus, TheSaveOptionsGrowWithTheirNotes)
     // Without the panel the launchers open nothing.
     view.showExport();
     view.showStyle();
-    EXPECT_FALSE(view.shownPopover(TrimView::Popover::exportOptions));
-    EXPECT_FALSE(view.shownPopover(TrimView::Popover::style));
+    EXPECT_FALSE(view.shownPopover(EditorView::Popover::exportOptions));
+    EXPECT_FALSE(view.shownPopover(EditorView::Popover::style));
 }
 
 } // namespace
