@@ -8,6 +8,7 @@
 #include "Editor/TrimView.h"
 
 #include "Editor/EditorPreferences.h"
+#include "Editor/ZoomTrackView.h"
 #include "Foundation/Controls/PillButton.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/SystemFont.h"

@@ -3,6 +3,7 @@
 
 #include "Editor/EditorTools.h"
 #include "Editor/TrimEditor.h"
+#include "Editor/TrimStrip.h"
 #include "Platform/Audio/SoundCheck.h"
 #include "Platform/Media/PreviewPlayer.h"
 #include "Platform/Runtime/Clock.h"
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -405,6 +407,44 @@ TEST_F(TrimViewKeys, ReturnInCropModeEndsCropMode)
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_FALSE(view.cropping());
     EXPECT_FALSE(view.tools()->active.count(EditorTools::Tool::crop));
+}
+
+TEST_F(TrimViewKeys, EscapeInFullScreenOnlyLeavesIt)
+{
+    EditorView& view = open();
+    view.addBlur(1);
+    view.toggleFullScreen();
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(view.fullScreen());
+    EXPECT_EQ(view.selection().blur, 0U);
+    EXPECT_EQ(view.selection().box, 0U);
+}
+
+TEST_F(TrimViewKeys, TheWheelPansAZoomedTimelineAndZoomsWithCtrl)
+{
+    EditorView& view = open();
+    const auto* strip = view.findChild<TrimStrip*>();
+    ASSERT_TRUE(strip);
+    const QPointF overStrip = QRectF(strip->geometry()).center();
+    const auto wheel = [&view](QPointF at, QPoint notches, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(at, view.mapToGlobal(at), QPoint(), notches * 120, Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view, &event);
+    };
+    // The whole video shown: nothing to pan.
+    wheel(overStrip, {0, -1}, Qt::NoModifier);
+    EXPECT_TRUE(view.timeWindow().isWhole());
+    wheel(overStrip, {0, 1}, Qt::ControlModifier);
+    const double zoom = view.timeWindow().zoom();
+    EXPECT_NEAR(zoom, std::exp(12.0 / 200), 1e-6);
+    const double start = view.timeWindow().start;
+    wheel(overStrip, {0, -1}, Qt::NoModifier);
+    EXPECT_GT(view.timeWindow().start, start);
+    EXPECT_NEAR(view.timeWindow().zoom(), zoom, 1e-9);
+    // Over the picture the wheel is not the timeline's.
+    const double panned = view.timeWindow().start;
+    wheel(QPointF(view.width() / 2.0, 120), {0, 1}, Qt::NoModifier);
+    EXPECT_EQ(view.timeWindow().start, panned);
 }
 
 using TrimViewCommands = EditorCommands;
