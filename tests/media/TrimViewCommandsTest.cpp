@@ -12,6 +12,8 @@
 #include "FixtureWriter.h"
 
 #include <QMenu>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -404,8 +406,10 @@ TEST_F(TrimViewKeys, ReturnInCropModeEndsCropMode)
     view.toggleCrop();
     EXPECT_TRUE(view.cropping());
     EXPECT_TRUE(view.tools()->active.count(EditorTools::Tool::crop));
+    EXPECT_TRUE(view.shownPopover(EditorView::Popover::crop));
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_FALSE(view.cropping());
+    EXPECT_FALSE(view.shownPopover(EditorView::Popover::crop));
     EXPECT_FALSE(view.tools()->active.count(EditorTools::Tool::crop));
 }
 
@@ -441,6 +445,12 @@ TEST_F(TrimViewKeys, TheWheelPansAZoomedTimelineAndZoomsWithCtrl)
     wheel(overStrip, {0, -1}, Qt::NoModifier);
     EXPECT_GT(view.timeWindow().start, start);
     EXPECT_NEAR(view.timeWindow().zoom(), zoom, 1e-9);
+    // A pinch of 0.1 zooms by 1.1 around the time under the fingers.
+    const double before = view.timeWindow().zoom();
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                              overStrip, overStrip, view.mapToGlobal(overStrip), 0.1, {});
+    QCoreApplication::sendEvent(&view, &pinch);
+    EXPECT_NEAR(view.timeWindow().zoom(), before * 1.1, 1e-6);
     // Over the picture the wheel is not the timeline's.
     const double panned = view.timeWindow().start;
     wheel(QPointF(view.width() / 2.0, 120), {0, 1}, Qt::NoModifier);
