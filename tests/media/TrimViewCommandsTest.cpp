@@ -9,6 +9,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Settings/UserDefaults.h"
 
+#include "EditorWindows.h"
 #include "FixtureWriter.h"
 
 #include <QMenu>
@@ -91,16 +92,7 @@ protected:
         std::ofstream(side_.eventsFolder / RecEvents::logName("take.mp4"), std::ios::binary)
             << *log.encoded();
         const QString path = QString::fromStdString(movie.string());
-        TrimEditor::show(path, [](const QString&) {});
-        TrimEditor* editor = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (TrimEditor* e : TrimEditor::open())
-                    if (e->canonicalFile() == TrimEditor::canonical(path))
-                        editor = e;
-                return editor && editor->view().loaded();
-            },
-            20000));
+        TrimEditor* editor = test::openLoadedEditor(path);
         if (!editor)
             throw std::runtime_error("the editor did not load");
         EditorView& view = editor->view();
