@@ -8,6 +8,7 @@
 #include "Platform/Power/SleepInhibitor.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -87,7 +88,8 @@ void TrimView::apply(const EditState& s)
         if (*selection_.caption >= state_.captions.size())
             setCaptionSelected(std::nullopt);
         else
-            setCaptionSelected(selection_.caption);
+            captionField_->setText(
+                QString::fromStdString(state_.captions[*selection_.caption].text));
     }
     if (selection_.zoom && *selection_.zoom >= state_.zoom.size())
         setSelected(std::nullopt);
