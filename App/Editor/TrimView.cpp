@@ -371,6 +371,10 @@ void TrimView::wireClipControls()
     strip_->onScrub = bound<&TrimView::scrub, double>();
     strip_->onScrubEnd = bound<&TrimView::scrubEnd>();
     strip_->onDragBegan = bound<&TrimView::remember>();
+    strip_->onMenu = [self](QMouseEvent* event, double t) {
+        if (self)
+            self->showClipMenu(event, t);
+    };
 }
 
 void TrimView::wireSpanRows()
@@ -448,9 +452,9 @@ void TrimView::wireSpanRows()
         else
             self->addCaption(t);
     };
-    captionView_->onMenu = [self](QMouseEvent*) {
+    captionView_->onMenu = [self](QMouseEvent* event) {
         if (self)
-            self->showCaptionMenu(false);
+            self->showCaptionMenu(event, false);
     };
     blurView_->onAdd = bound<&TrimView::addBlur, double>();
     zoomView_->onAdd = bound<&TrimView::addZoom, double>();

@@ -21,6 +21,7 @@
 // Main thread only. `blurStore` is the one part another thread reads (the preview compositor),
 // under its own lock.
 
+#include "Core/Edit/ExportOptions.h"
 #include "Core/Edit/RecEvents.h"
 #include "Core/Edit/TimeWindow.h"
 #include "Core/Edit/ZoomPlan.h"
@@ -30,6 +31,7 @@
 #include "Editor/EditState.h"
 #include "Editor/EditorInspector.h"
 #include "Editor/EditorLayout.h"
+#include "Editor/EditorTools.h"
 #include "Editor/PreviewTransport.h"
 #include "Editor/RecordingLoader.h"
 #include "Editor/RecordingSideFiles.h"
@@ -39,6 +41,7 @@
 #include "Foundation/Panels/DialogCard.h"
 #include "Platform/Audio/AudioSink.h"
 #include "Platform/Media/MediaComposition.h"
+#include "Platform/Power/SleepInhibitor.h"
 
 #include <QPointer>
 #include <QString>
@@ -51,6 +54,8 @@
 #include <vector>
 
 class QLineEdit;
+class QMenu;
+class QMouseEvent;
 
 namespace zevrin {
 
@@ -59,7 +64,6 @@ class BrandSlider;
 class ChipGroup;
 class Clock;
 class CropOverlay;
-class EditorTools;
 class FrameGrabber;
 class LogoMark;
 class PillButton;
@@ -180,9 +184,89 @@ public:
     void setTimelineZoom(double zoom, std::optional<double> around);
     void toggleFullScreen();
 
+    // --- Commands: undo, keys, edit commands, menus and panel launchers ------------------------
+    // The gesture hooks of the panels: `remember` when a slider gesture begins, `dropEmptyUndo`
+    // when it ends, so a gesture that changed nothing leaves no step.
+    static constexpr size_t undoLimit = 300;
+    void remember();
+    void dropEmptyUndo();
+    // Undo (`redo` false) or redo; beeps with nothing to move.
+    void undoMove(bool redo);
+    void apply(const EditState& s);
+    const std::vector<EditState>& undoStack() const { return undo_; }
+    const std::vector<EditState>& redoStack() const { return redo_; }
+    bool canSave() const;
+    bool camEdited() const;
+    bool hasClicks() const;
+    // The output picture's size in whole pixels: the video's, cut down by a crop.
+    QSize baseSize() const;
+    // Holds the sleep inhibitor while a save runs, and lets go of it after.
+    void syncSaveActivity();
+    bool holdsSaveActivity() const { return saveActivity_ != nullptr; }
+    // Replaces the system beep (tests count the refusals).
+    std::function<void()> beepHook;
+    // Starts or stops a caption job; the captions work plugs in here.
+    std::function<void(const QString& language)> onMakeCaptions;
+    std::function<void()> onStopCaptions;
+    struct CaptionLanguage
+    {
+        QString id;
+        QString name;
+    };
+    std::vector<CaptionLanguage> captionLanguages;
+    std::optional<QString> preferredCaptionLanguage() const;
+
+    bool timelineKey(const QString& characters);
+    void splitClip(double t);
+    void addZoom(double t);
+    void addBlur(double t);
+    void addCaption(double t);
+    void deleteSelected();
+    void deleteBlur();
+    void joinClip();
+    void autoZoom();
+    void setScale(double scale);
+    void moveHandle(std::optional<double> start, std::optional<double> end, bool done);
+    std::optional<QRectF> camViewRect() const;
+    enum class DragPhase { began, changed, ended };
+    void dragCamera(QPointF point, DragPhase phase);
+    void beginCrop();
+    void endCrop();
+    void toggleCrop();
+    void setCropShape(CropRect::Shape shape);
+    bool cropping() const { return cropping_; }
+    void save();
+
+    void showClipMenu(QMouseEvent* event, double t);
+    void showSpeedMenu();
+    void showCaptionMenu(QMouseEvent* event, bool fromTools);
+    // The menu on screen, while one is.
+    QMenu* shownMenu() const;
+    void showExport();
+    void showStyle();
+    void showCamera();
+    void showMusic();
+    enum class Popover { style, camera, music, exportOptions, crop };
+    // The popover's window while it is shown.
+    QWidget* shownPopover(Popover which) const;
+    void closePopover(Popover which);
+    // The panels' slider gestures: one undo step per drag.
+    void changeLook(const VideoLook& look, bool dragging);
+    void changeCamLook(const CameraLook& look, bool dragging);
+    void changeMusic(const MusicLook& look, bool dragging);
+    void changeExport(const ExportOptions& options);
+    // The camera panel's starting point for its changes: the look made custom where the bubble is.
+    CameraLook customizeCam(const CameraLook& look) const;
+    const ExportOptions& exportOptions() const { return exportOptions_; }
+    QSizeF exportPopoverSize() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Keys, wheel and pinch (TrimViewKeys.cpp).
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // A callback for a child view that runs `Member` while the view lives.
@@ -236,27 +320,41 @@ private:
     void showBoxes();
     void redrawPaused();
     void updateTracks();
-    void remember();
-    void dropEmptyUndo();
-    void toggleCrop();
-    void endCrop();
-    void addZoom(double t);
-    void addBlur(double t);
-    void addCaption(double t);
-    void splitClip(double t);
-    void deleteSelected();
-    void deleteBlur();
-    void joinClip();
-    void autoZoom();
-    void setScale(double scale);
-    void moveHandle(std::optional<double> start, std::optional<double> end, bool done);
-    void showExport();
-    void showStyle();
-    void showCamera();
-    void showMusic();
-    void showSpeedMenu();
-    void showCaptionMenu(bool fromTools);
+    void showCaptionMenu(bool fromTools) { showCaptionMenu(nullptr, fromTools); }
     double now() const;
+
+    // Commands (TrimViewUndo.cpp, TrimViewKeys.cpp, TrimViewCommands.cpp, TrimViewMenus.cpp,
+    // TrimViewPanels.cpp).
+    void beep();
+    // The length of the saved video: the kept range played at the clips' speeds.
+    double outputLength() const;
+    bool saveRunning() const { return export_ || preparing_ || gifTask_; }
+    bool musicActive() const { return state_.music.on; }
+    bool overTimeline(QPointF at) const;
+    double timelineAnchor(double x) const;
+    void escape();
+    void nudge(double step);
+    void pauseThenSeek(double t);
+    QRectF pictureRect() const;
+    // Shows `panel` in a popover anchored to `tool` in the tool row (to the Save button for the
+    // save options); a transient one closes on any click outside it.
+    void showPopover(Popover which, QWidget* panel, EditorTools::Tool tool, bool transient);
+    void popoverShownOrClosed();
+    // The launchers' toggle: closes the shown popover, else opens the panel `make` answers.
+    void togglePanel(Popover which, QWidget* (TrimView::*make)(), EditorTools::Tool tool);
+    // The close question, and closing when it answers yes.
+    void closeIfAllowed();
+    // The end of a step that may fail: selects what was added, or takes the step back and beeps.
+    void finishAdd(std::optional<size_t> added, void (TrimView::*select)(std::optional<size_t>));
+    void gestureStep(bool& flag, bool dragging, const std::function<void()>& change);
+    QMenu* newMenu();
+    void addSpeedItems(QMenu* menu, size_t clip);
+    void addCutItem(QMenu* menu, size_t clip);
+    void popUnderTool(QMenu* menu, EditorTools::Tool tool);
+    QWidget* makeExportPanel();
+    QWidget* makeStylePanel();
+    QWidget* makeCameraPanel();
+    QWidget* makeMusicPanel();
 
     // --- Fields, main thread ---------------------------------------------------------------------
     QString file_;
@@ -299,6 +397,16 @@ private:
     std::optional<QString> exportURL_;
     std::optional<QString> gifVideo_;
     EditorInspector::View inspector_;
+    // Commands: the panel gestures, the popovers, the menu and the save's sleep inhibitor.
+    bool lookDragging_ = false;
+    bool camDragging_ = false;
+    bool musicDragging_ = false;
+    bool gifTask_ = false;
+    ExportOptions exportOptions_;
+    std::vector<bool> lastTracks_;
+    std::map<Popover, QPointer<QWidget>> popovers_;
+    QPointer<QMenu> menu_;
+    std::unique_ptr<SleepInhibitor> saveActivity_;
 
     // --- Views (children of this view) -----------------------------------------------------------
     EditorTools* tools_ = nullptr;

@@ -1,57 +1,389 @@
-// Playback and the edit commands of the editor's root view. The preview playback, the edit
-// commands with their undo steps, and the menus and panels are built on these entry points;
-// until they are, the entry points keep the views consistent and change no edit.
+// Playback and the edit commands of the editor's root view. Every command records its undo
+// step before it changes the edit, in one of four ways: a plain step; a step that may fail (taken
+// back, with a beep, when the split or the new span does not fit); a step that may change nothing
+// (dropped again when it did not); and a gesture, recorded when it begins and dropped when it
+// ends where it began.
 
 #include "Editor/TrimView.h"
 
+#include "Core/Edit/ZoomPlan.h"
+#include "Editor/BlurBoxesView.h"
+#include "Editor/CropOverlay.h"
+#include "Editor/CropPanel.h"
 #include "Editor/EditorLabel.h"
 #include "Editor/RoundButton.h"
 #include "Editor/TimeRuler.h"
 #include "Editor/TrimStrip.h"
+#include "Editor/VideoBox.h"
 #include "Editor/ZoomTrackView.h"
 #include "Platform/Media/PreviewPlayer.h"
+#include "Platform/Settings/UserDefaults.h"
+
+#include <QLineEdit>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 
 namespace zevrin {
 
 void TrimView::updateTracks()
 {
-    relayout();
+    const EditorLayout::Rows rows = trackShown();
+    const std::vector<bool> shown(rows.begin(), rows.end());
+    if (shown != lastTracks_) {
+        lastTracks_ = shown;
+        relayout();
+    }
+    std::set<EditorTools::Tool> active;
+    if (shownPopover(Popover::style) || lookActive())
+        active.insert(EditorTools::Tool::style);
+    if (shownPopover(Popover::camera) || camEdited())
+        active.insert(EditorTools::Tool::camera);
+    if (shownPopover(Popover::music) || musicActive())
+        active.insert(EditorTools::Tool::music);
+    if (cropping_ || !state_.crop.isWhole())
+        active.insert(EditorTools::Tool::crop);
+    if (active != tools_->active) {
+        tools_->active = std::move(active);
+        tools_->update();
+    }
 }
 
-void TrimView::remember()
+// --- Clips ---------------------------------------------------------------------------------------
+
+void TrimView::deleteSelected()
 {
-    undo_.push_back(state_);
-    redo_.clear();
+    if (selection_.clip) {
+        const size_t i = *selection_.clip;
+        if (i >= state_.clips.count() || state_.clips.speeds()[i] == 0) {
+            beep();
+            return;
+        }
+        remember();
+        state_.clips.setSpeed(i, 0);
+        clipsChanged();
+    } else if (selection_.caption) {
+        remember();
+        state_.captions.remove(*selection_.caption);
+        captionsChanged();
+        setCaptionSelected(std::nullopt);
+    } else if (selection_.blur) {
+        const size_t i = *selection_.blur;
+        if (selection_.box && i < state_.blur.size() && state_.blur[i].boxes.size() > 1) {
+            const size_t box = *selection_.box;
+            remember();
+            state_.blur.update(i, [box](BlurSegment& s) {
+                if (box < s.boxes.size())
+                    s.boxes.erase(s.boxes.begin() + std::ptrdiff_t(box));
+            });
+            blurChanged();
+            selection_.box.reset();
+            boxes_->selected.reset();
+            boxes_->update();
+            updateInspector();
+        } else {
+            deleteBlur();
+        }
+    } else if (selection_.zoom) {
+        remember();
+        state_.zoom.remove(*selection_.zoom);
+        zoomChanged();
+        setSelected(std::nullopt);
+    } else {
+        beep();
+    }
 }
 
-void TrimView::dropEmptyUndo()
+void TrimView::deleteBlur()
 {
-    if (!undo_.empty() && undo_.back() == state_)
+    if (!selection_.blur) {
+        beep();
+        return;
+    }
+    remember();
+    state_.blur.remove(*selection_.blur);
+    blurChanged();
+    setBlurSelected(std::nullopt);
+}
+
+void TrimView::joinClip()
+{
+    const size_t count = state_.clips.count();
+    if (!selection_.clip || count < 2)
+        return;
+    remember();
+    size_t j = std::min(*selection_.clip, count - 1);
+    // The last clip joins the one before it; every other clip the one after it.
+    if (j >= count - 1)
+        j -= 1;
+    state_.clips.join(j);
+    clipsChanged();
+    setClipSelected(state_.clips.count() < 2 ? std::nullopt : std::optional<size_t>(j));
+}
+
+void TrimView::splitClip(double t)
+{
+    remember();
+    const bool split = state_.clips.split(t);
+    clipsChanged();
+    if (split) {
+        setClipSelected(state_.clips.clip(t));
+    } else {
         undo_.pop_back();
+        beep();
+    }
 }
 
-void TrimView::toggleCrop() {}
+// --- Spans ---------------------------------------------------------------------------------------
+
+void TrimView::finishAdd(std::optional<size_t> added,
+                         void (TrimView::*select)(std::optional<size_t>))
+{
+    if (added) {
+        (this->*select)(added);
+    } else {
+        undo_.pop_back();
+        beep();
+    }
+}
+
+void TrimView::addZoom(double t)
+{
+    remember();
+    const std::optional<size_t> added = state_.zoom.add(t, defaultScale_);
+    zoomChanged();
+    finishAdd(added, &TrimView::setSelected);
+}
+
+void TrimView::addBlur(double t)
+{
+    remember();
+    const std::optional<size_t> added = state_.blur.add(t, [](double start, double end) {
+        return BlurSegment{start, end, {BlurBox::standard}, BlurSegment::Style::blur};
+    });
+    blurChanged();
+    finishAdd(added, &TrimView::setBlurSelected);
+}
+
+void TrimView::addCaption(double t)
+{
+    remember();
+    const std::optional<size_t> added = state_.captions.add(t, [](double start, double end) {
+        return Caption{start, end, {}};
+    });
+    captionsChanged();
+    finishAdd(added, &TrimView::setCaptionSelected);
+    if (added)
+        captionField_->setFocus(Qt::OtherFocusReason);
+}
+
+void TrimView::setScale(double scale)
+{
+    if (export_)
+        return;
+    remember();
+    if (!selection_.zoom) {
+        defaultScale_ = scale;
+        env_.settings->setDouble("recZoomScale", scale);
+        state_.zoom.setScaleAll(scale);
+        zoomChanged();
+        updateInspector();
+    } else {
+        state_.zoom.setScale(*selection_.zoom, scale);
+        zoomChanged();
+    }
+    dropEmptyUndo();
+}
+
+void TrimView::autoZoom()
+{
+    if (!hasClicks()) {
+        beep();
+        return;
+    }
+    remember();
+    const double duration = state_.range.duration;
+    state_.zoom =
+        PieceTrack<ZoomSegment>(duration, ZoomPlan::autoSegments(events_, duration, defaultScale_));
+    zoomChanged();
+    setSelected(std::nullopt);
+    env_.settings->setBool("recAutoZoom", true);
+    dropEmptyUndo();
+}
+
+// --- Trim handles --------------------------------------------------------------------------------
+
+void TrimView::moveHandle(std::optional<double> start, std::optional<double> end, bool done)
+{
+    pausePreview();
+    const auto toFrame = [this](double t) { return fps_ > 0 ? std::round(t * fps_) / fps_ : t; };
+    if (start)
+        state_.range.setStart(toFrame(*start));
+    else if (end)
+        state_.range.setEnd(toFrame(*end));
+    rangeChanged();
+    double p = start ? state_.range.start : state_.range.end;
+    pausePreview();
+    p = std::clamp(p, 0.0, std::max(state_.range.duration, 0.0));
+    tick(p);
+    updateStill(p);
+    scrubLast_ = p;
+    if (player_)
+        player_->seek(p, done ? PreviewPlayer::Tolerance::exact()
+                              : PreviewPlayer::Tolerance{0.1, 0.1});
+    if (done) {
+        scrubLast_.reset();
+        dropEmptyUndo();
+    }
+}
+
+// --- Webcam bubble -------------------------------------------------------------------------------
+
+QRectF TrimView::pictureRect() const
+{
+    // The picture as the preview shows it, fitted and centred in the picture view.
+    const bool uncropped = state_.crop.isWhole() || cropping_ || selection_.blur;
+    const QSizeF shown = uncropped ? videoSize_ : QSizeF(baseSize());
+    const double w = video_->width();
+    const double h = video_->height();
+    if (shown.width() <= 0 || shown.height() <= 0)
+        return {};
+    const double aspect = shown.width() / shown.height();
+    const double fitW = std::min(h * aspect, w);
+    const double fitH = fitW / aspect;
+    return {(w - fitW) * 0.5, (h - fitH) * 0.5, fitW, fitH};
+}
+
+std::optional<QRectF> TrimView::camViewRect() const
+{
+    if (!camFile_ || selection_.blur || cropping_ || state_.clips.camHidden(now()))
+        return std::nullopt;
+    const bool uncropped = state_.crop.isWhole() || cropping_ || selection_.blur;
+    const QSizeF shown = uncropped ? videoSize_ : QSizeF(baseSize());
+    const auto r = state_.camLook.rect(now(), camTrack_, shown.width(), shown.height());
+    if (!r || shown.width() <= 0)
+        return std::nullopt;
+    const QRectF picture = pictureRect();
+    const double k = picture.width() / shown.width();
+    return QRectF(picture.x() + r->x * k, picture.y() + r->y * k, r->w * k, r->h * k);
+}
+
+void TrimView::dragCamera(QPointF point, DragPhase phase)
+{
+    const QRectF picture = pictureRect();
+    if (picture.width() <= 0 || picture.height() <= 0)
+        return;
+    if (phase == DragPhase::began)
+        remember();
+    const QSize base = baseSize();
+    const double t = now();
+    const CameraLook from =
+        state_.camLook.custom
+            ? state_.camLook
+            : state_.camLook.customized(t, camTrack_, base.width(), base.height());
+    CameraLook look;
+    look.show = from.show;
+    look.custom = true;
+    look.size = from.size;
+    look.shape = from.shape;
+    look.x = std::clamp((point.x() - picture.x()) / picture.width(), 0.0, 1.0);
+    look.y = std::clamp((point.y() - picture.y()) / picture.height(), 0.0, 1.0);
+    // Store the centre of the bubble as it is really drawn, kept inside the frame.
+    if (const auto r = look.rect(t, camTrack_, base.width(), base.height());
+        r && base.width() > 0 && base.height() > 0) {
+        look.x = (r->x + r->w * 0.5) / base.width();
+        look.y = (r->y + r->h * 0.5) / base.height();
+    }
+    if (!(look == state_.camLook)) {
+        state_.camLook = look;
+        camChanged();
+    }
+    if (phase == DragPhase::ended)
+        dropEmptyUndo();
+}
+
+// --- Crop mode -----------------------------------------------------------------------------------
+
+void TrimView::beginCrop()
+{
+    if (export_ || cropping_ || videoSize_.width() <= 0)
+        return;
+    pausePreview();
+    setSelected(std::nullopt);
+    setBlurSelected(std::nullopt);
+    setCaptionSelected(std::nullopt);
+    setClipSelected(std::nullopt);
+    for (Popover p : {Popover::style, Popover::camera, Popover::music})
+        closePopover(p);
+    cropping_ = true;
+    const int w = int(videoSize_.width());
+    const int h = int(videoSize_.height());
+    cropView_->aspect = videoSize_.height() > 0 ? videoSize_.width() / videoSize_.height() : 1;
+    cropView_->pixels = QSize(w, h);
+    cropView_->crop = state_.crop;
+    cropView_->ratio = ratio(state_.crop.shape);
+    cropView_->show();
+    cropView_->raise();
+    auto* panel = new CropPanel(state_.crop, QSize(w, h));
+    QPointer<TrimView> self(this);
+    panel->onShape = [self](CropRect::Shape shape) {
+        if (self)
+            self->setCropShape(shape);
+    };
+    panel->onReset = [self] {
+        if (!self)
+            return;
+        self->remember();
+        if (!(self->state_.crop == CropRect::whole)) {
+            self->state_.crop = CropRect::whole;
+            self->cropChanged();
+        }
+        self->dropEmptyUndo();
+    };
+    panel->onDone = [self] {
+        if (self)
+            self->endCrop();
+    };
+    showPopover(Popover::crop, panel, EditorTools::Tool::crop, false);
+    updatePreview(true);
+    updateTracks();
+}
+
+void TrimView::setCropShape(CropRect::Shape shape)
+{
+    remember();
+    const CropRect old = state_.crop;
+    if (shape == CropRect::Shape::free) {
+        state_.crop.shape = shape;
+    } else if (const std::optional<double> r = ratio(shape)) {
+        state_.crop = state_.crop.shaped(*r, int(videoSize_.width()), int(videoSize_.height()));
+        state_.crop.shape = shape;
+    }
+    if (!(old == state_.crop))
+        cropChanged();
+    dropEmptyUndo();
+}
+
 void TrimView::endCrop()
 {
+    if (!cropping_)
+        return;
     cropping_ = false;
+    cropView_->hide();
+    closePopover(Popover::crop);
+    popovers_.erase(Popover::crop);
+    updatePreview(true);
+    updateTracks();
+    setFocus(Qt::OtherFocusReason);
 }
-void TrimView::addZoom(double) {}
-void TrimView::addBlur(double) {}
-void TrimView::addCaption(double) {}
-void TrimView::splitClip(double) {}
-void TrimView::deleteSelected() {}
-void TrimView::deleteBlur() {}
-void TrimView::joinClip() {}
-void TrimView::autoZoom() {}
-void TrimView::setScale(double) {}
-void TrimView::moveHandle(std::optional<double>, std::optional<double>, bool) {}
-void TrimView::showExport() {}
-void TrimView::showStyle() {}
-void TrimView::showCamera() {}
-void TrimView::showMusic() {}
-void TrimView::showSpeedMenu() {}
-void TrimView::showCaptionMenu(bool) {}
+
+void TrimView::toggleCrop()
+{
+    if (cropping_)
+        endCrop();
+    else
+        beginCrop();
+}
 
 } // namespace zevrin

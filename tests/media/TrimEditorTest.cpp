@@ -10,6 +10,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Settings/UserDefaults.h"
 
+#include "EditorWindows.h"
 #include "FixtureWriter.h"
 
 #include <QApplication>
@@ -156,16 +157,8 @@ protected:
 
     TrimEditor* openAndLoad(const QString& path)
     {
-        TrimEditor::show(path, [](const QString&) {});
-        TrimEditor* editor = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (TrimEditor* e : TrimEditor::open())
-                    if (e->canonicalFile() == TrimEditor::canonical(path))
-                        editor = e;
-                return editor && editor->view().loaded();
-            },
-            20000));
+        TrimEditor* editor = test::openLoadedEditor(path);
+        EXPECT_TRUE(editor);
         return editor;
     }
 
