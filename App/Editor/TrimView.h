@@ -33,6 +33,7 @@
 #include "Editor/RecordingLoader.h"
 #include "Editor/RecordingSideFiles.h"
 #include "Export/ExportJob.h"
+#include "Export/FrameRecipe.h"
 #include "Foundation/Controls/BrandControls.h"
 #include "Foundation/Panels/DialogCard.h"
 #include "Platform/Audio/AudioSink.h"
@@ -53,6 +54,10 @@ class QLineEdit;
 namespace zevrin {
 
 class BlurBoxesView;
+class CamFrames;
+class CamOverlay;
+enum class CamDragPhase;
+class CaptionOverlay;
 class BrandSlider;
 class ChipGroup;
 class Clock;
@@ -347,6 +352,35 @@ private:
     RoundButton* fullButton_ = nullptr;
     std::vector<QWidget*> keyRow_; // caps and label, in pairs
     double inspectorY_ = 0;
+
+    // --- Camera, captions and style (TrimViewCamera.cpp) -----------------------------------------
+public:
+    // The bubble drawer the preview keeps in its webcam store: none without webcam frames or a
+    // camera track. It shares the editor's one reader of the webcam movie.
+    std::shared_ptr<const FrameLayer> previewCamDraw() const;
+    // Shows the caption at source time `t` over the picture (while captions go into the video)
+    // and moves the camera overlay to the bubble there; the preview calls it on every tick.
+    void showCaptionAt(double t);
+    // The style and camera popovers' contents, wired to the edit with one undo step per gesture.
+    QWidget* makeStylePanel();
+    QWidget* makeCameraPanel();
+    // A save's own bubble drawer, with a reader of its own, and its burnt-in captions at the
+    // output's base size; none when there is nothing to draw.
+    std::shared_ptr<const FrameLayer> camDrawForSave();
+    std::shared_ptr<const CaptionSource> captionBurnForSave();
+    CamOverlay* camOverlay() const { return camOverlay_; }
+    CaptionOverlay* captionOverlay() const { return captionOverlay_; }
+
+private:
+    void buildCameraOverlays();
+    std::optional<QRectF> camViewRect() const;
+    void dragCamera(QPointF centre, CamDragPhase phase);
+    QSize baseSize() const;
+    CamOverlay* camOverlay_ = nullptr;
+    CaptionOverlay* captionOverlay_ = nullptr;
+    // The preview's reader of the webcam movie, opened at the first use.
+    mutable std::shared_ptr<CamFrames> camFrames_;
+    // --- End of camera, captions and style -------------------------------------------------------
 };
 
 } // namespace zevrin
