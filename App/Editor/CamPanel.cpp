@@ -1,6 +1,6 @@
 #include "Editor/CamPanel.h"
 
-#include "Editor/PanelFade.h"
+#include "Editor/PanelParts.h"
 #include "Foundation/Controls/BrandSlider.h"
 #include "Foundation/Controls/BrandSwitch.h"
 #include "Foundation/Localization/L10n.h"
@@ -171,19 +171,11 @@ CameraLook CameraPanel::base() const
 void CameraPanel::change(CameraLook next, bool drag)
 {
     look = next.normalized();
-    if (!inGesture_) {
-        inGesture_ = true;
-        if (onBegin)
-            onBegin();
-    }
-    sync();
-    if (onChange)
-        onChange(look, drag);
-    if (!drag) {
-        inGesture_ = false;
-        if (onFinish)
-            onFinish();
-    }
+    gesture.run(drag, [&] {
+        sync();
+        if (onChange)
+            onChange(look, drag);
+    });
 }
 
 void CameraPanel::sync()

@@ -13,6 +13,7 @@
 // Main thread only.
 
 #include "Core/Recording/CameraLook.h"
+#include "Editor/PanelParts.h"
 #include "Foundation/Controls/BrandControls.h"
 
 #include <QRectF>
@@ -59,10 +60,7 @@ public:
 
     CameraLook look;
     std::function<void(const CameraLook&, bool dragging)> onChange;
-    // A gesture's start (before its first report) and end (after its last): a click, or a
-    // slider from press to release.
-    std::function<void()> onBegin;
-    std::function<void()> onFinish;
+    PanelGesture gesture;
     std::function<CameraLook(const CameraLook&)> customize;
 
     // Brings every control in line with `look`; reports nothing.
@@ -90,7 +88,6 @@ private:
     CamShapeRow* shapes_;
     BrandSlider* sizeSlider_;
     double subExtra_ = 0;
-    bool inGesture_ = false;
     double noteExtra_ = 0;
     double dependentAlpha_ = 1;
 };

@@ -1,6 +1,6 @@
 #include "Editor/StylePanel.h"
 
-#include "Editor/PanelFade.h"
+#include "Editor/PanelParts.h"
 #include "Foundation/Controls/BrandSlider.h"
 #include "Foundation/Controls/BrandSwitch.h"
 #include "Foundation/Localization/L10n.h"
@@ -197,19 +197,11 @@ void StylePanel::change(VideoLook next, bool drag)
     next.corners = clamp(next.corners, VideoLook::cornerRange);
     next.pointerSize = clamp(next.pointerSize, VideoLook::pointerRange);
     look = next;
-    if (!inGesture_) {
-        inGesture_ = true;
-        if (onBegin)
-            onBegin();
-    }
-    sync();
-    if (onChange)
-        onChange(look, drag);
-    if (!drag) {
-        inGesture_ = false;
-        if (onFinish)
-            onFinish();
-    }
+    gesture.run(drag, [&] {
+        sync();
+        if (onChange)
+            onChange(look, drag);
+    });
 }
 
 void StylePanel::sync()

@@ -13,6 +13,7 @@
 // Main thread only.
 
 #include "Core/Edit/VideoLook.h"
+#include "Editor/PanelParts.h"
 #include "Foundation/Controls/BrandControls.h"
 
 #include <QRectF>
@@ -59,10 +60,7 @@ public:
 
     VideoLook look;
     std::function<void(const VideoLook&, bool dragging)> onChange;
-    // A gesture's start (before its first report) and end (after its last): a click, or a
-    // slider from press to release.
-    std::function<void()> onBegin;
-    std::function<void()> onFinish;
+    PanelGesture gesture;
 
     // Brings every control in line with `look`; reports nothing.
     void sync();
@@ -95,7 +93,6 @@ private:
     bool hasEvents_;
     bool hasPointer_;
     double subExtra_ = 0;
-    bool inGesture_ = false;
     LookSwatchRow* swatches_;
     BrandSlider* padSlider_;
     BrandSlider* cornerSlider_;

@@ -132,8 +132,8 @@ QWidget* TrimView::makeStylePanel()
 {
     const bool hasEvents = events_ && !events_->events.empty();
     auto* panel = new StylePanel(state_.look, hasEvents, hasCleanCopy() && hasPointerTrack());
-    panel->onBegin = bound<&TrimView::remember>();
-    panel->onFinish = bound<&TrimView::dropEmptyUndo>();
+    panel->gesture.onBegin = bound<&TrimView::remember>();
+    panel->gesture.onFinish = bound<&TrimView::dropEmptyUndo>();
     panel->onChange = [self = QPointer<TrimView>(this)](const VideoLook& look, bool) {
         if (!self || look == self->state_.look)
             return;
@@ -156,8 +156,8 @@ QWidget* TrimView::makeCameraPanel()
         const QSize base = self->baseSize();
         return look.customized(self->now(), self->camTrack_, base.width(), base.height());
     };
-    panel->onBegin = bound<&TrimView::remember>();
-    panel->onFinish = bound<&TrimView::dropEmptyUndo>();
+    panel->gesture.onBegin = bound<&TrimView::remember>();
+    panel->gesture.onFinish = bound<&TrimView::dropEmptyUndo>();
     panel->onChange = [self](const CameraLook& look, bool) {
         if (!self || look == self->state_.camLook)
             return;

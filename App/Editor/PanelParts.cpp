@@ -1,4 +1,4 @@
-#include "Editor/PanelFade.h"
+#include "Editor/PanelParts.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QWidget>
