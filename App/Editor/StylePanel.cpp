@@ -289,7 +289,7 @@ void StylePanel::paintEvent(QPaintEvent*)
     for (size_t k = 0; k < rows_.size(); ++k)
         label(L10n::text(QString::fromUtf8(rowKeys[k])), 258 + e + 34 * double(k), w - 60,
               systemFont(13), Brand::ink, rowAlpha_[k]);
-    WrappedText(note(), systemFont(11.5), w, 0, 0, 32)
+    WrappedText(note(), systemFont(11.5), w)
         .draw(painter, {styleMargin, 254 + e + 34 * double(rows_.size()) + 4},
               resolve(Brand::mute));
     if (!hasPointer_)

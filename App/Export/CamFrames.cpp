@@ -26,7 +26,8 @@ QImage CamFrames::image(double t)
     if (closed_)
         return {};
     const bool wentBack = current_ && t < current_->t - allowance;
-    const bool jumped = current_ && t > current_->t + jumpAhead;
+    // Past the movie's end the last frame stays the answer: nothing is left to jump to.
+    const bool jumped = current_ && t > current_->t + jumpAhead && !atEnd_;
     const bool beforeStart = !current_ && t < startedAt_;
     if (!reader_ || wentBack || jumped || beforeStart)
         restart(t);
@@ -38,11 +39,14 @@ void CamFrames::restart(double t)
 {
     current_.reset();
     next_.reset();
+    atEnd_ = false;
     const double start = std::max(0.0, t - leadIn);
     try {
-        // The decoder is kept from one start to the next: a start is a seek, not a new file.
-        if (!reader_)
-            reader_ = std::make_unique<TrackDecoder>(track_.path, track_.streamIndex);
+        // A new decoder each time: the old one may already have handed out the frame on screen
+        // at the start (it skips a seek that stays inside the group of pictures it decodes).
+        // Starts are rare, so opening the file again costs little.
+        reader_.reset();
+        reader_ = std::make_unique<TrackDecoder>(track_.path, track_.streamIndex);
         // The frame on screen at the start, so that a slow camera's frame that began a little
         // earlier is still the answer; its followers come from next().
         const AVFrame* first = reader_->frameAt(start, 0, 0);
@@ -66,8 +70,10 @@ void CamFrames::readUpTo(double t)
         if (!next_) {
             try {
                 const AVFrame* frame = reader_->next();
-                if (!frame)
+                if (!frame) {
+                    atEnd_ = true;
                     return;
+                }
                 QImage picture = reader_->image(frame, {}, track_.rotationDegrees);
                 if (picture.isNull())
                     return;

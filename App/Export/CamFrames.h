@@ -5,10 +5,12 @@
 //
 // The frames are asked for in time order almost always (playback, an export), so one running
 // decoder reads forward instead of seeking for every frame. It starts again only when time goes
-// back by more than a millisecond, jumps more than 2 seconds ahead, or nothing is being read;
-// a start begins 0.1 seconds before the time asked for, so that the frame on screen then is
-// among those read. At most one frame is held ahead of the time last asked for, and only a frame
-// that is read is converted to a picture, once.
+// back by more than a millisecond, jumps more than 2 seconds ahead of a movie not yet read to
+// its end, or nothing is being read; a start begins 0.1 seconds before the time asked for, so
+// that the frame on screen then is among those read. (A webcam movie shorter than the recording
+// is common, a camera unplugged midway for one; the frames after its end keep its last frame
+// without starting again for each of them.) At most one frame is held ahead of the time last asked
+// for, and only a frame that is read is converted to a picture, once.
 //
 // Threads: `image` runs on the preview's or the export's compositing threads, `close` on the
 // main thread. Every field below `lock_` is guarded by it, held for the whole request including
@@ -78,6 +80,8 @@ private:
     std::optional<Frame> next_ ZEVRIN_GUARDED_BY(lock_);
     double startedAt_ ZEVRIN_GUARDED_BY(lock_) = -1;
     int starts_ ZEVRIN_GUARDED_BY(lock_) = 0;
+    // The reader has handed out the movie's last frame.
+    bool atEnd_ ZEVRIN_GUARDED_BY(lock_) = false;
     bool closed_ ZEVRIN_GUARDED_BY(lock_) = false;
 };
 

@@ -16,14 +16,14 @@ struct DragReport
     friend bool operator==(const DragReport&, const DragReport&) = default;
 };
 
-void moveMouse(QWidget& widget, QPointF at, Qt::MouseButtons buttons)
+void moveOverOverlay(QWidget& widget, QPointF at, Qt::MouseButtons buttons)
 {
     QMouseEvent move(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, buttons, {});
     QCoreApplication::sendEvent(&widget, &move);
 }
 
 // A parent that counts the presses that reach it.
-class PressCounter : public QWidget
+class PictureBelowOverlay : public QWidget
 {
 public:
     int presses = 0;
@@ -36,7 +36,7 @@ protected:
 
 TEST(CamOverlay, ADragReportsTheBubblesCentreFirstAndEndsOnce)
 {
-    PressCounter picture;
+    PictureBelowOverlay picture;
     picture.resize(400, 300);
     auto* overlay = new CamOverlay(&picture);
     picture.show();
@@ -57,12 +57,12 @@ TEST(CamOverlay, ADragReportsTheBubblesCentreFirstAndEndsOnce)
     EXPECT_EQ(picture.presses, 1);
     EXPECT_TRUE(reports.empty());
 
-    moveMouse(*overlay, {110, 120}, Qt::NoButton);
+    moveOverOverlay(*overlay, {110, 120}, Qt::NoButton);
     EXPECT_TRUE(overlay->hovering());
     QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(110, 120));
     EXPECT_TRUE(overlay->dragging());
     EXPECT_EQ(overlay->cursor().shape(), Qt::ClosedHandCursor);
-    moveMouse(*overlay, {210, 140}, Qt::LeftButton);
+    moveOverOverlay(*overlay, {210, 140}, Qt::LeftButton);
     QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(230, 150));
     const std::vector<DragReport> expected = {
         {{130, 130}, CamOverlay::Phase::began},
@@ -76,7 +76,7 @@ TEST(CamOverlay, ADragReportsTheBubblesCentreFirstAndEndsOnce)
     // Without a rectangle (the bubble is hidden) nothing can be grabbed.
     bubble.reset();
     overlay->refresh();
-    QTest::mousePress(overlay, Qt::LeftButton, {}, QPoint(130, 130));
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(130, 130));
     EXPECT_EQ(picture.presses, 2);
     EXPECT_EQ(reports.size(), 3u);
 }

@@ -3,6 +3,8 @@
 #include "Foundation/Controls/BrandSlider.h"
 #include "Foundation/Controls/BrandSwitch.h"
 
+#include "PanelTestSupport.h"
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -10,23 +12,6 @@
 using namespace zevrin;
 
 namespace {
-
-struct CamReport
-{
-    CameraLook look;
-    bool dragging = false;
-};
-
-// Press at one x, drag to another and release, on a slider's middle line.
-void dragSlider(BrandSlider& slider, int fromX, int toX)
-{
-    const int y = slider.height() / 2;
-    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(fromX, y));
-    QMouseEvent move(QEvent::MouseMove, QPointF(toX, y), QPointF(toX, y), Qt::NoButton,
-                     Qt::LeftButton, {});
-    QCoreApplication::sendEvent(&slider, &move);
-    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(toX, y));
-}
 
 // A customize like the editor's: the recorded bubble was a wide one at (0.3, 0.4).
 CameraLook placedWhereRecorded(const CameraLook& look)
@@ -97,7 +82,7 @@ TEST(CameraPanel, KeepSwitchShapesAndSizeGoThroughCustomize)
 {
     CameraPanel panel{CameraLook{}};
     panel.customize = placedWhereRecorded;
-    std::vector<CamReport> reports;
+    std::vector<zevrin::testing::PanelReport<CameraLook>> reports;
     std::string gestures;
     panel.onChange = [&](const CameraLook& look, bool dragging) {
         reports.push_back({look, dragging});
@@ -131,7 +116,7 @@ TEST(CameraPanel, KeepSwitchShapesAndSizeGoThroughCustomize)
     // stays in range even past the track's end.
     reports.clear();
     gestures.clear();
-    dragSlider(panel.sizeSlider(), 158, 400);
+    zevrin::testing::dragSliderAcross(panel.sizeSlider(), 158, 400);
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_TRUE(reports[0].dragging);
     EXPECT_TRUE(reports[1].dragging);

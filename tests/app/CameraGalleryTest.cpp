@@ -23,7 +23,7 @@ using namespace zevrin::testing;
 namespace {
 
 // A video frame stand-in painted as the parent's background, so overlays render over it.
-class FakePicture : public QWidget
+class CamGalleryPicture : public QWidget
 {
 protected:
     void paintEvent(QPaintEvent*) override
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-QImage saved(QWidget& widget, const QString& name, Look look)
+QImage savedGallery(QWidget& widget, const QString& name, Look look)
 {
     BrandPaint::setAppearance(&widget, look == Look::dark);
     QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -52,7 +52,7 @@ QImage saved(QWidget& widget, const QString& name, Look look)
 }
 
 // The colour at a point given in widget points.
-QColor at(const QImage& image, double x, double y)
+QColor galleryColour(const QImage& image, double x, double y)
 {
     return image.pixelColor(int(x * 2), int(y * 2));
 }
@@ -70,14 +70,15 @@ TEST(CameraGallery, CameraPanelInBothLooks)
          {std::pair{"CameraPanel", custom}, {"CameraPanel-hidden", hidden}})
         for (Look appearance : {Look::light, Look::dark}) {
             CameraPanel panel(look);
-            const QImage image = saved(panel, name, appearance);
+            const QImage image = savedGallery(panel, name, appearance);
             const double e = panel.subExtra();
-            EXPECT_TRUE(near(at(image, 4, 4), resolved(Brand::paper, appearance)));
+            EXPECT_TRUE(near(galleryColour(image, 4, 4), resolved(Brand::paper, appearance)));
             // The separator line and the tile backgrounds.
-            EXPECT_TRUE(near(at(image, 180, e + 160.5), resolved(Brand::line, appearance)));
+            EXPECT_TRUE(
+                near(galleryColour(image, 180, e + 160.5), resolved(Brand::line, appearance)));
             const QRectF wide = panel.shapes().tileRect(CamShape::wide).translated(22, e + 188);
             const bool marked = look.custom;
-            EXPECT_TRUE(near(at(image, wide.left() + 3, wide.top() + 40),
+            EXPECT_TRUE(near(galleryColour(image, wide.left() + 3, wide.top() + 40),
                              resolved(marked ? Brand::ink : Brand::soft, appearance),
                              marked ? 3 : 12))
                 << name;
@@ -89,23 +90,23 @@ TEST(CameraGallery, StylePanelInBothLooks)
     VideoLook look(VideoLook::Background::dusk, 0.08, 0.025, true, true, false);
     for (Look appearance : {Look::light, Look::dark}) {
         StylePanel panel(look, true, true);
-        const QImage image = saved(panel, "StylePanel", appearance);
+        const QImage image = savedGallery(panel, "StylePanel", appearance);
         const double e = panel.subExtra();
-        EXPECT_TRUE(near(at(image, 180, e + 246.5), resolved(Brand::line, appearance)));
-        EXPECT_TRUE(near(at(image, 180, e + 402.5), resolved(Brand::line, appearance)));
+        EXPECT_TRUE(near(galleryColour(image, 180, e + 246.5), resolved(Brand::line, appearance)));
+        EXPECT_TRUE(near(galleryColour(image, 180, e + 402.5), resolved(Brand::line, appearance)));
         // The chosen swatch's ring.
         const QRectF dusk = panel.swatches().swatchRect(6).translated(22, 96 + e);
-        EXPECT_TRUE(near(at(image, dusk.center().x(), dusk.top() + 0.5),
+        EXPECT_TRUE(near(galleryColour(image, dusk.center().x(), dusk.top() + 0.5),
                          resolved(Brand::ink, appearance), 40));
     }
     StylePanel withoutEvents(VideoLook{}, false, false);
-    saved(withoutEvents, "StylePanel-noevents", Look::light);
+    savedGallery(withoutEvents, "StylePanel-noevents", Look::light);
 }
 
 TEST(CameraGallery, OverlaysOverAPicture)
 {
     for (Look appearance : {Look::light, Look::dark}) {
-        FakePicture picture;
+        CamGalleryPicture picture;
         picture.resize(560, 315);
         auto* camera = new CamOverlay(&picture);
         auto* caption = new CaptionOverlay(&picture);
@@ -116,14 +117,14 @@ TEST(CameraGallery, OverlaysOverAPicture)
                          Qt::NoButton, {});
         QCoreApplication::sendEvent(camera, &move);
         ASSERT_TRUE(camera->hovering());
-        const QImage image = saved(picture, "CamCaptionOverlays", appearance);
+        const QImage image = savedGallery(picture, "CamCaptionOverlays", appearance);
         // The dashed outline lies 3 points outside the bubble: somewhere on its top edge it is
         // white.
         bool white = false;
         for (double x = 440; x < 500; x += 0.5)
-            white = white || near(at(image, x, 177), QColor(Qt::white), 30);
+            white = white || near(galleryColour(image, x, 177), QColor(Qt::white), 30);
         EXPECT_TRUE(white);
         caption->setText(QString::fromUtf8("हिंदी में एक कैप्शन"));
-        saved(picture, "CamCaptionOverlays-hindi", appearance);
+        savedGallery(picture, "CamCaptionOverlays-hindi", appearance);
     }
 }

@@ -14,14 +14,14 @@ using namespace zevrin;
 
 namespace {
 
-std::optional<CaptionArt::Layout> laidOut(const QString& text, QSizeF picture)
+std::optional<CaptionArt::Layout> captionLaidOut(const QString& text, QSizeF picture)
 {
     const QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
     return CaptionArt::layout(text, picture, CaptionArt::baseFont(), device);
 }
 
 // Pixels brighter than mid grey and fully opaque: the caption's white type.
-int whitePixels(const QImage& image, const QRect& area)
+int captionWhitePixels(const QImage& image, const QRect& area)
 {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -54,13 +54,14 @@ TEST(CaptionArt, LayoutSizesBreaksAndPlacesTheCaption)
         {unbroken, {1920, 1080}, 1, 0},
     };
     for (const Case& c : cases) {
-        const std::optional<CaptionArt::Layout> layout = laidOut(c.text, c.picture);
+        const std::optional<CaptionArt::Layout> layout = captionLaidOut(c.text, c.picture);
         ASSERT_TRUE(layout) << c.text.toStdString();
         EXPECT_EQ(layout->lines.size(), c.lines) << c.text.toStdString();
-        if (c.startSize > 0)
+        if (c.startSize > 0) {
             EXPECT_NEAR(layout->fontSize, c.startSize, 1e-9);
-        else
+        } else {
             EXPECT_LT(layout->fontSize, 48.6);
+        }
         const QRectF box = layout->box;
         // Centred, its lower edge 6 % of the height above the bottom, at most 86 % wide.
         EXPECT_NEAR(box.center().x(), c.picture.width() / 2, 1e-9);
@@ -74,13 +75,13 @@ TEST(CaptionArt, LayoutSizesBreaksAndPlacesTheCaption)
 TEST(CaptionArt, NothingForBlankTextTinyOrTooNarrowPictures)
 {
     const QString text = QStringLiteral("Hi");
-    EXPECT_FALSE(laidOut(QStringLiteral("   "), {640, 360}));
-    EXPECT_FALSE(laidOut(text, {10, 360}));
-    EXPECT_FALSE(laidOut(text, {640, 10}));
+    EXPECT_FALSE(captionLaidOut(QStringLiteral("   "), {640, 360}));
+    EXPECT_FALSE(captionLaidOut(text, {10, 360}));
+    EXPECT_FALSE(captionLaidOut(text, {640, 10}));
     // 0.86 × 12 = 10.3 does not exceed the padding of 1.2 × 9: no type would fit.
-    EXPECT_FALSE(laidOut(text, {12, 100}));
+    EXPECT_FALSE(captionLaidOut(text, {12, 100}));
     // Tall and narrow: 0.86 × 40 = 34.4 is less than 1.2 × (0.045 × 1000).
-    EXPECT_FALSE(laidOut(text, {40, 1000}));
+    EXPECT_FALSE(captionLaidOut(text, {40, 1000}));
     EXPECT_TRUE(CaptionArt::image(QStringLiteral(""), {640, 360}, CaptionArt::baseFont()).isNull());
     EXPECT_TRUE(CaptionArt::image(text, {12, 100}, CaptionArt::baseFont()).isNull());
 }
@@ -92,7 +93,7 @@ TEST(CaptionArt, ImagesCoverThePictureWithOnlyThePlateDrawn)
                                 QString::fromUtf8("नमस्ते, यह एक परीक्षण है")}) {
         const QImage image = CaptionArt::image(text, {640, 360}, base);
         ASSERT_EQ(image.size(), QSize(640, 360)) << text.toStdString();
-        const std::optional<CaptionArt::Layout> layout = laidOut(text, {640, 360});
+        const std::optional<CaptionArt::Layout> layout = captionLaidOut(text, {640, 360});
         ASSERT_TRUE(layout);
         const QRect box = layout->box.toAlignedRect();
         // Clear outside the plate (plus the 2-pixel margin); the plate near-black at 78 %.
@@ -104,14 +105,15 @@ TEST(CaptionArt, ImagesCoverThePictureWithOnlyThePlateDrawn)
         EXPECT_NEAR(plate.alphaF(), 0.78, 0.01) << text.toStdString();
         EXPECT_LT(plate.red(), 20);
         // White type inside the plate, in a font that has every character.
-        EXPECT_GT(whitePixels(image, box), 100) << text.toStdString();
+        EXPECT_GT(captionWhitePixels(image, box), 100) << text.toStdString();
         QTextLayout shaped(text, layout->font);
         shaped.beginLayout();
         shaped.createLine();
         shaped.endLayout();
-        for (const QGlyphRun& run : shaped.glyphRuns())
+        for (const QGlyphRun& run : shaped.glyphRuns()) {
             EXPECT_FALSE(run.glyphIndexes().contains(0u))
                 << text.toStdString() << " in " << run.rawFont().familyName().toStdString();
+        }
     }
 }
 
@@ -137,13 +139,13 @@ TEST(CaptionArtBurn, DrawsEachCaptionOnceWhileFramesStayInside)
         {4.0, false, 4},                 // the end is excluded
         {5.5, false, 5},                 // a blank caption covers the time but gives no picture
     };
-    std::optional<QImage> previous;
     for (const Step& step : steps) {
         const std::optional<QImage> image = burn.image(step.t);
         EXPECT_EQ(image.has_value(), step.image) << step.t;
         EXPECT_EQ(burn.renders(), step.renders) << step.t;
-        if (image)
+        if (image) {
             EXPECT_EQ(image->size(), QSize(320, 180));
+        }
     }
     // Two lookups inside one caption share the picture's data.
     const std::optional<QImage> a = burn.image(1.1);

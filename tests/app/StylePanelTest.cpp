@@ -3,31 +3,13 @@
 #include "Foundation/Controls/BrandSlider.h"
 #include "Foundation/Controls/BrandSwitch.h"
 
+#include "PanelTestSupport.h"
+
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace zevrin;
-
-namespace {
-
-struct StyleReport
-{
-    VideoLook look;
-    bool dragging = false;
-};
-
-void dragStyleSlider(BrandSlider& slider, int fromX, int toX)
-{
-    const int y = slider.height() / 2;
-    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(fromX, y));
-    QMouseEvent move(QEvent::MouseMove, QPointF(toX, y), QPointF(toX, y), Qt::NoButton,
-                     Qt::LeftButton, {});
-    QCoreApplication::sendEvent(&slider, &move);
-    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(toX, y));
-}
-
-} // namespace
 
 TEST(StylePanel, SizeAndFramesWithAndWithoutAPointerTrack)
 {
@@ -82,7 +64,7 @@ TEST(StylePanel, ChangesAreClampedRoundedAndReportedPerGesture)
     StylePanel panel(stored, true, true);
     EXPECT_EQ(panel.note(),
               "Rings and the highlight follow the clicks and pointer saved with the recording.");
-    std::vector<StyleReport> reports;
+    std::vector<zevrin::testing::PanelReport<VideoLook>> reports;
     std::string gestures;
     panel.onChange = [&](const VideoLook& look, bool dragging) {
         reports.push_back({look, dragging});
@@ -101,7 +83,7 @@ TEST(StylePanel, ChangesAreClampedRoundedAndReportedPerGesture)
 
     // The pointer slider: 1.26 on a 1…3 track of 298 points starts 9 in: x = 9 + 0.13 × 298.
     reports.clear();
-    dragStyleSlider(*panel.pointerSlider(), 100, int(9 + 0.13 * 298 + 0.5));
+    zevrin::testing::dragSliderAcross(*panel.pointerSlider(), 100, int(9 + 0.13 * 298 + 0.5));
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_TRUE(reports[0].dragging && reports[1].dragging);
     EXPECT_FALSE(reports[2].dragging);
@@ -110,7 +92,7 @@ TEST(StylePanel, ChangesAreClampedRoundedAndReportedPerGesture)
     EXPECT_EQ(gestures, "()()");
 
     // Corners dragged past the end stay at 0.08.
-    dragStyleSlider(panel.cornerSlider(), 100, 500);
+    zevrin::testing::dragSliderAcross(panel.cornerSlider(), 100, 500);
     EXPECT_DOUBLE_EQ(panel.look.corners, 0.08);
 
     // Replacing the look from outside and syncing reports nothing.

@@ -10,21 +10,21 @@
 namespace zevrin {
 namespace {
 
-std::shared_ptr<CamFrames> openIndexed()
+std::shared_ptr<CamFrames> openIndexedCam()
 {
     const MediaProbe::Result probed = MediaProbe::read(ReadFixtures::indexed());
     EXPECT_TRUE(probed.info) << probed.error.toStdString();
     return probed.info ? CamFrames::open(*probed.info) : nullptr;
 }
 
-int shownIndex(const QImage& image)
+int camShownIndex(const QImage& image)
 {
     return image.isNull() ? -1 : ReadFixtures::frameIndex(image);
 }
 
 TEST(CamFrames, ReadsForwardAndStartsAgainOnlyWhenTimeJumps)
 {
-    const std::shared_ptr<CamFrames> frames = openIndexed();
+    const std::shared_ptr<CamFrames> frames = openIndexedCam();
     ASSERT_TRUE(frames);
     EXPECT_EQ(frames->startedAt(), -1);
     // The fixture has 30 frames a second for 4 s: frame k starts at k / 30.
@@ -44,10 +44,11 @@ TEST(CamFrames, ReadsForwardAndStartsAgainOnlyWhenTimeJumps)
         {1.9995, 60, 2, 0.4}, // 2.0 is within the allowance, and under 2 s ahead
         {3.95, 118, 2, 0.4},  // 1.95 s ahead: still read on
         {9.0, 119, 3, 8.9},   // far ahead, past the end: the last frame
-        {9.5, 119, 3, 8.9},   // and it stays the answer
+        {12.0, 119, 3, 8.9},  // and stays the answer without starting again
+        {3.0, 90, 4, 2.9},    // back into the movie
     };
     for (const Step& step : steps) {
-        EXPECT_EQ(shownIndex(frames->image(step.t)), step.frame) << step.t;
+        EXPECT_EQ(camShownIndex(frames->image(step.t)), step.frame) << step.t;
         EXPECT_EQ(frames->starts(), step.starts) << step.t;
         EXPECT_NEAR(frames->startedAt(), step.startedAt, 1e-9) << step.t;
     }
@@ -55,10 +56,10 @@ TEST(CamFrames, ReadsForwardAndStartsAgainOnlyWhenTimeJumps)
 
 TEST(CamFrames, NothingBeforeTheFirstFrameOrAfterClosing)
 {
-    const std::shared_ptr<CamFrames> frames = openIndexed();
+    const std::shared_ptr<CamFrames> frames = openIndexedCam();
     ASSERT_TRUE(frames);
     EXPECT_TRUE(frames->image(-0.5).isNull());
-    EXPECT_EQ(shownIndex(frames->image(0)), 0);
+    EXPECT_EQ(camShownIndex(frames->image(0)), 0);
     frames->close();
     EXPECT_TRUE(frames->image(0.5).isNull());
     EXPECT_TRUE(frames->image(0).isNull());
@@ -85,7 +86,7 @@ TEST(CamFrames, ADamagedMovieGivesNoPictureAndNoError)
 }
 
 // A grey 320 x 180 frame.
-QImage greyFrame()
+QImage camGreyFrame()
 {
     QImage frame(320, 180, QImage::Format_ARGB32_Premultiplied);
     frame.fill(QColor(100, 100, 100));
@@ -94,7 +95,7 @@ QImage greyFrame()
 
 TEST(CamDraw, DrawsTheBubbleOnlyWhereTheLookAndTheHiddenSpansAllowIt)
 {
-    const std::shared_ptr<CamFrames> frames = openIndexed();
+    const std::shared_ptr<CamFrames> frames = openIndexedCam();
     ASSERT_TRUE(frames);
     CameraLook centred;
     centred.custom = true;
@@ -123,7 +124,7 @@ TEST(CamDraw, DrawsTheBubbleOnlyWhereTheLookAndTheHiddenSpansAllowIt)
     };
     for (const Case& c : cases) {
         const CamDraw draw(frames, std::nullopt, c.look, {{1.0, 2.0}});
-        const QImage out = draw.draw(greyFrame(), c.t);
+        const QImage out = draw.draw(camGreyFrame(), c.t);
         ASSERT_EQ(out.size(), QSize(320, 180)) << c.name;
         // The white border lies inside the bubble's edge, 3 pixels wide; the corner is the frame.
         EXPECT_EQ(QColor(out.pixel(116, 90)) == QColor(Qt::white), c.drawn) << c.name;
@@ -134,11 +135,11 @@ TEST(CamDraw, DrawsTheBubbleOnlyWhereTheLookAndTheHiddenSpansAllowIt)
     // The camera's picture fills the bubble: its centre shows the fixture's grey bottom half
     // or a bright or dark block, never the frame.
     const CamDraw draw(frames, std::nullopt, centred, {});
-    const QImage out = draw.draw(greyFrame(), 2.5);
+    const QImage out = draw.draw(camGreyFrame(), 2.5);
     EXPECT_NE(QColor(out.pixel(160, 110)), grey);
 
     frames->close();
-    EXPECT_EQ(QColor(draw.draw(greyFrame(), 2.5).pixel(116, 90)), grey);
+    EXPECT_EQ(QColor(draw.draw(camGreyFrame(), 2.5).pixel(116, 90)), grey);
 }
 
 } // namespace

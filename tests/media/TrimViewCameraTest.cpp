@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-test::FixtureMovie flatMovie(double seconds, std::uint8_t luma)
+test::FixtureMovie flatCamMovie(double seconds, std::uint8_t luma)
 {
     test::FixtureVideo video;
     video.seconds = seconds;
@@ -51,9 +51,17 @@ protected:
         fs::create_directories(side.eventsFolder);
         fs::create_directories(side.cleanFolder);
         const fs::path movie = root / "rec.mp4";
-        test::writeFixtureMovie(movie, flatMovie(3, 60));
+        test::writeFixtureMovie(movie, flatCamMovie(3, 60));
         test::writeFixtureMovie(side.cleanFolder / RecordingSideFiles::camName(movie),
-                                flatMovie(3, 220));
+                                flatCamMovie(3, 220));
+        // Only a recording with a pointer track of its own has a separate webcam.
+        PointerTrack pointer;
+        pointer.area = {320, 240};
+        pointer.shapes.push_back({});
+        pointer.add(0, 10, 20, 0);
+        std::ofstream(side.eventsFolder / PointerTrack::logName("rec.mp4")) << *pointer.encoded();
+        test::writeFixtureMovie(side.cleanFolder / RecordingSideFiles::cleanName(movie),
+                                flatCamMovie(3, 60));
         CameraTrack track;
         track.area = {320, 240};
         track.places.push_back({0, 200, 140, 100, 100, CamShape::circle});
@@ -150,8 +158,10 @@ TEST_F(CameraWiring, PanelsChangeTheEdit)
     std::unique_ptr<QWidget> style(view().makeStylePanel());
     auto& stylePanel = dynamic_cast<StylePanel&>(*style);
     EXPECT_FALSE(stylePanel.hasEvents());
-    stylePanel.rowSwitch(0).press();
-    EXPECT_FALSE(view().edit().look.shadow);
+    EXPECT_TRUE(stylePanel.hasPointer());
+    const QRectF ocean = stylePanel.swatches().swatchRect(5);
+    QTest::mouseClick(&stylePanel.swatches(), Qt::LeftButton, {}, ocean.center().toPoint());
+    EXPECT_EQ(view().edit().look.background, VideoLook::Background::ocean);
 }
 
 } // namespace
