@@ -46,7 +46,7 @@ LookSwatchRow::LookSwatchRow(QWidget* parent) : BrandView(parent)
 
 QRectF LookSwatchRow::swatchRect(size_t index) const
 {
-    const double n = VideoLook::allBackgrounds.size();
+    const auto n = double(VideoLook::allBackgrounds.size());
     const double gap = std::max((width() - n * d) / (n - 1), 4.0);
     return {(gap + d) * double(index), (height() - d) / 2, d, d};
 }

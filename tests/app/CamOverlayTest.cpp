@@ -1,6 +1,7 @@
 #include "Editor/CamOverlay.h"
 #include "Editor/CaptionOverlay.h"
 
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 

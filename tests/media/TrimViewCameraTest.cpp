@@ -15,6 +15,7 @@
 
 #include "FixtureWriter.h"
 
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
