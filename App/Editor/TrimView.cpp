@@ -276,6 +276,7 @@ void TrimView::build()
     wireSpanRows();
     wireOverlays();
     wireZoomControls();
+    buildCameraOverlays();
     // The overlays lie on the picture, in this order.
     boxes_->setParent(video_);
     cropView_->setParent(video_);

@@ -37,6 +37,7 @@
 #include "Editor/RecordingSideFiles.h"
 #include "Export/CamStore.h"
 #include "Export/ExportJob.h"
+#include "Export/FrameRecipe.h"
 #include "Foundation/Controls/BrandControls.h"
 #include "Foundation/Panels/DialogCard.h"
 #include "Platform/Audio/AudioSink.h"
@@ -60,6 +61,10 @@ class QMouseEvent;
 namespace zevrin {
 
 class BlurBoxesView;
+class CamFrames;
+class CamOverlay;
+enum class CamDragPhase;
+class CaptionOverlay;
 class BrandSlider;
 class ChipGroup;
 class Clock;
@@ -227,9 +232,6 @@ public:
     void autoZoom();
     void setScale(double scale);
     void moveHandle(std::optional<double> start, std::optional<double> end, bool done);
-    std::optional<QRectF> camViewRect() const;
-    enum class DragPhase { began, changed, ended };
-    void dragCamera(QPointF point, DragPhase phase);
     void beginCrop();
     void endCrop();
     void toggleCrop();
@@ -335,7 +337,6 @@ private:
     void escape();
     void nudge(double step);
     void pauseThenSeek(double t);
-    QRectF pictureRect() const;
     // Shows `panel` in a popover anchored to `tool` in the tool row (to the Save button for the
     // save options); a transient one closes on any click outside it.
     void showPopover(Popover which, QWidget* panel, EditorTools::Tool tool, bool transient);
@@ -352,8 +353,6 @@ private:
     void addCutItem(QMenu* menu, size_t clip);
     void popUnderTool(QMenu* menu, EditorTools::Tool tool);
     QWidget* makeExportPanel();
-    QWidget* makeStylePanel();
-    QWidget* makeCameraPanel();
     QWidget* makeMusicPanel();
 
     // --- Fields, main thread ---------------------------------------------------------------------
@@ -477,11 +476,7 @@ private:
     // No blur span is selected and crop mode is off: the picture shows the whole edit.
     bool shownAsEdited() const;
     QSize editedPixels() const;
-    // Seams for work that lands beside this: the webcam bubble drawer (none until it lands),
-    // the caption over the picture at a time, and the music preview at an output time (none
-    // pauses it).
-    std::shared_ptr<const FrameLayer> previewCamDraw() const;
-    void showCaptionAt(double t);
+    // The music preview at an output time (none pauses it); a seam until the music lands.
     void syncMusicPreview(std::optional<double> outputTime);
 
     std::unique_ptr<PreviewTransport> transport_;
@@ -491,6 +486,34 @@ private:
     QSize shownPixels_;
     std::shared_ptr<FrameGrabber> stillGen_;
     std::optional<double> stillWanted_;
+    // --- Camera, captions and style (TrimViewCamera.cpp) -----------------------------------------
+public:
+    // The bubble drawer the preview keeps in its webcam store: none without webcam frames or a
+    // camera track. It shares the editor's one reader of the webcam movie.
+    std::shared_ptr<const FrameLayer> previewCamDraw() const;
+    // Shows the caption at source time `t` over the picture (while captions go into the video)
+    // and moves the camera overlay to the bubble there; the preview calls it on every tick.
+    void showCaptionAt(double t);
+    // The style and camera popovers' contents, wired to the edit with one undo step per gesture.
+    QWidget* makeStylePanel();
+    QWidget* makeCameraPanel();
+    // A save's own bubble drawer, with a reader of its own, and its burnt-in captions at the
+    // output's base size; none when there is nothing to draw.
+    std::shared_ptr<const FrameLayer> camDrawForSave();
+    std::shared_ptr<const CaptionSource> captionBurnForSave();
+    // The bubble in the picture view's coordinates, while it can be dragged.
+    std::optional<QRectF> camViewRect() const;
+    CamOverlay* camOverlay() const { return camOverlay_; }
+    CaptionOverlay* captionOverlay() const { return captionOverlay_; }
+
+private:
+    void buildCameraOverlays();
+    void dragCamera(QPointF centre, CamDragPhase phase);
+    CamOverlay* camOverlay_ = nullptr;
+    CaptionOverlay* captionOverlay_ = nullptr;
+    // The preview's reader of the webcam movie, opened at the first use.
+    mutable std::shared_ptr<CamFrames> camFrames_;
+    // --- End of camera, captions and style -------------------------------------------------------
 };
 
 } // namespace zevrin

@@ -12,16 +12,6 @@ QWidget* TrimView::makeExportPanel()
     return nullptr;
 }
 
-QWidget* TrimView::makeStylePanel()
-{
-    return nullptr;
-}
-
-QWidget* TrimView::makeCameraPanel()
-{
-    return nullptr;
-}
-
 QWidget* TrimView::makeMusicPanel()
 {
     return nullptr;

@@ -313,15 +313,6 @@ void TrimView::showBoxes()
 
 // --- Seams ---------------------------------------------------------------------------------------
 
-// The webcam bubble's drawer; none until the camera work provides it.
-std::shared_ptr<const FrameLayer> TrimView::previewCamDraw() const
-{
-    return nullptr;
-}
-
-// The caption over the picture; the caption overlay fills this in.
-void TrimView::showCaptionAt(double) {}
-
 // The looping music under the preview; the music preview fills this in.
 void TrimView::syncMusicPreview(std::optional<double>) {}
 

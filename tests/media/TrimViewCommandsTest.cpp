@@ -664,11 +664,14 @@ TEST_F(TrimViewMenus, TheSaveOptionsGrowWithTheirNotes)
     EXPECT_EQ(size.width(), 380);
     EXPECT_GE(size.height(), 396);
     EXPECT_LT(size.height(), 480);
-    // Without the panel the launchers open nothing.
-    view.showExport();
+    // A launcher opens its panel and closes it again.
     view.showStyle();
-    EXPECT_FALSE(view.shownPopover(EditorView::Popover::exportOptions));
+    EXPECT_TRUE(view.shownPopover(EditorView::Popover::style));
+    view.showStyle();
     EXPECT_FALSE(view.shownPopover(EditorView::Popover::style));
+    // Without its panel a launcher opens nothing.
+    view.showMusic();
+    EXPECT_FALSE(view.shownPopover(EditorView::Popover::music));
 }
 
 } // namespace
