@@ -1,5 +1,7 @@
 #include "Editor/TrimView.h"
 
+#include "Editor/ProgressRow.h"
+
 #include "Editor/BlurBoxesView.h"
 #include "Editor/CropOverlay.h"
 #include "Editor/EditorLabel.h"
@@ -224,7 +226,7 @@ void TrimView::buildLabels()
     auto* detail = new EditorLabel(monospacedDigitFont(12, QFont::Normal), Brand::mute, this);
     detail->setAlignment(Qt::AlignRight);
     inspectorDetail_ = detail;
-    progress_ = new BrandView(this);
+    progress_ = new ProgressRow(this);
 }
 
 void TrimView::build()

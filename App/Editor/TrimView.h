@@ -21,6 +21,7 @@
 // Main thread only. `blurStore` is the one part another thread reads (the preview compositor),
 // under its own lock.
 
+#include "Core/Edit/ExportOptions.h"
 #include "Core/Edit/RecEvents.h"
 #include "Core/Edit/TimeWindow.h"
 #include "Core/Edit/ZoomPlan.h"
@@ -40,7 +41,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -49,6 +52,7 @@
 #include <vector>
 
 class QLineEdit;
+class QTimer;
 
 namespace zevrin {
 
@@ -61,6 +65,7 @@ class EditorTools;
 class LogoMark;
 class PillButton;
 class PreviewPlayer;
+class ProgressRow;
 class RoundButton;
 class SoundCheck;
 class SplitBar;
@@ -87,6 +92,10 @@ struct EditorEnvironment
     std::function<void(const BrandDialog::Question&, std::function<void(bool)> answer)> ask;
     // The error log.
     std::function<void(const std::string&)> logError;
+    // Makes the export job of a save; without one every save fails with "Try again.".
+    Exporter exporter;
+    // Writes the event log of a newly saved video; without it none is written.
+    std::function<void(const RecEvents&, const std::filesystem::path& video)> writeEvents;
 
     // The application's: the user's side-file folders, the shared sound check, PulseAudio, the
     // system clock and the settings store.
@@ -148,6 +157,22 @@ public:
     void setSaveSession(std::shared_ptr<SaveSession> session, std::optional<QString> output,
                         std::optional<QString> gifVideo = std::nullopt);
 
+    // --- Saving (TrimViewSave.cpp) ---------------------------------------------------------------
+    // Renders the edit into a new file beside the recording, or beeps, or tells why not.
+    void save();
+    // Stops whatever part of a save runs, deletes its partial file and unlocks the editor.
+    void cancelExport();
+    ProgressRow* progressRow() const;
+    ExportOptions exportOptions() const;
+    // Keeps the choice for this editor and the next ones ("recExport").
+    void setExportOptions(const ExportOptions& options);
+    // A new export panel for the save popover, wired to this editor.
+    QWidget* makeExportPanel();
+    // The beep of a refused save; tests replace it.
+    static std::function<void()>& beepHook();
+    // Replaces the whole edit and runs every observer, as undo does; tests set up edits with it.
+    void setEditForTesting(const EditState& edit);
+
     // --- Selections: each setter runs its observer -----------------------------------------------
     void setSelected(std::optional<size_t> zoom);
     void setClipSelected(std::optional<size_t> clip);
@@ -205,7 +230,6 @@ private:
     void afterSoundCheck(bool ok);
     void makeStartingEdit(double length);
     void startPreview();
-    void cancelExport();
 
     // Layout (TrimViewLayout.cpp).
     void relayout();
@@ -253,6 +277,26 @@ private:
     void showCaptionMenu(bool fromTools);
     double now() const;
 
+    // Saving (TrimViewSave.cpp; the drawers and the sleep inhibitor come from their own work).
+    struct SaveJob;
+    void startSave(SaveJob save);
+    void prepared(std::shared_ptr<ExportJob> job, QUuid id, const SaveJob& save);
+    void run(std::shared_ptr<ExportJob> job, const SaveJob& save);
+    void exportEnded(ExportJob* job, const SaveJob& save);
+    void videoSaved(const SaveJob& save);
+    void makeGif(const QString& movie, const QString& out);
+    void gifEnded(const std::shared_ptr<std::atomic<bool>>& task, const QString& gifTemp,
+                  const QString& out, std::optional<QString> error, bool cancelled);
+    void retireGifTask();
+    void setSaving(bool on);
+    void failed(std::optional<QString> error);
+    QSize baseSize() const;
+    double outputSeconds() const;
+    bool canSave() const;
+    void syncSaveActivity();
+    std::shared_ptr<const FrameLayer> camDrawForSave();
+    std::shared_ptr<const CaptionSource> captionBurnForSave();
+
     // --- Fields, main thread ---------------------------------------------------------------------
     QString file_;
     MediaInfo recording_;
@@ -294,6 +338,17 @@ private:
     std::optional<QString> exportURL_;
     std::optional<QString> gifVideo_;
     EditorInspector::View inspector_;
+    // Save state (TrimViewSave.cpp): the running job beside `export_`, jobs cancelled but not yet
+    // ended, the save being prepared, the GIF task with its cancel flag, finished or abandoned
+    // worker threads waiting to be joined, and the export choice.
+    std::shared_ptr<ExportJob> exportJob_;
+    std::vector<std::shared_ptr<ExportJob>> endingJobs_;
+    QTimer* exportTimer_ = nullptr;
+    std::optional<QUuid> saveID_;
+    std::unique_ptr<StoppableThread> gifTask_;
+    std::shared_ptr<std::atomic<bool>> gifCancel_;
+    std::vector<std::unique_ptr<StoppableThread>> saveThreads_;
+    std::optional<ExportOptions> exportOptions_;
 
     // --- Views (children of this view) -----------------------------------------------------------
     EditorTools* tools_ = nullptr;
