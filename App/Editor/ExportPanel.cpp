@@ -42,6 +42,21 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
+// The translated text with each "%d" in turn replaced by the next number.
+QString withNumbers(QString text, std::initializer_list<int> numbers)
+{
+    qsizetype at = 0;
+    for (int n : numbers) {
+        at = text.indexOf(QStringLiteral("%d"), at);
+        if (at < 0)
+            break;
+        const QString digits = QString::number(n);
+        text.replace(at, 2, digits);
+        at += digits.size();
+    }
+    return text;
+}
+
 std::vector<TextTiles::Item> sizeItems(QSize source)
 {
     return {{L10n::text("As recorded"), QString::number(source.width()) +
@@ -205,11 +220,9 @@ void ExportPanel::sync()
         note_ = L10n::text("GIF is for clips up to a minute. Cut this one shorter to make a GIF.");
     } else if (gif) {
         const ExportOptions::Pixels size = options.gifSize(source_.width(), source_.height());
-        note_ = L10n::text("%d × %d, %d frames a second, loops. Good for docs, chats and READMEs.")
-                    .replace(QStringLiteral("%d"), QStringLiteral("%1"))
-                    .arg(size.width)
-                    .arg(size.height)
-                    .arg(ExportOptions::gifFPS);
+        note_ = withNumbers(
+            L10n::text("%d × %d, %d frames a second, loops. Good for docs, chats and READMEs."),
+            {size.width, size.height, ExportOptions::gifFPS});
     } else {
         note_.clear();
     }
