@@ -1,11 +1,11 @@
 #include "Editor/ExportPanel.h"
 
+#include "Editor/ControlAlpha.h"
 #include "Editor/EditorLabel.h"
 #include "Foundation/Controls/BrandSwitch.h"
 #include "Foundation/Controls/PillButton.h"
 #include "Foundation/Localization/L10n.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -208,13 +208,7 @@ void ExportPanel::sync()
     smallSwitch_->setOn(options.smaller && smallOffered);
     smallSwitch_->setEnabled(smallOffered);
     smallAlpha_ = smallOffered ? 1 : dimmedSwitch;
-    if (smallOffered) {
-        smallSwitch_->setGraphicsEffect(nullptr);
-    } else {
-        auto* effect = new QGraphicsOpacityEffect(smallSwitch_);
-        effect->setOpacity(dimmedSwitch);
-        smallSwitch_->setGraphicsEffect(effect);
-    }
+    setControlAlpha(smallSwitch_, smallAlpha_);
     saveButton_->setTitle(gif ? L10n::text("Save GIF") : L10n::text("Save video"));
     if (seconds_ > gifLimitSeconds) {
         note_ = L10n::text("GIF is for clips up to a minute. Cut this one shorter to make a GIF.");

@@ -12,6 +12,7 @@
 #include "Core/Edit/Captions.h"
 #include "Core/Edit/TimeMap.h"
 #include "Editor/BlurBoxesView.h"
+#include "Editor/ControlAlpha.h"
 #include "Editor/EditorPreferences.h"
 #include "Editor/EditorTools.h"
 #include "Editor/ExportPanel.h"
@@ -35,7 +36,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -85,18 +85,8 @@ QString qPath(const fs::path& path)
 
 void fadeControl(QWidget* view, double alpha)
 {
-    if (!view)
-        return;
-    if (alpha >= 1) {
-        view->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(view);
-        view->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
+    if (view)
+        setControlAlpha(view, alpha);
 }
 
 void lockControl(QWidget* view, bool locked, double alpha = savingAlpha)

@@ -9,6 +9,7 @@
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Settings/UserDefaults.h"
 
+#include "EditorTestSupport.h"
 #include "FixtureWriter.h"
 
 #include <QApplication>
@@ -145,10 +146,7 @@ protected:
         before_ = env;
         env.sideFiles.eventsFolder = root / "events";
         env.sideFiles.cleanFolder = root / "clean";
-        env.soundCheck = check_.get();
-        env.sinks = [] { return std::unique_ptr<AudioSink>(); };
-        env.clock = &Clock::system();
-        env.settings = settings_.get();
+        test::useQuietEditorParts(env, check_.get(), settings_.get());
         env.toast = [this](const QString& title, const std::optional<QString>& detail,
                            const QString&, double) {
             toasts.push_back(title + " | " + detail.value_or(QString()));
@@ -174,10 +172,7 @@ protected:
 
     void TearDown() override
     {
-        for (TrimEditor* editor : std::vector<TrimEditor*>(TrimEditor::open()))
-            editor->view().onClose();
-        QTest::qWait(0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::closeOpenEditors();
         TrimEditor::environment() = before_;
         zevrin::TrimView::beepHook() = [] { QApplication::beep(); };
     }
