@@ -63,8 +63,9 @@ enum class Ending { writes, writesMovie, fails, waitsForCancel, ignoresCancel, n
 class StandInJob : public ExportJob
 {
 public:
-    StandInJob(ExportRequest request, Ending ending, fs::path takeAway)
-        : request_(std::move(request)), ending_(ending), takeAway_(std::move(takeAway))
+    StandInJob(ExportRequest request, Ending ending, fs::path takeAway, double movieSeconds)
+        : request_(std::move(request)), ending_(ending), takeAway_(std::move(takeAway)),
+          movieSeconds_(movieSeconds)
     {
     }
 
@@ -88,7 +89,7 @@ public:
         status_ = Status::exporting;
         switch (ending_) {
         case Ending::writesMovie:
-            test::writeFixtureMovie(to, plainMovie(1, 12));
+            test::writeFixtureMovie(to, plainMovie(movieSeconds_, 12));
             end(Status::completed);
             break;
         case Ending::writes:
@@ -127,6 +128,7 @@ private:
     ExportRequest request_;
     Ending ending_;
     fs::path takeAway_;
+    double movieSeconds_;
     std::atomic<Status> status_{Status::waiting};
     bool started_ = false;
     std::function<void()> completion_;
@@ -160,7 +162,7 @@ protected:
             ++exporterCalls_;
             if (!ending)
                 return nullptr;
-            auto job = std::make_shared<StandInJob>(request, *ending, takeAway);
+            auto job = std::make_shared<StandInJob>(request, *ending, takeAway, movieSeconds);
             jobs.push_back(job);
             return job;
         };
@@ -234,6 +236,7 @@ protected:
     fs::path root;
     std::optional<Ending> ending = Ending::writes;
     fs::path takeAway;
+    double movieSeconds = 1;
     std::vector<std::shared_ptr<StandInJob>> jobs;
     std::vector<QString> saved;
     std::vector<QString> toasts;
@@ -451,6 +454,32 @@ TEST_F(TrimViewSave, AGifGoesThroughTheGifWriterAndGetsNoSideFiles)
     EXPECT_TRUE(written.empty());
     EXPECT_FALSE(fs::exists(root / "clip_edited.srt"));
     EXPECT_EQ(hiddenLeft(), 0);
+}
+
+TEST_F(TrimViewSave, CancellingWhileTheGifIsMadeLeavesNeitherMovieNorGif)
+{
+    ending = Ending::writesMovie;
+    movieSeconds = 20;
+    zevrin::TrimView* view = open(recording("loop.mp4"));
+    ASSERT_TRUE(view);
+    ExportOptions options;
+    options.gif = true;
+    view->setExportOptions(options);
+    view->save();
+    // The second half of the row belongs to the GIF writer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->progressRow()->value > 0.5; }, 20000));
+    const fs::path movie = jobs[0]->request().to.toStdString();
+    view->cancelExport();
+    EXPECT_FALSE(view->saving());
+    EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
+    // The writer stops at its next frame and deletes the movie on its way out.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(movie); }, 10000));
+    QTest::qWait(50);
+    for (const auto& entry : fs::directory_iterator(movie.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(movie.stem().string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(root / "loop_edited.gif"));
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(toasts.empty());
 }
 
 TEST_F(TrimViewSave, NothingToSaveBeepsAndStartsNothing)
