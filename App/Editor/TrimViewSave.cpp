@@ -499,9 +499,9 @@ void TrimView::makeGif(const QString& movie, const QString& out)
             try {
                 GifMaker::make(
                     movie, gifTemp, size.width, size.height, GifMaker::standardFPS,
-                    [self](double p) {
-                        Dispatch::main(nullptr, [self, p] {
-                            if (!self)
+                    [self, cancel](double p) {
+                        Dispatch::main(nullptr, [self, cancel, p] {
+                            if (!self || self->gifCancel_ != cancel)
                                 return;
                             self->progressRow()->value = 0.5 + p * 0.5;
                             self->progressRow()->update();
