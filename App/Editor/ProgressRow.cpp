@@ -26,10 +26,10 @@ QString ProgressRow::text() const
            QStringLiteral(" %");
 }
 
-double ProgressRow::barWidth(double value, double width)
+double ProgressRow::barWidth(double fraction, double rowWidth)
 {
-    const double v = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0;
-    return std::max(width * v, progressTrackHeight);
+    const double v = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0;
+    return std::max(rowWidth * v, progressTrackHeight);
 }
 
 void ProgressRow::paintEvent(QPaintEvent*)

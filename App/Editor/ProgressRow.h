@@ -22,7 +22,7 @@ public:
     // "Saving… 46 %": the whole percent, halves away from zero.
     QString text() const;
     // The bar's width for a row `width` wide: at least 6, so even 0 shows a dot of bar.
-    static double barWidth(double value, double width);
+    static double barWidth(double fraction, double rowWidth);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
