@@ -265,7 +265,7 @@ void ExportPanel::paintEvent(QPaintEvent*)
         .draw(painter, {exportMargin, 276 + e}, withAlpha(resolve(Brand::mute), smallAlpha_));
     if (!note_.isEmpty()) {
         const double b = saveButton_->width();
-        WrappedText(note_, systemFont(11.5), w - b - 14, 0, 0, 38)
+        WrappedText(note_, systemFont(11.5), w - b - 14)
             .draw(painter, {exportMargin, height() - 60.0}, resolve(Brand::mute));
     }
 }
