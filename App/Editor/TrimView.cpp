@@ -5,6 +5,7 @@
 #include "Editor/EditorLabel.h"
 #include "Editor/EditorPreferences.h"
 #include "Editor/EditorTools.h"
+#include "Editor/ProgressRow.h"
 #include "Editor/RoundButton.h"
 #include "Editor/SplitBar.h"
 #include "Editor/TimeRuler.h"
@@ -12,6 +13,7 @@
 #include "Editor/TrimStrip.h"
 #include "Editor/VideoBox.h"
 #include "Editor/ZoomTrackView.h"
+#include "Export/MovieExport.h"
 #include "Foundation/Controls/BrandSlider.h"
 #include "Foundation/Controls/ChipGroup.h"
 #include "Foundation/Controls/KeyCaps.h"
@@ -60,6 +62,7 @@ EditorEnvironment EditorEnvironment::standard()
         BrandDialog::ask(question, std::move(answer));
     };
     env.logError = [](const std::string& message) { Log::error(message); };
+    env.exporter = standardExporter();
     return env;
 }
 
@@ -226,7 +229,7 @@ void TrimView::buildLabels()
     auto* detail = new EditorLabel(monospacedDigitFont(12, QFont::Normal), Brand::mute, this);
     detail->setAlignment(Qt::AlignRight);
     inspectorDetail_ = detail;
-    progress_ = new BrandView(this);
+    progress_ = new ProgressRow(this);
 }
 
 void TrimView::build()

@@ -46,7 +46,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -57,6 +59,7 @@
 class QLineEdit;
 class QMenu;
 class QMouseEvent;
+class QTimer;
 
 namespace zevrin {
 
@@ -75,6 +78,7 @@ class PillButton;
 class PointerArt;
 class PreviewCompositor;
 class PreviewPlayer;
+class ProgressRow;
 class RoundButton;
 class SoundCheck;
 class SplitBar;
@@ -101,6 +105,10 @@ struct EditorEnvironment
     std::function<void(const BrandDialog::Question&, std::function<void(bool)> answer)> ask;
     // The error log.
     std::function<void(const std::string&)> logError;
+    // Makes the export job of a save; without one every save fails with "Try again.".
+    Exporter exporter;
+    // Writes the event log of a newly saved video; without it none is written.
+    std::function<void(const RecEvents&, const std::filesystem::path& video)> writeEvents;
 
     // The application's: the user's side-file folders, the shared sound check, PulseAudio, the
     // system clock and the settings store.
@@ -161,6 +169,20 @@ public:
     // A save plugs in here; the close question and the quit path look at it.
     void setSaveSession(std::shared_ptr<SaveSession> session, std::optional<QString> output,
                         std::optional<QString> gifVideo = std::nullopt);
+
+    // --- Saving (TrimViewSave.cpp) ---------------------------------------------------------------
+    // Renders the edit into a new file beside the recording, or beeps, or tells why not.
+    void save();
+    // Stops whatever part of a save runs, deletes its partial file and unlocks the editor.
+    void cancelExport();
+    ProgressRow* progressRow() const;
+    ExportOptions exportOptions() const;
+    // Keeps the choice for this editor and the next ones ("recExport").
+    void setExportOptions(const ExportOptions& options);
+    // A new export panel for the save popover, wired to this editor.
+    QWidget* makeExportPanel();
+    // Replaces the whole edit and runs every observer, as undo does; tests set up edits with it.
+    void setEditForTesting(const EditState& edit);
 
     // --- Selections: each setter runs its observer -----------------------------------------------
     void setSelected(std::optional<size_t> zoom);
@@ -237,7 +259,6 @@ public:
     void toggleCrop();
     void setCropShape(CropRect::Shape shape);
     bool cropping() const { return cropping_; }
-    void save();
 
     void showClipMenu(QMouseEvent* event, double t);
     void showSpeedMenu();
@@ -259,7 +280,6 @@ public:
     void changeExport(const ExportOptions& options);
     // The camera panel's starting point for its changes: the look made custom where the bubble is.
     CameraLook customizeCam(const CameraLook& look) const;
-    const ExportOptions& exportOptions() const { return exportOptions_; }
     QSizeF exportPopoverSize() const;
 
 protected:
@@ -296,7 +316,6 @@ private:
     void afterSoundCheck(bool ok);
     void makeStartingEdit(double length);
     void startPreview();
-    void cancelExport();
 
     // Layout (TrimViewLayout.cpp).
     void relayout();
@@ -352,8 +371,21 @@ private:
     void addSpeedItems(QMenu* menu, size_t clip);
     void addCutItem(QMenu* menu, size_t clip);
     void popUnderTool(QMenu* menu, EditorTools::Tool tool);
-    QWidget* makeExportPanel();
     QWidget* makeMusicPanel();
+    // Saving (TrimViewSave.cpp; the drawers and the sleep inhibitor come from their own work).
+    struct SaveJob;
+    void startSave(SaveJob save);
+    void prepared(std::shared_ptr<ExportJob> job, QUuid id, const SaveJob& save);
+    void run(std::shared_ptr<ExportJob> job, const SaveJob& save);
+    void exportEnded(ExportJob* job, const SaveJob& save);
+    void videoSaved(const SaveJob& save);
+    void makeGif(const QString& movie, const QString& out);
+    void gifEnded(const std::shared_ptr<std::atomic<bool>>& task, const QString& gifTemp,
+                  const QString& out, std::optional<QString> error, bool cancelled);
+    void retireGifTask();
+    void setSaving(bool on);
+    void failed(std::optional<QString> error);
+    double outputSeconds() const;
 
     // --- Fields, main thread ---------------------------------------------------------------------
     QString file_;
@@ -400,12 +432,21 @@ private:
     bool lookDragging_ = false;
     bool camDragging_ = false;
     bool musicDragging_ = false;
-    bool gifTask_ = false;
-    ExportOptions exportOptions_;
     std::vector<bool> lastTracks_;
     std::map<Popover, QPointer<QWidget>> popovers_;
     QPointer<QMenu> menu_;
     std::unique_ptr<SleepInhibitor> saveActivity_;
+    // Save state (TrimViewSave.cpp): the running job beside `export_`, jobs cancelled but not yet
+    // ended, the save being prepared, the GIF task with its cancel flag, finished or abandoned
+    // worker threads waiting to be joined, and the export choice.
+    std::shared_ptr<ExportJob> exportJob_;
+    std::vector<std::shared_ptr<ExportJob>> endingJobs_;
+    QTimer* exportTimer_ = nullptr;
+    std::optional<QUuid> saveID_;
+    std::unique_ptr<StoppableThread> gifTask_;
+    std::shared_ptr<std::atomic<bool>> gifCancel_;
+    std::vector<std::unique_ptr<StoppableThread>> saveThreads_;
+    std::optional<ExportOptions> exportOptions_;
 
     // --- Views (children of this view) -----------------------------------------------------------
     EditorTools* tools_ = nullptr;

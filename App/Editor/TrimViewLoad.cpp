@@ -200,15 +200,6 @@ void TrimView::setSaveSession(std::shared_ptr<SaveSession> session, std::optiona
     refreshSaveButton();
 }
 
-void TrimView::cancelExport()
-{
-    if (export_)
-        export_->cancel();
-    export_.reset();
-    preparing_ = false;
-    refreshSaveButton();
-}
-
 void TrimView::askToClose(std::function<void(bool)> answer)
 {
     if (!saving()) {

@@ -410,10 +410,7 @@ void TrimView::changeMusic(const MusicLook& look, bool dragging)
 
 void TrimView::changeExport(const ExportOptions& options)
 {
-    if (exportOptions_ == options)
-        return;
-    exportOptions_ = options;
-    exportChanged();
+    setExportOptions(options);
 }
 
 CameraLook TrimView::customizeCam(const CameraLook& look) const

@@ -4,6 +4,7 @@
 
 #include "Core/Edit/ZoomPlan.h"
 #include "Editor/BlurBoxesView.h"
+#include "Editor/ControlAlpha.h"
 #include "Editor/CropOverlay.h"
 #include "Editor/EditorLabel.h"
 #include "Editor/EditorPreferences.h"
@@ -19,7 +20,6 @@
 #include "Foundation/Localization/L10n.h"
 #include "Platform/Media/PreviewPlayer.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 
 #include <cmath>
@@ -29,23 +29,9 @@ namespace zevrin {
 namespace {
 
 // Alpha 1, or 0.4 for a control that is off.
-void setAlpha(QWidget* view, double alpha)
-{
-    if (alpha >= 1) {
-        view->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(view);
-        view->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
-}
-
 void setFaded(QWidget* view, bool enabled)
 {
-    setAlpha(view, enabled ? 1 : 0.4);
+    setControlAlpha(view, enabled ? 1 : 0.4);
     view->setEnabled(enabled);
 }
 
@@ -336,7 +322,7 @@ void TrimView::applyInspector(const EditorInspector::View& view)
         widget->setVisible(visible);
     if (view.speedChip)
         speedChips_->setSelected(*view.speedChip);
-    setAlpha(speedChips_, view.speedChipsFaded ? 0.4 : 1);
+    setControlAlpha(speedChips_, view.speedChipsFaded ? 0.4 : 1);
     if (view.styleChip)
         styleChips_->setSelected(*view.styleChip);
     if (view.scaleChip)

@@ -122,9 +122,9 @@ bool TrimView::canSave() const
         lookActive() || camEdited() || musicActive() || !state_.crop.isWhole())
         return true;
     const QSize base = baseSize();
-    if (!exportOptions_.changes(base.width(), base.height()))
+    if (!exportOptions().changes(base.width(), base.height()))
         return false;
-    return !exportOptions_.gif || length <= ExportOptions::gifMaxSeconds + 0.05;
+    return !exportOptions().gif || length <= ExportOptions::gifMaxSeconds + 0.05;
 }
 
 bool TrimView::camEdited() const

@@ -10,6 +10,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Settings/UserDefaults.h"
 
+#include "EditorTestSupport.h"
 #include "EditorWindows.h"
 #include "FixtureWriter.h"
 
@@ -131,10 +132,7 @@ protected:
         EditorEnvironment& env = TrimEditor::environment();
         saved_ = env;
         env.sideFiles = set.side;
-        env.soundCheck = check_.get();
-        env.sinks = [] { return std::unique_ptr<AudioSink>(); };
-        env.clock = &Clock::system();
-        env.settings = settings_.get();
+        test::useQuietEditorParts(env, check_.get(), settings_.get());
         env.toast = [this](const QString& title, const std::optional<QString>& detail,
                            const QString&, double) {
             toasts.push_back({title, detail});
@@ -148,10 +146,7 @@ protected:
 
     void TearDown() override
     {
-        for (TrimEditor* editor : std::vector<TrimEditor*>(TrimEditor::open()))
-            editor->view().onClose();
-        QTest::qWait(0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::closeOpenEditors();
         TrimEditor::environment() = saved_;
     }
 

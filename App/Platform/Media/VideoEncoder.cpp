@@ -25,6 +25,11 @@ const char* encoderPresetName(EncoderSpeed speed)
     return speed == EncoderSpeed::realTime ? "veryfast" : "medium";
 }
 
+bool videoEncoderAvailable(VideoCodec codec)
+{
+    return avcodec_find_encoder_by_name(videoEncoderName(codec)) != nullptr;
+}
+
 namespace {
 int evenUp(int value)
 {

@@ -58,5 +58,7 @@ private:
 // The FFmpeg encoder and x264/x265 preset the settings choose, for logs and comparisons.
 const char* videoEncoderName(VideoCodec codec);
 const char* encoderPresetName(EncoderSpeed speed);
+// Whether this system's FFmpeg has the encoder for `codec` (HEVC is an optional extra).
+bool videoEncoderAvailable(VideoCodec codec);
 
 } // namespace zevrin

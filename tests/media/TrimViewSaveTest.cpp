@@ -1,0 +1,498 @@
+// Saving from a real editor over a generated recording, with export jobs that stand in for the
+// renderer: one writes a small file (or a real movie for the GIF writer), one fails, one only
+// stops when cancelled, one finds its output name taken by the time it ends.
+
+#include "Editor/ProgressRow.h"
+#include "Editor/TrimEditor.h"
+#include "Platform/Audio/SoundCheck.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Dispatch.h"
+#include "Platform/Settings/UserDefaults.h"
+
+#include "EditorTestSupport.h"
+#include "FixtureWriter.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace zevrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void putFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+test::FixtureMovie plainMovie(double seconds, int fps = 30)
+{
+    test::FixtureMovie movie;
+    movie.video.emplace();
+    movie.video->seconds = seconds;
+    movie.video->fps = fps;
+    movie.video->paint = [](std::uint8_t* luma, int stride, int index) {
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                luma[y * stride + x] = std::uint8_t((x + y + 4 * index) % 256);
+    };
+    return movie;
+}
+
+// How a stand-in job ends.
+enum class Ending { writes, writesMovie, fails, waitsForCancel, ignoresCancel, nameTaken };
+
+class StandInJob : public ExportJob
+{
+public:
+    StandInJob(ExportRequest request, Ending ending, fs::path takeAway, double movieSeconds)
+        : request_(std::move(request)), ending_(ending), takeAway_(std::move(takeAway)),
+          movieSeconds_(movieSeconds)
+    {
+    }
+
+    Status status() const override { return status_.load(); }
+    double progress() const override { return 0.3; }
+    std::optional<QString> error() const override
+    {
+        if (status_ == Status::failed)
+            return QStringLiteral("No space left on device");
+        return std::nullopt;
+    }
+    QString output() const override { return request_.to; }
+    const ExportRequest& request() const { return request_; }
+    bool started() const { return started_; }
+
+    void start(std::function<void()> completion) override
+    {
+        started_ = true;
+        completion_ = std::move(completion);
+        const fs::path to = request_.to.toStdString();
+        status_ = Status::exporting;
+        switch (ending_) {
+        case Ending::writesMovie:
+            test::writeFixtureMovie(to, plainMovie(movieSeconds_, 12));
+            end(Status::completed);
+            break;
+        case Ending::writes:
+            putFile(to, "movie");
+            end(Status::completed);
+            break;
+        case Ending::nameTaken:
+            putFile(to, "movie");
+            putFile(takeAway_, "someone else's");
+            end(Status::completed);
+            break;
+        case Ending::fails:
+            putFile(to, "half a mov");
+            end(Status::failed);
+            break;
+        case Ending::waitsForCancel:
+        case Ending::ignoresCancel:
+            putFile(to, "partial");
+            break;
+        }
+    }
+
+    void cancel() override
+    {
+        if (ending_ != Ending::ignoresCancel && status_ == Status::exporting)
+            end(Status::cancelled);
+    }
+
+private:
+    void end(Status status)
+    {
+        status_ = status;
+        Dispatch::main(nullptr, completion_);
+    }
+
+    ExportRequest request_;
+    Ending ending_;
+    fs::path takeAway_;
+    double movieSeconds_;
+    std::atomic<Status> status_{Status::waiting};
+    bool started_ = false;
+    std::function<void()> completion_;
+};
+
+class SaveFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = fs::path(dir_.path().toStdString());
+        settings_ =
+            std::make_unique<UserDefaults>(QString::fromStdString((root / "s.json").string()));
+        settings_->setBool("recAutoZoom", false);
+        check_ = std::make_unique<SoundCheck>(clock_, [] { return true; });
+        EditorEnvironment& env = TrimEditor::environment();
+        before_ = env;
+        env.sideFiles.eventsFolder = root / "events";
+        env.sideFiles.cleanFolder = root / "clean";
+        test::useQuietEditorParts(env, check_.get(), settings_.get());
+        env.toast = [this](const QString& title, const std::optional<QString>& detail,
+                           const QString&, double) {
+            toasts.push_back(title + " | " + detail.value_or(QString()));
+        };
+        env.ask = [](const BrandDialog::Question&, std::function<void(bool)> answer) {
+            answer(true);
+        };
+        env.logError = [this](const std::string& line) { errors.push_back(line); };
+        env.exporter = [this](const ExportRequest& request) -> std::shared_ptr<ExportJob> {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++exporterCalls_;
+            if (!ending)
+                return nullptr;
+            auto job = std::make_shared<StandInJob>(request, *ending, takeAway, movieSeconds);
+            jobs.push_back(job);
+            return job;
+        };
+        env.writeEvents = [this](const RecEvents& events, const fs::path& video) {
+            written.emplace_back(events, video);
+        };
+    }
+
+    void TearDown() override
+    {
+        test::closeOpenEditors();
+        TrimEditor::environment() = before_;
+    }
+
+    // A 2 s recording (or as long as asked), with an event log of clicks when asked.
+    QString recording(const std::string& name, double seconds = 2, bool clicks = false)
+    {
+        test::writeFixtureMovie(root / name, plainMovie(seconds, seconds > 10 ? 2 : 30));
+        if (clicks) {
+            const RecEvents log(name, {320, 240}, {{"L", 0.5, 100, 80}, {"L", 1.2, 200, 90}});
+            putFile(root / "events" / RecEvents::logName(name), *log.encoded());
+        }
+        return QString::fromStdString((root / name).string());
+    }
+
+    zevrin::TrimView* open(const QString& path)
+    {
+        TrimEditor::show(path, [this](const QString& file) { saved.push_back(file); });
+        zevrin::TrimView* view = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (TrimEditor* e : TrimEditor::open())
+                    if (e->file() == path && e->view().loaded())
+                        view = &e->view();
+                return view != nullptr;
+            },
+            20000));
+        if (view)
+            view->beepHook = [this] { ++beeps; };
+        return view;
+    }
+
+    // The edit with only the end of the kept range moved in.
+    static EditState trimmed(const zevrin::TrimView& view)
+    {
+        EditState edit = view.edit();
+        edit.range.setEnd(edit.range.duration - 0.5);
+        return edit;
+    }
+
+    bool savedOrNoticed()
+    {
+        return QTest::qWaitFor([&] { return !saved.empty() || !toasts.empty(); }, 20000);
+    }
+
+    // Files in the recording's folder whose name starts with ".saving-".
+    int hiddenLeft() const
+    {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(root))
+            n += entry.path().filename().string().rfind(".saving-", 0) == 0;
+        return n;
+    }
+
+    int exporterCalls() const
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return exporterCalls_;
+    }
+
+    fs::path root;
+    std::optional<Ending> ending = Ending::writes;
+    fs::path takeAway;
+    double movieSeconds = 1;
+    std::vector<std::shared_ptr<StandInJob>> jobs;
+    std::vector<QString> saved;
+    std::vector<QString> toasts;
+    std::vector<std::string> errors;
+    std::vector<std::pair<RecEvents, fs::path>> written;
+    int beeps = 0;
+
+private:
+    QTemporaryDir dir_;
+    ManualClock clock_;
+    std::unique_ptr<UserDefaults> settings_;
+    std::unique_ptr<SoundCheck> check_;
+    EditorEnvironment before_;
+    mutable std::mutex mutex_;
+    int exporterCalls_ = 0;
+};
+
+using TrimViewSave = SaveFixture;
+
+TEST_F(TrimViewSave, NamesTheCopyFreelyBesideTheRecording)
+{
+    struct Case
+    {
+        const char* source;
+        std::vector<std::string> present; // relative to the folder
+        bool crop;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"A.mp4", {}, false, "A_trimmed.mp4"},
+        // The suffix on the name is replaced, then the plain name is taken by the source.
+        {"B_trimmed.mp4", {}, false, "B_trimmed 2.mp4"},
+        // A movie of the same base name or a leftover side file takes the name too.
+        {"C.mp4", {"C_trimmed.mov", "events/C_trimmed 2.json"}, false, "C_trimmed 3.mp4"},
+        // Names compare as the file system does: another letter case is another name.
+        {"D.MP4", {"D_trimmed.Mp4", "d_trimmed.MP4"}, false, "D_trimmed.MP4"},
+        {"E.mp4", {}, true, "E_edited.mp4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        for (const std::string& name : c.present)
+            putFile(root / name, "taken");
+        zevrin::TrimView* view = open(recording(c.source));
+        ASSERT_TRUE(view);
+        EditState edit = trimmed(*view);
+        if (c.crop)
+            edit.crop = CropRect{0.1, 0.1, 0.5, 0.5, CropRect::Shape::free};
+        view->setEditForTesting(edit);
+        saved.clear();
+        view->save();
+        EXPECT_TRUE(view->progressRow()->isVisibleTo(view));
+        ASSERT_TRUE(savedOrNoticed());
+        ASSERT_EQ(saved.size(), 1U) << (toasts.empty() ? "" : toasts[0].toStdString());
+        const fs::path out = root / c.expected;
+        EXPECT_EQ(saved[0].toStdString(), out.string());
+        EXPECT_EQ(fileText(out), "movie");
+        for (const std::string& name : c.present)
+            EXPECT_EQ(fileText(root / name), "taken");
+        EXPECT_EQ(hiddenLeft(), 0);
+        // The job rendered into a hidden file of the same folder and extension.
+        const fs::path temp = jobs.back()->request().to.toStdString();
+        EXPECT_EQ(temp.parent_path(), root);
+        EXPECT_EQ(temp.extension(), out.extension());
+        EXPECT_EQ(temp.filename().string().size(),
+                  std::string(".saving-").size() + 36 + out.extension().string().size());
+        if (c.crop) {
+            EXPECT_EQ(jobs.back()->request().recipe.outSize, QSize(160, 120));
+            EXPECT_TRUE(jobs.back()->request().recipe.crop);
+        }
+        EXPECT_TRUE(TrimEditor::open().empty());
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(TrimViewSave, TheNewVideoGetsItsCutEventLogAndCaptionFile)
+{
+    TrimEditor::environment().settings->setBool("captionsInVideo", false);
+    zevrin::TrimView* view = open(recording("talk.mp4", 2, true));
+    ASSERT_TRUE(view);
+    EditState edit = trimmed(*view);
+    edit.zoom = PieceTrack<ZoomSegment>(edit.range.duration, {{0.2, 1.4, 2}});
+    edit.captions = PieceTrack<Caption>(edit.range.duration, {{0.2, 1.0, "Hello there"}});
+    view->setEditForTesting(edit);
+    view->save();
+    ASSERT_TRUE(savedOrNoticed());
+    ASSERT_EQ(saved.size(), 1U);
+    const fs::path out = root / "talk_edited.mp4";
+    EXPECT_EQ(saved[0].toStdString(), out.string());
+    // Not burnt in: the captions do not count for the suffix, the zoom does.
+    EXPECT_FALSE(jobs[0]->request().recipe.captions);
+    ASSERT_EQ(written.size(), 1U);
+    EXPECT_EQ(written[0].second, out);
+    EXPECT_EQ(written[0].first.video, "talk_edited.mp4");
+    EXPECT_EQ(written[0].first.edited, true);
+    const std::string srt = fileText(root / "talk_edited.srt");
+    EXPECT_NE(srt.find("00:00:00,200 --> 00:00:01,000"), std::string::npos) << srt;
+    EXPECT_NE(srt.find("Hello there"), std::string::npos) << srt;
+}
+
+TEST_F(TrimViewSave, FailuresTellTheUserAndLeaveNoPartialFile)
+{
+    struct Case
+    {
+        std::optional<Ending> ending;
+        const char* toast;
+        const char* log;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Couldn't save the video | Try again.", "trim failed: no exporter"},
+        {Ending::fails, "Couldn't save the video | No space left on device",
+         "trim failed: No space left on device"},
+        // Someone took the name while the job ran: the move never replaces it.
+        {Ending::nameTaken, "Couldn't save the video | File exists", "trim failed: File exists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        ending = c.ending;
+        toasts.clear();
+        errors.clear();
+        const std::string name = "f" + std::to_string(&c - cases) + ".mp4";
+        takeAway = root / ("f" + std::to_string(&c - cases) + "_trimmed.mp4");
+        zevrin::TrimView* view = open(recording(name));
+        ASSERT_TRUE(view);
+        const std::string source = fileText(root / name);
+        view->setEditForTesting(trimmed(*view));
+        view->save();
+        ASSERT_TRUE(savedOrNoticed());
+        EXPECT_TRUE(saved.empty());
+        ASSERT_EQ(toasts.size(), 1U);
+        EXPECT_EQ(toasts[0].toStdString(), c.toast);
+        EXPECT_EQ(errors, std::vector<std::string>{c.log});
+        EXPECT_EQ(hiddenLeft(), 0);
+        EXPECT_EQ(fileText(root / name), source);
+        if (c.ending == Ending::nameTaken) {
+            EXPECT_EQ(fileText(takeAway), "someone else's");
+        }
+        // Unlocked: the row is hidden and another save may start.
+        EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
+        EXPECT_FALSE(view->saving());
+        view->onClose();
+    }
+}
+
+TEST_F(TrimViewSave, CancelAndQuitStopTheJobAndDeleteTheTemporaryMovie)
+{
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "cancel");
+        ending = quit ? Ending::ignoresCancel : Ending::waitsForCancel;
+        jobs.clear();
+        zevrin::TrimView* view = open(recording(quit ? "q.mp4" : "c.mp4"));
+        ASSERT_TRUE(view);
+        view->setEditForTesting(trimmed(*view));
+        view->save();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !jobs.empty() && jobs[0]->started(); }, 20000));
+        EXPECT_EQ(hiddenLeft(), 1);
+        // The timer shows the job's progress.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->progressRow()->value > 0.29; }, 5000));
+        if (quit)
+            view->cancelSaveForQuit();
+        else
+            view->cancelExport();
+        EXPECT_EQ(hiddenLeft(), 0);
+        EXPECT_FALSE(view->saving());
+        EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
+        QTest::qWait(50);
+        EXPECT_TRUE(toasts.empty());
+        EXPECT_TRUE(saved.empty());
+        view->onClose();
+    }
+}
+
+TEST_F(TrimViewSave, ACancelledPreparationDropsItsLateJobUnstarted)
+{
+    zevrin::TrimView* view = open(recording("late.mp4"));
+    ASSERT_TRUE(view);
+    view->setEditForTesting(trimmed(*view));
+    // The first preparation's job arrives only after the save was cancelled and started again.
+    view->save();
+    view->cancelExport();
+    EXPECT_FALSE(view->saving());
+    view->save();
+    ASSERT_TRUE(savedOrNoticed());
+    ASSERT_EQ(saved.size(), 1U);
+    ASSERT_EQ(exporterCalls(), 2);
+    // Both jobs were made; only the second ran.
+    QTest::qWait(50);
+    ASSERT_EQ(jobs.size(), 2U);
+    EXPECT_EQ(int(jobs[0]->started()) + int(jobs[1]->started()), 1);
+    EXPECT_EQ(fileText(root / "late_trimmed.mp4"), "movie");
+    EXPECT_EQ(hiddenLeft(), 0);
+}
+
+TEST_F(TrimViewSave, AGifGoesThroughTheGifWriterAndGetsNoSideFiles)
+{
+    ending = Ending::writesMovie;
+    zevrin::TrimView* view = open(recording("clip.mp4", 2, true));
+    ASSERT_TRUE(view);
+    ExportOptions options;
+    options.gif = true;
+    view->setExportOptions(options);
+    EditState edit = view->edit();
+    edit.captions = PieceTrack<Caption>(edit.range.duration, {{0.2, 1.0, "Hi"}});
+    view->setEditForTesting(edit);
+    view->save();
+    ASSERT_TRUE(savedOrNoticed());
+    ASSERT_EQ(saved.size(), 1U) << (toasts.empty() ? "" : toasts[0].toStdString());
+    const fs::path out = root / "clip_edited.gif";
+    EXPECT_EQ(saved[0].toStdString(), out.string());
+    EXPECT_EQ(fileText(out).substr(0, 6), "GIF89a");
+    // The movie was rendered in the system's temporary folder and is gone.
+    const fs::path movie = jobs[0]->request().to.toStdString();
+    EXPECT_NE(movie.parent_path(), root);
+    EXPECT_EQ(movie.filename().string().rfind("zevrin-gif-", 0), 0U);
+    EXPECT_FALSE(fs::exists(movie));
+    EXPECT_TRUE(written.empty());
+    EXPECT_FALSE(fs::exists(root / "clip_edited.srt"));
+    EXPECT_EQ(hiddenLeft(), 0);
+}
+
+TEST_F(TrimViewSave, CancellingWhileTheGifIsMadeLeavesNeitherMovieNorGif)
+{
+    ending = Ending::writesMovie;
+    movieSeconds = 20;
+    zevrin::TrimView* view = open(recording("loop.mp4"));
+    ASSERT_TRUE(view);
+    ExportOptions options;
+    options.gif = true;
+    view->setExportOptions(options);
+    view->save();
+    // The second half of the row belongs to the GIF writer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->progressRow()->value > 0.5; }, 20000));
+    const fs::path movie = jobs[0]->request().to.toStdString();
+    view->cancelExport();
+    EXPECT_FALSE(view->saving());
+    EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
+    // The writer stops at its next frame and deletes the movie on its way out.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(movie); }, 10000));
+    QTest::qWait(50);
+    for (const auto& entry : fs::directory_iterator(movie.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(movie.stem().string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(root / "loop_edited.gif"));
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(TrimViewSave, NothingToSaveBeepsAndStartsNothing)
+{
+    zevrin::TrimView* view = open(recording("same.mp4"));
+    ASSERT_TRUE(view);
+    view->save();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(view->saving());
+    EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
+    QTest::qWait(50);
+    EXPECT_EQ(exporterCalls(), 0);
+}
+
+} // namespace
+} // namespace zevrin
