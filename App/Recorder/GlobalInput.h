@@ -32,9 +32,27 @@ public:
     using Handler = std::function<void(const Event&)>;
 
     virtual ~GlobalInput() = default;
-    // Calls `handler` on the main thread for every event until the returned watch is let go;
-    // nothing when no input can be watched (no X server, no XInput 2).
+    // Calls `handler` on the main thread for every event until the returned watch (never null)
+    // is let go; nothing arrives when no input can be watched (no X server, no XInput 2).
     virtual std::shared_ptr<void> watch(Handler handler) = 0;
+
+protected:
+    // A watch that calls `end` when it is let go.
+    static std::shared_ptr<void> watchEndingWith(std::function<void()> end)
+    {
+        struct Watch
+        {
+            std::function<void()> end;
+            ~Watch()
+            {
+                if (end)
+                    end();
+            }
+        };
+        auto watch = std::make_shared<Watch>();
+        watch->end = std::move(end);
+        return watch;
+    }
 };
 
 } // namespace zevrin

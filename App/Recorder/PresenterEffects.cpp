@@ -3,6 +3,7 @@
 #include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/KeyboardFocus.h"
 #include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/TapConnection.h"
 #include "Platform/X11/WindowLevels.h"
 
 #include <QCursor>
@@ -27,11 +28,10 @@ constexpr double bubbleFontPoints = 26;
 constexpr double bubbleRadius = 14;
 constexpr double bubbleBottom = 90;
 
-// X modifier bits (the event's state).
-constexpr std::uint16_t shiftBit = 1U << 0;
-constexpr std::uint16_t controlBit = 1U << 2;
-constexpr std::uint16_t altBit = 1U << 3;
-constexpr std::uint16_t superBit = 1U << 6;
+constexpr std::uint16_t shiftBit = X11::Modifier::shift;
+constexpr std::uint16_t controlBit = X11::Modifier::control;
+constexpr std::uint16_t altBit = X11::Modifier::alt;
+constexpr std::uint16_t superBit = X11::Modifier::super;
 
 QColor withAlpha(QColor colour, int alpha)
 {

@@ -49,7 +49,7 @@ std::shared_ptr<void> TapInput::watch(Handler handler)
     state_->handlers.emplace(id, std::move(handler));
     listen(true);
     std::weak_ptr<State> weak = state_;
-    return std::shared_ptr<void>(nullptr, [this, weak, id](void*) {
+    return watchEndingWith([this, weak, id] {
         const std::shared_ptr<State> state = weak.lock();
         if (!state)
             return;

@@ -81,7 +81,7 @@ TEST_F(PointerRecorderFixture, SamplesAreRelativeToTheAreaAndDrawnWithin40Points
     rolling(*recorder);
     double t = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
+        SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y);
         pointer = c.at;
         movieTime = t += 0.1;
         recorder->sample();

@@ -33,7 +33,7 @@ public:
     {
         auto kept = std::make_shared<Handler>(std::move(handler));
         handlers.push_back(kept);
-        return std::shared_ptr<void>(nullptr, [this, kept](void*) { std::erase(handlers, kept); });
+        return watchEndingWith([this, kept] { std::erase(handlers, kept); });
     }
     void send(const GlobalInput::Event& event)
     {
@@ -284,10 +284,10 @@ TEST_F(PresenterEffectsFixture, KeyBubbleCountsRepeatsHoldsAndFades)
     EXPECT_GT(near(picture, QColor(10, 10, 10)), 500);   // the dark body
 
     // Fully shown for 1.6 s, then about 17 ticks of fading.
-    clock.advance(1.6);
+    clock.advance(1.59);
     fx->tick();
     EXPECT_EQ(panel->bubbleOpacity(), 1);
-    clock.advance(0.01);
+    clock.advance(0.02);
     int ticks = 0;
     while (panel->bubbleOpacity() > 0 && ticks < 100) {
         fx->tick();

@@ -31,7 +31,7 @@ public:
     {
         handler_ = std::make_shared<Handler>(std::move(handler));
         std::weak_ptr<Handler> weak = handler_;
-        return std::shared_ptr<void>(nullptr, [this, weak](void*) {
+        return watchEndingWith([this, weak] {
             if (weak.lock() == handler_)
                 handler_.reset();
         });
