@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zevrin {
 
@@ -63,6 +64,16 @@ QRegion strokeRegion(const QPainterPath& path, double width)
     for (const QPolygonF& polygon : stroker.createStroke(path).simplified().toFillPolygons())
         region += QRegion(polygon.toPolygon(), Qt::WindingFill);
     return region;
+}
+
+// How far a ripple has gone at `now` (0 to 1) and its size then: it grows from a fifth of its
+// full size, quickly at first.
+std::pair<double, double> rippleStage(const PresenterPanel::Ripple& ripple, double now)
+{
+    const double progress =
+        std::clamp((now - ripple.start) / PresenterEffects::rippleSeconds, 0.0, 1.0);
+    const double eased = QEasingCurve(QEasingCurve::OutQuad).valueForProgress(progress);
+    return {progress, rippleStartScale + (1 - rippleStartScale) * eased};
 }
 
 // The character a key symbol types, for the keys that have no special name.
@@ -183,12 +194,8 @@ void PresenterPanel::paintEffects(QPainter& painter) const
         painter.setBrush(withAlpha(PresenterEffects::violet, 69));
         painter.drawPath(circle(*halo_, haloDiameter));
     }
-    const QEasingCurve easeOut(QEasingCurve::OutQuad);
     for (const Ripple& ripple : ripples_) {
-        const double progress =
-            std::clamp((now_ - ripple.start) / PresenterEffects::rippleSeconds, 0.0, 1.0);
-        const double scale =
-            rippleStartScale + (1 - rippleStartScale) * easeOut.valueForProgress(progress);
+        const auto [progress, scale] = rippleStage(ripple, now_);
         painter.save();
         painter.setOpacity(1 - progress);
         painter.translate(ripple.at);
@@ -234,11 +241,7 @@ void PresenterPanel::updateShape()
     if (halo_)
         region += strokeRegion(circle(*halo_, haloDiameter), 2);
     for (const Ripple& ripple : ripples_) {
-        const double progress =
-            std::clamp((now_ - ripple.start) / PresenterEffects::rippleSeconds, 0.0, 1.0);
-        const double scale =
-            rippleStartScale +
-            (1 - rippleStartScale) * QEasingCurve(QEasingCurve::OutQuad).valueForProgress(progress);
+        const double scale = rippleStage(ripple, now_).second;
         region += strokeRegion(circle(ripple.at, rippleDiameter * scale), 3 * scale);
     }
     if (bubbleOpacity_ > 0 && !bubbleRect_.isEmpty())
