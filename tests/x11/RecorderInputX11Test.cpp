@@ -92,6 +92,8 @@ TEST(RecEventLog, LogsRealClicksMovesAndKeysInsideTheArea)
     // The movie time stands still, so after the first move every further one is too soon.
     std::optional<double> movieTime = 1.0;
     fakeMotion({310, 210});
+    // That move is handled before the log starts, so its first move is the next one.
+    ASSERT_TRUE(handled());
     log.start(ScreenSpace::current().fromQt(QRectF(areaQt)), [&] { return movieTime; });
     fakeMotion({300, 200});
     ASSERT_TRUE(handled());
