@@ -1,5 +1,6 @@
 #include "Editor/RecordingSideFiles.h"
 
+#include "Core/Recording/RecordingSideNames.h"
 #include "Core/Recording/RecordingsFolder.h"
 
 #include <fstream>
@@ -63,19 +64,18 @@ sideCopy(const std::filesystem::path& copy, const std::filesystem::path& trackFi
 
 RecordingSideFiles RecordingSideFiles::standard()
 {
-    const std::filesystem::path zevrin =
-        RecordingsFolder::UserDirs::fromEnvironment().applicationSupport() / "Zevrin";
-    return {zevrin / "rec-events", zevrin / "rec-clean"};
+    const auto dirs = RecordingsFolder::UserDirs::fromEnvironment();
+    return {RecordingSideNames::eventsFolder(dirs), RecordingSideNames::cleanFolder(dirs)};
 }
 
 std::filesystem::path RecordingSideFiles::cleanName(const std::filesystem::path& video)
 {
-    return video.filename().replace_extension(".mov");
+    return RecordingSideNames::cleanName(video);
 }
 
 std::filesystem::path RecordingSideFiles::camName(const std::filesystem::path& video)
 {
-    return video.filename().replace_extension(".cam.mov");
+    return RecordingSideNames::camName(video);
 }
 
 std::optional<RecEvents> RecordingSideFiles::events(const std::filesystem::path& video) const

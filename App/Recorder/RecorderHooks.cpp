@@ -1,33 +1,14 @@
 #include "Recorder/RecorderHooks.h"
 
+#include "Core/Recording/RecordingSideNames.h"
 #include "Core/Recording/RecordingsFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 
 namespace zevrin {
-
-namespace {
-
-// "rec-clean" beside the event-log folder ("Zevrin/rec-events" in the application data).
-QString sideCopyFolder()
-{
-    const auto dirs = RecordingsFolder::UserDirs::fromEnvironment();
-    return QFile::decodeName((dirs.applicationSupport() / "Zevrin" / "rec-clean").c_str());
-}
-
-// The movie's name without its last extension.
-QString baseName(const QString& video)
-{
-    const QString name = QFileInfo(video).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
-} // namespace
 
 void RecorderSetupHook::open(QScreen*, const RecorderChoice& saved, Events events)
 {
@@ -56,12 +37,16 @@ bool PointerRecorderHook::saveCamera(const QString&)
 
 QString PointerRecorderHook::cleanURL(const QString& video) const
 {
-    return sideCopyFolder() + QLatin1Char('/') + baseName(video) + QStringLiteral(".mov");
+    const auto dirs = RecordingsFolder::UserDirs::fromEnvironment();
+    const auto name = RecordingSideNames::cleanName(QFile::encodeName(video).toStdString());
+    return QFile::decodeName((RecordingSideNames::cleanFolder(dirs) / name).c_str());
 }
 
 QString PointerRecorderHook::camURL(const QString& video) const
 {
-    return sideCopyFolder() + QLatin1Char('/') + baseName(video) + QStringLiteral(".cam.mov");
+    const auto dirs = RecordingsFolder::UserDirs::fromEnvironment();
+    const auto name = RecordingSideNames::camName(QFile::encodeName(video).toStdString());
+    return QFile::decodeName((RecordingSideNames::cleanFolder(dirs) / name).c_str());
 }
 
 void EventLogHook::start(Rect, VideoTime) {}

@@ -17,6 +17,9 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Recorder/PointerRecorder.h"
+#include "Recorder/PresenterEffects.h"
+#include "Recorder/RecEventLog.h"
 #include "Recorder/RecorderController.h"
 #include "Recorder/RecorderSetupWindows.h"
 #include "Shell/FeedbackWindow.h"
@@ -27,6 +30,7 @@
 #include "Shell/ShortcutsWindow.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/StatusMenu.h"
+#include "Shell/TapInput.h"
 #include "Shell/Telemetry.h"
 #include "Shell/Updater.h"
 #include "StickyInk/StickyInk.h"
@@ -54,6 +58,18 @@ constexpr int pingIntervalSeconds = 3600;
 
 // Esc during the recorder's countdown, whichever program has the keyboard: the key is grabbed
 // on the root window the way a shown board grabs it.
+// The one presenter-effects object of the run, which the Settings window shares: the recorder
+// only asks it to follow the settings.
+class PresenterShared final : public PresenterHook
+{
+public:
+    explicit PresenterShared(PresenterEffects& effects) : effects_(effects) {}
+    void apply() override { effects_.apply(); }
+
+private:
+    PresenterEffects& effects_;
+};
+
 class RecorderEscapeWatch final : public EscapeWatch
 {
 public:
@@ -173,13 +189,21 @@ void AppDelegate::applicationDidFinishLaunching()
         if (self)
             self->showShortcuts();
     };
-    // 10. seam: the presenter effects are not in this build; their Settings rows store the
-    // values the effects will read.
+    // 10.
+    tapInput_ = std::make_unique<TapInput>();
+    PresenterEffects::Sources effects;
+    effects.drawMode = [overlay = overlay_.get()] { return overlay->drawMode(); };
+    effects.tool = [overlay = overlay_.get()] { return overlay->tool(); };
+    presenter_ = std::make_unique<PresenterEffects>(AppServices::live(), tapInput_.get(), effects);
+    settings_->onEffects = [presenter = presenter_.get()] { presenter->apply(); };
 
     // 11.
     RecorderController::Parts recorderParts;
     recorderParts.escape = std::make_unique<RecorderEscapeWatch>();
     recorderParts.setup = std::make_unique<RecorderSetupWindows>();
+    recorderParts.pointer = std::make_unique<PointerRecorder>();
+    recorderParts.events = std::make_unique<RecEventLog>(tapInput_.get());
+    recorderParts.presenter = std::make_unique<PresenterShared>(*presenter_);
     recorder_ = std::make_unique<RecorderController>(AppServices::live(), std::move(recorderParts));
     recorder_->onTrim = [self = QPointer(this)](const QString& file) {
         TrimEditor::show(file, [self](const QString& path) {
@@ -188,8 +212,10 @@ void AppDelegate::applicationDidFinishLaunching()
         });
     };
     // The recorder's launch-time sweep of temporary files, off the main thread.
-    QThreadPool::globalInstance()->start(
-        [] { RecorderController::sweepTemp(std::chrono::system_clock::now()); });
+    QThreadPool::globalInstance()->start([] {
+        PointerRecorder::tidy();
+        RecorderController::sweepTemp(std::chrono::system_clock::now());
+    });
 
     // 12-20: the callbacks.
     ToolbarView& bar = toolbar_->view();

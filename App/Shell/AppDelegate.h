@@ -38,12 +38,14 @@ class FeedbackWindowController;
 class GlobalShortcuts;
 class OverlayManager;
 class PhonePen;
+class PresenterEffects;
 class PhonePenWindowController;
 class QuitGuard;
 class RecorderController;
 class SettingsWindowController;
 class ShortcutsWindowController;
 class SingleInstance;
+class TapInput;
 class StatusMenu;
 class ToolbarController;
 class Tour;
@@ -106,7 +108,10 @@ private:
     std::unique_ptr<QuitGuard> quitGuard_;
     std::unique_ptr<ShortcutsWindowController> shortcutsWindow_;
     std::unique_ptr<FeedbackWindowController> feedback_;
+    // Before everything that watches input through it.
+    std::unique_ptr<TapInput> tapInput_;
     std::unique_ptr<OverlayManager> overlay_;
+    std::unique_ptr<PresenterEffects> presenter_;
     std::unique_ptr<ToolbarController> toolbar_;
     std::unique_ptr<SettingsWindowController> settings_;
     std::unique_ptr<RecorderController> recorder_;

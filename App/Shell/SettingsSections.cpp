@@ -133,6 +133,14 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
     auto storeBool = [store](const char* key) {
         return [store, key](bool on) { store->setBool(key, on); };
     };
+    // The presenter effects follow their rows at once.
+    auto storeEffect = [store, self](const char* key) {
+        return [store, self, key](bool on) {
+            store->setBool(key, on);
+            if (self && self->onEffects)
+                self->onEffects();
+        };
+    };
     const QString managedText = localized("Managed by your organization.");
 
     std::vector<Section> sections;
@@ -256,20 +264,21 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
                  localized("Draw only while the keys are held; let go and the mouse works "
                            "normally again."),
                  [store] { return Preferences::holdToDraw(*store); }, storeBool("holdToDraw")));
-             // The presenter effects read these when they are applied.
              rows.push_back(toggle(
                  "cursorarrow.rays", "Highlight the mouse pointer",
                  localized("A soft glow around the pointer so people can see where you are."),
-                 [store] { return offUnlessSet(*store, "cursorHalo"); }, storeBool("cursorHalo")));
+                 [store] { return offUnlessSet(*store, "cursorHalo"); },
+                 storeEffect("cursorHalo")));
              rows.push_back(toggle(
                  "cursorarrow.click.2", "Show mouse clicks",
                  localized("A ripple wherever you click."),
-                 [store] { return offUnlessSet(*store, "showClicks"); }, storeBool("showClicks")));
+                 [store] { return offUnlessSet(*store, "showClicks"); },
+                 storeEffect("showClicks")));
              rows.push_back(toggle(
                  "command", "Show keyboard shortcuts",
                  localized("Shortcuts you press (like Ctrl+C) appear on screen for a "
                            "moment. Normal typing is never shown."),
-                 [store] { return offUnlessSet(*store, "showKeys"); }, storeBool("showKeys")));
+                 [store] { return offUnlessSet(*store, "showKeys"); }, storeEffect("showKeys")));
              if (!Policy::isForcedOn(*managed, Policy::disablePhonePen))
                  rows.push_back(button(
                      "iphone", "Use your phone as a pen",

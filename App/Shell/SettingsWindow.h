@@ -93,6 +93,8 @@ public:
     std::function<void()> onRecord;
     std::function<void()> onTrim;
     std::function<void()> onLibrary;
+    // One of the presenter effects was switched.
+    std::function<void()> onEffects;
 
     QWidget* window() const;
     SettingsSidebar* sidebar() const { return sidebar_; }

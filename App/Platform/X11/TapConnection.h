@@ -49,6 +49,11 @@ struct InputEvent
         buttonPress,
         buttonRelease,
         motion,
+        // A mouse button pressed anywhere (only while `listenRawInput` is on); `button` is
+        // set, the position is not.
+        rawButtonPress,
+        // The pointer moved anywhere (only while `listenRawInput` is on); no position given.
+        rawMotion,
     };
     Kind kind = Kind::keyPress;
     std::uint8_t keycode = 0;
@@ -101,6 +106,9 @@ public:
     // Raw key presses and releases, for watching the modifiers without polling. Independent of
     // `listenRawKeys`: either being on keeps the presses coming. False without XInput 2.
     bool listenRawKeyChanges(bool on);
+    // Every key press and release, button press and pointer move system-wide, for watching
+    // input without grabbing any of it. Independent of the two above. False without XInput 2.
+    bool listenRawInput(bool on);
 
     // A synchronous passive grab of `button` on the root, in every lock-modifier variant and
     // with any other modifiers: the pointer freezes at each press until `release` is called.

@@ -1,0 +1,166 @@
+#include "Recorder/RecEventLog.h"
+
+#include "Core/Recording/RecordingSideNames.h"
+#include "Core/Recording/RecordingsFolder.h"
+#include "Platform/FileSystem/AtomicFile.h"
+#include "Platform/Graphics/ScreenSpace.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/X11/FloatingWindow.h"
+#include "Platform/X11/RecordedWindows.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QWidget>
+
+#include <system_error>
+
+namespace zevrin {
+
+RecEventLog::RecEventLog(GlobalInput* input, Sources sources)
+    : input_(input), sources_(std::move(sources)), videoTime_([] { return std::nullopt; })
+{
+    if (!sources_.pointer)
+        sources_.pointer = [] { return ScreenSpace::current().fromQt(QPointF(QCursor::pos())); };
+    if (!sources_.onControls)
+        sources_.onControls = &RecEventLog::onControls;
+    if (sources_.folder.empty())
+        sources_.folder = folder();
+}
+
+RecEventLog::~RecEventLog() = default;
+
+void RecEventLog::start(Rect area, VideoTime videoTime)
+{
+    stop();
+    area_ = area;
+    videoTime_ = videoTime ? std::move(videoTime) : VideoTime([] { return std::nullopt; });
+    events_.clear();
+    lastMove_.reset();
+    if (input_ == nullptr)
+        return;
+    // The watch's handler reaches the log only while the watch is held, which ends with it.
+    watch_ = input_->watch([this](const GlobalInput::Event& event) { note(event); });
+}
+
+void RecEventLog::stop()
+{
+    watch_.reset();
+}
+
+void RecEventLog::note(const GlobalInput::Event& event)
+{
+    const std::optional<double> t = videoTime_();
+    if (!t || !(*t >= 0))
+        return;
+    const Point p = sources_.pointer();
+    const bool move = event.kind == GlobalInput::Event::Kind::move;
+    const auto tooSoonOrNear = [&] {
+        return lastMove_ &&
+               (*t - lastMove_->t < moveSeconds || distance(p, lastMove_->p) < moveDistance);
+    };
+    // Before the window scan, so dropped moves cost nothing.
+    if (move && tooSoonOrNear())
+        return;
+    if (!area_.contains(p) || sources_.onControls(p))
+        return;
+    std::string kind;
+    switch (event.kind) {
+    case GlobalInput::Event::Kind::leftDown:
+        kind = "L";
+        break;
+    case GlobalInput::Event::Kind::rightDown:
+        kind = "R";
+        break;
+    case GlobalInput::Event::Kind::move:
+        lastMove_ = LastMove{*t, p};
+        kind = "M";
+        break;
+    case GlobalInput::Event::Kind::keyDown:
+        if (event.repeat)
+            return;
+        kind = "K";
+        break;
+    case GlobalInput::Event::Kind::otherDown:
+        return;
+    }
+    events_.push_back(RecEvents::Event{kind, *t, p.x - area_.minX(), area_.maxY() - p.y});
+}
+
+void RecEventLog::save(const QString& video)
+{
+    stop();
+    if (events_.empty())
+        return;
+    RecEvents log;
+    const std::filesystem::path path(QFile::encodeName(video).toStdString());
+    log.video = path.filename().string();
+    log.area = RecEvents::Area{area_.width(), area_.height()};
+    log.events = events_;
+    const std::size_t count = events_.size();
+    events_.clear();
+    if (write(log, path, sources_.folder))
+        Log::debug("recorder: " + std::to_string(count) + " events for auto zoom");
+}
+
+std::filesystem::path RecEventLog::folder()
+{
+    return RecordingSideNames::eventsFolder(RecordingsFolder::UserDirs::fromEnvironment());
+}
+
+bool RecEventLog::write(const RecEvents& log, const std::filesystem::path& video)
+{
+    return write(log, video, folder());
+}
+
+bool RecEventLog::write(const RecEvents& log, const std::filesystem::path& video,
+                        const std::filesystem::path& into)
+{
+    const std::optional<std::string> json = log.encoded();
+    if (!json) {
+        Log::error("recorder: events not saved: a time or position is not a number");
+        return false;
+    }
+    if (const auto failure =
+            writeSideFile(into, RecEvents::logName(video.filename().string()), *json, true)) {
+        Log::error("recorder: events not saved: " + *failure);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> RecEventLog::writeSideFile(const std::filesystem::path& folder,
+                                                      const std::string& name,
+                                                      const std::string& json, bool makeFolder)
+{
+    try {
+        if (makeFolder)
+            std::filesystem::create_directories(folder);
+        AtomicFile::write((folder / name).string(), json, Replace::allowed);
+        return std::nullopt;
+    } catch (const std::system_error& error) {
+        return error.code().message();
+    }
+}
+
+bool RecEventLog::onControls(Point p)
+{
+    const ScreenSpace space = ScreenSpace::current();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !(window->windowOpacity() > 0))
+            continue;
+        if (window->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+            window->windowFlags().testFlag(Qt::WindowTransparentForInput))
+            continue;
+        const std::optional<QRegion> input = FloatingWindow::inputRegion(window);
+        if (input && input->isEmpty())
+            continue;
+        if (RecordedWindows::windowIdentifier(window) == RecordedWindows::identifier)
+            continue;
+        if (space.fromQt(QRectF(window->frameGeometry())).contains(p))
+            return true;
+    }
+    return false;
+}
+
+} // namespace zevrin

@@ -1,0 +1,100 @@
+#pragma once
+// The clicks, pointer moves and key presses of a recording, as the editor's automatic zoom and
+// click rings need them: what happened inside the recorded area, stamped with the movie time.
+// Written when the recording is saved as the recording's event log ("<movie>.json" in the
+// event-log folder, which also holds the pointer and camera tracks).
+//
+// What is kept: left and right button presses ("L", "R"), moves ("M") at most ten a second and
+// only after the pointer went 2 points or more since the last kept move, and key presses ("K")
+// without the keyboard's repeats. Only when the movie clock runs (never while paused), only
+// inside the area (its left and bottom edges belong to it, its right and top edges do not), and
+// never over one of the application's own visible control windows (the control bar, the
+// teleprompter); the windows that appear in the recording (the drawing overlays) do count.
+// Which key was pressed is never kept: only that one was, and where the pointer was.
+//
+// Positions are global points with the origin at the bottom-left of the primary screen
+// (ScreenSpace); logged positions are points from the area's top-left corner, y downwards.
+//
+// Main thread only; `write` and `folder` touch only files and run on any thread.
+
+#include "Core/Edit/RecEvents.h"
+#include "Recorder/GlobalInput.h"
+#include "Recorder/RecorderHooks.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zevrin {
+
+class RecEventLog final : public EventLogHook
+{
+public:
+    static constexpr double moveSeconds = 0.1;
+    static constexpr double moveDistance = 2;
+
+    // Where the log reads the world; each left empty takes the real one.
+    struct Sources
+    {
+        // The pointer in global bottom-left points.
+        std::function<Point()> pointer;
+        // Whether one of the application's own control windows takes the pointer at a point.
+        std::function<bool(Point)> onControls;
+        // The event-log folder (the user's by default).
+        std::filesystem::path folder;
+    };
+
+    // `input` is watched while the log runs; without one nothing is logged.
+    explicit RecEventLog(GlobalInput* input, Sources sources = {});
+    ~RecEventLog() override;
+    RecEventLog(const RecEventLog&) = delete;
+    RecEventLog& operator=(const RecEventLog&) = delete;
+
+    void start(Rect area, VideoTime videoTime) override;
+    void stop() override;
+    void clear() override { events_.clear(); }
+    void save(const QString& video) override;
+
+    // Filters one event into the log (the watch calls it for every event).
+    void note(const GlobalInput::Event& event);
+    const std::vector<RecEvents::Event>& events() const { return events_; }
+    bool isWatching() const { return watch_ != nullptr; }
+
+    // "Zevrin/rec-events" in the user's data folder; not created here.
+    static std::filesystem::path folder();
+    // Writes `log` unchanged as the event log of `video` (an edited copy's re-timed log), making
+    // the folder when needed; false, with an error line in the log, when it was not written.
+    static bool write(const RecEvents& log, const std::filesystem::path& video);
+    static bool write(const RecEvents& log, const std::filesystem::path& video,
+                      const std::filesystem::path& folder);
+
+    // Writes `json` whole as `folder`/`name`, making the folder first when asked; why it failed
+    // otherwise. Every JSON side file of a recording is written this way.
+    static std::optional<std::string> writeSideFile(const std::filesystem::path& folder,
+                                                    const std::string& name,
+                                                    const std::string& json, bool makeFolder);
+
+    // Whether a visible, pointer-taking window of this application that is not part of the
+    // recording covers `p`.
+    static bool onControls(Point p);
+
+private:
+    struct LastMove
+    {
+        double t = 0;
+        Point p;
+    };
+
+    GlobalInput* input_;
+    Sources sources_;
+    Rect area_;
+    VideoTime videoTime_;
+    std::vector<RecEvents::Event> events_;
+    std::shared_ptr<void> watch_;
+    std::optional<LastMove> lastMove_;
+};
+
+} // namespace zevrin
