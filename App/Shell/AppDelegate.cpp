@@ -19,6 +19,7 @@
 #include "Platform/Settings/UserDefaults.h"
 #include "Recorder/RecorderController.h"
 #include "Recorder/RecorderSetupWindows.h"
+#include "Recorder/WebcamBubble.h"
 #include "Shell/FeedbackWindow.h"
 #include "Shell/GlobalShortcuts.h"
 #include "Shell/PermissionNotes.h"
@@ -180,6 +181,16 @@ void AppDelegate::applicationDidFinishLaunching()
     RecorderController::Parts recorderParts;
     recorderParts.escape = std::make_unique<RecorderEscapeWatch>();
     recorderParts.setup = std::make_unique<RecorderSetupWindows>();
+    {
+        WebcamBubble::Options camera;
+        camera.onCameraLost = [](const std::string&) {
+            Toast::shared().show(L10n::text(QStringLiteral("No camera found")), std::nullopt,
+                                 QStringLiteral("video.slash"),
+                                 RecorderController::shortToastSeconds);
+        };
+        recorderParts.webcam =
+            std::make_unique<WebcamBubble>(Preferences::d(), Clock::system(), std::move(camera));
+    }
     recorder_ = std::make_unique<RecorderController>(AppServices::live(), std::move(recorderParts));
     recorder_->onTrim = [self = QPointer(this)](const QString& file) {
         TrimEditor::show(file, [self](const QString& path) {
