@@ -280,6 +280,15 @@ Rect globalFrame(const QWidget* window)
     return ScreenSpace::current().fromQt(QRectF(window->geometry()));
 }
 
+// Both windows paint over a transparent start, with smooth edges.
+void startClear(QPainter& p, const QRect& bounds)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(bounds, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 void placeWindow(QWidget* window, const Rect& frame)
 {
     const QRect target = ScreenSpace::current().toQt(frame).toRect();
@@ -309,10 +318,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(rect(), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        startClear(p, rect());
         const QRectF bounds(rect());
         const double r =
             WebcamGeometry::radius(owner_.shape_, Size{bounds.width(), bounds.height()});
@@ -400,10 +406,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(rect(), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        startClear(p, rect());
         const QRectF disc = QRectF(rect()).adjusted(2, 2, -2, -2);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(10, 10, 10));
