@@ -230,7 +230,7 @@ public:
     bool frame(const MediaSample& raw)
     {
         QImage mirrored = raw.image().mirrored(true, false);
-        const MediaSample frame =
+        const MediaSample shown =
             MediaSample::video(mirrored, raw.presentationTime(), raw.duration());
         std::shared_ptr<CamFeeder> feeder;
         bool tell = false;
@@ -242,7 +242,7 @@ public:
             feeder = feeder_;
         }
         if (feeder)
-            feeder->take(frame);
+            feeder->take(shown);
         return tell;
     }
 

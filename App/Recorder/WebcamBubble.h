@@ -141,13 +141,13 @@ public:
 
     // The move from `before` (nothing: unknown) to `after`.
     void follow(const std::optional<Rect>& before, const Rect& after);
-    void setShape(Shape shape);
+    void setShape(Shape shape) override;
     Shape shape() const { return shape_; }
     std::optional<Rect> area() const { return area_; }
     bool isFeeding() const { return feed_ != nullptr; }
     bool isHidden() const { return hidden_; }
     // Switches an open bubble to the camera the settings now name; true when it shows it.
-    bool useCurrentCamera();
+    bool useCurrentCamera() override;
 
     // The three ways of resizing by the user.
     void scroll(double deltaY, bool precise);
