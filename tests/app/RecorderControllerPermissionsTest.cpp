@@ -19,7 +19,7 @@ namespace {
 using Kind = CaptureDevices::Kind;
 using Status = CapturePermissions::Status;
 
-class FakePermissions final : public CapturePermissions
+class FakeCapturePermissions final : public CapturePermissions
 {
 public:
     std::map<Kind, Status> statuses;
@@ -123,7 +123,8 @@ protected:
         return *asking;
     }
 
-    std::shared_ptr<FakePermissions> permissions = std::make_shared<FakePermissions>();
+    std::shared_ptr<FakeCapturePermissions> permissions =
+        std::make_shared<FakeCapturePermissions>();
     PromptBubble* bubble = nullptr;
     PromptSetup* card = nullptr;
     std::unique_ptr<RecorderController> asking;
@@ -220,7 +221,7 @@ TEST_F(RecorderControllerPermissions, RefusedDeviceShowsTheBlockedNoticeAndTurns
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         toasts.clear();
-        permissions = std::make_shared<FakePermissions>();
+        permissions = std::make_shared<FakeCapturePermissions>();
         permissions->statuses[c.kind] = c.status;
         RecorderController& recorder = makeAsking();
         recorder.toggle();

@@ -373,7 +373,7 @@ TEST_F(WebcamBubbleWindows, HandleFollowsThePointerAndHidingLeavesItAlone)
 }
 
 // Pixels within `tolerance` of `colour`.
-int countNear(const QImage& image, QColor colour, int tolerance)
+int bubblePixelsNear(const QImage& image, QColor colour, int tolerance)
 {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -395,7 +395,7 @@ TEST_F(WebcamBubbleWindows, RendersTheCameraCutToItsShapeWithARing)
     ASSERT_TRUE(b.show(Rect(0, 0, 1000, 600)));
     const QColor green(0, 200, 0), blue(0, 0, 255);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return countNear(b.panel()->grab().toImage(), green, 40) > 100; }, 5000));
+        [&] { return bubblePixelsNear(b.panel()->grab().toImage(), green, 40) > 100; }, 5000));
 
     const struct
     {
@@ -421,7 +421,7 @@ TEST_F(WebcamBubbleWindows, RendersTheCameraCutToItsShapeWithARing)
         const int midY = look.size.height() / 2;
         EXPECT_LT(std::abs(image.pixelColor(20, midY).blue() - 255), 40);
         EXPECT_LT(std::abs(image.pixelColor(look.size.width() - 20, midY).green() - 200), 40);
-        EXPECT_GT(countNear(image, blue, 40), look.size.width() * look.size.height() / 4);
+        EXPECT_GT(bubblePixelsNear(image, blue, 40), look.size.width() * look.size.height() / 4);
     }
 }
 
