@@ -86,9 +86,11 @@ RecorderController::RecorderController(AppServices services, Parts parts, QObjec
     if (!parts_.toast) {
         parts_.toast = [&toast = services_.toast](const Notice& notice) {
             toast.show(notice.title, notice.detail, notice.symbol, notice.seconds, notice.screen,
-                       notice.lift);
+                       notice.lift, notice.onClick);
         };
     }
+    if (!parts_.permissions)
+        parts_.permissions = CapturePermissions::system();
     if (!parts_.pointerPosition)
         parts_.pointerPosition = [] { return QCursor::pos(); };
     views_ = parts_.views.get();
@@ -181,9 +183,33 @@ void RecorderController::openSetup()
         if (self)
             self->setWebcam(on);
     };
+    events.microphone = [self](bool on) {
+        if (!self || !on)
+            return;
+        self->ask(CaptureDevices::Kind::microphone, L10n::text(QStringLiteral("microphone")),
+                  [self](bool granted) {
+                      if (self && !granted)
+                          self->parts_.setup->turnOffMicrophone();
+                  });
+    };
+    events.shape = [self](int raw) {
+        if (self)
+            if (const std::optional<CamShape> shape = camShapeFromRawValue(raw))
+                self->parts_.webcam->setShape(*shape);
+    };
+    events.camera = [self] {
+        if (self && self->parts_.webcam->isShown())
+            self->parts_.webcam->useCurrentCamera();
+    };
+    events.area = [self](std::optional<Rect> area) {
+        if (self && area && self->state_ == State::choosing)
+            self->parts_.webcam->follow(*area);
+    };
     parts_.setup->open(screen, saved, std::move(events));
-    // The saved webcam choice shows the bubble at once: no camera permission to wait for here.
-    if (saved.webcam)
+    // A saved webcam choice shows the bubble at once when the camera is already allowed;
+    // otherwise the user turns the switch on again and is asked then.
+    if (saved.webcam && parts_.permissions->status(CaptureDevices::Kind::camera) ==
+                            CapturePermissions::Status::allowed)
         setWebcam(true);
 }
 
@@ -193,6 +219,21 @@ void RecorderController::setWebcam(bool on)
         parts_.webcam->close();
         return;
     }
+    QPointer<RecorderController> self(this);
+    ask(CaptureDevices::Kind::camera, L10n::text(QStringLiteral("camera")), [self](bool granted) {
+        if (!self)
+            return;
+        if (!granted) {
+            // The blocked notice has been shown already.
+            self->parts_.setup->turnOffWebcam();
+            return;
+        }
+        self->showWebcam();
+    });
+}
+
+void RecorderController::showWebcam()
+{
     if (state_ != State::choosing || parts_.webcam->isShown()) {
         Log::debug(std::string("recorder: webcam skipped, state ") + stateName(state_) +
                    ", showing " + (parts_.webcam->isShown() ? "true" : "false"));
@@ -205,15 +246,22 @@ void RecorderController::setWebcam(bool on)
         area = ScreenSpace::visibleFrame(screen);
     }
     const bool shown = parts_.webcam->show(area);
+    std::string cameras;
+    for (const CaptureDevices::Device& device : CaptureDevices::all(CaptureDevices::Kind::camera))
+        cameras += (cameras.empty() ? "\"" : ", \"") + device.localizedName + "\"";
     Log::debug(std::string("recorder: webcam shown ") + (shown ? "true" : "false") + ", camera " +
-               parts_.webcam->cameraName().toStdString());
+               parts_.webcam->cameraName().toStdString() + ", cameras [" + cameras + "]");
     if (shown)
         return;
     parts_.setup->turnOffWebcam();
     if (QScreen* screen = screenUnderPointer())
         parts_.toast(Notice{L10n::text(QStringLiteral("No camera found")),
                             L10n::text(QStringLiteral("Connect a camera, or record without it.")),
-                            QStringLiteral("video.slash"), shortToastSeconds, screen, 0});
+                            QStringLiteral("video.slash"),
+                            shortToastSeconds,
+                            screen,
+                            0,
+                            {}});
 }
 
 void RecorderController::closeSetup()

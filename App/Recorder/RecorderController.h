@@ -32,6 +32,7 @@
 #include "Foundation/AppServices.h"
 #include "Foundation/Panels/DialogCard.h"
 #include "Platform/Runtime/Clock.h"
+#include "Recorder/CapturePermissions.h"
 #include "Recorder/RecorderHooks.h"
 #include "Recorder/RecorderViews.h"
 #include "Recorder/RecordingEngine.h"
@@ -80,6 +81,7 @@ public:
         double seconds = 0;
         QScreen* screen = nullptr;
         double lift = 0;
+        std::function<void()> onClick;
     };
 
     using EngineFactory = std::function<std::unique_ptr<RecordingEngine>()>;
@@ -96,6 +98,8 @@ public:
         std::unique_ptr<WebcamHook> webcam;
         std::unique_ptr<PrompterHook> prompter;
         std::unique_ptr<EscapeWatch> escape;
+        // Camera and microphone permissions; this system's when empty.
+        std::shared_ptr<CapturePermissions> permissions;
         // The recordings folder, its free bytes and today's date for a new file's name.
         std::function<QString()> folder;
         std::function<std::optional<std::int64_t>()> freeSpace;
@@ -167,8 +171,20 @@ private:
     void closeSetup();
     void closeSetup(Keep keep);
     void startFromSetup(std::optional<RecordingTarget> target, RecorderChoice choice);
-    // The webcam switch: shows the bubble over the setup's area, or closes it.
+    // The webcam switch: asks for the camera, then shows the bubble over the setup's area; or
+    // closes it.
     void setWebcam(bool on);
+    void showWebcam();
+    // The camera and microphone permissions (RecorderControllerPermissions.cpp). `ask` clears
+    // the screen while the system asks and brings the setup back after the answer, or after
+    // `promptReturnSeconds` at the latest, while the setup is still open; `allow` is the check
+    // and the request; `blocked` the notice of a refused device. Answers come on the main
+    // thread, also when the controller is gone (then nothing else happens).
+    static constexpr double promptReturnSeconds = 6;
+    void ask(CaptureDevices::Kind kind, const QString& name, std::function<void(bool)> answer);
+    void allow(CaptureDevices::Kind kind, const QString& name, std::function<void(bool)> answer);
+    void blocked(CaptureDevices::Kind kind, const QString& name);
+    void bringSetupBack();
     void begin(const RecordingTarget& target, const RecorderChoice& choice);
     void prepare(const RecordingTarget& target, const RecorderChoice& choice);
     void prepared(const std::shared_ptr<RecordingEngine>& engine, const RecordingTarget& target,

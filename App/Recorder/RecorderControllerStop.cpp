@@ -132,8 +132,13 @@ void RecorderController::notSaved(const Saving& saving, const Error& error)
 void RecorderController::showNotice(const QString& text, const QString& above, QScreen* on)
 {
     const double cardHeight = views_->savedHeight(above);
-    parts_.toast(Notice{L10n::text(QStringLiteral("Recording stopped")), text,
-                        QStringLiteral("stop.circle"), noticeSeconds, on, cardHeight + noticeGap});
+    parts_.toast(Notice{L10n::text(QStringLiteral("Recording stopped")),
+                        text,
+                        QStringLiteral("stop.circle"),
+                        noticeSeconds,
+                        on,
+                        cardHeight + noticeGap,
+                        {}});
 }
 
 void RecorderController::discard()
@@ -146,8 +151,12 @@ void RecorderController::discard()
             return;
         if (QScreen* screen = self->screenUnderPointer())
             self->parts_.toast(Notice{L10n::text(QStringLiteral("Recording discarded")),
-                                      std::nullopt, QStringLiteral("trash"), shortToastSeconds,
-                                      screen, 0});
+                                      std::nullopt,
+                                      QStringLiteral("trash"),
+                                      shortToastSeconds,
+                                      screen,
+                                      0,
+                                      {}});
     });
 }
 

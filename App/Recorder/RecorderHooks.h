@@ -9,8 +9,8 @@
 //     copies are kept; the event log records nothing;
 //   - no presenter effects, no webcam bubble, no teleprompter;
 //   - Esc is watched only while it is typed into this application.
-// On this system nothing needs a camera, microphone or screen permission, so there are no
-// permission hooks: every device counts as allowed.
+// The camera and microphone permissions come from the controller's CapturePermissions, which
+// on this system allows both without asking.
 //
 // Main thread only.
 
@@ -44,6 +44,12 @@ public:
         std::function<void()> cancel;
         // The webcam switch of the card.
         std::function<void(bool on)> webcam;
+        // The card's microphone switch, a webcam shape chip (0 to 3) and a camera picked in its
+        // list; the overlay's area whenever it changes.
+        std::function<void(bool on)> microphone;
+        std::function<void(int shape)> shape;
+        std::function<void()> camera;
+        std::function<void(std::optional<Rect> area)> area;
     };
 
     virtual ~RecorderSetupHook() = default;
@@ -55,6 +61,11 @@ public:
     virtual std::optional<Rect> area() const { return std::nullopt; }
     // Switches the webcam off in the card's choice (no camera after all).
     virtual void turnOffWebcam() {}
+    virtual void turnOffMicrophone() {}
+    // Takes the overlay and the card off the screen while the system asks for a permission,
+    // and brings them back (the card as the key window).
+    virtual void orderOut() {}
+    virtual void orderFront() {}
 };
 
 // Movie time in seconds; nothing before the recording rolls and while it is paused.
@@ -124,9 +135,14 @@ public:
     // Moves it from the area it sits in to `area`.
     virtual void follow(Rect area);
     virtual std::optional<std::pair<Rect, CamShape>> bubble() const { return std::nullopt; }
+    virtual void setShape(CamShape) {}
+    // Switches to the camera the settings now name; false when it cannot be shown.
+    virtual bool useCurrentCamera() { return false; }
     virtual void startFeeding(std::shared_ptr<CameraFeed> feed);
     virtual void stopFeeding() {}
     virtual void close() {}
+    // Orders it out while a permission question is on screen, and back.
+    virtual void setHidden(bool) {}
 };
 
 // The teleprompter card.

@@ -1,5 +1,6 @@
 #include "Recorder/RecorderSetupWindows.h"
 
+#include "Platform/X11/WindowLevels.h"
 #include "Recorder/CaptureDevices.h"
 
 namespace zevrin {
@@ -71,6 +72,10 @@ void RecorderSetupWindows::open(QScreen* screen, const RecorderChoice& saved, Ev
     setup_.onCancel = events.cancel;
     RecorderSetup::Extras extras;
     extras.webcam = events.webcam;
+    extras.microphone = events.microphone;
+    extras.shape = events.shape;
+    extras.camera = events.camera;
+    extras.area = events.area;
     setup_.show(screen, saved, std::move(extras));
 }
 
@@ -88,6 +93,34 @@ std::optional<Rect> RecorderSetupWindows::area() const
 void RecorderSetupWindows::turnOffWebcam()
 {
     setup_.chooser().turnOffWebcam();
+}
+
+void RecorderSetupWindows::turnOffMicrophone()
+{
+    setup_.chooser().turnOffMicrophone();
+}
+
+void RecorderSetupWindows::orderOut()
+{
+    if (SetupOverlay* overlay = setup_.overlay())
+        for (SetupView* panel : overlay->panels())
+            panel->hide();
+    if (QWidget* card = setup_.chooser().panel())
+        card->hide();
+}
+
+void RecorderSetupWindows::orderFront()
+{
+    if (SetupOverlay* overlay = setup_.overlay())
+        for (SetupView* panel : overlay->panels()) {
+            panel->show();
+            WindowLevels::shared().raise(panel);
+        }
+    if (QWidget* card = setup_.chooser().panel()) {
+        card->show();
+        WindowLevels::shared().raise(card);
+        card->activateWindow();
+    }
 }
 
 } // namespace zevrin

@@ -32,6 +32,9 @@ public:
     void close() override;
     std::optional<Rect> area() const override;
     void turnOffWebcam() override;
+    void turnOffMicrophone() override;
+    void orderOut() override;
+    void orderFront() override;
 
 private:
     SystemChooserDevices devices_;

@@ -22,6 +22,7 @@
 #include "Recorder/RecEventLog.h"
 #include "Recorder/RecorderController.h"
 #include "Recorder/RecorderSetupWindows.h"
+#include "Recorder/WebcamBubble.h"
 #include "Shell/FeedbackWindow.h"
 #include "Shell/GlobalShortcuts.h"
 #include "Shell/PermissionNotes.h"
@@ -204,6 +205,16 @@ void AppDelegate::applicationDidFinishLaunching()
     recorderParts.pointer = std::make_unique<PointerRecorder>();
     recorderParts.events = std::make_unique<RecEventLog>(tapInput_.get());
     recorderParts.presenter = std::make_unique<PresenterShared>(*presenter_);
+    {
+        WebcamBubble::Options camera;
+        camera.onCameraLost = [](const std::string&) {
+            Toast::shared().show(L10n::text(QStringLiteral("No camera found")), std::nullopt,
+                                 QStringLiteral("video.slash"),
+                                 RecorderController::shortToastSeconds);
+        };
+        recorderParts.webcam =
+            std::make_unique<WebcamBubble>(Preferences::d(), Clock::system(), std::move(camera));
+    }
     recorder_ = std::make_unique<RecorderController>(AppServices::live(), std::move(recorderParts));
     recorder_->onTrim = [self = QPointer(this)](const QString& file) {
         TrimEditor::show(file, [self](const QString& path) {
