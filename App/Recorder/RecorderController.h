@@ -169,6 +169,8 @@ private:
     void startFromSetup(std::optional<RecordingTarget> target, RecorderChoice choice);
     // The webcam switch: shows the bubble over the setup's area, or closes it.
     void setWebcam(bool on);
+    // The setup's teleprompter switch: opens the card for editing on `screen` or closes it.
+    void setPrompter(bool on, QScreen* screen, PrompterHook::Focus focus);
     void begin(const RecordingTarget& target, const RecorderChoice& choice);
     void prepare(const RecordingTarget& target, const RecorderChoice& choice);
     void prepared(const std::shared_ptr<RecordingEngine>& engine, const RecordingTarget& target,

@@ -7,7 +7,8 @@
 //   - the setup starts at once on the whole primary screen with the stored choice;
 //   - the pointer recorder does not run, so the engine records the system cursor and no side
 //     copies are kept; the event log records nothing;
-//   - no presenter effects, no webcam bubble, no teleprompter;
+//   - no presenter effects, no webcam bubble, no teleprompter (the application hands in the
+//     real card, Teleprompter);
 //   - Esc is watched only while it is typed into this application.
 // On this system nothing needs a camera, microphone or screen permission, so there are no
 // permission hooks: every device counts as allowed.
@@ -44,6 +45,8 @@ public:
         std::function<void()> cancel;
         // The webcam switch of the card.
         std::function<void(bool on)> webcam;
+        // The teleprompter switch of the card.
+        std::function<void(bool on)> prompter;
     };
 
     virtual ~RecorderSetupHook() = default;
@@ -55,6 +58,8 @@ public:
     virtual std::optional<Rect> area() const { return std::nullopt; }
     // Switches the webcam off in the card's choice (no camera after all).
     virtual void turnOffWebcam() {}
+    // Switches the teleprompter off in the card's choice (the user closed it).
+    virtual void turnOffPrompter() {}
 };
 
 // Movie time in seconds; nothing before the recording rolls and while it is paused.
@@ -133,13 +138,25 @@ public:
 class PrompterHook
 {
 public:
+    enum class Mode { editing, reading };
+    // Whether opening the card moves the keyboard into its script.
+    enum class Focus { leave, script };
+
     virtual ~PrompterHook() = default;
     virtual bool isOpen() const { return false; }
-    // Leaves editing for the recording (no Esc handling of its own from now on).
+    // Opens the card on `screen` unless it is open (an open card stays where it is), then sets
+    // the mode; editing with `Focus::script` puts the text cursor into the script.
+    virtual void show(QScreen* screen, Mode mode, Focus focus);
+    // Leaves editing for the recording, rewinds and stops.
     virtual void ready() {}
     // Scrolls the script while true.
     virtual void setRunning(bool running);
     virtual void close() {}
+
+    // Called when the user closes the card, before it closes itself.
+    std::function<void()> onClose;
+    // Asked when Esc is pressed in the card; true means the owner handled it.
+    std::function<bool()> onEscape;
 };
 
 // Esc while the countdown runs.

@@ -71,6 +71,7 @@ void RecorderSetupWindows::open(QScreen* screen, const RecorderChoice& saved, Ev
     setup_.onCancel = events.cancel;
     RecorderSetup::Extras extras;
     extras.webcam = events.webcam;
+    extras.prompter = events.prompter;
     setup_.show(screen, saved, std::move(extras));
 }
 
@@ -88,6 +89,11 @@ std::optional<Rect> RecorderSetupWindows::area() const
 void RecorderSetupWindows::turnOffWebcam()
 {
     setup_.chooser().turnOffWebcam();
+}
+
+void RecorderSetupWindows::turnOffPrompter()
+{
+    setup_.chooser().turnOffPrompter();
 }
 
 } // namespace zevrin

@@ -32,6 +32,7 @@ public:
     void close() override;
     std::optional<Rect> area() const override;
     void turnOffWebcam() override;
+    void turnOffPrompter() override;
 
 private:
     SystemChooserDevices devices_;

@@ -19,6 +19,7 @@
 #include "Platform/Settings/UserDefaults.h"
 #include "Recorder/RecorderController.h"
 #include "Recorder/RecorderSetupWindows.h"
+#include "Recorder/Teleprompter.h"
 #include "Shell/FeedbackWindow.h"
 #include "Shell/GlobalShortcuts.h"
 #include "Shell/PermissionNotes.h"
@@ -180,6 +181,8 @@ void AppDelegate::applicationDidFinishLaunching()
     RecorderController::Parts recorderParts;
     recorderParts.escape = std::make_unique<RecorderEscapeWatch>();
     recorderParts.setup = std::make_unique<RecorderSetupWindows>();
+    recorderParts.prompter =
+        std::make_unique<Teleprompter>(AppServices::live().settings, AppServices::live().clock);
     recorder_ = std::make_unique<RecorderController>(AppServices::live(), std::move(recorderParts));
     recorder_->onTrim = [self = QPointer(this)](const QString& file) {
         TrimEditor::show(file, [self](const QString& path) {
