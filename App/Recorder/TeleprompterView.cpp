@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -562,6 +563,17 @@ void PrompterView::mouseReleaseEvent(QMouseEvent* event)
 {
     dragFrom_.reset();
     BrandView::mouseReleaseEvent(event);
+}
+
+void PrompterView::keyPressEvent(QKeyEvent* event)
+{
+    // The script's Esc was offered to the owner on its way in; it ends here rather than reach
+    // the window, which would offer it a second time.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    BrandView::keyPressEvent(event);
 }
 
 bool PrompterView::eventFilter(QObject* watched, QEvent* event)
