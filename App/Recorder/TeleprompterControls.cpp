@@ -57,9 +57,25 @@ QColor prompterAlpha(QColor color, double alpha)
 
 } // namespace
 
+// --- HoverView ---------------------------------------------------------------------------------
+
+void HoverView::enterEvent(QEnterEvent* event)
+{
+    hovered = true;
+    update();
+    BrandView::enterEvent(event);
+}
+
+void HoverView::leaveEvent(QEvent* event)
+{
+    hovered = false;
+    update();
+    BrandView::leaveEvent(event);
+}
+
 // --- RoundButton --------------------------------------------------------------------------------
 
-RoundButton::RoundButton(QWidget* parent) : BrandView(parent)
+RoundButton::RoundButton(QWidget* parent) : HoverView(parent)
 {
     installPrompterAccessibility();
     setFocusPolicy(Qt::NoFocus);
@@ -120,20 +136,6 @@ void RoundButton::paintEvent(QPaintEvent*)
     }
 }
 
-void RoundButton::enterEvent(QEnterEvent* event)
-{
-    hovered = true;
-    update();
-    BrandView::enterEvent(event);
-}
-
-void RoundButton::leaveEvent(QEvent* event)
-{
-    hovered = false;
-    update();
-    BrandView::leaveEvent(event);
-}
-
 void RoundButton::mousePressEvent(QMouseEvent* event)
 {
     // Taken, so the press neither reaches the card nor starts moving the window.
@@ -149,7 +151,7 @@ void RoundButton::mouseReleaseEvent(QMouseEvent* event)
 
 // --- ResizeGrip ---------------------------------------------------------------------------------
 
-ResizeGrip::ResizeGrip(QWidget* parent) : BrandView(parent)
+ResizeGrip::ResizeGrip(QWidget* parent) : HoverView(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::SizeFDiagCursor);
@@ -174,20 +176,6 @@ void ResizeGrip::paintEvent(QPaintEvent*)
     const double maxY = height();
     for (const double k : {4.0, 8.0, 12.0})
         painter.drawLine(QPointF(maxX - 5 - k, maxY - 5), QPointF(maxX - 5, maxY - 5 - k));
-}
-
-void ResizeGrip::enterEvent(QEnterEvent* event)
-{
-    hovered = true;
-    update();
-    BrandView::enterEvent(event);
-}
-
-void ResizeGrip::leaveEvent(QEvent* event)
-{
-    hovered = false;
-    update();
-    BrandView::leaveEvent(event);
 }
 
 void ResizeGrip::mousePressEvent(QMouseEvent* event)

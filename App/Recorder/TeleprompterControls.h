@@ -20,10 +20,24 @@
 
 namespace zevrin::TeleprompterControls {
 
+// A view that knows whether the pointer is over it, repainting as it comes and goes.
+class HoverView : public BrandView
+{
+    Q_OBJECT
+public:
+    explicit HoverView(QWidget* parent) : BrandView(parent) {}
+
+    bool hovered = false;
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+};
+
 // A round button: a symbol or a letter, and the filled main button of the card. Presses act on
 // the first click even when the window does not have the keyboard, and never reach the card
 // (which would start moving the window).
-class RoundButton : public BrandView
+class RoundButton : public HoverView
 {
     Q_OBJECT
 public:
@@ -41,7 +55,6 @@ public:
     std::optional<QString> letter;
     bool small = false;
     bool primary = false;
-    bool hovered = false;
 
     // Sets the tool tip and the accessibility label together.
     void setTip(const QString& tip);
@@ -52,8 +65,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -64,7 +75,7 @@ private:
 // The corner handle that resizes its window, keeping the window's top-left corner where it is
 // and never going below the window's minimum size. Frames are global points with the origin at
 // the bottom left (ScreenSpace's convention).
-class ResizeGrip : public BrandView
+class ResizeGrip : public HoverView
 {
     Q_OBJECT
 public:
@@ -72,7 +83,6 @@ public:
 
     // Sets the window's new frame; by default the grip moves the window itself.
     std::function<void(const Rect& frame)> setFrame;
-    bool hovered = false;
 
     // The frame a drag from `startMouse` with the window at `startFrame` to `mouse` gives, for a
     // window of minimum size `minimum`.
@@ -80,8 +90,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
