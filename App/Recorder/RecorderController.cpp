@@ -205,12 +205,43 @@ void RecorderController::openSetup()
         if (self && area && self->state_ == State::choosing)
             self->parts_.webcam->follow(*area);
     };
+    events.prompter = [self, screen = QPointer<QScreen>(screen)](bool on) {
+        if (self)
+            self->setPrompter(on, screen, PrompterHook::Focus::script);
+    };
     parts_.setup->open(screen, saved, std::move(events));
     // A saved webcam choice shows the bubble at once when the camera is already allowed;
     // otherwise the user turns the switch on again and is asked then.
     if (saved.webcam && parts_.permissions->status(CaptureDevices::Kind::camera) ==
                             CapturePermissions::Status::allowed)
         setWebcam(true);
+    if (saved.prompter)
+        setPrompter(true, screen, PrompterHook::Focus::leave);
+}
+
+void RecorderController::setPrompter(bool on, QScreen* screen, PrompterHook::Focus focus)
+{
+    PrompterHook& prompter = *parts_.prompter;
+    if (!on) {
+        prompter.close();
+        return;
+    }
+    QPointer<RecorderController> self(this);
+    prompter.onEscape = [self] {
+        if (!self || self->state_ != State::choosing)
+            return false;
+        self->closeSetup();
+        return true;
+    };
+    prompter.onClose = [self] {
+        if (!self || self->state_ != State::choosing)
+            return;
+        self->parts_.setup->turnOffPrompter();
+        RecorderChoice choice = Preferences::recorderChoice(self->services_.settings);
+        choice.prompter = false;
+        Preferences::setRecorderChoice(choice, self->services_.settings);
+    };
+    prompter.show(screen, PrompterHook::Mode::editing, focus);
 }
 
 void RecorderController::setWebcam(bool on)
@@ -306,8 +337,11 @@ void RecorderController::startFromSetup(std::optional<RecordingTarget> target,
     const bool keepWebcam = choice.webcam && parts_.webcam->isShown();
     if (choice.prompter) {
         closeSetup(Keep{keepWebcam, parts_.prompter->isOpen()});
-        if (parts_.prompter->isOpen())
+        if (parts_.prompter->isOpen()) {
+            // From here Esc belongs to the countdown, no longer to the setup.
+            parts_.prompter->onEscape = nullptr;
             parts_.prompter->ready();
+        }
     } else {
         closeSetup(Keep{keepWebcam, false});
     }

@@ -185,6 +185,8 @@ private:
     void allow(CaptureDevices::Kind kind, const QString& name, std::function<void(bool)> answer);
     void blocked(CaptureDevices::Kind kind, const QString& name);
     void bringSetupBack();
+    // The setup's teleprompter switch: opens the card for editing on `screen` or closes it.
+    void setPrompter(bool on, QScreen* screen, PrompterHook::Focus focus);
     void begin(const RecordingTarget& target, const RecorderChoice& choice);
     void prepare(const RecordingTarget& target, const RecorderChoice& choice);
     void prepared(const std::shared_ptr<RecordingEngine>& engine, const RecordingTarget& target,

@@ -62,6 +62,8 @@ void WebcamHook::follow(Rect) {}
 
 void WebcamHook::startFeeding(std::shared_ptr<CameraFeed>) {}
 
+void PrompterHook::show(QScreen*, Mode, Focus) {}
+
 void PrompterHook::setRunning(bool) {}
 
 LocalEscapeWatch::~LocalEscapeWatch()

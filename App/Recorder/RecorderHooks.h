@@ -7,7 +7,8 @@
 //   - the setup starts at once on the whole primary screen with the stored choice;
 //   - the pointer recorder does not run, so the engine records the system cursor and no side
 //     copies are kept; the event log records nothing;
-//   - no presenter effects, no webcam bubble, no teleprompter;
+//   - no presenter effects, no webcam bubble, no teleprompter (the application hands in the
+//     real card, Teleprompter);
 //   - Esc is watched only while it is typed into this application.
 // The camera and microphone permissions come from the controller's CapturePermissions, which
 // on this system allows both without asking.
@@ -50,6 +51,8 @@ public:
         std::function<void(int shape)> shape;
         std::function<void()> camera;
         std::function<void(std::optional<Rect> area)> area;
+        // The teleprompter switch of the card.
+        std::function<void(bool on)> prompter;
     };
 
     virtual ~RecorderSetupHook() = default;
@@ -66,6 +69,8 @@ public:
     // and brings them back (the card as the key window).
     virtual void orderOut() {}
     virtual void orderFront() {}
+    // Switches the teleprompter off in the card's choice (the user closed it).
+    virtual void turnOffPrompter() {}
 };
 
 // Movie time in seconds; nothing before the recording rolls and while it is paused.
@@ -149,13 +154,25 @@ public:
 class PrompterHook
 {
 public:
+    enum class Mode { editing, reading };
+    // Whether opening the card moves the keyboard into its script.
+    enum class Focus { leave, script };
+
     virtual ~PrompterHook() = default;
     virtual bool isOpen() const { return false; }
-    // Leaves editing for the recording (no Esc handling of its own from now on).
+    // Opens the card on `screen` unless it is open (an open card stays where it is), then sets
+    // the mode; editing with `Focus::script` puts the text cursor into the script.
+    virtual void show(QScreen* screen, Mode mode, Focus focus);
+    // Leaves editing for the recording, rewinds and stops.
     virtual void ready() {}
     // Scrolls the script while true.
     virtual void setRunning(bool running);
     virtual void close() {}
+
+    // Called when the user closes the card, before it closes itself.
+    std::function<void()> onClose;
+    // Asked when Esc is pressed in the card; true means the owner handled it.
+    std::function<bool()> onEscape;
 };
 
 // Esc while the countdown runs.

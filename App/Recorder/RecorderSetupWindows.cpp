@@ -76,6 +76,7 @@ void RecorderSetupWindows::open(QScreen* screen, const RecorderChoice& saved, Ev
     extras.shape = events.shape;
     extras.camera = events.camera;
     extras.area = events.area;
+    extras.prompter = events.prompter;
     setup_.show(screen, saved, std::move(extras));
 }
 
@@ -121,6 +122,11 @@ void RecorderSetupWindows::orderFront()
         WindowLevels::shared().raise(card);
         card->activateWindow();
     }
+}
+
+void RecorderSetupWindows::turnOffPrompter()
+{
+    setup_.chooser().turnOffPrompter();
 }
 
 } // namespace zevrin

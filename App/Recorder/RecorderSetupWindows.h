@@ -35,6 +35,7 @@ public:
     void turnOffMicrophone() override;
     void orderOut() override;
     void orderFront() override;
+    void turnOffPrompter() override;
 
 private:
     SystemChooserDevices devices_;

@@ -22,6 +22,7 @@
 #include "Recorder/RecEventLog.h"
 #include "Recorder/RecorderController.h"
 #include "Recorder/RecorderSetupWindows.h"
+#include "Recorder/Teleprompter.h"
 #include "Recorder/WebcamBubble.h"
 #include "Shell/FeedbackWindow.h"
 #include "Shell/GlobalShortcuts.h"
@@ -215,6 +216,8 @@ void AppDelegate::applicationDidFinishLaunching()
         recorderParts.webcam =
             std::make_unique<WebcamBubble>(Preferences::d(), Clock::system(), std::move(camera));
     }
+    recorderParts.prompter =
+        std::make_unique<Teleprompter>(AppServices::live().settings, AppServices::live().clock);
     recorder_ = std::make_unique<RecorderController>(AppServices::live(), std::move(recorderParts));
     recorder_->onTrim = [self = QPointer(this)](const QString& file) {
         TrimEditor::show(file, [self](const QString& path) {

@@ -283,6 +283,7 @@ protected:
         escape = escapeOwned.get();
         parts.escape = std::move(escapeOwned);
         parts.webcam = std::move(webcam);
+        parts.prompter = std::move(prompter);
         parts.folder = [this] { return recordingsFolder(); };
         parts.freeSpace = [this] {
             ++diskChecks;
@@ -340,6 +341,8 @@ protected:
     std::shared_ptr<CameraFeed> engineTakesCamera;
     // A webcam bubble for the next controller made (none shows otherwise).
     std::unique_ptr<WebcamHook> webcam;
+    // A teleprompter for the next controller made (none shows otherwise).
+    std::unique_ptr<PrompterHook> prompter;
     std::vector<std::shared_ptr<EngineCalls>> engines;
     // The same, never cleared by a test, for TearDown.
     std::vector<std::shared_ptr<EngineCalls>> everyEngine;
