@@ -28,6 +28,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/StoppableThread.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Recorder/RecEventLog.h"
 
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -63,6 +64,10 @@ EditorEnvironment EditorEnvironment::standard()
     };
     env.logError = [](const std::string& message) { Log::error(message); };
     env.exporter = standardExporter();
+    env.writeEvents = [folder = env.sideFiles.eventsFolder](const RecEvents& log,
+                                                            const std::filesystem::path& video) {
+        RecEventLog::write(log, video, folder);
+    };
     return env;
 }
 
