@@ -50,6 +50,7 @@ FrameRecipe PreviewCompositor::recipe() const
     recipe.camera = cams_.get();
     recipe.crop = store_.crop();
     recipe.pointer = pointer_;
+    recipe.filter = ImageOps::Filter::bilinear;
     return recipe;
 }
 

@@ -99,7 +99,7 @@ QImage FrameRecipe::apply(const QImage& source, double t) const
     if (zoom && !zoom->isEmpty())
         image = zoomed(image, zoom->at(t), isCropped ? crop : std::nullopt);
     if (look)
-        image = LookArt::framed(image, *look);
+        image = LookArt::framed(image, *look, filter);
     if (camera)
         image = camera->draw(image, t);
     if (caption && !caption->isNull()) {

@@ -15,6 +15,7 @@
 #include "Core/Edit/TimedPiece.h"
 #include "Core/Edit/VideoLook.h"
 #include "Core/Edit/ZoomPlan.h"
+#include "Platform/Graphics/ImageOps.h"
 
 #include <QImage>
 #include <QSize>
@@ -58,6 +59,9 @@ struct FrameRecipe
     std::shared_ptr<const FrameLayer> camera;
     std::shared_ptr<const CaptionSource> captions;
     std::optional<QSize> outSize; // none: the size the steps leave
+    // How the look resizes the picture into its frame: the preview trades the last bit of
+    // sharpness for keeping up with playback.
+    ImageOps::Filter filter = ImageOps::Filter::lanczos;
 
     // Whether any step changes the picture.
     bool changesPicture() const;

@@ -218,7 +218,7 @@ QImage background(VideoLook::Background backdrop, QSize size)
     return plain;
 }
 
-QImage framed(const QImage& image, const VideoLook& look)
+QImage framed(const QImage& image, const VideoLook& look, ImageOps::Filter filter)
 {
     if (!look.framed() || image.isNull())
         return image;
@@ -230,7 +230,7 @@ QImage framed(const QImage& image, const VideoLook& look)
         stages().store(key, *stage);
     }
     QImage result = stage->backdrop.copy();
-    QImage placed = ImageOps::scaled(image, stage->content.size());
+    QImage placed = ImageOps::scaled(image, stage->content.size(), filter);
     if (!stage->corners.isNull())
         ImageOps::mask(placed, stage->corners, QPoint(0, 0));
     ImageOps::over(result, placed, stage->content.topLeft());

@@ -12,6 +12,7 @@
 
 #include "Core/Edit/RecEvents.h"
 #include "Core/Edit/VideoLook.h"
+#include "Platform/Graphics/ImageOps.h"
 
 #include <QImage>
 
@@ -37,7 +38,8 @@ inline QImage marks(const QImage& image, double t, const VideoLook& look,
 // The frame shrunk into the look's content rectangle on its backdrop, with rounded corners and
 // a shadow as the look asks; the same size as the input. The input itself without a backdrop.
 // The content rectangle is rounded to whole pixels.
-QImage framed(const QImage& image, const VideoLook& look);
+QImage framed(const QImage& image, const VideoLook& look,
+              ImageOps::Filter filter = ImageOps::Filter::lanczos);
 
 // The backdrop of `size`: black for none, a plain colour, or a gradient from the first colour at
 // the top-left corner to the second at the bottom-right one.

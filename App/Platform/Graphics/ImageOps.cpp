@@ -530,11 +530,13 @@ QImage cropped(const QImage& image, const QRect& area)
     return prepared(image).copy(inside);
 }
 
-QImage scaled(const QImage& source, QSize size)
+QImage scaled(const QImage& source, QSize size, Filter filter)
 {
     if (!size.isValid() || size.isEmpty() || source.isNull() || source.size() == size)
         return source;
     const QImage image = prepared(source);
+    if (filter == Filter::bilinear)
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QImage result(size, format);
     if (result.isNull())
         return source;

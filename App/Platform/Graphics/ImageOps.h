@@ -65,9 +65,13 @@ std::vector<QImage> pixellatedParts(const QImage& image, double cell, QPointF or
 // `area` of the picture, cut to it (an empty picture when nothing remains).
 QImage cropped(const QImage& image, const QRect& area);
 
-// The picture resized to exactly `size` with a Lanczos filter (the export's quality); the input
-// itself when the size is already that or not valid.
-QImage scaled(const QImage& image, QSize size);
+// How pictures are resized: with a Lanczos filter (the export's quality), or bilinear, several
+// times faster, for a preview that must keep up with playback.
+enum class Filter { lanczos, bilinear };
+
+// The picture resized to exactly `size`; the input itself when the size is already that or not
+// valid.
+QImage scaled(const QImage& image, QSize size, Filter filter = Filter::lanczos);
 
 // A transparent picture of `canvas` with `rect` filled in `colour`, its corners rounded with
 // `radius` (cut to half the shorter side), edges anti-aliased.
