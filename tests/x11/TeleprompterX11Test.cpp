@@ -120,7 +120,9 @@ TEST(TeleprompterX11, SeenOnTheScreenButNotInTheRecordedMovie)
         ASSERT_EQ(picture.size(), screen->geometry().size());
         const QImage under = picture.copy(inMovie);
         EXPECT_GT(shareNear(under, behind, 30), 0.97) << "the card was recorded";
-        EXPECT_EQ(shareNear(under, paper, 30), 0.0);
+        // A stray pixel of the window behind may come near the paper's colour through the
+        // movie's compression; the card itself would cover most of the area.
+        EXPECT_LT(shareNear(under, paper, 30), 0.01);
     }
     prompter.close();
 }
