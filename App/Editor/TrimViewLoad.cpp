@@ -8,6 +8,7 @@
 #include "Editor/RoundButton.h"
 #include "Editor/TrimStrip.h"
 #include "Editor/VideoBox.h"
+#include "Export/CamFrames.h"
 #include "Foundation/Localization/L10n.h"
 #include "Platform/Audio/SoundCheck.h"
 #include "Platform/Media/PreviewPlayer.h"
@@ -238,7 +239,11 @@ void TrimView::stop()
     // 6. The caption job plugs in here. 7-8.
     if (saving())
         cancelExport();
-    // 9-10. The webcam drawer and reader.
+    // 9-10. The webcam drawer and reader: the preview's store lets go of the drawer, and the
+    // reader closes now rather than when the last drawer that shares it goes.
+    camStore_.set(nullptr);
+    if (camFrames_)
+        camFrames_->close();
     camMovie_.reset();
     // 11. The player lets go of the movie.
     player_.reset();
