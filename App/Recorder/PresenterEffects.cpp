@@ -1,5 +1,6 @@
 #include "Recorder/PresenterEffects.h"
 
+#include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/KeyboardFocus.h"
 #include "Platform/X11/RecordedWindows.h"
