@@ -181,6 +181,8 @@ public:
         bool post = false;
         {
             MutexLock lock(mutex_);
+            if (closed_)
+                return;
             if (pending_)
                 ++dropped_;
             pending_ = frame;
@@ -195,6 +197,18 @@ public:
     {
         MutexLock lock(mutex_);
         return dropped_;
+    }
+
+    // Main thread. Takes no more frames and waits out a hand-over under way, so that a frame
+    // cannot reach the feed after whoever closes it has cleared it.
+    void close()
+    {
+        {
+            MutexLock lock(mutex_);
+            closed_ = true;
+            pending_.reset();
+        }
+        queue_.sync([] {});
     }
 
 private:
@@ -215,6 +229,7 @@ private:
     mutable Mutex mutex_;
     std::optional<MediaSample> pending_ ZEVRIN_GUARDED_BY(mutex_);
     bool queued_ ZEVRIN_GUARDED_BY(mutex_) = false;
+    bool closed_ ZEVRIN_GUARDED_BY(mutex_) = false;
     int dropped_ ZEVRIN_GUARDED_BY(mutex_) = 0;
     // Last, so it is stopped before the fields its work uses go.
     SerialQueue queue_{"net.zevrin.camfeed"};
@@ -257,11 +272,26 @@ public:
     {
         MutexLock lock(mutex_);
         feeder_ = std::move(feeder);
+        closedDropped_ = 0;
+    }
+    // Main thread: no frame of this camera reaches the feed from now on.
+    void closeFeeder()
+    {
+        std::shared_ptr<CamFeeder> feeder;
+        {
+            MutexLock lock(mutex_);
+            feeder = std::move(feeder_);
+        }
+        if (!feeder)
+            return;
+        feeder->close();
+        MutexLock lock(mutex_);
+        closedDropped_ = feeder->dropped();
     }
     int dropped() const
     {
         MutexLock lock(mutex_);
-        return feeder_ ? feeder_->dropped() : 0;
+        return feeder_ ? feeder_->dropped() : closedDropped_;
     }
 
 private:
@@ -269,6 +299,7 @@ private:
     QImage latest_ ZEVRIN_GUARDED_BY(mutex_);
     bool told_ ZEVRIN_GUARDED_BY(mutex_) = false;
     std::shared_ptr<CamFeeder> feeder_ ZEVRIN_GUARDED_BY(mutex_);
+    int closedDropped_ ZEVRIN_GUARDED_BY(mutex_) = 0;
 };
 
 // --- The windows ------------------------------------------------------------------------------
@@ -498,6 +529,7 @@ bool WebcamBubble::openCamera(const CaptureDevices::Device& device)
                 Log::error("recorder: webcam " + name + " stopped: " + reason);
                 // The recording goes on without the bubble rather than with a frozen picture
                 // or a black window.
+                link->closeFeeder();
                 if (feed_)
                     feed_->setFrame(std::nullopt);
                 setHidden(true);
