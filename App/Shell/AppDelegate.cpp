@@ -13,6 +13,7 @@
 #include "Overlay/OverlayManager.h"
 #include "Overlay/TextReader.h"
 #include "PhonePen/PhonePen.h"
+#include "PhonePen/PhonePenWindow.h"
 #include "Platform/Graphics/Appearance.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
