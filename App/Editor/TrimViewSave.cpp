@@ -298,6 +298,13 @@ void TrimView::save()
     // 15. The request, captured by value.
     ExportRequest& request = job.request;
     request.source = file_;
+    // 4.1 A recording whose pointer was kept apart is saved from its copy without the pointer,
+    // with its own sound and the pointer drawn at the size the look asks for.
+    if (pointerArt_ && hasCleanCopy()) {
+        request.source = *pointerClean_;
+        request.soundSource = file_;
+        recipe.pointer = pointerArt_;
+    }
     request.range = state_.range;
     request.speeds = state_.clips.segments();
     request.hevc = options.smaller && !job.gif;

@@ -64,7 +64,10 @@ struct MusicMix
 
 struct ExportRequest
 {
-    QString source;                   // the movie the editor plays
+    QString source; // the movie the editor plays
+    // Where the sound comes from when it is another file than the picture's: the recording, when
+    // the picture is its copy without the pointer. Empty: the source's own sound.
+    QString soundSource;
     TrimRange range;                  // kept part of it, seconds
     std::vector<SpeedSegment> speeds; // speed and cut spans; with the range they give the time map
     FrameRecipe recipe;               // every picture step, evaluated at source time

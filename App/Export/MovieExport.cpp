@@ -163,8 +163,10 @@ void MovieExport::render()
     const double length = cut ? plan_.duration() : plan_.src1 - plan_.src0;
 
     std::vector<EditSound::Track> tracks;
+    const QString& soundFile =
+        request_.soundSource.isEmpty() ? request_.source : request_.soundSource;
     for (int index : source_.audioStreams)
-        tracks.push_back({request_.source, index});
+        tracks.push_back({soundFile, index});
     std::vector<TimeMap::Piece> pieces = plan_.map.pieces();
     std::optional<EditSound::Music> music;
     if (request_.music && cut) {
@@ -288,7 +290,14 @@ Exporter standardExporter()
         MovieExport::Source source;
         source.videoStream = video->streamIndex;
         source.rotationDegrees = video->rotationDegrees;
-        for (const MediaTrack& track : probe.info->tracksOf(TrackKind::audio))
+        // A copy without the pointer has no sound of its own; the recording lends it.
+        std::optional<MediaProbe::Result> soundProbe;
+        if (!request.soundSource.isEmpty())
+            soundProbe = MediaProbe::read(request.soundSource);
+        const MediaProbe::Result& sound = soundProbe ? *soundProbe : probe;
+        if (!sound.info)
+            return nullptr;
+        for (const MediaTrack& track : sound.info->tracksOf(TrackKind::audio))
             source.audioStreams.push_back(track.streamIndex);
         return std::make_shared<MovieExport>(request, std::move(*plan), std::move(source));
     };

@@ -1,9 +1,12 @@
 #include "FixtureWriter.h"
 #include "MediaProbe.h"
+#include "MoviePictures.h"
 
 #include "Export/MovieExport.h"
+#include "Export/PointerArt.h"
 #include "Platform/Runtime/ThreadAnnotations.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -289,6 +292,61 @@ TEST(MovieExport, WriteFailureStopsTheJobWithItsReasonAndKeepsTheSource)
     EXPECT_TRUE(job->error()->contains("File too large")) << job->error()->toStdString();
     EXPECT_FALSE(std::filesystem::exists(exportScratch() / "too-large.mp4"));
     EXPECT_TRUE(std::filesystem::exists(threeSecondRecording()));
+}
+
+TEST(MovieExport, APointerKeptApartIsDrawnOnTheCopyWithoutItOverTheRecordingsSound)
+{
+    // The copy without the pointer: the recording's picture, no sound of its own.
+    const auto clean = exportScratch() / "clean.mp4";
+    test::FixtureMovie silent;
+    silent.video = test::FixtureVideo{};
+    silent.video->seconds = 3;
+    silent.video->paint = [](std::uint8_t* luma, int stride, int) {
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                luma[y * stride + x] = 235;
+    };
+    test::writeFixtureMovie(clean, silent);
+    // A 10-point red cursor with its hot spot at its corner, resting at (100, 60).
+    QImage square(10, 10, QImage::Format_ARGB32);
+    square.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    square.save(&buffer, "PNG");
+    PointerTrack track;
+    track.area = RecEvents::Area{320, 240};
+    track.shapes = {
+        PointerTrack::Shape{std::vector<std::uint8_t>(png.begin(), png.end()), 10, 10, 0, 0}};
+    for (int i = 0; i <= 30; ++i)
+        track.add(i / 10.0, 100, 60, 0);
+    auto pointer = std::make_shared<PointerArt>(std::move(track));
+    pointer->setSizeValue(2);
+    pointer->setSmoothValue(false);
+
+    ExportRequest request = requestFor(0.5, 2.5, "pointer.mp4");
+    request.source = QString::fromStdString(clean.string());
+    request.soundSource = QString::fromStdString(threeSecondRecording().string());
+    request.recipe.pointer = pointer;
+    const auto job = runToEnd(request);
+    ASSERT_TRUE(job);
+    ASSERT_EQ(job->status(), SaveSession::Status::completed) << job->error()->toStdString();
+    const auto out = exportScratch() / "pointer.mp4";
+    const test::ProbedMovie movie = test::probeMovie(out);
+    ASSERT_EQ(movie.streams.size(), 2u);
+    int rate = 0;
+    const auto sound = soundBetween(out, 1, 0.2, 1.8, &rate);
+    EXPECT_GT(test::tonePower(sound, rate, exportToneA), 0.05);
+    // Twice its recorded size: 20 pixels from the hot spot on, the light picture around it.
+    const std::vector<QImage> pictures = test::moviePictures(out, 30);
+    ASSERT_FALSE(pictures.empty());
+    const QImage& picture = pictures.front();
+    for (const QPoint p : {QPoint(103, 63), QPoint(116, 76)}) {
+        SCOPED_TRACE(p.x());
+        EXPECT_GT(qRed(picture.pixel(p)), 180);
+        EXPECT_LT(qGreen(picture.pixel(p)), 90);
+    }
+    EXPECT_GT(qGreen(picture.pixel(130, 90)), 180);
 }
 
 TEST(MovieExport, NoJobWithoutAPictureOrAnythingKept)

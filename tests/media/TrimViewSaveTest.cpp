@@ -2,7 +2,9 @@
 // renderer: one writes a small file (or a real movie for the GIF writer), one fails, one only
 // stops when cancelled, one finds its output name taken by the time it ends.
 
+#include "Core/Recording/PointerTrack.h"
 #include "Editor/ProgressRow.h"
+#include "Editor/RecordingSideFiles.h"
 #include "Editor/TrimEditor.h"
 #include "Platform/Audio/SoundCheck.h"
 #include "Platform/Runtime/Clock.h"
@@ -309,6 +311,33 @@ TEST_F(TrimViewSave, NamesTheCopyFreelyBesideTheRecording)
         EXPECT_TRUE(TrimEditor::open().empty());
     }
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(TrimViewSave, APointerKeptApartIsSavedFromTheCopyWithoutItWithTheRecordingsSound)
+{
+    const QString path = recording("own.mp4");
+    PointerTrack track;
+    track.area = {320, 240};
+    track.shapes.push_back({});
+    for (int i = 0; i < 20; ++i)
+        track.add(i / 10.0, 10.0 + i, 20.0 + i, 0);
+    putFile(root / "events" / PointerTrack::logName("own.mp4"), *track.encoded());
+    const fs::path clean = root / "clean" / RecordingSideFiles::cleanName(root / "own.mp4");
+    fs::create_directories(clean.parent_path());
+    test::writeFixtureMovie(clean, plainMovie(2));
+    zevrin::TrimView* view = open(path);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->hasCleanCopy());
+    view->setEditForTesting(trimmed(*view));
+    view->save();
+    ASSERT_TRUE(savedOrNoticed());
+    ASSERT_EQ(saved.size(), 1U) << (toasts.empty() ? "" : toasts[0].toStdString());
+    // The pointer is drawn at the look's size, so even a trim is an edit.
+    EXPECT_EQ(saved[0].toStdString(), (root / "own_edited.mp4").string());
+    const ExportRequest& request = jobs.back()->request();
+    EXPECT_EQ(request.source.toStdString(), clean.string());
+    EXPECT_EQ(request.soundSource, path);
+    EXPECT_TRUE(request.recipe.pointer);
 }
 
 TEST_F(TrimViewSave, TheNewVideoGetsItsCutEventLogAndCaptionFile)
