@@ -169,6 +169,9 @@ TEST(RecorderControllerX11, OwnPointerRecordingOfAnAreaSavesEverySideFile)
     for (std::size_t i = 0; i < pointer->track.t.size(); ++i) {
         // The pointer never left the area, so every sample has its cursor picture.
         ASSERT_GE(pointer->track.s[i], 0) << i;
+        EXPECT_TRUE(pointer->track.x[i] >= 0 && pointer->track.x[i] <= 400 &&
+                    pointer->track.y[i] >= 0 && pointer->track.y[i] <= 300)
+            << pointer->track.x[i] << ", " << pointer->track.y[i];
         sawClickPlace |= pointer->track.x[i] == 100 && pointer->track.y[i] == 80;
     }
     EXPECT_TRUE(sawClickPlace);
