@@ -2,12 +2,14 @@
 #include "Foundation/Preferences.h"
 #include "Overlay/OverlayServices.h"
 #include "Platform/X11/RecordedWindows.h"
+#include "Recorder/PresenterEffects.h"
 #include "SettingsFixture.h"
 #include "Toolbar/ToolbarPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 using namespace zevrin;
@@ -212,4 +214,51 @@ TEST_F(SettingsSections, SwitchesReachTheirOwners)
     shown.set(false);
     EXPECT_FALSE(controller->isVisible());
     EXPECT_FALSE(shown.get());
+}
+
+namespace {
+
+// Input the presenter effects watch; nothing is sent, only whether they watch counts.
+class SilentEffectsInput final : public GlobalInput
+{
+public:
+    std::shared_ptr<void> watch(Handler) override { return watchEndingWith({}); }
+};
+
+} // namespace
+
+// The presenter rows switch their effects at once: the window tells its owner, which has the one
+// effects object of the run follow the settings, as the application wires them.
+TEST_F(SettingsSections, PresenterRowsSwitchTheirEffectsAtOnce)
+{
+    makeSettings();
+    SilentEffectsInput input;
+    PresenterEffects effects(services(), &input);
+    int told = 0;
+    settingsWindow->onEffects = [&] {
+        ++told;
+        effects.apply();
+    };
+    struct Case
+    {
+        const char* title;
+        std::function<bool()> running;
+    };
+    const std::vector<Case> cases = {
+        {"Highlight the mouse pointer", [&] { return effects.timerRunning(); }},
+        {"Show mouse clicks", [&] { return effects.watchingClicks(); }},
+        {"Show keyboard shortcuts", [&] { return effects.watchingKeys(); }},
+    };
+    const std::vector<SettingsRow> presenting = rows("Presenting");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto& toggle = std::get<SettingsRow::Toggle>(row(presenting, c.title).control);
+        toggle.set(true);
+        EXPECT_TRUE(c.running());
+        EXPECT_FALSE(effects.panels().empty());
+        toggle.set(false);
+        EXPECT_FALSE(c.running());
+        EXPECT_TRUE(effects.panels().empty());
+    }
+    EXPECT_EQ(told, 6);
 }

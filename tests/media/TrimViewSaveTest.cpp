@@ -523,5 +523,49 @@ TEST_F(TrimViewSave, NothingToSaveBeepsAndStartsNothing)
     EXPECT_EQ(exporterCalls(), 0);
 }
 
+// A GIF may run 60.05 s. An edited recording over that gets the toast and starts nothing; an
+// untouched one has nothing to save as a long GIF, so it only beeps.
+TEST_F(TrimViewSave, AGifOverAMinuteIsRefusedWithAToastOrABeep)
+{
+    ending = Ending::writesMovie;
+    zevrin::TrimView* view = open(recording("long.mp4", 62));
+    ASSERT_TRUE(view);
+    ExportOptions options;
+    options.gif = true;
+    view->setExportOptions(options);
+    view->save();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(toasts.empty());
+
+    struct Case
+    {
+        double end;
+        bool refused;
+    };
+    for (const Case c : {Case{60.06, true}, Case{61.5, true}, Case{60.05, false}}) {
+        SCOPED_TRACE(c.end);
+        toasts.clear();
+        EditState edit = view->edit();
+        edit.range.setEnd(c.end);
+        view->setEditForTesting(edit);
+        ASSERT_TRUE(view->canSave());
+        const int calls = exporterCalls();
+        view->save();
+        if (c.refused) {
+            ASSERT_EQ(toasts.size(), 1U);
+            EXPECT_EQ(toasts[0].toStdString(),
+                      "GIF is for clips up to a minute | Cut it shorter, or save it as a video.");
+            EXPECT_FALSE(view->saving());
+            EXPECT_EQ(exporterCalls(), calls);
+        } else {
+            EXPECT_TRUE(toasts.empty());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return exporterCalls() == calls + 1; }, 20000));
+            ASSERT_TRUE(savedOrNoticed());
+            EXPECT_EQ(saved.size(), 1U) << (toasts.empty() ? "" : toasts[0].toStdString());
+        }
+    }
+    EXPECT_EQ(beeps, 1);
+}
+
 } // namespace
 } // namespace zevrin

@@ -6,6 +6,7 @@
 #include "KeyboardTestSupport.h"
 #include "MoviePictures.h"
 #include "RecordingEngineFakes.h"
+#include "RecordingRun.h"
 #include "X11TestSupport.h"
 
 #include "Foundation/AppServices.h"
@@ -193,28 +194,13 @@ TEST(PresenterEffects, AClickRippleIsInTheRecordedMovie)
     sources.openSound = LiveTone::opener();
     RecordingEngineLive engine(sources);
     const fs::path folder(dir.path().toStdString());
-    bool prepared = false;
-    std::optional<RecordingEngine::Error> error;
-    engine.prepare(RecordingTarget::area(QGuiApplication::primaryScreen(),
-                                         ScreenSpace::current().fromQt(QRectF(areaQt))),
-                   RecordingEngine::Options{}, folder / ".recording-fx.mp4",
-                   [&](std::optional<RecordingEngine::Error> e) {
-                       error = std::move(e);
-                       prepared = true;
-                   });
-    ASSERT_TRUE(waitFor([&] { return prepared; }, 20000));
-    ASSERT_FALSE(error.has_value()) << RecordingEngine::describe(*error).toStdString();
+    ASSERT_TRUE(prepareAndWait(engine,
+                               RecordingTarget::area(QGuiApplication::primaryScreen(),
+                                                     ScreenSpace::current().fromQt(QRectF(areaQt))),
+                               RecordingEngine::Options{}, folder / ".recording-fx.mp4"));
     engine.go();
     QTest::qWait(600);
-    bool stopped = false;
-    std::variant<fs::path, RecordingEngine::Error> result = fs::path();
-    engine.stop(folder / "Ripple.mp4", std::nullopt, std::nullopt, RecordingEngine::Mix::together,
-                [&](std::variant<fs::path, RecordingEngine::Error> r) {
-                    result = std::move(r);
-                    stopped = true;
-                });
-    ASSERT_TRUE(waitFor([&] { return stopped; }, 60000));
-    ASSERT_TRUE(std::holds_alternative<fs::path>(result));
+    ASSERT_TRUE(stopAndWait(engine, folder / "Ripple.mp4"));
     const auto pictures = moviePictures(folder / "Ripple.mp4", 5);
     ASSERT_FALSE(pictures.empty());
     for (const QImage& picture : pictures) {

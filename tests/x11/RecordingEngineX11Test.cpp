@@ -6,6 +6,7 @@
 #include "MediaProbe.h"
 #include "MoviePictures.h"
 #include "RecordingEngineFakes.h"
+#include "RecordingRun.h"
 #include "X11TestSupport.h"
 
 #include "Core/Recording/RecordingMath.h"
@@ -33,22 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test;
-
-// Pixels within `tolerance` of `colour` in every channel: the movie's colours come back through
-// 4:2:0 compression, never exactly.
-int countNear(const QImage& image, QColor colour, int tolerance)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (std::abs(qRed(line[x]) - colour.red()) <= tolerance &&
-                std::abs(qGreen(line[x]) - colour.green()) <= tolerance &&
-                std::abs(qBlue(line[x]) - colour.blue()) <= tolerance)
-                ++n;
-    }
-    return n;
-}
 
 // Repaints a window of another program from this process's own connection: its background
 // colour changes and the server clears it to the new one.
@@ -120,16 +105,9 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     RecordingEngine::Options options;
     options.systemAudio = true;
     options.pointer = pointer;
-    bool prepared = false;
-    std::optional<RecordingEngine::Error> error;
-    engine.prepare(RecordingTarget::area(screen, ScreenSpace::current().fromQt(QRectF(area))),
-                   options, folder / ".recording-x.mp4",
-                   [&](std::optional<RecordingEngine::Error> e) {
-                       error = std::move(e);
-                       prepared = true;
-                   });
-    ASSERT_TRUE(waitFor([&] { return prepared; }, 20000));
-    ASSERT_FALSE(error.has_value()) << RecordingEngine::describe(*error).toStdString();
+    ASSERT_TRUE(prepareAndWait(
+        engine, RecordingTarget::area(screen, ScreenSpace::current().fromQt(QRectF(area))), options,
+        folder / ".recording-x.mp4"));
 
     engine.go();
     QTest::qWait(1000);
@@ -141,17 +119,7 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
 
     const fs::path saveTo = folder / "Zevrin_1.mp4";
     const fs::path clean = folder / "rec-clean" / "Zevrin_1.mov";
-    bool stopped = false;
-    std::variant<fs::path, RecordingEngine::Error> result = fs::path();
-    engine.stop(saveTo, clean, std::nullopt, RecordingEngine::Mix::together,
-                [&](std::variant<fs::path, RecordingEngine::Error> r) {
-                    result = std::move(r);
-                    stopped = true;
-                });
-    ASSERT_TRUE(waitFor([&] { return stopped; }, 60000));
-    ASSERT_TRUE(std::holds_alternative<fs::path>(result))
-        << RecordingEngine::describe(std::get<RecordingEngine::Error>(result)).toStdString();
-    EXPECT_EQ(std::get<fs::path>(result), saveTo);
+    ASSERT_TRUE(stopAndWait(engine, saveTo, clean));
     EXPECT_TRUE(hiddenFiles(folder).empty());
 
     const auto movie = probeMovie(saveTo);
@@ -206,28 +174,11 @@ TEST(RecordingEngine, APickedWindowOfAnotherProgramIsRecordedAtItsSize)
     auto engine = RecordingEngine::create();
     QTemporaryDir dir;
     const fs::path folder(dir.path().toStdString());
-    bool prepared = false;
-    std::optional<RecordingEngine::Error> error;
-    engine->prepare(picked->target(QGuiApplication::primaryScreen()), {},
-                    folder / ".recording-w.mp4", [&](std::optional<RecordingEngine::Error> e) {
-                        error = std::move(e);
-                        prepared = true;
-                    });
-    ASSERT_TRUE(waitFor([&] { return prepared; }, 20000));
-    ASSERT_FALSE(error.has_value()) << RecordingEngine::describe(*error).toStdString();
+    ASSERT_TRUE(prepareAndWait(*engine, picked->target(QGuiApplication::primaryScreen()), {},
+                               folder / ".recording-w.mp4"));
     engine->go();
     QTest::qWait(700);
-    bool stopped = false;
-    std::variant<fs::path, RecordingEngine::Error> result = fs::path();
-    engine->stop(folder / "Zevrin_w.mp4", std::nullopt, std::nullopt,
-                 RecordingEngine::Mix::together,
-                 [&](std::variant<fs::path, RecordingEngine::Error> r) {
-                     result = std::move(r);
-                     stopped = true;
-                 });
-    ASSERT_TRUE(waitFor([&] { return stopped; }, 60000));
-    ASSERT_TRUE(std::holds_alternative<fs::path>(result))
-        << RecordingEngine::describe(std::get<RecordingEngine::Error>(result)).toStdString();
+    ASSERT_TRUE(stopAndWait(*engine, folder / "Zevrin_w.mp4"));
 
     const auto movie = probeMovie(folder / "Zevrin_w.mp4");
     ASSERT_FALSE(movie.streams.empty());
@@ -314,29 +265,14 @@ TEST(RecordingEngine, SystemSoundAndMicrophoneAreMixedOrKeptApart)
         RecordingEngine::Options options;
         options.systemAudio = true;
         options.microphone = true;
-        bool prepared = false;
-        std::optional<RecordingEngine::Error> error;
-        engine.prepare(
+        ASSERT_TRUE(prepareAndWait(
+            engine,
             RecordingTarget::area(QGuiApplication::primaryScreen(), Rect(100, 100, 320, 240)),
-            options, folder / ".recording-s.mp4", [&](std::optional<RecordingEngine::Error> e) {
-                error = std::move(e);
-                prepared = true;
-            });
-        ASSERT_TRUE(waitFor([&] { return prepared; }, 20000));
-        ASSERT_FALSE(error.has_value()) << RecordingEngine::describe(*error).toStdString();
+            options, folder / ".recording-s.mp4"));
         engine.go();
         QTest::qWait(2500);
-        bool stopped = false;
-        std::variant<fs::path, RecordingEngine::Error> result = fs::path();
         const fs::path saveTo = folder / "Zevrin_s.mp4";
-        engine.stop(saveTo, std::nullopt, std::nullopt, mix,
-                    [&](std::variant<fs::path, RecordingEngine::Error> r) {
-                        result = std::move(r);
-                        stopped = true;
-                    });
-        ASSERT_TRUE(waitFor([&] { return stopped; }, 60000));
-        ASSERT_TRUE(std::holds_alternative<fs::path>(result))
-            << RecordingEngine::describe(std::get<RecordingEngine::Error>(result)).toStdString();
+        ASSERT_TRUE(stopAndWait(engine, saveTo, std::nullopt, std::nullopt, mix));
 
         const auto movie = probeMovie(saveTo);
         ASSERT_EQ(movie.streams.size(), together ? 2u : 3u);

@@ -3,6 +3,7 @@
 
 #include "ClientWindow.h"
 #include "MoviePictures.h"
+#include "RecordingRun.h"
 #include "X11TestSupport.h"
 
 #include "Foundation/Controls/BrandControls.h"
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <variant>
 #include <vector>
 
 namespace zevrin {
@@ -84,35 +84,19 @@ TEST(TeleprompterX11, SeenOnTheScreenButNotInTheRecordedMovie)
 
     std::unique_ptr<RecordingEngine> engine = RecordingEngine::create();
     const fs::path folder(dir.path().toStdString());
-    bool prepared = false;
-    std::optional<RecordingEngine::Error> error;
-    engine->prepare(RecordingTarget::wholeScreen(screen), {}, folder / ".recording-p.mp4",
-                    [&](std::optional<RecordingEngine::Error> e) {
-                        error = std::move(e);
-                        prepared = true;
-                    });
-    ASSERT_TRUE(waitFor([&] { return prepared; }, 20000));
-    ASSERT_FALSE(error.has_value()) << RecordingEngine::describe(*error).toStdString();
+    ASSERT_TRUE(prepareAndWait(*engine, RecordingTarget::wholeScreen(screen), {},
+                               folder / ".recording-p.mp4"));
     engine->go();
     prompter.setRunning(true);
     QTest::qWait(1200);
     prompter.setRunning(false);
-    bool stopped = false;
-    std::variant<fs::path, RecordingEngine::Error> result = fs::path();
-    engine->stop(folder / "Zevrin_p.mp4", std::nullopt, std::nullopt,
-                 RecordingEngine::Mix::together,
-                 [&](std::variant<fs::path, RecordingEngine::Error> r) {
-                     result = std::move(r);
-                     stopped = true;
-                 });
-    ASSERT_TRUE(waitFor([&] { return stopped; }, 60000));
-    ASSERT_TRUE(std::holds_alternative<fs::path>(result))
-        << RecordingEngine::describe(std::get<RecordingEngine::Error>(result)).toStdString();
+    const fs::path movie = folder / "Zevrin_p.mp4";
+    ASSERT_TRUE(stopAndWait(*engine, movie));
 
     // Still on the screen after the recording.
     EXPECT_TRUE(closeTo(screenPixel(onPaper), paper, 12));
 
-    const auto pictures = moviePictures(std::get<fs::path>(result), 10);
+    const auto pictures = moviePictures(movie, 10);
     ASSERT_FALSE(pictures.empty());
     // The movie has the screen's pixels, one to one with the desktop's points here.
     const QRect inMovie = cardArea.translated(-screen->geometry().topLeft());

@@ -5,6 +5,7 @@
 
 #include "MediaProbe.h"
 #include "MoviePictures.h"
+#include "RecordingRun.h"
 #include "X11TestSupport.h"
 
 #include "Platform/Graphics/ScreenSpace.h"
@@ -41,17 +42,7 @@ TEST(WebcamBubbleX11, RecordingDrawsTheCameraIntoTheMainMovieOnlyAndWritesTheWeb
 {
     QTemporaryDir dir;
     UserDefaults settings(dir.filePath("settings.json"));
-    WebcamBubble::Options camera;
-    camera.currentCamera = [] {
-        return std::optional<CaptureDevices::Device>({"gen", "Generated", "gen"});
-    };
-    camera.openCamera = [](const CaptureDevices::Device&, CameraReader::OnFrame onFrame,
-                           CameraReader::OnEnded onEnded, std::string* error) {
-        return CameraReader::open(CameraReader::generatedFormat,
-                                  "color=c=0x00c800:size=160x120:rate=30,realtime",
-                                  std::move(onFrame), std::move(onEnded), error);
-    };
-    WebcamBubble bubble(settings, Clock::system(), std::move(camera));
+    WebcamBubble bubble(settings, Clock::system(), generatedCamera("0x00c800"));
 
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect qtArea(400, 300, 320, 240);
@@ -74,15 +65,8 @@ TEST(WebcamBubbleX11, RecordingDrawsTheCameraIntoTheMainMovieOnlyAndWritesTheWeb
     RecordingEngine::Options options;
     options.pointer = pointer;
     options.camera = feed;
-    bool prepared = false;
-    std::optional<RecordingEngine::Error> error;
-    engine.prepare(RecordingTarget::area(screen, area), options, folder / ".recording-w.mp4",
-                   [&](std::optional<RecordingEngine::Error> e) {
-                       error = std::move(e);
-                       prepared = true;
-                   });
-    ASSERT_TRUE(waitFor([&] { return prepared; }, 20000));
-    ASSERT_FALSE(error.has_value()) << RecordingEngine::describe(*error).toStdString();
+    ASSERT_TRUE(prepareAndWait(engine, RecordingTarget::area(screen, area), options,
+                               folder / ".recording-w.mp4"));
     ASSERT_TRUE(engine.camera());
     engine.go();
     QTest::qWait(1500);
@@ -90,18 +74,10 @@ TEST(WebcamBubbleX11, RecordingDrawsTheCameraIntoTheMainMovieOnlyAndWritesTheWeb
     const fs::path saveTo = folder / "Zevrin_w.mp4";
     const fs::path clean = folder / "rec-clean" / "Zevrin_w.mov";
     const fs::path cam = folder / "rec-clean" / "Zevrin_w.cam.mov";
-    bool stopped = false;
-    std::variant<fs::path, RecordingEngine::Error> result = fs::path();
-    engine.stop(saveTo, clean, cam, RecordingEngine::Mix::together,
-                [&](std::variant<fs::path, RecordingEngine::Error> r) {
-                    result = std::move(r);
-                    stopped = true;
-                });
-    ASSERT_TRUE(waitFor([&] { return stopped; }, 60000));
+    const ::testing::AssertionResult stopped = stopAndWait(engine, saveTo, clean, cam);
     bubble.stopFeeding();
     EXPECT_EQ(RecordedWindows::windowIdentifier(bubble.panel()), RecordedWindows::identifier);
-    ASSERT_TRUE(std::holds_alternative<fs::path>(result))
-        << RecordingEngine::describe(std::get<RecordingEngine::Error>(result)).toStdString();
+    ASSERT_TRUE(stopped);
 
     // The webcam movie: the camera's own pictures, mirrored green.
     const auto camMovie = probeMovie(cam);

@@ -657,6 +657,13 @@ constexpr std::string_view allKeys[] = {
     "You have version %@. The download page has the new version and what changed.",
     "Zevrin %@ is out",
     "Open download page",
+    // Export errors
+    "There isn't enough free space on the disk to save the video.",
+    "The video couldn't be written (%1).",
+    "The video couldn't be written.",
+    "The recording is no longer there.",
+    "The recording couldn't be read (%1).",
+    "The video has no picture.",
 };
 // clang-format on
 

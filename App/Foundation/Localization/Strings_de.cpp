@@ -678,6 +678,13 @@ constexpr Row rows[] = {
     {"You have version %@. The download page has the new version and what changed.", "Sie haben Version %@. Auf der Download-Seite finden Sie die neue Version und was sich geändert hat."},
     {"Zevrin %@ is out", "Zevrin %@ ist da"},
     {"Open download page", "Download-Seite öffnen"},
+    // Export errors
+    {"There isn't enough free space on the disk to save the video.", "Auf dem Datenträger ist nicht genug freier Speicherplatz, um das Video zu sichern."},
+    {"The video couldn't be written (%1).", "Das Video konnte nicht geschrieben werden (%1)."},
+    {"The video couldn't be written.", "Das Video konnte nicht geschrieben werden."},
+    {"The recording is no longer there.", "Die Aufnahme ist nicht mehr vorhanden."},
+    {"The recording couldn't be read (%1).", "Die Aufnahme konnte nicht gelesen werden (%1)."},
+    {"The video has no picture.", "Das Video hat kein Bild."},
 };
 // clang-format on
 

@@ -676,6 +676,13 @@ constexpr Row rows[] = {
     {"You have version %@. The download page has the new version and what changed.", "Tienes la versión %@. La página de descarga tiene la nueva versión y sus cambios."},
     {"Zevrin %@ is out", "Ya está aquí Zevrin %@"},
     {"Open download page", "Abrir la página de descarga"},
+    // Export errors
+    {"There isn't enough free space on the disk to save the video.", "No hay suficiente espacio libre en el disco para guardar el vídeo."},
+    {"The video couldn't be written (%1).", "No se ha podido escribir el vídeo (%1)."},
+    {"The video couldn't be written.", "No se ha podido escribir el vídeo."},
+    {"The recording is no longer there.", "La grabación ya no está."},
+    {"The recording couldn't be read (%1).", "No se ha podido leer la grabación (%1)."},
+    {"The video has no picture.", "El vídeo no tiene imagen."},
 };
 // clang-format on
 

@@ -680,6 +680,13 @@ constexpr Row rows[] = {
     {"You have version %@. The download page has the new version and what changed.", "Vous avez la version %@. La page de téléchargement propose la nouvelle version et ses nouveautés."},
     {"Zevrin %@ is out", "Zevrin %@ est disponible"},
     {"Open download page", "Ouvrir la page de téléchargement"},
+    // Export errors
+    {"There isn't enough free space on the disk to save the video.", "Il n'y a pas assez d'espace libre sur le disque pour enregistrer la vidéo."},
+    {"The video couldn't be written (%1).", "Impossible d'écrire la vidéo (%1)."},
+    {"The video couldn't be written.", "Impossible d'écrire la vidéo."},
+    {"The recording is no longer there.", "L'enregistrement n'est plus là."},
+    {"The recording couldn't be read (%1).", "Impossible de lire l'enregistrement (%1)."},
+    {"The video has no picture.", "La vidéo n'a pas d'image."},
 };
 // clang-format on
 

@@ -679,6 +679,13 @@ constexpr Row rows[] = {
     {"You have version %@. The download page has the new version and what changed.", "आपके पास संस्करण %@ है। डाउनलोड पेज पर नया संस्करण और उसके बदलाव हैं।"},
     {"Zevrin %@ is out", "Zevrin %@ आ गया है"},
     {"Open download page", "डाउनलोड पेज खोलें"},
+    // Export errors
+    {"There isn't enough free space on the disk to save the video.", "वीडियो सेव करने के लिए डिस्क पर पर्याप्त खाली जगह नहीं है।"},
+    {"The video couldn't be written (%1).", "वीडियो लिखा नहीं जा सका (%1)।"},
+    {"The video couldn't be written.", "वीडियो लिखा नहीं जा सका।"},
+    {"The recording is no longer there.", "रिकॉर्डिंग अब वहाँ नहीं है।"},
+    {"The recording couldn't be read (%1).", "रिकॉर्डिंग पढ़ी नहीं जा सकी (%1)।"},
+    {"The video has no picture.", "वीडियो में कोई चित्र नहीं है।"},
 };
 // clang-format on
 

@@ -677,6 +677,13 @@ constexpr Row rows[] = {
     {"You have version %@. The download page has the new version and what changed.", "Hai la versione %@. La pagina di download ha la nuova versione e le novità."},
     {"Zevrin %@ is out", "È uscito Zevrin %@"},
     {"Open download page", "Apri la pagina di download"},
+    // Export errors
+    {"There isn't enough free space on the disk to save the video.", "Non c'è abbastanza spazio libero sul disco per salvare il video."},
+    {"The video couldn't be written (%1).", "Impossibile scrivere il video (%1)."},
+    {"The video couldn't be written.", "Impossibile scrivere il video."},
+    {"The recording is no longer there.", "La registrazione non c'è più."},
+    {"The recording couldn't be read (%1).", "Impossibile leggere la registrazione (%1)."},
+    {"The video has no picture.", "Il video non ha immagini."},
 };
 // clang-format on
 

@@ -677,6 +677,13 @@ constexpr Row rows[] = {
     {"You have version %@. The download page has the new version and what changed.", "Você tem a versão %@. A página de download tem a nova versão e o que mudou."},
     {"Zevrin %@ is out", "Saiu o Zevrin %@"},
     {"Open download page", "Abrir a página de download"},
+    // Export errors
+    {"There isn't enough free space on the disk to save the video.", "Não há espaço livre suficiente no disco para salvar o vídeo."},
+    {"The video couldn't be written (%1).", "Não foi possível gravar o vídeo (%1)."},
+    {"The video couldn't be written.", "Não foi possível gravar o vídeo."},
+    {"The recording is no longer there.", "A gravação não está mais lá."},
+    {"The recording couldn't be read (%1).", "Não foi possível ler a gravação (%1)."},
+    {"The video has no picture.", "O vídeo não tem imagem."},
 };
 // clang-format on
 
