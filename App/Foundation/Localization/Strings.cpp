@@ -657,6 +657,8 @@ constexpr std::string_view allKeys[] = {
     "You have version %@. The download page has the new version and what changed.",
     "Zevrin %@ is out",
     "Open download page",
+    // phone pen window
+    "Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “sudo ufw allow 48765:48784/tcp”; with firewalld, with “sudo firewall-cmd --add-port=48765-48784/tcp”.",
 };
 // clang-format on
 

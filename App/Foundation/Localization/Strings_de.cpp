@@ -678,6 +678,8 @@ constexpr Row rows[] = {
     {"You have version %@. The download page has the new version and what changed.", "Sie haben Version %@. Auf der Download-Seite finden Sie die neue Version und was sich geändert hat."},
     {"Zevrin %@ is out", "Zevrin %@ ist da"},
     {"Open download page", "Download-Seite öffnen"},
+    // phone pen window
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “sudo ufw allow 48765:48784/tcp”; with firewalld, with “sudo firewall-cmd --add-port=48765-48784/tcp”.", "Handys erreichen Zevrin über einen TCP-Port von 48765 bis 48784. Mit ufw erlauben Sie sie mit „sudo ufw allow 48765:48784/tcp“, mit firewalld mit „sudo firewall-cmd --add-port=48765-48784/tcp“."},
 };
 // clang-format on
 

@@ -676,6 +676,8 @@ constexpr Row rows[] = {
     {"You have version %@. The download page has the new version and what changed.", "Tienes la versión %@. La página de descarga tiene la nueva versión y sus cambios."},
     {"Zevrin %@ is out", "Ya está aquí Zevrin %@"},
     {"Open download page", "Abrir la página de descarga"},
+    // phone pen window
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “sudo ufw allow 48765:48784/tcp”; with firewalld, with “sudo firewall-cmd --add-port=48765-48784/tcp”.", "Los teléfonos llegan a Zevrin por un puerto TCP entre 48765 y 48784. Con ufw, permítelos con «sudo ufw allow 48765:48784/tcp»; con firewalld, con «sudo firewall-cmd --add-port=48765-48784/tcp»."},
 };
 // clang-format on
 

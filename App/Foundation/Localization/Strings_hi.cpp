@@ -679,6 +679,8 @@ constexpr Row rows[] = {
     {"You have version %@. The download page has the new version and what changed.", "आपके पास संस्करण %@ है। डाउनलोड पेज पर नया संस्करण और उसके बदलाव हैं।"},
     {"Zevrin %@ is out", "Zevrin %@ आ गया है"},
     {"Open download page", "डाउनलोड पेज खोलें"},
+    // phone pen window
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “sudo ufw allow 48765:48784/tcp”; with firewalld, with “sudo firewall-cmd --add-port=48765-48784/tcp”.", "फ़ोन 48765 से 48784 के बीच के एक TCP पोर्ट से Zevrin तक पहुँचते हैं। ufw में इन्हें “sudo ufw allow 48765:48784/tcp” से अनुमति दें; firewalld में “sudo firewall-cmd --add-port=48765-48784/tcp” से।"},
 };
 // clang-format on
 
