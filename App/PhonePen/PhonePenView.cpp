@@ -199,7 +199,7 @@ void HintCard::layoutCard()
                               PillButton::buttonHeight));
 }
 
-double HintCard::height(double width) const
+double HintCard::heightFor(double width) const
 {
     // The title's text depends on `stuck`, which may have changed since the last layout.
     PenLabel measure(title_->font(), title_->color());
@@ -294,7 +294,7 @@ void PhonePenView::render(const QString& url, int clients, bool stuck)
     } else {
         hint_->setStuck(stuck);
         const double hintTop = bottom + 16;
-        const double hintHeight = hint_->height(360);
+        const double hintHeight = hint_->heightFor(360);
         hint_->setGeometry(frameOf(30, hintTop, 360, hintHeight));
         hint_->layoutCard();
         hint_->show();

@@ -123,7 +123,7 @@ public:
     // Places the title, body and button for the card's width.
     void layoutCard();
     // The card's height at `width`.
-    double height(double width) const;
+    double heightFor(double width) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
