@@ -18,7 +18,7 @@ namespace zevrin {
 
 namespace {
 
-QRect frameOf(double x, double y, double width, double height)
+QRect penFrame(double x, double y, double width, double height)
 {
     return QRect(int(std::lround(x)), int(std::lround(y)), int(std::lround(width)),
                  int(std::lround(height)));
@@ -190,13 +190,13 @@ void HintCard::layoutCard()
     title_->setColor(stuck_ ? Brand::bad : Brand::ink);
     const double w = width();
     const double titleH = titleHeight(w);
-    title_->setGeometry(frameOf(12, 16, w - 24, titleH));
+    title_->setGeometry(penFrame(12, 16, w - 24, titleH));
     const double bodyTop = 16 + titleH + 6;
     const double bodyH = bodyHeight(w);
-    body_->setGeometry(frameOf(18, bodyTop, w - 36, bodyH));
+    body_->setGeometry(penFrame(18, bodyTop, w - 36, bodyH));
     const int buttonWidth = fix_->sizeHint().width();
-    fix_->setGeometry(frameOf((w - buttonWidth) / 2, bodyTop + bodyH + 12, buttonWidth,
-                              PillButton::buttonHeight));
+    fix_->setGeometry(penFrame((w - buttonWidth) / 2, bodyTop + bodyH + 12, buttonWidth,
+                               PillButton::buttonHeight));
 }
 
 double HintCard::heightFor(double width) const
@@ -267,26 +267,26 @@ void PhonePenView::render(const QString& url, int clients, bool stuck)
     const QSizeF lockupSize = lockup_->intrinsicSize();
     const double lockupWidth = std::ceil(lockupSize.width());
     const double lockupHeight = std::ceil(lockupSize.height());
-    lockup_->setGeometry(frameOf((viewWidth - lockupWidth) / 2, 34, lockupWidth, lockupHeight));
+    lockup_->setGeometry(penFrame((viewWidth - lockupWidth) / 2, 34, lockupWidth, lockupHeight));
     const double headingTop = 34 + lockupHeight + 16;
     const double headingHeight = std::max(26.0, heading_->wrappedHeight(360));
-    heading_->setGeometry(frameOf(30, headingTop, 360, headingHeight));
+    heading_->setGeometry(penFrame(30, headingTop, 360, headingHeight));
     const double infoTop = headingTop + headingHeight + 6;
     const double infoHeight = info_->wrappedHeight(340);
-    info_->setGeometry(frameOf(40, infoTop, 340, infoHeight));
+    info_->setGeometry(penFrame(40, infoTop, 340, infoHeight));
     const double qrTop = infoTop + infoHeight + 16;
-    qr_->setGeometry(frameOf(92, qrTop, 236, 236));
+    qr_->setGeometry(penFrame(92, qrTop, 236, 236));
     const double statusTop = qrTop + 250;
-    status_->setGeometry(frameOf(30, statusTop, 360, 20));
+    status_->setGeometry(penFrame(30, statusTop, 360, 20));
     const double boxTop = statusTop + 32;
-    linkBox_->setGeometry(frameOf(30, boxTop, 360, 36));
+    linkBox_->setGeometry(penFrame(30, boxTop, 360, 36));
     link_->setGeometry(12, 10, 336, 16);
     const double wifiTop = boxTop + 44;
     const double wifiHeight = std::max(16.0, wifi_->wrappedHeight(360));
-    wifi_->setGeometry(frameOf(30, wifiTop, 360, wifiHeight));
+    wifi_->setGeometry(penFrame(30, wifiTop, 360, wifiHeight));
     const double privacyTop = wifiTop + wifiHeight + 4;
     const double privacyHeight = privacy_->wrappedHeight(340);
-    privacy_->setGeometry(frameOf(40, privacyTop, 340, privacyHeight));
+    privacy_->setGeometry(penFrame(40, privacyTop, 340, privacyHeight));
     double bottom = privacyTop + privacyHeight;
 
     if (clients > 0) {
@@ -295,7 +295,7 @@ void PhonePenView::render(const QString& url, int clients, bool stuck)
         hint_->setStuck(stuck);
         const double hintTop = bottom + 16;
         const double hintHeight = hint_->heightFor(360);
-        hint_->setGeometry(frameOf(30, hintTop, 360, hintHeight));
+        hint_->setGeometry(penFrame(30, hintTop, 360, hintHeight));
         hint_->layoutCard();
         hint_->show();
         bottom = hintTop + hintHeight;
@@ -341,7 +341,7 @@ void PhonePenView::makeButtons(double top)
             rowWidth += widths[i];
         double x = (viewWidth - rowWidth) / 2;
         for (std::size_t i = first; i < first + count; ++i) {
-            buttons_[i]->setGeometry(frameOf(x, rowTop, widths[i], PillButton::buttonHeight));
+            buttons_[i]->setGeometry(penFrame(x, rowTop, widths[i], PillButton::buttonHeight));
             buttons_[i]->show();
             x += widths[i] + gap;
         }

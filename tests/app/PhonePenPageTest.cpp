@@ -15,7 +15,7 @@ using namespace zevrin;
 namespace {
 
 // The JSON literal the page's script gets its texts from.
-QString textsLiteral(const QString& page)
+QString pageTextsLiteral(const QString& page)
 {
     const QString start = QStringLiteral("var T = ");
     const qsizetype from = page.indexOf(start);
@@ -46,7 +46,7 @@ TEST(PhonePenPage, FillsItsPlaceholdersWithoutTheUsersLocale)
             EXPECT_FALSE(page.contains(QString::fromUtf8(placeholder))) << placeholder;
         EXPECT_TRUE(page.contains(QStringLiteral("<html lang=\"de\">")));
         // The texts in the language, keyed by their English text.
-        const QJsonObject texts = QJsonDocument::fromJson(textsLiteral(page).toUtf8()).object();
+        const QJsonObject texts = QJsonDocument::fromJson(pageTextsLiteral(page).toUtf8()).object();
         EXPECT_EQ(texts.size(), 16);
         EXPECT_EQ(texts.value("Undo").toString(), L10n::text(QStringLiteral("Undo")));
         EXPECT_NE(texts.value("Undo").toString(), QStringLiteral("Undo"));
@@ -67,7 +67,7 @@ TEST(PhonePenPage, ATranslationCannotEndThePagesScript)
     EXPECT_EQ(page.count(QStringLiteral("</script>")),
               PhonePenPage::html().count(QStringLiteral("</script>")));
     // Still the same texts to a JSON reader ("<\/" is "</" in JSON).
-    const QJsonObject back = QJsonDocument::fromJson(textsLiteral(page).toUtf8()).object();
+    const QJsonObject back = QJsonDocument::fromJson(pageTextsLiteral(page).toUtf8()).object();
     EXPECT_EQ(back, texts);
 }
 

@@ -101,7 +101,7 @@ std::vector<std::string> decodeCodes(const QImage& picture)
     return found;
 }
 
-QImage shot(QWidget& widget, Look look, const QString& name)
+QImage penWindowShot(QWidget& widget, Look look, const QString& name)
 {
     BrandPaint::setAppearance(&widget, look == Look::dark);
     QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -115,7 +115,7 @@ QImage shot(QWidget& widget, Look look, const QString& name)
     return image;
 }
 
-DialogPanel* openDialog()
+DialogPanel* openPenDialog()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* panel = qobject_cast<DialogPanel*>(widget); panel && panel->isVisible())
@@ -136,7 +136,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        if (DialogPanel* dialog = openDialog())
+        if (DialogPanel* dialog = openPenDialog())
             dialog->card()->finish(false);
         Toast::shared().hide();
         L10n::resetForTesting();
@@ -161,7 +161,7 @@ TEST_F(PhonePenWindow, RendersInLightAndDarkAndItsCodeReadsBackAsTheLink)
     EXPECT_TRUE(view().hint()->isVisibleTo(&view()));
 
     for (Look look : {Look::light, Look::dark}) {
-        const QImage image = shot(view(), look, QStringLiteral("phonepen-window"));
+        const QImage image = penWindowShot(view(), look, QStringLiteral("phonepen-window"));
         // The code sits on its white card in both looks and reads back as the link.
         const QRect card = view().qr()->geometry();
         const QImage code = image.copy(QRect(card.topLeft() * 2, card.size() * 2));
@@ -174,7 +174,7 @@ TEST_F(PhonePenWindow, RendersInLightAndDarkAndItsCodeReadsBackAsTheLink)
     EXPECT_EQ(view().status()->text(), QStringLiteral("✓ Phone connected"));
     EXPECT_EQ(view().status()->color(), Brand::good);
     EXPECT_FALSE(view().hint()->isVisibleTo(&view()));
-    shot(view(), Look::dark, QStringLiteral("phonepen-window-connected"));
+    penWindowShot(view(), Look::dark, QStringLiteral("phonepen-window-connected"));
 }
 
 TEST_F(PhonePenWindow, AStartThatFailsShowsItsReasonAndNoWindow)
@@ -182,7 +182,7 @@ TEST_F(PhonePenWindow, AStartThatFailsShowsItsReasonAndNoWindow)
     pen.startFails = true;
     controller->show();
     EXPECT_EQ(controller->window(), nullptr);
-    ASSERT_NE(openDialog(), nullptr);
+    ASSERT_NE(openPenDialog(), nullptr);
 }
 
 TEST_F(PhonePenWindow, HidesItselfOnlyWhenAPhoneConnectsWhileItShows)
@@ -229,7 +229,7 @@ TEST_F(PhonePenWindow, WithNoPhoneAfter25SecondsTheHintSaysStuckAndTheWindowGrow
     EXPECT_GE(after.height(), before.height());
     // The card holds its button below the longer title.
     EXPECT_LE(view().hint()->fix()->geometry().bottom(), view().hint()->height());
-    shot(view(), Look::light, QStringLiteral("phonepen-window-stuck"));
+    penWindowShot(view(), Look::light, QStringLiteral("phonepen-window-stuck"));
 
     // A phone that connects in time cancels the wording; the hint comes back plain when it
     // leaves.
@@ -270,8 +270,8 @@ TEST_F(PhonePenWindow, ButtonsShareARowOnlyWhenTheyFit)
         if (!oneRow) {
             EXPECT_EQ(buttons[1]->y() - buttons[0]->y(), 42);
         }
-        shot(*controller->root(), Look::light,
-             QStringLiteral("phonepen-window-") + rawValue(language));
+        penWindowShot(*controller->root(), Look::light,
+                      QStringLiteral("phonepen-window-") + rawValue(language));
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(PhonePenWindow, TheButtonsHideCopyAndStop)
     // The firewall button explains the ports instead of opening a settings page.
     controller->show();
     view().hint()->fix()->press();
-    DialogPanel* dialog = openDialog();
+    DialogPanel* dialog = openPenDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->card()->finish(true);
 }
