@@ -86,25 +86,30 @@ protected:
             pen->stop();
     }
 
-    // Loads the page and drags a finger across the middle of the screen's picture on it; the
-    // overlay then holds one finished stroke.
-    void drawAcross()
+    // Loads the page and waits until it can send; answers the middle of its canvas.
+    QPointF loadPage()
     {
-        ASSERT_TRUE(driver.navigate(pen->url()));
-        ASSERT_TRUE(driver.waitFor("return document.readyState === 'complete' && "
+        EXPECT_TRUE(driver.navigate(pen->url()));
+        EXPECT_TRUE(driver.waitFor("return document.readyState === 'complete' && "
                                    "document.getElementById('cv').width > 0;",
                                    20));
+        // A WebSocket drops what is sent before it opens.
+        EXPECT_TRUE(driver.waitFor(
+            "return document.getElementById('status').textContent.indexOf('Connected') === 0;",
+            20));
         const QJsonObject box =
             driver
                 .execute("const r = document.getElementById('cv').getBoundingClientRect();"
                          "return {x: r.left, y: r.top, w: r.width, h: r.height};")
                 .toObject();
-        const QPointF centre(box.value("x").toDouble() + box.value("w").toDouble() / 2,
-                             box.value("y").toDouble() + box.value("h").toDouble() / 2);
-        // Give the connection its moment: a WebSocket drops what is sent before it opens.
-        ASSERT_TRUE(driver.waitFor(
-            "return document.getElementById('status').textContent.indexOf('Connected') === 0;",
-            20));
+        return {box.value("x").toDouble() + box.value("w").toDouble() / 2,
+                box.value("y").toDouble() + box.value("h").toDouble() / 2};
+    }
+
+    // Drags a finger across the middle of the screen's picture on the page; the overlay then
+    // holds one finished stroke, drawn left to right and downwards, point after point.
+    void drawAcross(QPointF centre)
+    {
         ASSERT_TRUE(
             driver.perform(touchDrag(centre - QPointF(100, 20), centre + QPointF(100, 20), 12)));
         InkCanvasView* canvas = onlyCanvas(*overlay);
@@ -115,7 +120,6 @@ protected:
             << canvas->strokes().size() << " strokes";
         const auto& points = canvas->strokes().front()->points();
         ASSERT_GE(points.size(), 3u);
-        // Drawn left to right and downwards, point after point, across the display's middle.
         for (std::size_t i = 1; i < points.size(); ++i) {
             EXPECT_GE(points[i].location.x, points[i - 1].location.x) << "point " << i;
             EXPECT_GE(points[i].location.y, points[i - 1].location.y) << "point " << i;
@@ -132,7 +136,7 @@ protected:
 
 TEST_F(PhonePenBrowser, ATouchDragDrawsOneStrokeOverTheWebSocketAndThePictureArrives)
 {
-    drawAcross();
+    drawAcross(loadPage());
     if (HasFatalFailure())
         return;
     EXPECT_EQ(driver.execute("return performance.getEntriesByType('resource')"
@@ -149,10 +153,53 @@ TEST_F(PhonePenBrowser, WithoutWebSocketsTheStrokeGoesThroughPostedBatches)
 {
     ASSERT_TRUE(
         driver.addScriptBeforeLoad("delete window.WebSocket; window.WebSocket = undefined;"));
-    drawAcross();
+    drawAcross(loadPage());
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(driver.waitFor("return performance.getEntriesByType('resource').some("
                                "e => e.name.indexOf('/i/') >= 0 && e.responseStatus === 204);",
                                10));
+}
+
+TEST_F(PhonePenBrowser, ASecondFingerSoonAfterTheFirstZoomsAndLeavesNoInk)
+{
+    const QPointF centre = loadPage();
+    ASSERT_FALSE(HasFatalFailure());
+    const QPointF first = centre - QPointF(40, 0);
+    const QPointF second = centre + QPointF(40, 0);
+    auto at = [](QPointF p, int durationMs) {
+        return QJsonObject{{"type", "pointerMove"},
+                           {"duration", durationMs},
+                           {"origin", "viewport"},
+                           {"x", int(p.x())},
+                           {"y", int(p.y())}};
+    };
+    const QJsonObject wait{{"type", "pause"}, {"duration", 0}};
+    const QJsonObject down{{"type", "pointerDown"}, {"button", 0}};
+    const QJsonObject up{{"type", "pointerUp"}, {"button", 0}};
+    // The first finger starts a stroke (it moves more than 8 pixels), the second lands well
+    // within 350 ms, then both spread apart.
+    const QJsonArray one{at(first, 0),
+                         down,
+                         at(first + QPointF(0, 30), 40),
+                         wait,
+                         wait,
+                         at(first - QPointF(80, -30), 120),
+                         up};
+    const QJsonArray two{wait, wait, wait, at(second, 0), down, at(second + QPointF(80, 0), 120),
+                         up};
+    auto finger = [](const char* id, const QJsonArray& moves) {
+        return QJsonObject{{"type", "pointer"},
+                           {"id", id},
+                           {"parameters", QJsonObject{{"pointerType", "touch"}}},
+                           {"actions", moves}};
+    };
+    ASSERT_TRUE(driver.perform({finger("one", one), finger("two", two)}));
+    EXPECT_NE(driver.execute("return document.getElementById('zoomLabel').textContent;"),
+              QJsonValue("1×"));
+
+    // Back to the whole screen, then an ordinary stroke: messages arrive in order, so once it
+    // is there the cancelled one has been undone.
+    driver.execute("document.getElementById('zoomBtn').click();");
+    drawAcross(centre);
 }
