@@ -161,12 +161,20 @@ void PhonePenWindowController::openFirewall()
 {
     // Linux has no one firewall settings page to open; the two firewalls most systems use are
     // told in a note instead, with the ports the phone pen may listen on.
-    BrandDialog::ask({L10n::text(QStringLiteral(
-                          "Phones reach Zevrin on one TCP port from 48765 to 48784. With "
-                          "ufw, allow them with “sudo ufw allow 48765:48784/tcp”; with "
-                          "firewalld, with “sudo firewall-cmd --add-port=48765-48784/tcp”.")),
-                      L10n::text(QStringLiteral("Firewall settings")), BrandDialog::Buttons::ok,
-                      std::nullopt, std::nullopt, QStringLiteral("lock")});
+    QString note = L10n::text(QStringLiteral("Phones reach Zevrin on one TCP port from 48765 to "
+                                             "48784. With ufw, allow them with “%@”; with "
+                                             "firewalld, with “%@”."));
+    // The commands are the same in every language; they fill the placeholders in order.
+    for (const QString& command :
+         {QStringLiteral("sudo ufw allow 48765:48784/tcp"),
+          QStringLiteral("sudo firewall-cmd --add-port=48765-48784/tcp")}) {
+        const qsizetype at = note.indexOf(QStringLiteral("%@"));
+        if (at >= 0)
+            note.replace(at, 2, command);
+    }
+    BrandDialog::ask({note, L10n::text(QStringLiteral("Firewall settings")),
+                      BrandDialog::Buttons::ok, std::nullopt, std::nullopt,
+                      QStringLiteral("lock")});
 }
 
 void PhonePenWindowController::cancelWait()

@@ -658,7 +658,7 @@ constexpr std::string_view allKeys[] = {
     "Zevrin %@ is out",
     "Open download page",
     // phone pen window
-    "Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “sudo ufw allow 48765:48784/tcp”; with firewalld, with “sudo firewall-cmd --add-port=48765-48784/tcp”.",
+    "Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.",
 };
 // clang-format on
 

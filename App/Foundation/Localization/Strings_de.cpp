@@ -679,7 +679,7 @@ constexpr Row rows[] = {
     {"Zevrin %@ is out", "Zevrin %@ ist da"},
     {"Open download page", "Download-Seite öffnen"},
     // phone pen window
-    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “sudo ufw allow 48765:48784/tcp”; with firewalld, with “sudo firewall-cmd --add-port=48765-48784/tcp”.", "Handys erreichen Zevrin über einen TCP-Port von 48765 bis 48784. Mit ufw erlauben Sie sie mit „sudo ufw allow 48765:48784/tcp“, mit firewalld mit „sudo firewall-cmd --add-port=48765-48784/tcp“."},
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.", "Handys erreichen Zevrin über einen TCP-Port von 48765 bis 48784. Mit ufw erlauben Sie sie mit „%@“, mit firewalld mit „%@“."},
 };
 // clang-format on
 

@@ -677,7 +677,7 @@ constexpr Row rows[] = {
     {"Zevrin %@ is out", "Ya está aquí Zevrin %@"},
     {"Open download page", "Abrir la página de descarga"},
     // phone pen window
-    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “sudo ufw allow 48765:48784/tcp”; with firewalld, with “sudo firewall-cmd --add-port=48765-48784/tcp”.", "Los teléfonos llegan a Zevrin por un puerto TCP entre 48765 y 48784. Con ufw, permítelos con «sudo ufw allow 48765:48784/tcp»; con firewalld, con «sudo firewall-cmd --add-port=48765-48784/tcp»."},
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.", "Los teléfonos llegan a Zevrin por un puerto TCP entre 48765 y 48784. Con ufw, permítelos con «%@»; con firewalld, con «%@»."},
 };
 // clang-format on
 

@@ -681,7 +681,7 @@ constexpr Row rows[] = {
     {"Zevrin %@ is out", "Zevrin %@ est disponible"},
     {"Open download page", "Ouvrir la page de téléchargement"},
     // phone pen window
-    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “sudo ufw allow 48765:48784/tcp”; with firewalld, with “sudo firewall-cmd --add-port=48765-48784/tcp”.", "Les téléphones joignent Zevrin sur un port TCP compris entre 48765 et 48784. Avec ufw, autorisez-les avec « sudo ufw allow 48765:48784/tcp » ; avec firewalld, avec « sudo firewall-cmd --add-port=48765-48784/tcp »."},
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.", "Les téléphones joignent Zevrin sur un port TCP compris entre 48765 et 48784. Avec ufw, autorisez-les avec « %@ » ; avec firewalld, avec « %@ »."},
 };
 // clang-format on
 

@@ -680,7 +680,7 @@ constexpr Row rows[] = {
     {"Zevrin %@ is out", "Zevrin %@ आ गया है"},
     {"Open download page", "डाउनलोड पेज खोलें"},
     // phone pen window
-    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “sudo ufw allow 48765:48784/tcp”; with firewalld, with “sudo firewall-cmd --add-port=48765-48784/tcp”.", "फ़ोन 48765 से 48784 के बीच के एक TCP पोर्ट से Zevrin तक पहुँचते हैं। ufw में इन्हें “sudo ufw allow 48765:48784/tcp” से अनुमति दें; firewalld में “sudo firewall-cmd --add-port=48765-48784/tcp” से।"},
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.", "फ़ोन 48765 से 48784 के बीच के एक TCP पोर्ट से Zevrin तक पहुँचते हैं। ufw में इन्हें “%@” से अनुमति दें; firewalld में “%@” से।"},
 };
 // clang-format on
 

@@ -678,7 +678,7 @@ constexpr Row rows[] = {
     {"Zevrin %@ is out", "È uscito Zevrin %@"},
     {"Open download page", "Apri la pagina di download"},
     // phone pen window
-    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “sudo ufw allow 48765:48784/tcp”; with firewalld, with “sudo firewall-cmd --add-port=48765-48784/tcp”.", "I telefoni raggiungono Zevrin su una porta TCP tra 48765 e 48784. Con ufw, consentile con «sudo ufw allow 48765:48784/tcp»; con firewalld, con «sudo firewall-cmd --add-port=48765-48784/tcp»."},
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.", "I telefoni raggiungono Zevrin su una porta TCP tra 48765 e 48784. Con ufw, consentile con «%@»; con firewalld, con «%@»."},
 };
 // clang-format on
 

@@ -678,7 +678,7 @@ constexpr Row rows[] = {
     {"Zevrin %@ is out", "Saiu o Zevrin %@"},
     {"Open download page", "Abrir a página de download"},
     // phone pen window
-    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “sudo ufw allow 48765:48784/tcp”; with firewalld, with “sudo firewall-cmd --add-port=48765-48784/tcp”.", "Os celulares chegam ao Zevrin por uma porta TCP entre 48765 e 48784. Com o ufw, libere-as com “sudo ufw allow 48765:48784/tcp”; com o firewalld, com “sudo firewall-cmd --add-port=48765-48784/tcp”."},
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.", "Os celulares chegam ao Zevrin por uma porta TCP entre 48765 e 48784. Com o ufw, libere-as com “%@”; com o firewalld, com “%@”."},
 };
 // clang-format on
 
