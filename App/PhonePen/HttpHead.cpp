@@ -1,6 +1,7 @@
 #include "PhonePen/HttpHead.h"
 
 #include <QCryptographicHash>
+#include <QStringList>
 
 #include <limits>
 

@@ -1,5 +1,7 @@
 #include "PhonePen/PhonePenMessage.h"
 
+#include <QStringList>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
