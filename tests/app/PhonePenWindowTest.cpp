@@ -3,6 +3,7 @@
 // hiding after a phone connects, the buttons, and language changes.
 
 #include "ControlTestSupport.h"
+#include "PhonePenClient.h"
 
 #include "Foundation/Controls/InputBox.h"
 #include "Foundation/Controls/PillButton.h"
@@ -19,6 +20,8 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 #include <zbar.h>
@@ -324,4 +327,47 @@ TEST_F(PhonePenWindow, AServerThatStopsByItselfHidesTheWindow)
     pen.tell();
     EXPECT_FALSE(shown());
     EXPECT_EQ(pen.stops, 0);
+}
+
+// The window over the real server on loopback: the link it shows and encodes is the server's, a
+// second opening keeps it, a phone's WebSocket makes the window step aside, Stop ends it all.
+TEST_F(PhonePenWindow, DrivesTheRealServer)
+{
+    PhonePen::Overlay overlay;
+    overlay.remoteInput = [](const RemoteInput&, QScreen*) {};
+    overlay.undo = [] {};
+    overlay.clear = [] {};
+    overlay.remoteEnded = [] {};
+    overlay.windowIds = [] { return std::vector<std::uint32_t>{}; };
+    PhonePen::Options options;
+    options.localAddress = [] { return std::optional<std::string>("127.0.0.1"); };
+    options.ports = {0};
+    PhonePen server(
+        std::move(overlay), [] { return QGuiApplication::primaryScreen(); }, std::move(options));
+    zevrin::PhonePenWindowController window(server, clock);
+
+    window.show();
+    const QString link = server.url();
+    ASSERT_TRUE(link.startsWith(QStringLiteral("http://127.0.0.1:"))) << link.toStdString();
+    EXPECT_EQ(window.root()->link()->link(), link);
+    const QImage image = penWindowShot(*window.root(), Look::light, "phonepen-window-live");
+    const QRect card = window.root()->qr()->geometry();
+    EXPECT_EQ(decodeCodes(image.copy(QRect(card.topLeft() * 2, card.size() * 2))),
+              std::vector<std::string>{link.toStdString()});
+    window.show();
+    EXPECT_EQ(server.url(), link);
+
+    zevrin::test::PhonePenClient phone(std::uint16_t(QUrl(link).port()));
+    ASSERT_TRUE(phone.write("GET /ws/" + link.section(u'/', -1).toUtf8() +
+                            " HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.clients() == 1; }, 5000));
+    EXPECT_EQ(window.root()->status()->text(), QStringLiteral("✓ Phone connected"));
+    clock.advance(1.7);
+    EXPECT_FALSE(window.window()->isVisible());
+
+    window.show();
+    window.root()->buttons()[2]->press();
+    EXPECT_TRUE(server.url().isEmpty());
+    EXPECT_FALSE(window.window()->isVisible());
+    EXPECT_TRUE(phone.closedByServer());
 }
