@@ -2,21 +2,49 @@
 // The phone pen: a small web server on the local network whose page turns a phone or tablet
 // into a pen for the overlay.
 //
-// This build has no server yet: `start` fails with `noPort`, the link stays empty and the
-// client count stays 0.
+// While it runs it listens on this computer's local IPv4 address, on the first free port of
+// 48765 ... 48784, and speaks a little HTTP/1.1 and WebSocket itself. Every path carries a token
+// of 16 hexadecimal digits (64 bits from the system's random source) made afresh at each start;
+// a request without it gets 404 and nothing else. The routes:
 //
-// Main thread only.
+//   /k/<token>   the drawing page            /s/<token>?x=&y=&w=&h=&mw=   a JPEG of the screen
+//   /i/<token>   POST: a batch of events     /ws/<token>                  WebSocket of events
+//
+// Anyone on the network can reach the port, so every input is bounded: at most 16 connections
+// and 8 from one address, a request head of at most 16 KiB that must arrive within 10 seconds, a
+// posted body of at most 1 MiB that is dropped after 10 seconds without progress, WebSocket
+// frames below 4 MiB and messages of at most 1 MiB. The token is compared in constant time and,
+// like the request targets, never logged. A request that names an Origin other than the
+// server's own (a web page elsewhere reaching into the local network) gets 404.
+//
+// Threads: the socket state (`Net`) lives on the loop "net.zevrin.phonepen" and is touched
+// only there; the link, the client count, `onStatus` and the target display belong to the main
+// thread. The overlay is called only on the main thread, in the order the events arrived.
 
+#include "Core/Ink/RemoteInput.h"
+#include "Overlay/ScreenCapture.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+class QObject;
 class QScreen;
 
 namespace zevrin {
 
+class NetLoop;
 class OverlayManager;
+class TcpConnection;
 
 class PhonePen
 {
@@ -36,8 +64,40 @@ public:
         Kind kind_;
     };
 
+    // What the pen does to the overlay, all on the main thread.
+    struct Overlay
+    {
+        std::function<void(const RemoteInput&, QScreen*)> remoteInput;
+        std::function<void()> undo;
+        std::function<void()> clear;
+        std::function<void()> remoteEnded;
+        // The overlay's own windows, kept in the pictures so that the phone sees the ink.
+        std::function<std::vector<std::uint32_t>()> windowIds;
+    };
+
+    // How the server finds its address and port and how long it waits; tests shorten them.
+    struct Options
+    {
+        std::function<std::optional<std::string>()> localAddress;
+        // Tried in order; 0 takes any free port.
+        std::vector<std::uint16_t> ports;
+        double headSeconds = 10;
+        double bodyIdleSeconds = 10;
+        ScreenCapture::Function capture = ScreenCapture::capture;
+
+        static Options live();
+    };
+
+    static constexpr int maxConnections = 16;
+    static constexpr int maxConnectionsPerAddress = 8;
+    static constexpr qsizetype maxBody = 1048576;
+    static constexpr qsizetype headRead = 16384;
+    static constexpr qsizetype socketRead = 65536;
+    static constexpr double jpegQuality = 0.72;
+
     // `targetScreen` answers the screen to draw on, asked whenever the pen needs it.
     PhonePen(OverlayManager& overlay, std::function<QScreen*()> targetScreen);
+    PhonePen(Overlay overlay, std::function<QScreen*()> targetScreen, Options options);
     ~PhonePen();
     PhonePen(const PhonePen&) = delete;
     PhonePen& operator=(const PhonePen&) = delete;
@@ -53,11 +113,48 @@ public:
     // Called after `url` or `clients` changed.
     std::function<void()> onStatus;
 
+    // "#RRGGBB" as a colour; none for anything else.
+    static std::optional<RGBA> color(const std::optional<QString>& text);
+    // The picture as JPEG at most `maxWidth` pixels wide (never wider than it is), at the
+    // quality the phone gets; none when it cannot be encoded.
+    static std::optional<QByteArray> jpeg(const QImage& picture, int maxWidth);
+
 private:
-    [[maybe_unused]] OverlayManager& overlay_;
-    [[maybe_unused]] std::function<QScreen*()> targetScreen_;
+    struct Net;
+    struct Connection;
+    using ConnectionPtr = std::shared_ptr<Connection>;
+
+    // Loop only.
+    void accept(const std::shared_ptr<TcpConnection>& socket);
+    void readHead(const ConnectionPtr& connection, QByteArray buffer);
+    void handle(const ConnectionPtr& connection, const QByteArray& head, QByteArray rest);
+    void send(const ConnectionPtr& connection, const char* status, const char* type,
+              const QByteArray& body);
+    void readBody(const ConnectionPtr& connection, QByteArray body, qsizetype length);
+    // Drops a body that made no progress for `bodyIdleSeconds`.
+    void watchBody(const ConnectionPtr& connection);
+    void readFrames(const ConnectionPtr& connection);
+    void dispatch(const QByteArray& json, bool batch);
+    void sawHttp();
+    void publishClients();
+    void socketClosed();
+    void closeAll();
+    // Main thread.
+    void page(const ConnectionPtr& connection);
+    void snapshot(const QString& query, const ConnectionPtr& connection);
+    QScreen* display();
+
+    Overlay overlay_;
+    std::function<QScreen*()> targetScreen_;
+    Options options_;
+    // Main thread. Work handed to the main thread is bound to this object and dropped with it.
+    std::unique_ptr<QObject> life_;
     QString url_;
     int clients_ = 0;
+    QPointer<QScreen> target_;
+    // Loop only, once the loop runs; the loop is made at the first start.
+    std::unique_ptr<Net> net_;
+    std::unique_ptr<NetLoop> loop_;
 };
 
 } // namespace zevrin

@@ -664,6 +664,8 @@ constexpr std::string_view allKeys[] = {
     "The recording is no longer there.",
     "The recording couldn't be read (%1).",
     "The video has no picture.",
+    // phone pen window
+    "Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.",
 };
 // clang-format on
 

@@ -685,6 +685,8 @@ constexpr Row rows[] = {
     {"The recording is no longer there.", "Die Aufnahme ist nicht mehr vorhanden."},
     {"The recording couldn't be read (%1).", "Die Aufnahme konnte nicht gelesen werden (%1)."},
     {"The video has no picture.", "Das Video hat kein Bild."},
+    // phone pen window
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.", "Handys erreichen Zevrin über einen TCP-Port von 48765 bis 48784. Mit ufw erlauben Sie sie mit „%@“, mit firewalld mit „%@“."},
 };
 // clang-format on
 

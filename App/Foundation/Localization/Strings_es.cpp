@@ -683,6 +683,8 @@ constexpr Row rows[] = {
     {"The recording is no longer there.", "La grabación ya no está."},
     {"The recording couldn't be read (%1).", "No se ha podido leer la grabación (%1)."},
     {"The video has no picture.", "El vídeo no tiene imagen."},
+    // phone pen window
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.", "Los teléfonos llegan a Zevrin por un puerto TCP entre 48765 y 48784. Con ufw, permítelos con «%@»; con firewalld, con «%@»."},
 };
 // clang-format on
 

@@ -687,6 +687,8 @@ constexpr Row rows[] = {
     {"The recording is no longer there.", "L'enregistrement n'est plus là."},
     {"The recording couldn't be read (%1).", "Impossible de lire l'enregistrement (%1)."},
     {"The video has no picture.", "La vidéo n'a pas d'image."},
+    // phone pen window
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.", "Les téléphones joignent Zevrin sur un port TCP compris entre 48765 et 48784. Avec ufw, autorisez-les avec « %@ » ; avec firewalld, avec « %@ »."},
 };
 // clang-format on
 

@@ -686,6 +686,8 @@ constexpr Row rows[] = {
     {"The recording is no longer there.", "रिकॉर्डिंग अब वहाँ नहीं है।"},
     {"The recording couldn't be read (%1).", "रिकॉर्डिंग पढ़ी नहीं जा सकी (%1)।"},
     {"The video has no picture.", "वीडियो में कोई चित्र नहीं है।"},
+    // phone pen window
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.", "फ़ोन 48765 से 48784 के बीच के एक TCP पोर्ट से Zevrin तक पहुँचते हैं। ufw में इन्हें “%@” से अनुमति दें; firewalld में “%@” से।"},
 };
 // clang-format on
 

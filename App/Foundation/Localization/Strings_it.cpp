@@ -684,6 +684,8 @@ constexpr Row rows[] = {
     {"The recording is no longer there.", "La registrazione non c'è più."},
     {"The recording couldn't be read (%1).", "Impossibile leggere la registrazione (%1)."},
     {"The video has no picture.", "Il video non ha immagini."},
+    // phone pen window
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.", "I telefoni raggiungono Zevrin su una porta TCP tra 48765 e 48784. Con ufw, consentile con «%@»; con firewalld, con «%@»."},
 };
 // clang-format on
 

@@ -684,6 +684,8 @@ constexpr Row rows[] = {
     {"The recording is no longer there.", "A gravação não está mais lá."},
     {"The recording couldn't be read (%1).", "Não foi possível ler a gravação (%1)."},
     {"The video has no picture.", "O vídeo não tem imagem."},
+    // phone pen window
+    {"Phones reach Zevrin on one TCP port from 48765 to 48784. With ufw, allow them with “%@”; with firewalld, with “%@”.", "Os celulares chegam ao Zevrin por uma porta TCP entre 48765 e 48784. Com o ufw, libere-as com “%@”; com o firewalld, com “%@”."},
 };
 // clang-format on
 

@@ -1,0 +1,187 @@
+// The phone pen: how long a WebSocket message takes from the loopback socket to the overlay's
+// stroke call (p99 wanted below 5 ms), how long a 1080p screen picture takes to become the
+// phone's JPEG (wanted below 20 ms), and a 10-second flood of junk heads and slow bodies while
+// one phone keeps drawing. Run build/bench/zevrin_phonepen_bench (offscreen).
+
+#include "PhonePen/PhonePen.h"
+
+#include "app/PhonePenClient.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QUrl>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zevrin;
+using zevrin::test::maskedPenFrame;
+using zevrin::test::PenClock;
+using zevrin::test::PhonePenClient;
+
+namespace {
+
+struct BenchPen
+{
+    std::vector<PenClock::time_point> arrivals;
+    std::unique_ptr<PhonePen> pen;
+
+    BenchPen()
+    {
+        PhonePen::Overlay overlay;
+        overlay.remoteInput = [this](const RemoteInput&, QScreen*) {
+            arrivals.push_back(PenClock::now());
+        };
+        PhonePen::Options options;
+        options.localAddress = [] { return std::optional<std::string>("127.0.0.1"); };
+        options.ports = {0};
+        pen = std::make_unique<PhonePen>(
+            std::move(overlay), [] { return QGuiApplication::primaryScreen(); },
+            std::move(options));
+        pen->start();
+    }
+    std::uint16_t port() const { return std::uint16_t(QUrl(pen->url()).port()); }
+    QByteArray token() const { return pen->url().section(u'/', -1).toUtf8(); }
+
+    std::unique_ptr<PhonePenClient> socket()
+    {
+        auto client = std::make_unique<PhonePenClient>(port());
+        client->write("GET /ws/" + token() +
+                      " HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        client->readUntil([](const QByteArray& r) { return r.contains("\r\n\r\n"); });
+        return client;
+    }
+    // Sends one move and runs the event loop until the overlay has it; the milliseconds taken.
+    double drawOne(PhonePenClient& client)
+    {
+        const std::size_t before = arrivals.size();
+        const auto sent = PenClock::now();
+        client.write(maskedPenFrame(0x81, R"({"t":"m","x":0.5,"y":0.5,"p":0.6})"));
+        const auto until = sent + std::chrono::seconds(2);
+        while (arrivals.size() == before && PenClock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (arrivals.size() == before)
+            return 2000;
+        return std::chrono::duration<double, std::milli>(arrivals.back() - sent).count();
+    }
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
+}
+
+double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+void BM_PhonePenMessageToStrokePoint(benchmark::State& state)
+{
+    BenchPen bench;
+    auto client = bench.socket();
+    std::vector<double> latencies;
+    for (auto _ : state)
+        latencies.push_back(bench.drawOne(*client));
+    state.counters["p50_ms"] = percentile(latencies, 0.5);
+    state.counters["p99_ms"] = percentile(latencies, 0.99);
+}
+BENCHMARK(BM_PhonePenMessageToStrokePoint)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+// A screen-like 1080p picture: flat areas, text-like detail and a gradient.
+QImage screenPicture()
+{
+    QImage picture(1920, 1080, QImage::Format_RGB32);
+    picture.fill(QColor(236, 236, 240));
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 1920, 0);
+    gradient.setColorAt(0, QColor(30, 60, 120));
+    gradient.setColorAt(1, QColor(200, 90, 40));
+    painter.fillRect(0, 0, 1920, 300, gradient);
+    painter.setPen(Qt::black);
+    for (int row = 0; row < 40; ++row)
+        painter.drawText(
+            40, 340 + row * 18,
+            QStringLiteral("phone pen picture line %1 with some text to encode").arg(row));
+    return picture;
+}
+
+void BM_PhonePenJpeg1080p(benchmark::State& state)
+{
+    const QImage picture = screenPicture();
+    const int maxWidth = int(state.range(0));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::optional<QByteArray> jpeg = PhonePen::jpeg(picture, maxWidth);
+        bytes = jpeg ? std::size_t(jpeg->size()) : 0;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["KiB"] = double(bytes) / 1024;
+}
+// The page's usual request (1280 wide) and the largest (the full 1920 width).
+BENCHMARK(BM_PhonePenJpeg1080p)->Arg(1280)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+// 64 clients that send junk heads or start bodies and stall, opened again as the server drops
+// them, for 10 seconds, with the server's real limits, while one phone draws.
+void BM_PhonePenFloodWhileDrawing(benchmark::State& state)
+{
+    for (auto _ : state) {
+        BenchPen bench;
+        auto phone = bench.socket();
+        const double before = residentMiB();
+        double peak = before;
+        std::vector<std::unique_ptr<PhonePenClient>> junk(64);
+        std::vector<double> latencies;
+        int reopened = 0;
+        const auto end = PenClock::now() + std::chrono::seconds(10);
+        for (int round = 0; PenClock::now() < end; ++round) {
+            for (std::size_t i = 0; i < junk.size(); ++i) {
+                // Each junk client comes from its own loopback address, so the per-address
+                // limit does not hide the total one.
+                const std::string from = "127.0.1." + std::to_string(i % 8 + 1);
+                if (!junk[i] || !junk[i]->write(QByteArray(64, 'j'))) {
+                    junk[i] = std::make_unique<PhonePenClient>(bench.port(), from.c_str());
+                    ++reopened;
+                    if (i % 2 == 0)
+                        junk[i]->write(QByteArray(8000, char('A' + i % 26)));
+                    else
+                        junk[i]->write("POST /i/" + bench.token() +
+                                       " HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n[");
+                }
+            }
+            latencies.push_back(bench.drawOne(*phone));
+            peak = std::max(peak, residentMiB());
+        }
+        state.counters["p99_ms"] = percentile(latencies, 0.99);
+        state.counters["drawn"] = double(latencies.size());
+        state.counters["lost"] = double(std::count(latencies.begin(), latencies.end(), 2000.0));
+        state.counters["reconnects"] = reopened;
+        state.counters["rss_growth_MiB"] = peak - before;
+    }
+}
+BENCHMARK(BM_PhonePenFloodWhileDrawing)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
