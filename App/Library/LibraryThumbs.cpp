@@ -45,9 +45,10 @@ QString LibraryThumbs::key(const Library::Item& item)
 {
     const double seconds = static_cast<double>(item.date.toMSecsSinceEpoch()) / 1000.0;
     std::array<char, 64> text{};
-    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), seconds);
+    const auto [end, error] =
+        std::to_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
     std::string number(text.data(), error == std::errc() ? end : text.data());
-    if (number.find_first_of(".e") == std::string::npos)
+    if (number.find('.') == std::string::npos)
         number += ".0";
     return item.path + QLatin1Char('|') + QString::fromStdString(number) + QLatin1Char('|') +
            QString::number(item.bytes);
