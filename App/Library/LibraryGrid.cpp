@@ -320,9 +320,13 @@ void LibraryGrid::mouseMoveEvent(QMouseEvent* event)
             }
     }
     if (nowHovered != hovered_ || nowButton != hoverButton_) {
+        // Only the card the pointer left and the one it entered change.
+        for (const std::optional<QString>& path : {hovered_, nowHovered})
+            if (path)
+                if (const std::optional<QRectF> area = rect(*path))
+                    update(area->adjusted(-4, -4, 4, 4 + textHeight).toAlignedRect());
         hovered_ = nowHovered;
         hoverButton_ = nowButton;
-        update();
     }
     setToolTip(tip);
 }

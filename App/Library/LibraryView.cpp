@@ -69,6 +69,9 @@ LibraryView::LibraryView(std::optional<QString> folder, LibraryEnvironment envir
     scroll_->setWidget(grid_);
     scroll_->setWidgetResizable(false);
     scroll_->viewport()->setAutoFillBackground(false);
+    // The viewport learns its size from the scroll area's own layout, which a hidden window
+    // defers to its first showing; the grid follows the viewport whenever it changes.
+    scroll_->viewport()->installEventFilter(this);
     grid_->thumbs = thumbs_;
     grid_->owner = this;
     thumbs_->onLoad = [this] {
@@ -200,12 +203,21 @@ void LibraryView::place()
     subFrame_ = QRectF(80, 62, searchBox_->x() - 94.0, 16);
     scroll_->setGeometry(0, int(headerHeight), int(w), int(std::max(h - headerHeight, 0.0)));
     empty_->setGeometry(scroll_->geometry());
-    grid_->layoutFor(scroll_->viewport()->width());
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    grid_->layoutFor(w - (bar->isVisibleTo(scroll_) ? bar->sizeHint().width() : 0));
 }
 
 void LibraryView::resizeEvent(QResizeEvent*)
 {
     place();
+}
+
+bool LibraryView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize &&
+        scroll_->viewport()->width() != grid_->width())
+        grid_->layoutFor(scroll_->viewport()->width());
+    return BrandView::eventFilter(watched, event);
 }
 
 void LibraryView::paintEvent(QPaintEvent*)

@@ -88,6 +88,19 @@ void copyFile(const QString& from, const QString& to)
     copy.commit();
 }
 
+// Side files are best effort: one whose new name is taken, or that cannot be reached, stays
+// where it is.
+void eachSideFile(const std::vector<std::pair<QString, QString>>& pairs,
+                  void (*step)(const QString&, const QString&))
+{
+    for (const auto& [from, to] : pairs) {
+        try {
+            step(from, to);
+        } catch (const std::system_error&) {
+        }
+    }
+}
+
 } // namespace
 
 RecordingFiles::RecordingFiles() : folders_(RecordingSideFiles::standard()) {}
@@ -196,26 +209,14 @@ void RecordingFiles::rename(const QString& video, const QString& target) const
 {
     const auto pairs = sideNames(video, target);
     move(video, target);
-    for (const auto& [from, to] : pairs) {
-        try {
-            move(from, to);
-        } catch (const std::system_error&) {
-            // Taken or unreachable: the side file keeps its old name.
-        }
-    }
+    eachSideFile(pairs, move);
 }
 
 void RecordingFiles::duplicate(const QString& video, const QString& copy) const
 {
     const auto pairs = sideNames(video, copy);
     copyFile(video, copy);
-    for (const auto& [from, to] : pairs) {
-        try {
-            copyFile(from, to);
-        } catch (const std::system_error&) {
-            // Best effort, like a rename.
-        }
-    }
+    eachSideFile(pairs, copyFile);
 }
 
 TrashMap RecordingFiles::toTrash(const QStringList& paths)

@@ -244,3 +244,16 @@ TEST(LibraryView, ShowingAgainReusesTheWindow)
     EXPECT_EQ(LibraryWindow::shared(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+TEST(LibraryView, CtrlFPutsTheCursorInTheSearch)
+{
+    LibraryViewRig rig;
+    LibraryViewRig::write(rig.video("Clip.mp4"));
+    LibraryView& view = rig.open();
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.grid()->setFocus();
+    QTest::keyClick(view.grid(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(view.search()->hasFocus());
+}

@@ -114,8 +114,11 @@ TEST(LibraryView, DrawsAFolderOfRealRecordings)
     // The first paint asks for the pictures; they arrive afterwards, each file read once.
     QImage first = view.grab().toImage();
     EXPECT_FALSE(first.isNull());
+    view.grid()->grab(); // every card drawn once, so every picture is asked for
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.thumbs()->doneCount() == 7; }, 60000));
     const QImage shot = view.grab().toImage();
+    ASSERT_TRUE(
+        view.grid()->grab().toImage().save(QDir::temp().filePath("zevrin-library-grid.png")));
     const QString png = QDir::temp().filePath("zevrin-library-window.png");
     ASSERT_TRUE(shot.save(png));
     std::cout << "drawn: " << png.toStdString() << "\n";
@@ -127,8 +130,9 @@ TEST(LibraryView, DrawsAFolderOfRealRecordings)
         const QString name = card.item.fileName();
         const bool expected = name == "Demo take 1.mp4" || name == "Phone_edited.mov" ||
                               name == "Loop.gif" || name == "Damaged.mp4";
-        if (name != "Damaged.mp4")
+        if (name != "Damaged.mp4") { // what survives of it depends on where the noise fell
             EXPECT_EQ(picture, expected) << name.toStdString();
+        }
     }
     const std::optional<LibraryThumbs::Info> gif =
         view.thumbs()->info(view.grid()->cards()[2].item);
