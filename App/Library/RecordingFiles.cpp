@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -221,6 +222,11 @@ void RecordingFiles::duplicate(const QString& video, const QString& copy) const
 
 TrashMap RecordingFiles::toTrash(const QStringList& paths)
 {
+    // The home trash lives in the data folder; without that folder Qt would take a trash path
+    // relative to the working folder and fill it with "files" and "info".
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data))
+        return {};
     TrashMap moved;
     for (const QString& path : paths) {
         QString inTrash;

@@ -216,6 +216,9 @@ TEST(RecordingFiles, TrashAndPutBackLeaveNoTrashEntry)
         EXPECT_FALSE(QFile::exists(p));
     const QString trashFiles = QFileInfo(moved.value(video)).path();
     const QString trashInfo = QFileInfo(trashFiles).path() + "/info";
+    // In the data folder's trash, wherever the test runs.
+    EXPECT_EQ(QFileInfo(trashFiles).absolutePath(),
+              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash");
     EXPECT_EQ(QDir(trashInfo).entryList(QDir::Files).size(), asked.size());
 
     // A new recording took the old name meanwhile: it stays, the trashed one stays trashed.
