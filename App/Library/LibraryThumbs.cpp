@@ -1,0 +1,152 @@
+#include "Library/LibraryThumbs.h"
+
+#include "Platform/Media/FrameGrabber.h"
+#include "Platform/Media/GifReader.h"
+#include "Platform/Media/MediaProbe.h"
+#include "Platform/Media/TrackDecoder.h"
+#include "Platform/Runtime/Dispatch.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace zevrin {
+
+namespace {
+
+// Opening a pipe or a device for reading could wait for ever; only regular files are read.
+bool isRegularFile(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+LibraryThumbs::LibraryThumbs(QObject* parent) : LibraryThumbs(load, startOnPool, parent) {}
+
+LibraryThumbs::LibraryThumbs(Loader loader, Starter starter, QObject* parent)
+    : QObject(parent), loader_(std::move(loader)), starter_(std::move(starter))
+{
+}
+
+QString LibraryThumbs::key(const Library::Item& item)
+{
+    const double seconds = static_cast<double>(item.date.toMSecsSinceEpoch()) / 1000.0;
+    std::array<char, 64> text{};
+    const auto [end, error] =
+        std::to_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
+    std::string number(text.data(), error == std::errc() ? end : text.data());
+    if (number.find('.') == std::string::npos)
+        number += ".0";
+    return item.path + QLatin1Char('|') + QString::fromStdString(number) + QLatin1Char('|') +
+           QString::number(item.bytes);
+}
+
+std::optional<LibraryThumbs::Info> LibraryThumbs::info(const Library::Item& item)
+{
+    const QString k = key(item);
+    if (const auto found = done_.find(k); found != done_.end())
+        return found->second;
+    if (running_.count(k) != 0)
+        return std::nullopt;
+    for (const Waiting& w : waiting_)
+        if (w.key == k)
+            return std::nullopt;
+    waiting_.push_back(Waiting{k, item.path, item.isGif()});
+    startNext();
+    return std::nullopt;
+}
+
+void LibraryThumbs::startNext()
+{
+    while (!waiting_.empty() && running_.size() < static_cast<std::size_t>(maxRunning)) {
+        Waiting next = std::move(waiting_.front());
+        waiting_.pop_front();
+        running_.insert(next.key);
+        starter_([self = QPointer(this), loader = loader_, next] {
+            auto result = std::make_shared<Info>();
+            try {
+                *result = loader(next.path, next.isGif);
+            } catch (...) {
+                // Whatever went wrong, the card shows no picture rather than asking again.
+            }
+            Dispatch::main(self, [self, key = next.key, result] {
+                if (!self)
+                    return;
+                self->done_[key] = std::move(*result);
+                self->running_.erase(key);
+                if (self->onLoad)
+                    self->onLoad();
+                if (self)
+                    self->startNext();
+            });
+        });
+    }
+}
+
+LibraryThumbs::Info LibraryThumbs::gifInfo(const QString& path)
+{
+    const GifReader::Facts facts = GifReader::read(path, QSize(maxPictureWidth, maxPictureHeight));
+    Info info;
+    info.seconds = facts.seconds;
+    info.image = facts.first;
+    if (!facts.first.isNull())
+        info.size = QSizeF(facts.size);
+    return info;
+}
+
+LibraryThumbs::Info LibraryThumbs::videoInfo(const QString& path)
+{
+    Info info;
+    if (!isRegularFile(path))
+        return info;
+    const MediaProbe::Result probed = MediaProbe::read(path);
+    if (!probed.info)
+        return info;
+    const double duration = probed.info->duration;
+    info.seconds = std::isfinite(duration) ? duration : 0;
+    const MediaTrack* track = probed.info->firstVideo();
+    if (track == nullptr)
+        return info;
+    info.size = QSizeF(track->naturalSize.width, track->naturalSize.height);
+    const double at =
+        std::isfinite(info.seconds) && info.seconds > 0 ? std::min(info.seconds * 0.1, 1.0) : 0;
+    FrameGrabber::Options options;
+    // Any key frame before the time will do, or a frame up to a second after it: no exact
+    // seek, which would decode a whole group of pictures per card.
+    options.toleranceBefore = std::numeric_limits<double>::infinity();
+    options.toleranceAfter = 1;
+    options.maximumSize = QSize(maxPictureWidth, maxPictureHeight);
+    try {
+        TrackDecoder decoder(path, track->streamIndex);
+        info.image = FrameGrabber::grab(decoder, *track, at, options).image;
+    } catch (const MediaReadError&) {
+        // No picture; the time and size stand.
+    }
+    return info;
+}
+
+LibraryThumbs::Info LibraryThumbs::load(const QString& path, bool isGif)
+{
+    return isGif ? gifInfo(path) : videoInfo(path);
+}
+
+void LibraryThumbs::startOnPool(std::function<void()> work)
+{
+    // Behind everything else waiting for the pool: thumbnails are the least urgent work.
+    QThreadPool::globalInstance()->start(std::move(work), -1);
+}
+
+} // namespace zevrin

@@ -1,0 +1,144 @@
+// The Recordings window over a folder of 1,000 recordings (one 2 s 1280x720 H.264 movie made
+// with the ffmpeg program, copied under 1,000 names with dates over 60 days).
+//
+// firstPaint: from nothing to the first painted window: listing, grouping, laying out the grid
+// and painting the visible cards (their thumbnails are only queued). Goal: below 300 ms.
+// allThumbnails: every card's thumbnail loaded (two at a time, as the window does); the counters
+// give the time and the growth of the resident memory.
+//
+// Run build/bench/zevrin_library_bench (offscreen; needs the ffmpeg program).
+
+#include "Library/LibraryThumbs.h"
+#include "Library/LibraryView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <QThreadPool>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace zevrin {
+
+namespace {
+
+constexpr int libraryRecordings = 1000;
+
+QTemporaryDir& libraryBenchFolder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString recordingsFolder()
+{
+    static const QString folder = [] {
+        const QString dir = libraryBenchFolder().filePath("Videos/Zevrin");
+        QDir().mkpath(dir);
+        const QString movie = libraryBenchFolder().filePath("source.mp4");
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                                "testsrc2=size=1280x720:rate=30:duration=2", "-c:v", "libx264",
+                                "-crf", "38", "-g", "30", "-pix_fmt", "yuv420p", movie});
+        if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+            return QString();
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < libraryRecordings; ++i) {
+            const QString name = dir + QString("/Zevrin %1.mp4").arg(i, 4, 10, QChar('0'));
+            if (!QFile::copy(movie, name))
+                return QString();
+            QFile file(name);
+            if (!file.open(QIODevice::ReadWrite) ||
+                !file.setFileTime(now.addSecs(-qint64(i) * 5200),
+                                  QFileDevice::FileModificationTime))
+                return QString();
+        }
+        return dir;
+    }();
+    return folder;
+}
+
+double residentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+void firstPaint(benchmark::State& state)
+{
+    const QString folder = recordingsFolder();
+    if (folder.isEmpty()) {
+        state.SkipWithError("ffmpeg could not make the recording");
+        return;
+    }
+    QImage target(960, 660, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        LibraryEnvironment env = LibraryEnvironment::standard();
+        LibraryView view(folder, env);
+        view.resize(960, 660);
+        QPainter painter(&target);
+        view.render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(target.constBits());
+        state.PauseTiming();
+        QThreadPool::globalInstance()->clear();
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(firstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void allThumbnails(benchmark::State& state)
+{
+    const QString folder = recordingsFolder();
+    if (folder.isEmpty()) {
+        state.SkipWithError("ffmpeg could not make the recording");
+        return;
+    }
+    for (auto _ : state) {
+        const double before = residentMegabytes();
+        LibraryThumbs thumbs;
+        const std::vector<Library::Item> items = Library::list(folder);
+        QElapsedTimer timer;
+        timer.start();
+        for (const Library::Item& item : items)
+            thumbs.info(item);
+        while (thumbs.doneCount() < items.size())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        state.counters["seconds"] = double(timer.elapsed()) / 1000;
+        state.counters["residentGrowthMB"] = residentMegabytes() - before;
+        qint64 pictureBytes = 0;
+        for (const Library::Item& item : items)
+            if (const auto info = thumbs.info(item))
+                pictureBytes += info->image.sizeInBytes();
+        state.counters["pictureMB"] = double(pictureBytes) / 1e6;
+    }
+}
+BENCHMARK(allThumbnails)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+} // namespace zevrin
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
