@@ -18,6 +18,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,25 @@ bool encode(const MusicSynth::Stereo& loop, const QString& temp)
     }
     writer.endSession(double(frames) / sampleRate);
     return writer.finishWriting();
+}
+
+struct SongTexts
+{
+    const char* id;
+    const char* name;
+    const char* detail;
+};
+
+constexpr std::array<SongTexts, 3> songTexts{{{"calm", "Calm", "Soft piano"},
+                                              {"bright", "Bright", "Light, upbeat"},
+                                              {"focus", "Focus", "Slow, quiet"}}};
+
+const SongTexts* textsOf(const QString& id)
+{
+    for (const SongTexts& texts : songTexts)
+        if (id == QLatin1String(texts.id))
+            return &texts;
+    return nullptr;
 }
 
 } // namespace
@@ -171,24 +191,14 @@ void pick(std::function<void(std::optional<QString>)> done)
 
 QString name(const QString& id)
 {
-    if (id == QLatin1String("calm"))
-        return L10n::text(QStringLiteral("Calm"));
-    if (id == QLatin1String("bright"))
-        return L10n::text(QStringLiteral("Bright"));
-    if (id == QLatin1String("focus"))
-        return L10n::text(QStringLiteral("Focus"));
-    return id;
+    const SongTexts* texts = textsOf(id);
+    return texts ? L10n::text(QString::fromUtf8(texts->name)) : id;
 }
 
 QString detail(const QString& id)
 {
-    if (id == QLatin1String("calm"))
-        return L10n::text(QStringLiteral("Soft piano"));
-    if (id == QLatin1String("bright"))
-        return L10n::text(QStringLiteral("Light, upbeat"));
-    if (id == QLatin1String("focus"))
-        return L10n::text(QStringLiteral("Slow, quiet"));
-    return {};
+    const SongTexts* texts = textsOf(id);
+    return texts ? L10n::text(QString::fromUtf8(texts->detail)) : QString();
 }
 
 } // namespace zevrin::MusicStore

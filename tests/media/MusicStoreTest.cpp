@@ -97,11 +97,7 @@ TEST(MusicStore, OnlyBuiltInIdsAndExistingFilesArePlayable)
     EXPECT_FALSE(QDir(folder).exists());
 }
 
-} // namespace zevrin
-
-namespace {
-
-using namespace zevrin;
+namespace musictest {
 
 // A sink that takes a steady amount, remembers the loudest sample written, and says it played
 // as much as the test tells it.
@@ -187,9 +183,10 @@ protected:
     std::unique_ptr<zevrin::MusicPreview> preview;
 };
 
-} // namespace
+} // namespace musictest
+} // namespace zevrin
 
-using MusicPreview = MusicPreviewFixture;
+using MusicPreview = zevrin::musictest::MusicPreviewFixture;
 
 TEST_F(MusicPreview, LoopsAndSeeksOnlyWhenFarFromTheVideo)
 {
@@ -236,10 +233,10 @@ TEST_F(MusicPreview, PlaysAtTheLevelItIsGiven)
 {
     loadAndWait(song);
     preview->play(1, 1);
-    EXPECT_NEAR(loudestSoon(), 0.5f, 0.05f);
+    EXPECT_NEAR(double(loudestSoon()), 0.5, 0.05);
     preview->pause();
     preview->play(10, 0.2);
-    EXPECT_NEAR(loudestSoon(), 0.1f, 0.02f);
+    EXPECT_NEAR(double(loudestSoon()), 0.1, 0.02);
     preview->pause();
     preview->play(20, 0);
     EXPECT_EQ(loudestSoon(), 0.0f);

@@ -44,7 +44,7 @@ TEST(MusicSynth, RendersTheSameSeamlessLoopEveryTime)
     ASSERT_TRUE(calm);
     ASSERT_EQ(calm->left.size(), 1755429u);
     ASSERT_EQ(calm->right.size(), 1755429u);
-    EXPECT_NEAR(peakOf(*calm), 0.7f, 1e-6f);
+    EXPECT_NEAR(double(peakOf(*calm)), 0.7, 1e-6);
     EXPECT_EQ(MusicSynth::render("calm", 32000)->left, calm->left);
 
     // The loop's end flows into its start: the step across the seam is no larger than the
@@ -67,7 +67,7 @@ TEST(MusicSynth, RendersTheSameSeamlessLoopEveryTime)
     EXPECT_EQ(bright->left.size(), 1228800u);
     EXPECT_EQ(focus->left.size(), 2048000u);
     EXPECT_NE(bright->left, bright->right);
-    EXPECT_NEAR(peakOf(*focus), 0.7f, 1e-6f);
+    EXPECT_NEAR(double(peakOf(*focus)), 0.7, 1e-6);
 }
 
 TEST(MusicSynth, ReverbDelaysAtTheRenderRate)

@@ -89,8 +89,8 @@ TEST(SpeechLevels, WindowsRunAcrossPiecesAndDropTheRest)
     scan.add(std::span(loud).subspan(333));
     scan.add(std::vector<float>(960, 0.0f));
     ASSERT_EQ(scan.levels().size(), 3u);
-    EXPECT_NEAR(scan.levels()[0], 0, 1e-4);
-    EXPECT_NEAR(scan.levels()[1], 0, 1e-4);
+    EXPECT_NEAR(double(scan.levels()[0]), 0, 1e-4);
+    EXPECT_NEAR(double(scan.levels()[1]), 0, 1e-4);
     EXPECT_EQ(scan.levels()[2], -100);
     // A half-amplitude sine: -9 dB.
     SpeechLevels sine;
@@ -99,5 +99,5 @@ TEST(SpeechLevels, WindowsRunAcrossPiecesAndDropTheRest)
         wave[i] = float(0.5 * std::sin(2 * 3.14159265358979 * 400 * double(i) / 16000));
     sine.add(wave);
     ASSERT_EQ(sine.levels().size(), 1u);
-    EXPECT_NEAR(sine.levels()[0], 10 * std::log10(0.125), 0.01);
+    EXPECT_NEAR(double(sine.levels()[0]), 10 * std::log10(0.125), 0.01);
 }
