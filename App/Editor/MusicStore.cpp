@@ -167,7 +167,14 @@ void url(const MusicLook::Source& source, QObject* context,
     std::erase_if(list, [](const auto& thread) { return thread->finished(); });
     list.push_back(std::make_unique<StoppableThread>(
         "zevrin-music", [id, target = *target, answer](StoppableThread::Control&) {
-            answer(make(id, target) ? std::optional(target) : std::nullopt);
+            bool made = false;
+            try {
+                made = make(id, target);
+            } catch (const std::exception& error) {
+                // Out of memory or the like: the caller still hears that there is no file.
+                Log::error(std::string("music render failed: ") + error.what());
+            }
+            answer(made ? std::optional(target) : std::nullopt);
         }));
 }
 

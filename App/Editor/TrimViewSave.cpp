@@ -313,7 +313,8 @@ void TrimView::save()
     if (zoomTaken)
         recipe.zoom = plan_;
     recipe.captions = captions;
-    if (musicActive()) {
+    // A GIF has no sound: mixing music into its temporary movie would only cost time.
+    if (musicActive() && !job.gif) {
         MusicMix music{*musicURL_, {}};
         for (const MusicPlan::Ramp& ramp : musicPlan().ramps(musicRampStep))
             music.ramps.push_back(
