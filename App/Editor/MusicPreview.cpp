@@ -176,8 +176,9 @@ void MusicPreview::start(double at)
                     if (!sink->write(buffer.data(), buffer.size() * sizeof(float)))
                         break;
                 }
+                // Before the first sound is heard a latency-corrected clock can read below 0.
                 if (const std::optional<double> heard = sink->playedSeconds())
-                    stretch->played = *heard;
+                    stretch->played = std::max(0.0, *heard);
                 control.waitFor(feedPause);
             }
         });
