@@ -71,15 +71,22 @@ void MusicPreview::load(std::optional<QString> url)
         "zevrin-music-load", [self, id, path = *url](StoppableThread::Control& control) {
             auto pcm = std::make_shared<Pcm>();
             const auto limit = std::size_t(maxSeconds * AudioSink::sampleRate) * 2;
+            double declared = 0;
             try {
-                readAudioTrack(path, AudioSink::sampleRate, AudioSink::channels,
-                               [&](std::span<const float> piece) {
-                                   const std::size_t take =
-                                       std::min(piece.size(), limit - pcm->frames.size());
-                                   for (std::size_t i = 0; i < take; ++i)
-                                       pcm->frames.push_back(toInt16(piece[i]));
-                                   return pcm->frames.size() < limit && !control.stopRequested();
-                               });
+                readAudioTrack(
+                    path, AudioSink::sampleRate, AudioSink::channels,
+                    [&](std::span<const float> piece) {
+                        const std::size_t take = std::min(piece.size(), limit - pcm->frames.size());
+                        for (std::size_t i = 0; i < take; ++i)
+                            pcm->frames.push_back(toInt16(piece[i]));
+                        return pcm->frames.size() < limit && !control.stopRequested();
+                    },
+                    nullptr, &declared);
+                // The loop is as long as the file says, as in the saved video, without the
+                // decoder's padding at the end (which would be a small gap at every turn).
+                const auto stated = std::size_t(std::llround(declared * AudioSink::sampleRate)) * 2;
+                if (stated > 0 && stated < pcm->frames.size())
+                    pcm->frames.resize(stated);
             } catch (const std::exception&) {
                 pcm.reset();
             }

@@ -35,7 +35,7 @@ TEST(MusicPreview, PlaysItsLoopThroughTheSoundServer)
     preview.load(song);
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 10000));
     ASSERT_TRUE(preview.hasPlayer());
-    EXPECT_NEAR(preview.duration(), 3, 0.05);
+    EXPECT_NEAR(preview.duration(), 3, 0.002);
     // Asked for 4 s of output on the 3 s loop: it starts at 1 s and moves on with the sound.
     preview.play(4, 0.5);
     EXPECT_NEAR(preview.currentTime(), std::fmod(4, preview.duration()), 1e-6);

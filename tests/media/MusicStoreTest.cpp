@@ -193,7 +193,7 @@ TEST_F(MusicPreview, LoopsAndSeeksOnlyWhenFarFromTheVideo)
     loadAndWait(song);
     ASSERT_TRUE(preview->hasPlayer());
     const double d = preview->duration();
-    EXPECT_NEAR(d, 38.4, 0.05);
+    EXPECT_NEAR(d, 38.4, 0.002);
 
     // 61 s of output on a 38.4 s loop is 22.6 s into it.
     preview->play(61, 0.5);

@@ -25,12 +25,22 @@ int firstAudioStream(const QString& path, const std::atomic<bool>* cancel)
 
 void readAudioTrack(const QString& path, int sampleRate, int channels,
                     const std::function<bool(std::span<const float>)>& piece,
-                    const std::atomic<bool>* cancel)
+                    const std::atomic<bool>* cancel, double* declaredSeconds)
 {
+    if (declaredSeconds)
+        *declaredSeconds = 0;
     const int stream = firstAudioStream(path, cancel);
     if (stream < 0)
         return;
     TrackDecoder decoder(path, stream, cancel);
+    if (declaredSeconds) {
+        const AVStream* s = decoder.stream();
+        const AVFormatContext* f = decoder.format();
+        if (s && s->duration > 0)
+            *declaredSeconds = double(s->duration) * av_q2d(s->time_base);
+        else if (f && f->duration > 0)
+            *declaredSeconds = double(f->duration) / AV_TIME_BASE;
+    }
     SwrHandle swr;
     std::vector<float> out;
     const auto convert = [&](const AVFrame* frame) {

@@ -21,9 +21,10 @@ int firstAudioStream(const QString& path, const std::atomic<bool>* cancel = null
 
 // Hands every decoded piece of the first audio track to `piece` in order (interleaved frames of
 // `channels` values); `piece` answers false to stop early. Reads nothing from a file without
-// sound. `channels` is 1 or 2.
+// sound. `channels` is 1 or 2. `declaredSeconds`, when given, receives the length the file
+// states for the track (0 when it states none): decoders may add a little padding at the end.
 void readAudioTrack(const QString& path, int sampleRate, int channels,
                     const std::function<bool(std::span<const float>)>& piece,
-                    const std::atomic<bool>* cancel = nullptr);
+                    const std::atomic<bool>* cancel = nullptr, double* declaredSeconds = nullptr);
 
 } // namespace zevrin
