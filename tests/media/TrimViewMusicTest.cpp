@@ -97,15 +97,8 @@ protected:
     void SetUp() override
     {
         root = fs::path(dir_.path().toStdString());
-        settings_ =
-            std::make_unique<UserDefaults>(QString::fromStdString((root / "s.json").string()));
-        settings_->setBool("recAutoZoom", false);
-        check_ = std::make_unique<SoundCheck>(clock_, [] { return true; });
-        EditorEnvironment& env = TrimEditor::environment();
-        before_ = env;
-        env.sideFiles.eventsFolder = root / "events";
-        env.sideFiles.cleanFolder = root / "clean";
-        test::useQuietEditorParts(env, check_.get(), settings_.get());
+        surroundings_ = std::make_unique<test::EditorSurroundings>(root);
+        EditorEnvironment& env = surroundings_->env();
         env.toast = [this](const QString& title, const std::optional<QString>&, const QString&,
                            double) { toasts.push_back(title); };
         env.logError = [](const std::string&) {};
@@ -120,23 +113,13 @@ protected:
     void TearDown() override
     {
         test::closeOpenEditors();
-        TrimEditor::environment() = before_;
+        surroundings_.reset();
     }
 
     TrimView* open()
     {
-        const QString path = QString::fromStdString((root / "talk.mp4").string());
-        TrimEditor::show(path, [this](const QString& file) { saved.push_back(file); });
-        TrimView* view = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (TrimEditor* e : TrimEditor::open())
-                    if (e->file() == path && e->view().loaded())
-                        view = &e->view();
-                return view != nullptr;
-            },
-            20000));
-        return view;
+        return test::openLoadedEditor(QString::fromStdString((root / "talk.mp4").string()),
+                                      [this](const QString& file) { saved.push_back(file); });
     }
 
     // Sets the music to `file` and waits until the editor has looked for it.
@@ -157,10 +140,7 @@ protected:
 
 private:
     QTemporaryDir dir_;
-    ManualClock clock_;
-    std::unique_ptr<UserDefaults> settings_;
-    std::unique_ptr<SoundCheck> check_;
-    EditorEnvironment before_;
+    std::unique_ptr<test::EditorSurroundings> surroundings_;
 };
 
 using TrimViewMusic = MusicEditorFixture;
