@@ -315,11 +315,7 @@ void TrimView::save()
     recipe.captions = captions;
     // A GIF has no sound: mixing music into its temporary movie would only cost time.
     if (musicActive() && !job.gif) {
-        MusicMix music{*musicURL_, {}};
-        for (const MusicPlan::Ramp& ramp : musicPlan().ramps(musicRampStep))
-            music.ramps.push_back(
-                {ramp.t0, ramp.t1, static_cast<float>(ramp.v0), static_cast<float>(ramp.v1)});
-        request.music = std::move(music);
+        request.music = MusicMix{*musicURL_, musicPlan().ramps(musicRampStep)};
     }
     startSave(std::move(job));
 }
