@@ -22,6 +22,7 @@
 // under its own lock.
 
 #include "Core/Edit/ExportOptions.h"
+#include "Core/Edit/MusicPlan.h"
 #include "Core/Edit/RecEvents.h"
 #include "Core/Edit/TimeWindow.h"
 #include "Core/Edit/ZoomPlan.h"
@@ -49,6 +50,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -74,6 +76,7 @@ class Clock;
 class CropOverlay;
 class FrameGrabber;
 class LogoMark;
+class MusicPreview;
 class PillButton;
 class PointerArt;
 class PreviewCompositor;
@@ -350,7 +353,7 @@ private:
     // The length of the saved video: the kept range played at the clips' speeds.
     double outputLength() const;
     bool saveRunning() const { return export_ || preparing_ || gifTask_; }
-    bool musicActive() const { return state_.music.on; }
+    bool musicActive() const { return state_.music.on && musicURL_.has_value(); }
     bool overTimeline(QPointF at) const;
     double timelineAnchor(double x) const;
     void escape();
@@ -555,6 +558,31 @@ private:
     // The preview's reader of the webcam movie, opened at the first use.
     mutable std::shared_ptr<CamFrames> camFrames_;
     // --- End of camera, captions and style -------------------------------------------------------
+
+    // --- Background music (TrimViewPanels.cpp) ---------------------------------------------------
+public:
+    // The music file found for the current choice, while there is one.
+    const std::optional<QString>& musicURL() const { return musicURL_; }
+    // The speech found in the recording, in source time.
+    const std::vector<std::pair<double, double>>& speechRanges() const { return speech_; }
+    // The music's volume over the output of the edit as it stands.
+    MusicPlan musicPlan() const;
+    MusicPreview* musicPreview() const { return musicPreview_; }
+    // A file chosen for the music: on, with that file, keeping volume, lowering and fades.
+    void setMusic(const QString& file);
+    // Runs when a music load has ended (tests).
+    std::function<void()> onMusicLoaded;
+
+private:
+    void loadMusic();
+    void scanSpeech();
+    std::optional<QString> musicURL_;
+    // Bumped by every new load, so an older one's answer is dropped.
+    std::uint64_t musicTask_ = 0;
+    MusicPreview* musicPreview_ = nullptr;
+    std::vector<std::pair<double, double>> speech_;
+    std::unique_ptr<StoppableThread> speechScan_;
+    // --- End of background music -----------------------------------------------------------------
 };
 
 } // namespace zevrin

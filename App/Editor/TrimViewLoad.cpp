@@ -5,6 +5,7 @@
 
 #include "Core/Edit/ZoomPlan.h"
 #include "Editor/EditorTools.h"
+#include "Editor/MusicPreview.h"
 #include "Editor/RoundButton.h"
 #include "Editor/TrimStrip.h"
 #include "Editor/VideoBox.h"
@@ -89,7 +90,8 @@ void TrimView::applyLoaded(RecordingLoader::Loaded loaded)
         player_ = std::make_unique<PreviewPlayer>(asset_, env_.sinks, *env_.clock);
         updateGeometry();
     }
-    // 2. The speech scan for the music's lowering plugs in here.
+    // 2. The speech scan for the music's lowering.
+    scanSpeech();
     // 3. The sound check.
     QPointer<TrimView> self(this);
     env_.soundCheck->works(this, [self](bool ok) {
@@ -231,7 +233,11 @@ void TrimView::stop()
     stopped_ = true;
     // 1. The crop panel plugs in here. 2-3.
     pausePreview();
-    // 4. The music preview plugs in here. 5.
+    // 4. The music preview. 5.
+    if (musicPreview_)
+        musicPreview_->stop();
+    if (speechScan_)
+        speechScan_->stop();
     if (player_ && timeObserver_) {
         player_->removeTimeObserver(timeObserver_);
         timeObserver_ = 0;

@@ -311,9 +311,4 @@ void TrimView::showBoxes()
         tick(now());
 }
 
-// --- Seams ---------------------------------------------------------------------------------------
-
-// The looping music under the preview; the music preview fills this in.
-void TrimView::syncMusicPreview(std::optional<double>) {}
-
 } // namespace zevrin

@@ -64,6 +64,8 @@ namespace {
 
 constexpr double gifLimit = ExportPanel::gifLimitSeconds;
 constexpr int progressMilliseconds = 100;
+// The music's gain follows its fades and the edges of speech in steps this long.
+constexpr double musicRampStep = 0.1;
 constexpr double savingAlpha = 0.4;
 constexpr double toolsSavingAlpha = 0.45;
 constexpr std::array<const char*, 4> listedVideoTypes{"mp4", "mov", "m4v", "gif"};
@@ -247,7 +249,7 @@ void TrimView::save()
     const QSize base = baseSize();
     const bool wholeCrop = state_.crop.isWhole();
     const bool trimmedOnly = !zoomTaken && state_.blur.empty() && !captions && job.map.isPlain() &&
-                             !lookActive() && wholeCrop &&
+                             !lookActive() && !musicActive() && wholeCrop &&
                              !options.changes(base.width(), base.height());
     const std::string suffix = trimmedOnly ? "_trimmed" : "_edited";
     // 10. Output name.
@@ -318,6 +320,10 @@ void TrimView::save()
     if (zoomTaken)
         recipe.zoom = plan_;
     recipe.captions = captions;
+    // A GIF has no sound: mixing music into its temporary movie would only cost time.
+    if (musicActive() && !job.gif) {
+        request.music = MusicMix{*musicURL_, musicPlan().ramps(musicRampStep)};
+    }
     startSave(std::move(job));
 }
 

@@ -184,15 +184,6 @@ void TrimView::camChanged()
     updateTracks();
 }
 
-void TrimView::musicChanged(const MusicLook&)
-{
-    // The music preview and its loading task plug in here.
-    if (!file_.isEmpty())
-        EditorPreferences::setSavedMusic(state_.music, *env_.settings);
-    refreshSaveButton();
-    updateTracks();
-}
-
 void TrimView::cropChanged()
 {
     if (!(cropView_->crop == state_.crop)) {

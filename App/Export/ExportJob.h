@@ -13,6 +13,7 @@
 // fills it on the main thread and hands it to an `Exporter` on its background thread.
 
 #include "Core/Edit/ClipList.h"
+#include "Core/Edit/MusicPlan.h"
 #include "Core/Edit/TrimRange.h"
 #include "Export/FrameRecipe.h"
 
@@ -51,13 +52,7 @@ public:
 // ends, and its volume over the output timeline as straight ramps (seconds of output, gains).
 struct MusicMix
 {
-    struct Ramp
-    {
-        double t0 = 0;
-        double t1 = 0;
-        float v0 = 1;
-        float v1 = 1;
-    };
+    using Ramp = MusicPlan::Ramp;
     QString file;
     std::vector<Ramp> ramps;
 };

@@ -34,17 +34,17 @@ MediaFileType fileTypeOf(const QString& path)
 // it, and where the last ramp ended between and after them.
 float musicGain(const std::vector<MusicMix::Ramp>& ramps, double t)
 {
-    float gain = 1;
+    double gain = 1;
     for (const MusicMix::Ramp& ramp : ramps) {
         if (t < ramp.t0)
             break;
         if (t <= ramp.t1 && ramp.t1 > ramp.t0) {
             const double along = (t - ramp.t0) / (ramp.t1 - ramp.t0);
-            return static_cast<float>(double(ramp.v0) + double(ramp.v1 - ramp.v0) * along);
+            return static_cast<float>(ramp.v0 + (ramp.v1 - ramp.v0) * along);
         }
         gain = ramp.v1;
     }
-    return gain;
+    return static_cast<float>(gain);
 }
 
 bool mentionsFullDisk(const std::string& text)

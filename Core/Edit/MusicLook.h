@@ -37,6 +37,21 @@ struct MusicLook
     bool duck = true;
     bool fade = true;
 
+    // The volumes the panel offers.
+    struct VolumeRange
+    {
+        double lower;
+        double upper;
+    };
+    static constexpr VolumeRange volumeRange{0.05, 0.8};
+    // The gain while speech is heard, the seconds over which the music goes down before speech
+    // and comes back after it, and the longest fades at the two ends.
+    static constexpr double duckLevel = 0.3;
+    static constexpr double duckDown = 0.25;
+    static constexpr double duckUp = 0.7;
+    static constexpr double fadeIn = 1.5;
+    static constexpr double fadeOut = 2.5;
+
     friend bool operator==(const MusicLook&, const MusicLook&) = default;
 
     // Compact JSON, or nothing when the volume is not finite.

@@ -70,6 +70,29 @@ double TimeMap::source(double at) const
     return pieces_.front().src0;
 }
 
+std::vector<std::pair<double, double>>
+TimeMap::outputRanges(const std::vector<std::pair<double, double>>& ranges) const
+{
+    std::vector<std::pair<double, double>> result;
+    for (const auto& [a, b] : ranges) {
+        for (const Piece& p : pieces_) {
+            const double lo = std::max(a, p.src0);
+            const double hi = std::min(b, p.src1);
+            if (!(hi > lo)) {
+                continue;
+            }
+            const double from = p.out + (lo - p.src0) / p.rate;
+            const double to = p.out + (hi - p.src0) / p.rate;
+            if (!result.empty() && result.back().second >= from - minPiece) {
+                result.back().second = std::max(result.back().second, to);
+            } else {
+                result.emplace_back(from, to);
+            }
+        }
+    }
+    return result;
+}
+
 const TimeMap::Piece* TimeMap::covering(double at) const
 {
     for (const Piece& p : pieces_) {

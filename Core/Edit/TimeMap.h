@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zevrin {
@@ -55,6 +56,10 @@ public:
     std::optional<double> output(double at) const;
     // Like output(), but an uncovered source time maps to where the next kept piece starts.
     double outputClamped(double at) const;
+    // Closed source-time ranges (sorted by start) on the output timeline: the parts in cuts
+    // vanish, sped-up parts shrink, and ranges that meet or overlap there are joined.
+    std::vector<std::pair<double, double>>
+    outputRanges(const std::vector<std::pair<double, double>>& ranges) const;
     // The piece with src0 <= t < src1.
     std::optional<Piece> piece(double at) const;
 

@@ -151,7 +151,7 @@ TEST(MovieExport, EditedCutExportIsOnePlayableMovieWithOneMixedTrack)
     request.recipe.look = VideoLook(VideoLook::Background::ocean, 0.1, 0.04, false, true, false);
     const auto captions = std::make_shared<RecordingCaptions>();
     request.recipe.captions = captions;
-    request.music = MusicMix{QString::fromStdString(shortMusic().string()), {{0, 1, 0.5f, 1.0f}}};
+    request.music = MusicMix{QString::fromStdString(shortMusic().string()), {{0, 1, 0.5, 1.0}}};
 
     const auto job = runToEnd(request);
     ASSERT_TRUE(job);

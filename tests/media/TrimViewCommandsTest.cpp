@@ -669,7 +669,8 @@ TEST_F(TrimViewMenus, TheSaveOptionsGrowWithTheirNotes)
     EXPECT_TRUE(view.shownPopover(EditorView::Popover::style));
     view.showStyle();
     EXPECT_FALSE(view.shownPopover(EditorView::Popover::style));
-    // Without its panel a launcher opens nothing.
+    view.showMusic();
+    EXPECT_TRUE(view.shownPopover(EditorView::Popover::music));
     view.showMusic();
     EXPECT_FALSE(view.shownPopover(EditorView::Popover::music));
 }

@@ -142,15 +142,8 @@ protected:
     void SetUp() override
     {
         root = fs::path(dir_.path().toStdString());
-        settings_ =
-            std::make_unique<UserDefaults>(QString::fromStdString((root / "s.json").string()));
-        settings_->setBool("recAutoZoom", false);
-        check_ = std::make_unique<SoundCheck>(clock_, [] { return true; });
-        EditorEnvironment& env = TrimEditor::environment();
-        before_ = env;
-        env.sideFiles.eventsFolder = root / "events";
-        env.sideFiles.cleanFolder = root / "clean";
-        test::useQuietEditorParts(env, check_.get(), settings_.get());
+        surroundings_ = std::make_unique<test::EditorSurroundings>(root);
+        EditorEnvironment& env = surroundings_->env();
         env.toast = [this](const QString& title, const std::optional<QString>& detail,
                            const QString&, double) {
             toasts.push_back(title + " | " + detail.value_or(QString()));
@@ -176,7 +169,7 @@ protected:
     void TearDown() override
     {
         test::closeOpenEditors();
-        TrimEditor::environment() = before_;
+        surroundings_.reset();
     }
 
     // A 2 s recording (or as long as asked), with an event log of clicks when asked.
@@ -192,16 +185,8 @@ protected:
 
     zevrin::TrimView* open(const QString& path)
     {
-        TrimEditor::show(path, [this](const QString& file) { saved.push_back(file); });
-        zevrin::TrimView* view = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (TrimEditor* e : TrimEditor::open())
-                    if (e->file() == path && e->view().loaded())
-                        view = &e->view();
-                return view != nullptr;
-            },
-            20000));
+        zevrin::TrimView* view =
+            test::openLoadedEditor(path, [this](const QString& file) { saved.push_back(file); });
         if (view)
             view->beepHook = [this] { ++beeps; };
         return view;
@@ -248,10 +233,7 @@ protected:
 
 private:
     QTemporaryDir dir_;
-    ManualClock clock_;
-    std::unique_ptr<UserDefaults> settings_;
-    std::unique_ptr<SoundCheck> check_;
-    EditorEnvironment before_;
+    std::unique_ptr<test::EditorSurroundings> surroundings_;
     mutable std::mutex mutex_;
     int exporterCalls_ = 0;
 };

@@ -153,3 +153,28 @@ TEST(TimeMap, ClipListEditsGiveSoundMaps)
         }
     }
 }
+
+TEST(TimeMap, OutputRanges)
+{
+    using Ranges = std::vector<std::pair<double, double>>;
+    // Keeps 0-5 at rate 1 and 6-10 at rate 2.
+    const TimeMap map(0, 10, {{5, 6, 0}, {6, 10, 2}});
+    struct Case
+    {
+        const char* what;
+        Ranges source;
+        Ranges output;
+    };
+    const Case cases[] = {
+        {"across a cut and a speed-up, joined", {{4, 8}}, {{4, 6}}},
+        {"inside the cut", {{5.2, 5.8}}, {}},
+        {"sped up", {{7, 9}}, {{5.5, 6.5}}},
+        {"apart", {{1, 2}, {3, 4}}, {{1, 2}, {3, 4}}},
+        {"overlapping once mapped", {{1, 3}, {2, 4}}, {{1, 4}}},
+        {"before and after the kept range", {{-3, 0.5}, {9, 20}}, {{0, 0.5}, {6.5, 7}}},
+        {"none", {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(map.outputRanges(c.source), c.output) << c.what;
+    EXPECT_TRUE(TimeMap(3, 3, {}).outputRanges({{0, 10}}).empty());
+}
