@@ -4,6 +4,7 @@
 #include "PhonePen/PhonePen.h"
 
 #include <QImage>
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
