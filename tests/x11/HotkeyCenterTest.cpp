@@ -74,7 +74,7 @@ TEST_F(HotkeyCenter, AnExclusiveChordReachesItsHandlerAndTheFocusedProgramDoesNo
 
     tapChord({Keys::controlLeft, Keys::altLeft, 'd'});
     ASSERT_TRUE(waitFor([&] { return pressed == 1; }));
-    ASSERT_TRUE(syncWithTaps(TapThread::shared()));
+    ASSERT_TRUE(syncWithTaps(zevrin::TapThread::shared()));
     EXPECT_EQ(pressed, 1);
     EXPECT_TRUE(std::none_of(catcher.pressed.begin(), catcher.pressed.end(),
                              [](int key) { return (key & 0x01ffffff) == Qt::Key_D; }));
@@ -82,7 +82,7 @@ TEST_F(HotkeyCenter, AnExclusiveChordReachesItsHandlerAndTheFocusedProgramDoesNo
     // Gone after unregistering.
     center.unregisterAll();
     tapChord({Keys::controlLeft, Keys::altLeft, 'd'});
-    ASSERT_TRUE(syncWithTaps(TapThread::shared()));
+    ASSERT_TRUE(syncWithTaps(zevrin::TapThread::shared()));
     EXPECT_EQ(pressed, 1);
 }
 
@@ -103,7 +103,7 @@ TEST_F(HotkeyCenter, AChordHeldByAnotherProgramFallsBackToSharedAndIsNotedOnce)
     ASSERT_TRUE(waitFor([&] { return pressedD == 1; }));
     tapChord({Keys::controlLeft, Keys::altLeft, 's'});
     ASSERT_TRUE(waitFor([&] { return pressedS == 1; }));
-    ASSERT_TRUE(syncWithTaps(TapThread::shared()));
+    ASSERT_TRUE(syncWithTaps(zevrin::TapThread::shared()));
     EXPECT_EQ(pressedD, 1);
 
     QCoreApplication::processEvents();
