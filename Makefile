@@ -9,8 +9,8 @@ JOBS ?= $(shell nproc)
 # the libFuzzer targets (the asan preset, in build-asan/), and runs the Core and app tests under
 # the sanitizers and each fuzz target over its checked-in corpus. `make test SANITIZE=1` adds
 # the threaded tests of every label under ThreadSanitizer (the tsan preset, in build-tsan/);
-# the media tests write their movies in the test process, never through a forked ffmpeg, which
-# Clang 14's ThreadSanitizer cannot follow.
+# the media tests write their movies and the sound tests play their tones in the test process,
+# never through a forked ffmpeg or pacat, which Clang 14's ThreadSanitizer cannot follow.
 SANITIZE ?= 0
 
 .PHONY: all deps build run test clean

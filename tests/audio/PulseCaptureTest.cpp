@@ -3,6 +3,7 @@
 // and a missing server or device fails to open.
 
 #include "PulseServerOverride.h"
+#include "audio/PulseTestServer.h"
 #include "support/CallLog.h"
 
 #include "Platform/Audio/PulseCapture.h"
@@ -10,7 +11,6 @@
 #include "Platform/Runtime/Clock.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -135,30 +135,22 @@ TEST(PulseCapture, TheDefaultMicrophoneDeliversRunsBackToBack)
     EXPECT_EQ(log.runs.values().size(), count);
 }
 
-std::string pactl(const QStringList& arguments)
-{
-    QProcess process;
-    process.start("pactl", arguments);
-    if (!process.waitForFinished(5000) || process.exitCode() != 0)
-        return {};
-    return process.readAllStandardOutput().trimmed().toStdString();
-}
-
 TEST(PulseCapture, AMicrophoneThatGoesAwayIsReportedOnce)
 {
-    const std::string module =
-        pactl({"load-module", "module-null-sink", "sink_name=zevrin_capture_gone"});
-    ASSERT_FALSE(module.empty());
-    CaptureLog log;
     std::string error;
+    auto server = PulseTestServer::connect(&error);
+    ASSERT_TRUE(server) << error;
+    const auto module = server->loadModule("module-null-sink", "sink_name=zevrin_capture_gone");
+    ASSERT_TRUE(module);
+    CaptureLog log;
     auto capture =
         PulseCapture::open(PulseCapture::Source::microphone, "zevrin_capture_gone.monitor",
                            log.runs.recorder(), log.failures.recorder(), 2.0, &error);
     if (!capture)
-        pactl({"unload-module", QString::fromStdString(module)});
+        server->unloadModule(*module);
     ASSERT_TRUE(capture) << error;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !log.runs.values().empty(); }, 5000));
-    pactl({"unload-module", QString::fromStdString(module)});
+    ASSERT_TRUE(server->unloadModule(*module));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !log.failures.values().empty(); }, 5000));
     QTest::qWait(50);
     EXPECT_EQ(log.failures.values().size(), 1u);

@@ -1,5 +1,6 @@
 #include "Overlay/BoardEscape.h"
 #include "KeyboardTestSupport.h"
+#include "TapSync.h"
 #include "X11TestSupport.h"
 
 #include <QTest>
@@ -63,7 +64,7 @@ TEST_F(BoardEscape, GoesToTheTextThenDrawModeThenTheBoard)
     tapChord({Keys::escape});
     ASSERT_TRUE(test::waitFor([&] { return closes == 1; }));
     // The focused program never saw the grabbed presses.
-    QTest::qWait(50);
+    ASSERT_TRUE(test::syncWithTaps(zevrin::TapThread::shared()));
     EXPECT_TRUE(catcher.pressed.empty());
 }
 
@@ -94,7 +95,7 @@ TEST_F(BoardEscape, SwallowsAutoRepeatWithoutAction)
     QTest::qWait(20);
     fakeKey(Keys::escape, false);
     ASSERT_TRUE(test::waitFor([&] { return closes >= 1; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(test::syncWithTaps(zevrin::TapThread::shared()));
     EXPECT_EQ(closes, 1);
 }
 

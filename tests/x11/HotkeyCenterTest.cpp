@@ -2,10 +2,10 @@
 #include "Overlay/Hotkeys.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/X11/X11.h"
+#include "TapSync.h"
 #include "X11TestSupport.h"
 
 #include <QCoreApplication>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -60,6 +60,7 @@ protected:
 
 using HotkeyCenter = zevrin::HotkeyCenterFixture;
 namespace Keys = zevrin::test::Keys;
+using zevrin::test::syncWithTaps;
 using zevrin::test::tapChord;
 using zevrin::test::waitFor;
 
@@ -73,7 +74,7 @@ TEST_F(HotkeyCenter, AnExclusiveChordReachesItsHandlerAndTheFocusedProgramDoesNo
 
     tapChord({Keys::controlLeft, Keys::altLeft, 'd'});
     ASSERT_TRUE(waitFor([&] { return pressed == 1; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(syncWithTaps(zevrin::TapThread::shared()));
     EXPECT_EQ(pressed, 1);
     EXPECT_TRUE(std::none_of(catcher.pressed.begin(), catcher.pressed.end(),
                              [](int key) { return (key & 0x01ffffff) == Qt::Key_D; }));
@@ -81,7 +82,7 @@ TEST_F(HotkeyCenter, AnExclusiveChordReachesItsHandlerAndTheFocusedProgramDoesNo
     // Gone after unregistering.
     center.unregisterAll();
     tapChord({Keys::controlLeft, Keys::altLeft, 'd'});
-    QTest::qWait(100);
+    ASSERT_TRUE(syncWithTaps(zevrin::TapThread::shared()));
     EXPECT_EQ(pressed, 1);
 }
 
@@ -102,7 +103,7 @@ TEST_F(HotkeyCenter, AChordHeldByAnotherProgramFallsBackToSharedAndIsNotedOnce)
     ASSERT_TRUE(waitFor([&] { return pressedD == 1; }));
     tapChord({Keys::controlLeft, Keys::altLeft, 's'});
     ASSERT_TRUE(waitFor([&] { return pressedS == 1; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(syncWithTaps(zevrin::TapThread::shared()));
     EXPECT_EQ(pressedD, 1);
 
     QCoreApplication::processEvents();

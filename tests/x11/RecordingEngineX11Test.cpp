@@ -8,6 +8,7 @@
 #include "RecordingEngineFakes.h"
 #include "RecordingRun.h"
 #include "X11TestSupport.h"
+#include "audio/PulseTestServer.h"
 
 #include "Core/Recording/RecordingMath.h"
 #include "Platform/Graphics/ScreenSpace.h"
@@ -17,7 +18,6 @@
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -215,35 +215,6 @@ TEST(RecordingEngine, WindowThatClosedBeforeTheStartIsReported)
               RecordingEngine::Failure::noWindow().description());
 }
 
-// Plays a steady tone into one device of the test desktop's sound server until it goes.
-class ToneInto
-{
-public:
-    ToneInto(const QString& device, double hz, double seconds)
-    {
-        process_.start(QStringLiteral("pacat"),
-                       {QStringLiteral("--playback"), QStringLiteral("--device=") + device,
-                        QStringLiteral("--format=float32le"), QStringLiteral("--rate=48000"),
-                        QStringLiteral("--channels=2")});
-        QByteArray tone(static_cast<qsizetype>(seconds * 48000) * 2 * 4, Qt::Uninitialized);
-        auto* values = reinterpret_cast<float*>(tone.data());
-        for (qsizetype i = 0; i < tone.size() / 8; ++i)
-            values[2 * i] = values[2 * i + 1] =
-                float(0.4 * std::sin(2 * std::numbers::pi * hz * double(i) / 48000));
-        process_.write(tone);
-        process_.closeWriteChannel();
-    }
-    ~ToneInto()
-    {
-        process_.kill();
-        process_.waitForFinished(2000);
-    }
-    bool started() { return process_.waitForStarted(5000); }
-
-private:
-    QProcess process_;
-};
-
 // The two sounds through the real sound server: a tone played into the default sink (system
 // sound, heard through its monitor) and another into the sink behind the default microphone.
 // Mixed, they share one track; kept apart, each has its own.
@@ -254,10 +225,13 @@ TEST(RecordingEngine, SystemSoundAndMicrophoneAreMixedOrKeptApart)
     for (const auto mix : {RecordingEngine::Mix::together, RecordingEngine::Mix::apart}) {
         const bool together = mix == RecordingEngine::Mix::together;
         SCOPED_TRACE(together ? "together" : "apart");
-        ToneInto system(QStringLiteral("test_sink"), systemHz, 8);
-        ToneInto mic(QStringLiteral("mic_sink"), micHz, 8);
-        ASSERT_TRUE(system.started());
-        ASSERT_TRUE(mic.started());
+        std::string toneError;
+        auto server = PulseTestServer::connect(&toneError);
+        ASSERT_TRUE(server) << toneError;
+        const auto system = server->playTone("test_sink", systemHz, 8);
+        const auto mic = server->playTone("mic_sink", micHz, 8);
+        ASSERT_TRUE(system->started());
+        ASSERT_TRUE(mic->started());
 
         RecordingEngineLive engine(RecordingSources::system());
         QTemporaryDir dir;

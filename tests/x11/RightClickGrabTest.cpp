@@ -1,5 +1,6 @@
 #include "Overlay/RightClickGrab.h"
 #include "Platform/X11/X11.h"
+#include "TapSync.h"
 #include "X11TestSupport.h"
 
 #include <QMouseEvent>
@@ -69,6 +70,7 @@ protected:
 
 using RightClickGrab = zevrin::RightClickGrabFixture;
 using zevrin::test::fakeMotion;
+using zevrin::test::syncWithTaps;
 using zevrin::test::waitFor;
 
 TEST_F(RightClickGrab, AClickBesideTheInkReachesTheProgramBeneath)
@@ -99,7 +101,7 @@ TEST_F(RightClickGrab, AClickOnInkIsKeptAndItsDragGoesToTheOverlay)
     EXPECT_EQ(releases[0], QPoint(450, 430));
     ASSERT_FALSE(drags.empty());
     EXPECT_EQ(drags.back(), QPoint(450, 430));
-    QTest::qWait(50);
+    ASSERT_TRUE(syncWithTaps(zevrin::TapThread::shared()));
     EXPECT_EQ(catcher.rightPresses, 0);
 }
 
@@ -112,6 +114,6 @@ TEST_F(RightClickGrab, ABusyMainThreadLetsTheClickPassAndNeverDecidesLater)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     rightButton(XCB_BUTTON_RELEASE);
     ASSERT_TRUE(waitFor([&] { return catcher.rightPresses == 1; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(syncWithTaps(zevrin::TapThread::shared()));
     EXPECT_EQ(decisions, 0);
 }

@@ -78,8 +78,8 @@ TEST_F(ScreenGrabberTest, GivesAWindowsOwnPictureAndTheCursorWhenAsked)
     // Ours covers part of it on screen, not in its own picture.
     EXPECT_EQ(countOf(window.image, clientColour), area.width() * area.height());
 
+    // Returns once the server has moved the pointer.
     fakeMotion(QPoint(300, 250));
-    QTest::qWait(50);
     const QRect underPointer(280, 230, 40, 40);
     EXPECT_EQ(countOf(grabber.grabScreen(underPointer).image, clientColour), 40 * 40);
     EXPECT_LT(countOf(grabber.grabScreen(underPointer, CursorInPicture::shown).image, clientColour),

@@ -1,5 +1,7 @@
 #include "X11TestSupport.h"
+#include "TapSync.h"
 
+#include "Overlay/TapThread.h"
 #include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/X11.h"
 #include "QtTestMain.h"
@@ -100,6 +102,24 @@ bool syncWithServer(int milliseconds)
         return false;
     static SyncWatcher watcher;
     return watcher.sync(milliseconds);
+}
+
+bool syncWithTaps(TapThread& taps)
+{
+    // The server has handled the fake input, so the events it made are on their way to the
+    // tap connection.
+    if (!syncWithServer())
+        return false;
+    // A reply reads everything the server sent before it; the tap loop hands what it read to
+    // the handlers after the work item, so the second item runs after them, and its reply
+    // means the server has handled what the handlers asked of it.
+    const auto roundTrip = [&taps] {
+        if (X11::TapConnection* connection = taps.connection())
+            connection->pointerState();
+    };
+    taps.sync(roundTrip);
+    taps.sync(roundTrip);
+    return syncWithServer();
 }
 
 bool testDesktopHasCompositor()

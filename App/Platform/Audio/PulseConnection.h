@@ -5,7 +5,8 @@
 // The server's callbacks run on the loop's thread with the loop's lock held; everything else
 // that touches the context or a stream takes the lock (`Locked`) first. Waiting polls with the
 // lock released, so a server that never answers costs at most the deadline. The connection never
-// starts a sound server of its own. Only App/Platform/Audio includes this header.
+// starts a sound server of its own. Only App/Platform/Audio includes this header, and the sound
+// tests' own connection to the test server (tests/audio/PulseTestServer).
 //
 // A stream made on the connection must be released (under the lock) before the connection goes:
 // the connection's destructor disconnects the context and stops the loop's thread.
