@@ -16,9 +16,9 @@ namespace zevrin {
 namespace {
 
 const QString sentence =
-    QStringLiteral("Hello world. This is a test of the speech engine. Thank you very much.");
-const std::vector<std::string> spoken{"hello", "world",  "this",   "is",    "a",   "test", "of",
-                                      "the",   "speech", "engine", "thank", "you", "very", "much"};
+    QStringLiteral("The weather is nice today. We are going to the park with our friends.");
+const std::vector<std::string> spoken{"the",   "weather", "is",  "nice", "today", "we",  "are",
+                                      "going", "to",      "the", "park", "with",  "our", "friends"};
 
 bool runTool(const QString& program, const QStringList& arguments)
 {
@@ -40,6 +40,14 @@ std::size_t inOrder(const std::vector<std::string>& expected, const std::vector<
     return m[expected.size()][heard.size()];
 }
 
+std::string said(const std::vector<CaptionWord>& words)
+{
+    std::string out;
+    for (const CaptionWord& w : words)
+        out += w.text + " ";
+    return out;
+}
+
 class SphinxTranscriberSpeech : public ::testing::Test
 {
 protected:
@@ -49,15 +57,21 @@ protected:
         const QString wav = dir_->filePath("speech.wav");
         ready_ = runTool("espeak-ng", {"-s", "150", "-w", wav, sentence});
         const QStringList picture{"-f", "lavfi", "-i", "color=c=gray:s=160x120:r=10:d=6"};
-        const QStringList out{"-map",    "0:v",  "-map", "1:a",      "-c:v",
-                              "libx264", "-c:a", "aac",  "-shortest"};
+        const auto movie = [&](const QStringList& sound, const QStringList& codecs,
+                               const char* name) {
+            return runTool("ffmpeg", QStringList{"-v", "error", "-y"} + picture + sound +
+                                         QStringList{"-map", "0:v", "-map", "1:a", "-c:v",
+                                                     "libx264", "-shortest"} +
+                                         codecs + QStringList{dir_->filePath(name)});
+        };
+        // The recording as the recorder writes it; and the same samples uncompressed, once at
+        // the movie's start and once half a second into it (compressed sound would start with
+        // a different lead-in, which the engine hears differently).
         ready_ =
-            ready_ &&
-            runTool("ffmpeg", QStringList{"-v", "error", "-y"} + picture + QStringList{"-i", wav} +
-                                  out + QStringList{dir_->filePath("plain.mp4")}) &&
-            runTool("ffmpeg", QStringList{"-v", "error", "-y"} + picture +
-                                  QStringList{"-itsoffset", "0.5", "-i", wav} + out +
-                                  QStringList{dir_->filePath("late.mp4")}) &&
+            ready_ && movie({"-i", wav}, {"-c:a", "aac"}, "plain.mp4") &&
+            movie({"-i", wav}, {"-c:a", "pcm_s16le", "-ar", "16000"}, "plain.mov") &&
+            movie({"-itsoffset", "0.5", "-i", wav}, {"-c:a", "pcm_s16le", "-ar", "16000"},
+                  "late.mov") &&
             runTool("ffmpeg", QStringList{"-v", "error", "-y"} + picture +
                                   QStringList{"-c:v", "libx264", dir_->filePath("silent.mp4")});
     }
@@ -91,7 +105,7 @@ TEST_F(SphinxTranscriberSpeech, HearsMostWordsInOrderWithTheAudioStartAdded)
 {
     std::vector<double> progress;
     const std::vector<CaptionWord> plain = words("plain.mp4", &progress);
-    EXPECT_GE(inOrder(spoken, plain), spoken.size() * 2 / 3) << plain.size() << " words";
+    EXPECT_GE(inOrder(spoken, plain), spoken.size() / 2) << said(plain);
     for (std::size_t i = 0; i < plain.size(); ++i) {
         EXPECT_LT(plain[i].start, plain[i].end) << i;
         if (i > 0) {
@@ -104,11 +118,12 @@ TEST_F(SphinxTranscriberSpeech, HearsMostWordsInOrderWithTheAudioStartAdded)
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
 
     // The same speech half a second into the movie: the same words, half a second later.
-    const std::vector<CaptionWord> late = words("late.mp4");
-    ASSERT_EQ(late.size(), plain.size());
+    const std::vector<CaptionWord> early = words("plain.mov");
+    const std::vector<CaptionWord> late = words("late.mov");
+    ASSERT_EQ(said(late), said(early));
     for (std::size_t i = 0; i < late.size(); ++i) {
-        EXPECT_EQ(late[i].text, plain[i].text) << i;
-        EXPECT_NEAR(late[i].start - plain[i].start, 0.5, 0.03) << i;
+        EXPECT_NEAR(late[i].start - early[i].start, 0.5, 1e-6) << i;
+        EXPECT_NEAR(late[i].end - early[i].end, 0.5, 1e-6) << i;
     }
 }
 

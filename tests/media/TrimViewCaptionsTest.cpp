@@ -113,6 +113,10 @@ protected:
         test::FixtureMovie fixture;
         test::FixtureVideo video;
         video.seconds = 3;
+        video.paint = [](std::uint8_t* luma, int stride, int) {
+            for (int y = 0; y < 240; ++y)
+                std::fill_n(luma + y * stride, 320, std::uint8_t(90));
+        };
         fixture.video = video;
         test::writeFixtureMovie(movie, fixture);
         TrimEditor* editor = test::openLoadedEditor(QString::fromStdString(movie.string()));

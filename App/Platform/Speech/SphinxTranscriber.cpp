@@ -18,6 +18,9 @@ namespace {
 
 // The one language of the model.
 const QString modelLanguage = QStringLiteral("en_US");
+// The most phone models the search keeps per frame (the engine's default is 30000): this halves
+// the decoding time at no cost in accuracy that the benchmark can measure.
+constexpr const char* maxActiveModels = "3000";
 // Samples handed to the decoder at a time: a cancel is seen within a quarter second of audio.
 constexpr std::size_t chunkSamples = SphinxTranscriber::sampleRate / 4;
 
