@@ -72,8 +72,7 @@ std::vector<std::string> expectedWords()
     return out;
 }
 
-std::size_t inOrder(const std::vector<std::string>& expected,
-                    const std::vector<CaptionWord>& heard)
+std::size_t inOrder(const std::vector<std::string>& expected, const std::vector<CaptionWord>& heard)
 {
     std::vector<std::vector<std::size_t>> m(expected.size() + 1,
                                             std::vector<std::size_t>(heard.size() + 1, 0));
