@@ -8,6 +8,8 @@
 #include "Platform/Media/MonoAudio.h"
 #include "Platform/Speech/SphinxTranscriber.h"
 
+#include "support/HeardWords.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -24,7 +26,7 @@
 namespace zevrin {
 namespace {
 
-// About a minute at espeak-ng's 150 words per minute.
+// About a minute at 135 words per minute.
 const QString passage = QStringLiteral(
     "Good morning everyone. Today I want to show you how to make a short video for your team. "
     "First open the recorder and choose the part of the screen you want to share. "
@@ -55,7 +57,7 @@ QString clip()
     static const QString path = [] {
         const QString wav = dir.filePath("speech.wav");
         const QString mp4 = dir.filePath("speech.mp4");
-        if (!runTool("espeak-ng", {"-s", "150", "-w", wav, passage}) ||
+        if (!runTool("espeak-ng", {"-s", "135", "-w", wav, passage}) ||
             !runTool("ffmpeg", {"-v", "error", "-nostdin", "-y", "-i", wav, "-c:a", "aac", mp4}))
             return QString();
         return mp4;
@@ -70,17 +72,6 @@ std::vector<std::string> expectedWords()
     for (auto it = word.globalMatch(passage); it.hasNext();)
         out.push_back(it.next().captured().toLower().toStdString());
     return out;
-}
-
-std::size_t inOrder(const std::vector<std::string>& expected, const std::vector<CaptionWord>& heard)
-{
-    std::vector<std::vector<std::size_t>> m(expected.size() + 1,
-                                            std::vector<std::size_t>(heard.size() + 1, 0));
-    for (std::size_t i = 1; i <= expected.size(); ++i)
-        for (std::size_t j = 1; j <= heard.size(); ++j)
-            m[i][j] = expected[i - 1] == heard[j - 1].text ? m[i - 1][j - 1] + 1
-                                                           : std::max(m[i - 1][j], m[i][j - 1]);
-    return m[expected.size()][heard.size()];
 }
 
 double cpuSeconds()
@@ -113,7 +104,7 @@ void BM_TranscribeAMinuteOfSpeech(benchmark::State& state)
         const std::vector<CaptionWord> words = engine.words(path, "en_US", {}, cancel);
         wall += double(timer.nsecsElapsed()) / 1e9;
         cpu += cpuSeconds() - cpuBefore;
-        accuracy = double(inOrder(expected, words)) / double(expected.size());
+        accuracy = double(test::wordsHeardInOrder(expected, words)) / double(expected.size());
         audio += seconds;
         benchmark::DoNotOptimize(words.data());
     }

@@ -3,7 +3,9 @@
 // the words must come back, most of them, in order and at the right times.
 
 #include "Platform/Speech/SphinxTranscriber.h"
+
 #include "Platform/Media/TrackDecoder.h"
+#include "support/HeardWords.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,17 +31,6 @@ bool runTool(const QString& program, const QStringList& arguments)
 }
 
 // Words of `expected` found in `heard` in the same order (the longest common subsequence).
-std::size_t inOrder(const std::vector<std::string>& expected, const std::vector<CaptionWord>& heard)
-{
-    std::vector<std::vector<std::size_t>> m(expected.size() + 1,
-                                            std::vector<std::size_t>(heard.size() + 1, 0));
-    for (std::size_t i = 1; i <= expected.size(); ++i)
-        for (std::size_t j = 1; j <= heard.size(); ++j)
-            m[i][j] = expected[i - 1] == heard[j - 1].text ? m[i - 1][j - 1] + 1
-                                                           : std::max(m[i - 1][j], m[i][j - 1]);
-    return m[expected.size()][heard.size()];
-}
-
 std::string said(const std::vector<CaptionWord>& words)
 {
     std::string out;
@@ -105,7 +96,7 @@ TEST_F(SphinxTranscriberSpeech, HearsMostWordsInOrderWithTheAudioStartAdded)
 {
     std::vector<double> progress;
     const std::vector<CaptionWord> plain = words("plain.mp4", &progress);
-    EXPECT_GE(inOrder(spoken, plain), spoken.size() / 2) << said(plain);
+    EXPECT_GE(test::wordsHeardInOrder(spoken, plain), spoken.size() / 2) << said(plain);
     for (std::size_t i = 0; i < plain.size(); ++i) {
         EXPECT_LT(plain[i].start, plain[i].end) << i;
         if (i > 0) {
