@@ -54,8 +54,8 @@ TEST(Transcriber, LanguagesAreNamedOnceAndSortedByName)
     EXPECT_EQ(Transcriber::displayName("qq-ZZ"), "qq-ZZ");
     const auto named = Transcriber::named({"en_US", "de_DE", "en_US"});
     ASSERT_EQ(named.size(), 2u);
-    EXPECT_EQ(named[0], (Transcriber::Language{"de_DE", "German (Germany)"}));
-    EXPECT_EQ(named[1].id, "en_US");
+    EXPECT_EQ(named[0].id, "en_US");
+    EXPECT_EQ(named[1], (Transcriber::Language{"de_DE", "German (Germany)"}));
 }
 
 } // namespace
