@@ -22,8 +22,8 @@ ProgressRow::ProgressRow(QWidget* parent) : BrandView(parent) {}
 QString ProgressRow::text() const
 {
     const double percent = std::isfinite(value) ? std::round(value * 100) : 0;
-    return L10n::text("Saving…") + QStringLiteral(" ") + QString::number(qint64(percent)) +
-           QStringLiteral(" %");
+    return (label.isEmpty() ? L10n::text("Saving…") : label) + QStringLiteral(" ") +
+           QString::number(qint64(percent)) + QStringLiteral(" %");
 }
 
 double ProgressRow::barWidth(double fraction, double rowWidth)

@@ -18,6 +18,9 @@ public:
 
     // From 0 to 1; anything else is drawn clamped, and a value that is not a number as 0.
     double value = 0;
+    // What the row says runs, in place of "Saving…" (a caption job's "Listening to your
+    // recording…"); empty for a save.
+    QString label;
 
     // "Saving… 46 %": the whole percent, halves away from zero.
     QString text() const;

@@ -176,6 +176,7 @@ TrimEditor::TrimEditor(QString file, QString canonical, MediaInfo recording, Sav
         if (self)
             self->finish();
     };
+    view_->wireCaptions();
     view_->onFullScreen = [self](bool on) {
         if (self)
             self->fill(on);

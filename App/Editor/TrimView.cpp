@@ -1,6 +1,7 @@
 #include "Editor/TrimView.h"
 
 #include "Editor/BlurBoxesView.h"
+#include "Editor/CaptionJob.h"
 #include "Editor/CropOverlay.h"
 #include "Editor/EditorLabel.h"
 #include "Editor/EditorPreferences.h"
@@ -28,6 +29,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/StoppableThread.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/Speech/SphinxTranscriber.h"
 #include "Recorder/RecEventLog.h"
 
 #include <QFontMetricsF>
@@ -64,6 +66,7 @@ EditorEnvironment EditorEnvironment::standard()
     };
     env.logError = [](const std::string& message) { Log::error(message); };
     env.exporter = standardExporter();
+    env.transcriber = std::make_shared<SphinxTranscriber>();
     env.writeEvents = [folder = env.sideFiles.eventsFolder](const RecEvents& log,
                                                             const std::filesystem::path& video) {
         RecEventLog::write(log, video, folder);

@@ -51,6 +51,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -66,6 +67,7 @@ class QTimer;
 namespace zevrin {
 
 class BlurBoxesView;
+class CaptionJob;
 class CamFrames;
 class CamOverlay;
 enum class CamDragPhase;
@@ -89,6 +91,7 @@ class StoppableThread;
 class TimeRuler;
 class TimelineScroller;
 class TrimStrip;
+class Transcriber;
 class UserDefaults;
 class VideoBox;
 class ZoomTrackView;
@@ -112,6 +115,9 @@ struct EditorEnvironment
     Exporter exporter;
     // Writes the event log of a newly saved video; without it none is written.
     std::function<void(const RecEvents&, const std::filesystem::path& video)> writeEvents;
+    // Captions: the speech engine; without one the caption menu offers no language and a
+    // caption job fails at once.
+    std::shared_ptr<Transcriber> transcriber;
 
     // The application's: the user's side-file folders, the shared sound check, PulseAudio, the
     // system clock and the settings store.
@@ -583,6 +589,27 @@ private:
     std::vector<std::pair<double, double>> speech_;
     std::unique_ptr<StoppableThread> speechScan_;
     // --- End of background music -----------------------------------------------------------------
+
+    // --- Captions from speech (TrimViewCaptions.cpp) ---------------------------------------------
+public:
+    // Connects the caption menu to the environment's speech engine and fetches its languages;
+    // the editor's window calls it once the view is made.
+    void wireCaptions();
+    // Starts a caption job in `language`; ignored while one runs, a save runs or no file is open.
+    void makeCaptions(const QString& language);
+    // Cancels the running caption job; it ends silently.
+    void stopCaptions();
+    // The busy look of a caption job: progress row, the caption row's hint, the Save button.
+    void captionBusy(bool busy, const QString& text);
+    bool makingCaptions() const { return captionJob_ != nullptr; }
+
+private:
+    // The job's next step: the model download, or the listening.
+    void captionStep(bool download, const QString& language);
+    void captionsHeard(std::vector<CaptionWord> words);
+    void captionJobEnded(std::exception_ptr error);
+    std::unique_ptr<CaptionJob> captionJob_;
+    // --- End of captions from speech -------------------------------------------------------------
 };
 
 } // namespace zevrin

@@ -242,7 +242,9 @@ void TrimView::stop()
         player_->removeTimeObserver(timeObserver_);
         timeObserver_ = 0;
     }
-    // 6. The caption job plugs in here. 7-8.
+    // 6. A running caption job ends silently.
+    stopCaptions();
+    // 7-8.
     if (saving())
         cancelExport();
     // 9-10. The webcam drawer and reader: the preview's store lets go of the drawer, and the

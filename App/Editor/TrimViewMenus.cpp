@@ -14,6 +14,7 @@
 #include "Foundation/SystemFont.h"
 #include "Platform/Media/PreviewPlayer.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/Speech/Transcriber.h"
 
 #include <QCursor>
 #include <QFrame>
@@ -165,26 +166,13 @@ void TrimView::showSpeedMenu()
 
 std::optional<QString> TrimView::preferredCaptionLanguage() const
 {
-    // The saved choice when it is offered, else the language of the desktop's locale.
-    const QString saved =
-        QString::fromStdString(env_.settings->string("captionLanguage").value_or(""));
-    const auto offered = [this](const QString& id) {
-        return std::find_if(
-            captionLanguages.begin(), captionLanguages.end(),
-            [&id](const CaptionLanguage& l) { return QLocale(l.id).name() == QLocale(id).name(); });
-    };
-    if (!saved.isEmpty() && (captionLanguages.empty() || offered(saved) != captionLanguages.end()))
-        return saved;
-    const QString system = QLocale::system().name();
-    if (captionLanguages.empty())
-        return system;
-    if (auto it = offered(system); it != captionLanguages.end())
-        return it->id;
-    const auto sameLanguage = std::find_if(
-        captionLanguages.begin(), captionLanguages.end(), [](const CaptionLanguage& l) {
-            return QLocale(l.id).language() == QLocale::system().language();
-        });
-    return sameLanguage != captionLanguages.end() ? sameLanguage->id : captionLanguages[0].id;
+    std::vector<Transcriber::Language> offered;
+    for (const CaptionLanguage& l : captionLanguages)
+        offered.push_back({l.id, l.name});
+    const std::optional<std::string> saved = env_.settings->string("captionLanguage");
+    return Transcriber::preferred(
+        offered, saved ? std::optional<QString>(QString::fromStdString(*saved)) : std::nullopt,
+        QLocale::system().name());
 }
 
 void TrimView::showCaptionMenu(QMouseEvent* event, bool fromTools)
@@ -198,8 +186,8 @@ void TrimView::showCaptionMenu(QMouseEvent* event, bool fromTools)
     for (const CaptionLanguage& l : captionLanguages)
         if (QLocale(l.id).name() == QLocale(id).name())
             name = l.name;
-    if (name == id && !id.isEmpty() && QLocale(id).language() != QLocale::C)
-        name = QLocale::languageToString(QLocale(id).language());
+    if (name == id)
+        name = Transcriber::displayName(id);
 
     QMenu* menu = newMenu();
     if (listening_) {

@@ -48,7 +48,7 @@ std::vector<ZoomTrackView::Span> spansOf(const PieceTrack<T>& track, Label label
 
 void TrimView::refreshSaveButton()
 {
-    const bool enabled = state_.range.length() > 0 && !export_;
+    const bool enabled = state_.range.length() > 0 && !export_ && !listening_;
     setFaded(saveButton_, enabled);
 }
 

@@ -631,6 +631,7 @@ TEST_F(TrimViewMenus, TheSpeedToolOnAnUnsplitVideoSpeedsTheWhole)
 
 TEST_F(TrimViewMenus, TheCaptionMenuFollowsTheCaptionsAndLanguages)
 {
+    TrimEditor::environment().transcriber = nullptr;
     EditorView& view = open();
     view.showCaptionMenu(nullptr, true);
     QMenu* menu = view.shownMenu();

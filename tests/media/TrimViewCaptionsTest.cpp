@@ -1,0 +1,293 @@
+// Making captions in a real editor over a generated 3-second recording, with a speech engine
+// the test controls: the job's toasts, its one undo step, the busy look and the caption menu
+// while it runs, stopping it, and the model-download question.
+
+#include "Editor/ProgressRow.h"
+#include "Editor/TrimEditor.h"
+#include "Platform/Audio/SoundCheck.h"
+#include "Platform/Media/TrackDecoder.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Settings/UserDefaults.h"
+#include "Platform/Speech/Transcriber.h"
+
+#include "EditorTestSupport.h"
+#include "EditorWindows.h"
+#include "FixtureWriter.h"
+
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace zevrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An engine that answers what the test set up; `hold` keeps it listening until released or
+// cancelled. Set up before a job starts; the job's thread reads it.
+class ScriptedEngine : public Transcriber
+{
+public:
+    std::vector<Language> languages() override { return {{"en_US", "English (United States)"}}; }
+    bool needsDownload(const QString&) override { return needs; }
+    void download(const QString& id, const Progress& progress, const std::atomic<bool>&) override
+    {
+        downloadedId = id;
+        progress(0.5);
+        if (downloadFails)
+            throw std::runtime_error("The model could not be fetched.");
+    }
+    std::vector<CaptionWord> words(const QString&, const QString& id, const Progress& progress,
+                                   const std::atomic<bool>& cancel) override
+    {
+        heardId = id;
+        progress(0.25);
+        while (hold && !release && !cancel)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (cancel)
+            throw MediaCancelled();
+        if (failure)
+            std::rethrow_exception(failure);
+        return answer;
+    }
+
+    bool needs = false;
+    bool downloadFails = false;
+    bool hold = false;
+    std::atomic<bool> release{false};
+    std::exception_ptr failure;
+    std::vector<CaptionWord> answer;
+    QString downloadedId;
+    QString heardId;
+};
+
+struct ToastShown
+{
+    QString title;
+    std::optional<QString> detail;
+    QString symbol;
+    double seconds;
+};
+
+class TrimViewCaptions : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root_ = fs::path(dir_.path().toStdString());
+        settings_ = std::make_unique<UserDefaults>(
+            QString::fromStdString((root_ / "settings.json").string()));
+        check_ = std::make_unique<SoundCheck>(clock_, [] { return true; });
+        EditorEnvironment& env = TrimEditor::environment();
+        previous_ = env;
+        env.sideFiles.eventsFolder = root_ / "events";
+        env.sideFiles.cleanFolder = root_ / "clean";
+        test::useQuietEditorParts(env, check_.get(), settings_.get());
+        env.toast = [this](const QString& title, const std::optional<QString>& detail,
+                           const QString& symbol, double seconds) {
+            toasts.push_back({title, detail, symbol, seconds});
+        };
+        env.ask = [this](const BrandDialog::Question& question, std::function<void(bool)> answer) {
+            questions.push_back(question);
+            answer(download);
+        };
+        env.logError = [](const std::string&) {};
+        env.transcriber = engine;
+    }
+
+    void TearDown() override
+    {
+        test::closeOpenEditors();
+        TrimEditor::environment() = previous_;
+    }
+
+    TrimView& open()
+    {
+        const fs::path movie = root_ / "take.mp4";
+        test::FixtureMovie fixture;
+        test::FixtureVideo video;
+        video.seconds = 3;
+        video.paint = [](std::uint8_t* luma, int stride, int) {
+            for (int y = 0; y < 240; ++y)
+                std::fill_n(luma + y * stride, 320, std::uint8_t(90));
+        };
+        fixture.video = video;
+        test::writeFixtureMovie(movie, fixture);
+        TrimEditor* editor = test::openLoadedEditor(QString::fromStdString(movie.string()));
+        if (!editor)
+            throw std::runtime_error("the editor did not load");
+        editor->view().beepHook = [this] { ++beeps; };
+        return editor->view();
+    }
+
+    static void waitUntilIdle(TrimView& view)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.makingCaptions(); }, 10000));
+    }
+
+    static QStringList titles(TrimView& view)
+    {
+        view.showCaptionMenu(nullptr, false);
+        QStringList list;
+        for (const QAction* a : view.shownMenu()->actions())
+            list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        view.shownMenu()->close();
+        return list;
+    }
+
+    std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
+    std::vector<ToastShown> toasts;
+    std::vector<BrandDialog::Question> questions;
+    bool download = false;
+    int beeps = 0;
+
+private:
+    QTemporaryDir dir_;
+    fs::path root_;
+    ManualClock clock_;
+    std::unique_ptr<UserDefaults> settings_;
+    std::unique_ptr<SoundCheck> check_;
+    EditorEnvironment previous_;
+};
+
+TEST_F(TrimViewCaptions, MakingCaptionsAgainReplacesThemInOneUndoStep)
+{
+    TrimView& view = open();
+    EXPECT_EQ(view.captionLanguages.size(), 1u);
+    view.addCaption(0.5);
+    const EditState before = view.edit();
+    ASSERT_EQ(before.captions.size(), 1u);
+    const std::size_t steps = view.undoStack().size();
+    // Three words with long pauses between them: three captions.
+    engine->answer = {{"One", 0.1, 0.4}, {"two", 1.2, 1.5}, {"three.", 2.3, 2.6}};
+    engine->hold = true;
+
+    TrimEditor::environment().settings->setString("captionLanguage", "en_US");
+    EXPECT_EQ(titles(view)[0], "Make captions again in English (United States) (replaces these)");
+    view.makeCaptions("en_US");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.progressRow()->value == 0.25; }, 10000));
+    // While it listens: the row shows the job, the menu offers to stop, saving refuses.
+    EXPECT_TRUE(view.progressRow()->isVisibleTo(&view));
+    EXPECT_EQ(view.progressRow()->text(), "Listening to your recording… 25 %");
+    EXPECT_EQ(titles(view)[0], "Stop making captions");
+    view.save();
+    EXPECT_EQ(beeps, 1);
+    view.makeCaptions("en_US"); // a second job is ignored
+    engine->release = true;
+    waitUntilIdle(view);
+
+    EXPECT_EQ(engine->heardId, "en_US");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "3 captions made");
+    EXPECT_EQ(toasts[0].detail, "Click one to fix its words.");
+    EXPECT_EQ(toasts[0].symbol, "captions.bubble");
+    EXPECT_EQ(toasts[0].seconds, 4);
+    ASSERT_EQ(view.edit().captions.size(), 3u);
+    EXPECT_EQ(view.edit().captions.segments()[2].text, "three.");
+    EXPECT_FALSE(view.selection().caption);
+    EXPECT_FALSE(view.progressRow()->isVisibleTo(&view));
+    EXPECT_EQ(view.undoStack().size(), steps + 1);
+    EXPECT_EQ(TrimEditor::environment().settings->string("captionLanguage"), "en_US");
+    const EditState made = view.edit();
+    view.undoMove(false);
+    EXPECT_EQ(view.edit(), before);
+    view.undoMove(true);
+    EXPECT_EQ(view.edit(), made);
+}
+
+TEST_F(TrimViewCaptions, StoppingEndsTheJobSilently)
+{
+    TrimView& view = open();
+    engine->answer = {{"lost", 0.1, 0.4}};
+    engine->hold = true;
+    const std::size_t steps = view.undoStack().size();
+    view.makeCaptions("en_US");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.progressRow()->value > 0; }, 10000));
+    view.showCaptionMenu(nullptr, true);
+    view.shownMenu()->actions()[0]->trigger();
+    waitUntilIdle(view);
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(view.edit().captions.empty());
+    EXPECT_EQ(view.undoStack().size(), steps);
+    EXPECT_FALSE(view.progressRow()->isVisibleTo(&view));
+    EXPECT_TRUE(titles(view)[0].startsWith("Make captions in "));
+}
+
+TEST_F(TrimViewCaptions, AFailureSaysWhyAndChangesNothing)
+{
+    TrimView& view = open();
+    struct Case
+    {
+        std::exception_ptr failure;
+        bool downloadFails;
+        QString detail;
+    };
+    const std::vector<Case> cases{
+        {std::make_exception_ptr(Transcriber::Error(Transcriber::Failure::noSound)), false,
+         "This video has no sound to make captions from."},
+        {std::make_exception_ptr(Transcriber::Error(Transcriber::Failure::noWords)), false,
+         "No speech was found in this video."},
+        {std::make_exception_ptr(
+             Transcriber::Error(Transcriber::Failure::language, "German (Germany)")),
+         false, "Captions in German (Germany) are not available on this computer."},
+        {std::make_exception_ptr(MediaReadError("The file is damaged.")), false,
+         "The file is damaged."},
+        {nullptr, true, "The model could not be fetched."},
+    };
+    const std::size_t steps = view.undoStack().size();
+    engine->answer = {{"never", 0.1, 0.4}};
+    for (const Case& c : cases) {
+        toasts.clear();
+        engine->failure = c.failure;
+        engine->needs = c.downloadFails;
+        engine->downloadFails = c.downloadFails;
+        download = true;
+        view.makeCaptions("en_US");
+        waitUntilIdle(view);
+        ASSERT_EQ(toasts.size(), 1u) << c.detail.toStdString();
+        EXPECT_EQ(toasts[0].title, "Couldn't make captions");
+        EXPECT_EQ(toasts[0].detail, c.detail);
+        EXPECT_EQ(toasts[0].symbol, "exclamationmark.triangle");
+        EXPECT_EQ(toasts[0].seconds, 6);
+        EXPECT_TRUE(view.edit().captions.empty());
+        EXPECT_EQ(view.undoStack().size(), steps);
+    }
+}
+
+TEST_F(TrimViewCaptions, AModelDownloadIsAskedForFirst)
+{
+    TrimView& view = open();
+    engine->needs = true;
+    engine->answer = {{"Hello", 0.1, 0.4}, {"again.", 0.5, 0.9}};
+    // "Not now": nothing changes and nothing is said, but the language is remembered.
+    download = false;
+    view.makeCaptions("en_US");
+    waitUntilIdle(view);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].heading, "Download the speech model?");
+    EXPECT_TRUE(questions[0].text.startsWith("To make captions in English (United States), "));
+    EXPECT_EQ(questions[0].yes, "Download");
+    EXPECT_EQ(questions[0].no, "Not now");
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(view.edit().captions.empty());
+    EXPECT_TRUE(engine->downloadedId.isEmpty());
+    EXPECT_EQ(TrimEditor::environment().settings->string("captionLanguage"), "en_US");
+    EXPECT_FALSE(view.progressRow()->isVisibleTo(&view));
+
+    download = true;
+    view.makeCaptions("en_US");
+    waitUntilIdle(view);
+    EXPECT_EQ(engine->downloadedId, "en_US");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "1 captions made");
+    EXPECT_EQ(view.edit().captions.size(), 1u);
+}
+
+} // namespace
+} // namespace zevrin
