@@ -36,8 +36,8 @@ void ProgressRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const BrandText label{text(), monospacedDigitFont(12, QFont::Medium), resolve(Brand::ink2)};
-    label.draw(painter, {0, 0});
+    const BrandText shown{text(), monospacedDigitFont(12, QFont::Medium), resolve(Brand::ink2)};
+    shown.draw(painter, {0, 0});
     const double w = width();
     const double radius = progressTrackHeight / 2;
     BrandPaint::fillRounded(painter, QRectF(0, progressTrackTop, w, progressTrackHeight), radius,

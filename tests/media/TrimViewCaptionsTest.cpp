@@ -107,7 +107,7 @@ protected:
         TrimEditor::environment() = previous_;
     }
 
-    TrimView& open()
+    zevrin::TrimView& open()
     {
         const fs::path movie = root_ / "take.mp4";
         test::FixtureMovie fixture;
@@ -126,12 +126,12 @@ protected:
         return editor->view();
     }
 
-    static void waitUntilIdle(TrimView& view)
+    static void waitUntilIdle(zevrin::TrimView& view)
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view.makingCaptions(); }, 10000));
     }
 
-    static QStringList titles(TrimView& view)
+    static QStringList titles(zevrin::TrimView& view)
     {
         view.showCaptionMenu(nullptr, false);
         QStringList list;
@@ -158,7 +158,7 @@ private:
 
 TEST_F(TrimViewCaptions, MakingCaptionsAgainReplacesThemInOneUndoStep)
 {
-    TrimView& view = open();
+    zevrin::TrimView& view = open();
     EXPECT_EQ(view.captionLanguages.size(), 1u);
     view.addCaption(0.5);
     const EditState before = view.edit();
@@ -203,7 +203,7 @@ TEST_F(TrimViewCaptions, MakingCaptionsAgainReplacesThemInOneUndoStep)
 
 TEST_F(TrimViewCaptions, StoppingEndsTheJobSilently)
 {
-    TrimView& view = open();
+    zevrin::TrimView& view = open();
     engine->answer = {{"lost", 0.1, 0.4}};
     engine->hold = true;
     const std::size_t steps = view.undoStack().size();
@@ -221,7 +221,7 @@ TEST_F(TrimViewCaptions, StoppingEndsTheJobSilently)
 
 TEST_F(TrimViewCaptions, AFailureSaysWhyAndChangesNothing)
 {
-    TrimView& view = open();
+    zevrin::TrimView& view = open();
     struct Case
     {
         std::exception_ptr failure;
@@ -262,7 +262,7 @@ TEST_F(TrimViewCaptions, AFailureSaysWhyAndChangesNothing)
 
 TEST_F(TrimViewCaptions, AModelDownloadIsAskedForFirst)
 {
-    TrimView& view = open();
+    zevrin::TrimView& view = open();
     engine->needs = true;
     engine->answer = {{"Hello", 0.1, 0.4}, {"again.", 0.5, 0.9}};
     // "Not now": nothing changes and nothing is said, but the language is remembered.
