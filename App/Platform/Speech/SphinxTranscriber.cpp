@@ -41,9 +41,9 @@ public:
         const std::string lm = (model + QStringLiteral("/en-us.lm.bin")).toStdString();
         const std::string dict = (model + QStringLiteral("/cmudict-en-us.dict")).toStdString();
         const std::lock_guard lock(setupMutex());
-        config_ =
-            cmd_ln_init(nullptr, ps_args(), 1, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
-                        dict.c_str(), "-logfn", "/dev/null", static_cast<const char*>(nullptr));
+        config_ = cmd_ln_init(nullptr, ps_args(), 1, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
+                              "-dict", dict.c_str(), "-logfn", "/dev/null", "-maxhmmpf",
+                              maxActiveModels, static_cast<const char*>(nullptr));
         if (!config_)
             throw std::runtime_error("the speech model's settings were refused");
         ps_ = ps_init(config_);

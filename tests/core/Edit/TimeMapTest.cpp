@@ -156,14 +156,14 @@ TEST(TimeMap, ClipListEditsGiveSoundMaps)
 
 TEST(TimeMap, OutputRanges)
 {
-    using Ranges = std::vector<std::pair<double, double>>;
+    using OutputSpans = std::vector<std::pair<double, double>>;
     // Keeps 0-5 at rate 1 and 6-10 at rate 2.
     const TimeMap map(0, 10, {{5, 6, 0}, {6, 10, 2}});
     struct Case
     {
         const char* what;
-        Ranges source;
-        Ranges output;
+        OutputSpans source;
+        OutputSpans output;
     };
     const Case cases[] = {
         {"across a cut and a speed-up, joined", {{4, 8}}, {{4, 6}}},
