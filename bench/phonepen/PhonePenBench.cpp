@@ -1,15 +1,25 @@
 // The phone pen: how long a WebSocket message takes from the loopback socket to the overlay's
-// stroke call (p99 wanted below 5 ms), how long a 1080p screen picture takes to become the
+// stroke call, and on to a point of the stroke on a real overlay's canvas (p99 wanted below
+// 5 ms), how long a 1080p screen picture takes to become the
 // phone's JPEG (wanted below 20 ms), and a 10-second flood of junk heads and slow bodies while
 // one phone keeps drawing. Run build/bench/zevrin_phonepen_bench (offscreen).
 
+#include "Foundation/AppServices.h"
+#include "Foundation/Panels/Toast.h"
+#include "Overlay/CanvasToolSet.h"
+#include "Overlay/InkCanvasView.h"
+#include "Overlay/OverlayManager.h"
 #include "PhonePen/PhonePen.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Settings/UserDefaults.h"
 
 #include "app/PhonePenClient.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
 
@@ -31,10 +41,13 @@ struct BenchPen
     std::vector<PenClock::time_point> arrivals;
     std::unique_ptr<PhonePen> pen;
 
-    BenchPen()
+    // `draw` is what the overlay does with each event before it counts as arrived.
+    explicit BenchPen(std::function<void(const RemoteInput&)> draw = {})
     {
         PhonePen::Overlay overlay;
-        overlay.remoteInput = [this](const RemoteInput&, QScreen*) {
+        overlay.remoteInput = [this, draw = std::move(draw)](const RemoteInput& input, QScreen*) {
+            if (draw)
+                draw(input);
             arrivals.push_back(PenClock::now());
         };
         PhonePen::Options options;
@@ -56,12 +69,14 @@ struct BenchPen
         client->readUntil([](const QByteArray& r) { return r.contains("\r\n\r\n"); });
         return client;
     }
-    // Sends one move and runs the event loop until the overlay has it; the milliseconds taken.
-    double drawOne(PhonePenClient& client)
+    // Sends one move (or `message`) and runs the event loop until the overlay has it; the
+    // milliseconds taken.
+    double drawOne(PhonePenClient& client,
+                   const char* message = R"({"t":"m","x":0.5,"y":0.5,"p":0.6})")
     {
         const std::size_t before = arrivals.size();
         const auto sent = PenClock::now();
-        client.write(maskedPenFrame(0x81, R"({"t":"m","x":0.5,"y":0.5,"p":0.6})"));
+        client.write(maskedPenFrame(0x81, message));
         const auto until = sent + std::chrono::seconds(2);
         while (arrivals.size() == before && PenClock::now() < until)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -100,6 +115,54 @@ void BM_PhonePenMessageToStrokePoint(benchmark::State& state)
     state.counters["p99_ms"] = percentile(latencies, 0.99);
 }
 BENCHMARK(BM_PhonePenMessageToStrokePoint)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+// The overlay of one 1080p display with its canvas, as the app has it.
+struct BenchOverlay
+{
+    QTemporaryDir folder;
+    UserDefaults store{folder.filePath("settings.json")};
+    ManualClock clock;
+    Toast toast{clock};
+    NotificationCenter notifications;
+    std::unique_ptr<OverlayManager> manager = std::make_unique<OverlayManager>(
+        OverlayManager::Creation::withPanels, AppServices{store, toast, notifications, clock},
+        OverlayEnvironment{
+            [this] { return clock.now(); }, [] { return QPointF(); },
+            [] {
+                return std::vector<OverlayDisplay>{{1, QRect(0, 0, 1920, 1080), nullptr}};
+            }});
+
+    std::size_t points() const
+    {
+        const InkStrokePtr& stroke = manager->entries().at(1).canvas->tools().pen.remoteStroke();
+        return stroke ? stroke->points().size() : 0;
+    }
+};
+
+// The same move, timed until the point is on the stroke of the canvas.
+void BM_PhonePenMessageToCanvasPoint(benchmark::State& state)
+{
+    BenchOverlay overlay;
+    BenchPen bench(
+        [&overlay](const RemoteInput& input) { overlay.manager->remoteInput(input, 1); });
+    auto client = bench.socket();
+    bench.drawOne(*client, R"({"t":"d","x":0.2,"y":0.2,"p":0.6})");
+    std::vector<double> latencies;
+    int step = 0;
+    for (auto _ : state) {
+        const std::size_t before = overlay.points();
+        // Each move a little further on, so that no point is dropped as a repeat.
+        const std::string move = R"({"t":"m","x":)" + std::to_string(0.2 + (step++ % 600) * 0.001) +
+                                 R"(,"y":0.5,"p":0.6})";
+        const double ms = bench.drawOne(*client, move.c_str());
+        latencies.push_back(overlay.points() > before ? ms : 2000);
+    }
+    bench.drawOne(*client, R"({"t":"u","x":0.8,"y":0.5,"p":0})");
+    state.counters["p50_ms"] = percentile(latencies, 0.5);
+    state.counters["p99_ms"] = percentile(latencies, 0.99);
+    state.counters["missed"] = double(std::count(latencies.begin(), latencies.end(), 2000.0));
+}
+BENCHMARK(BM_PhonePenMessageToCanvasPoint)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 // A screen-like 1080p picture: flat areas, text-like detail and a gradient.
 QImage screenPicture()
@@ -179,7 +242,7 @@ BENCHMARK(BM_PhonePenFloodWhileDrawing)->Iterations(1)->Unit(benchmark::kSecond)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
