@@ -8,85 +8,56 @@
 
 namespace zevrin::EditorPreferences {
 
-namespace {
-
-constexpr std::string_view lookKey = "recLook";
-constexpr std::string_view camLookKey = "recCamLook";
-constexpr std::string_view exportKey = "recExport";
-constexpr std::string_view musicKey = "recMusic";
-constexpr std::string_view burnCaptionsKey = "captionsInVideo";
-
-// The value decoded from the data under `key`; the type's default when there is none or it
-// does not decode.
-template <class T> T read(const UserDefaults& store, std::string_view key)
-{
-    const auto bytes = store.data(key);
-    if (!bytes)
-        return T{};
-    return T::decode(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())))
-        .value_or(T{});
-}
-
-void write(UserDefaults& store, std::string_view key, const std::optional<std::string>& json)
-{
-    if (json)
-        store.setData(key, QByteArray::fromStdString(*json));
-    else
-        store.remove(key);
-}
-
-} // namespace
-
 VideoLook savedLook(const UserDefaults& store)
 {
-    return read<VideoLook>(store, lookKey);
+    return store.get(Keys::look);
 }
 
 void setSavedLook(const VideoLook& look, UserDefaults& store)
 {
-    write(store, lookKey, look.encoded());
+    store.set(Keys::look, look);
 }
 
 CameraLook savedCamLook(const UserDefaults& store)
 {
-    return read<CameraLook>(store, camLookKey);
+    return store.get(Keys::camLook);
 }
 
 void setSavedCamLook(const CameraLook& look, UserDefaults& store)
 {
-    write(store, camLookKey, look.encoded());
+    store.set(Keys::camLook, look);
 }
 
 ExportOptions savedExport(const UserDefaults& store)
 {
-    return read<ExportOptions>(store, exportKey);
+    return store.get(Keys::exportOptions);
 }
 
 void setSavedExport(const ExportOptions& options, UserDefaults& store)
 {
-    write(store, exportKey, options.encoded());
+    store.set(Keys::exportOptions, options);
 }
 
 MusicLook savedMusic(const UserDefaults& store)
 {
-    MusicLook look = read<MusicLook>(store, musicKey);
+    MusicLook look = store.get(Keys::music);
     look.on = false;
     return look;
 }
 
 void setSavedMusic(const MusicLook& look, UserDefaults& store)
 {
-    write(store, musicKey, look.encoded());
+    store.set(Keys::music, look);
 }
 
 bool burnCaptions(const UserDefaults& store)
 {
-    return store.boolean(burnCaptionsKey).value_or(true);
+    return store.get(Keys::burnCaptions);
 }
 
 void setBurnCaptions(bool on, UserDefaults& store)
 {
-    store.setBool(burnCaptionsKey, on);
+    store.set(Keys::burnCaptions, on);
 }
 
 std::size_t nearest(double scale, std::span<const double> levels)

@@ -2,6 +2,7 @@
 
 #include "Editor/EditorInspector.h"
 #include "Editor/RecordingLoader.h"
+#include "Foundation/AppServices.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/FilePanel.h"
 #include "Platform/Media/MediaProbe.h"
@@ -93,7 +94,7 @@ const std::vector<TrimEditor*>& TrimEditor::open()
 
 EditorEnvironment& TrimEditor::environment()
 {
-    static EditorEnvironment env = EditorEnvironment::standard();
+    static EditorEnvironment env = EditorEnvironment::standard(AppServices::live());
     return env;
 }
 

@@ -50,17 +50,19 @@ PillButton* pill(const char* title, QWidget* parent,
 
 } // namespace
 
-EditorEnvironment EditorEnvironment::standard()
+EditorEnvironment EditorEnvironment::standard(const AppServices& services)
 {
     EditorEnvironment env;
     env.sideFiles = RecordingSideFiles::standard();
     env.soundCheck = &SoundCheck::shared();
     env.sinks = [] { return openPulseAudioSink(); };
-    env.clock = &Clock::system();
-    env.settings = &Preferences::d();
-    env.toast = [](const QString& title, const std::optional<QString>& detail,
-                   const QString& symbol,
-                   double seconds) { Toast::shared().show(title, detail, symbol, seconds); };
+    env.clock = &services.clock;
+    env.settings = &services.settings;
+    env.toast = [&toast = services.toast](const QString& title,
+                                          const std::optional<QString>& detail,
+                                          const QString& symbol, double seconds) {
+        toast.show(title, detail, symbol, seconds);
+    };
     env.ask = [](const BrandDialog::Question& question, std::function<void(bool)> answer) {
         BrandDialog::ask(question, std::move(answer));
     };
@@ -84,7 +86,7 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
     state_.camLook = EditorPreferences::savedCamLook(settings);
     state_.music = EditorPreferences::savedMusic(settings);
     state_.look = EditorPreferences::savedLook(settings);
-    timelineExtra_ = settings.number("recTimelineExtra").value_or(0);
+    timelineExtra_ = settings.get(EditorPreferences::Keys::timelineExtra);
     if (!std::isfinite(timelineExtra_))
         timelineExtra_ = 0;
     tools_ = new EditorTools(this);
@@ -594,7 +596,7 @@ void TrimView::wireZoomControls()
         self->state_.zoom.removeAll();
         self->zoomChanged();
         self->setSelected(std::nullopt);
-        self->env_.settings->setBool("recAutoZoom", false);
+        self->env_.settings->set(EditorPreferences::Keys::autoZoom, false);
     };
 }
 

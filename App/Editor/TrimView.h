@@ -39,6 +39,7 @@
 #include "Export/CamStore.h"
 #include "Export/ExportJob.h"
 #include "Export/FrameRecipe.h"
+#include "Foundation/AppServices.h"
 #include "Foundation/Controls/BrandControls.h"
 #include "Foundation/Panels/DialogCard.h"
 #include "Platform/Audio/AudioSink.h"
@@ -119,9 +120,9 @@ struct EditorEnvironment
     // caption job fails at once.
     std::shared_ptr<Transcriber> transcriber;
 
-    // The application's: the user's side-file folders, the shared sound check, PulseAudio, the
-    // system clock and the settings store.
-    static EditorEnvironment standard();
+    // The application's: the user's side-file folders, the shared sound check, PulseAudio, and
+    // the clock, settings store and toast of `services`.
+    static EditorEnvironment standard(const AppServices& services);
 };
 
 class TrimView : public BrandView

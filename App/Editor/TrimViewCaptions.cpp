@@ -8,6 +8,8 @@
 
 #include "Editor/TrimView.h"
 
+#include "Editor/EditorPreferences.h"
+
 #include "Editor/CaptionJob.h"
 #include "Editor/EditorInspector.h"
 #include "Editor/ProgressRow.h"
@@ -89,7 +91,7 @@ void TrimView::makeCaptions(const QString& language)
 {
     if (captionJob_ || file_.isEmpty() || export_ || !env_.transcriber)
         return;
-    env_.settings->setString("captionLanguage", language.toStdString());
+    env_.settings->set(EditorPreferences::Keys::captionLanguage, language.toStdString());
     captionBusy(true, L10n::text("Listening to your recording…"));
     captionJob_ = std::make_unique<CaptionJob>(this);
     const std::shared_ptr<Transcriber> engine = env_.transcriber;

@@ -6,6 +6,8 @@
 
 #include "Editor/TrimView.h"
 
+#include "Editor/EditorPreferences.h"
+
 #include "Core/Edit/ZoomPlan.h"
 #include "Editor/BlurBoxesView.h"
 #include "Editor/CropOverlay.h"
@@ -185,7 +187,7 @@ void TrimView::setScale(double scale)
     remember();
     if (!selection_.zoom) {
         defaultScale_ = scale;
-        env_.settings->setDouble("recZoomScale", scale);
+        env_.settings->set(EditorPreferences::Keys::zoomScale, scale);
         state_.zoom.setScaleAll(scale);
         zoomChanged();
         updateInspector();
@@ -208,7 +210,7 @@ void TrimView::autoZoom()
         PieceTrack<ZoomSegment>(duration, ZoomPlan::autoSegments(events_, duration, defaultScale_));
     zoomChanged();
     setSelected(std::nullopt);
-    env_.settings->setBool("recAutoZoom", true);
+    env_.settings->set(EditorPreferences::Keys::autoZoom, true);
     dropEmptyUndo();
 }
 

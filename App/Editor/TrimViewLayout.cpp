@@ -3,6 +3,8 @@
 
 #include "Editor/TrimView.h"
 
+#include "Editor/EditorPreferences.h"
+
 #include "Editor/BlurBoxesView.h"
 #include "Editor/CropOverlay.h"
 #include "Editor/EditorLabel.h"
@@ -175,7 +177,7 @@ void TrimView::setTimelineExtra(double extra, bool save)
 {
     timelineExtra_ = EditorLayout::clampExtra(extra, EditorLayout::shownRows(trackShown()));
     if (save && !file_.isEmpty())
-        env_.settings->setDouble("recTimelineExtra", timelineExtra_);
+        env_.settings->set(EditorPreferences::Keys::timelineExtra, timelineExtra_);
     relayout();
 }
 

@@ -3,6 +3,8 @@
 
 #include "Editor/TrimView.h"
 
+#include "Editor/EditorPreferences.h"
+
 #include "Core/Edit/ZoomPlan.h"
 #include "Editor/EditorTools.h"
 #include "Editor/MusicPreview.h"
@@ -146,12 +148,13 @@ void TrimView::afterSoundCheck(bool ok)
 
 void TrimView::makeStartingEdit(double length)
 {
-    const std::optional<double> scale = env_.settings->number("recZoomScale");
-    defaultScale_ = scale && std::isfinite(*scale) ? *scale : 2;
+    const std::optional<double> scale = env_.settings->find(EditorPreferences::Keys::zoomScale);
+    defaultScale_ =
+        scale && std::isfinite(*scale) ? *scale : EditorPreferences::Keys::zoomScale.fallback;
     state_.range = TrimRange(length);
     rangeChanged();
     std::vector<ZoomSegment> zooms;
-    if (env_.settings->boolean("recAutoZoom").value_or(true))
+    if (env_.settings->get(EditorPreferences::Keys::autoZoom))
         zooms = ZoomPlan::autoSegments(events_, length, defaultScale_);
     state_.zoom = PieceTrack<ZoomSegment>(length, zooms);
     zoomChanged();

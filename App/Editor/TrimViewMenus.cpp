@@ -169,7 +169,8 @@ std::optional<QString> TrimView::preferredCaptionLanguage() const
     std::vector<Transcriber::Language> offered;
     for (const CaptionLanguage& l : captionLanguages)
         offered.push_back({l.id, l.name});
-    const std::optional<std::string> saved = env_.settings->string("captionLanguage");
+    const std::optional<std::string> saved =
+        env_.settings->find(EditorPreferences::Keys::captionLanguage);
     return Transcriber::preferred(
         offered, saved ? std::optional<QString>(QString::fromStdString(*saved)) : std::nullopt,
         QLocale::system().name());
@@ -207,7 +208,7 @@ void TrimView::showCaptionMenu(QMouseEvent* event, bool fromTools)
     languages->setEnabled(!captionLanguages.empty());
     for (const CaptionLanguage& l : captionLanguages) {
         QAction* item = languages->addAction(l.name, this, [this, choice = l.id] {
-            env_.settings->setString("captionLanguage", choice.toStdString());
+            env_.settings->set(EditorPreferences::Keys::captionLanguage, choice.toStdString());
         });
         item->setCheckable(true);
         item->setChecked(QLocale(l.id).name() == QLocale(id).name());

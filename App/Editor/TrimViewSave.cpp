@@ -235,7 +235,7 @@ void TrimView::save()
         options.smaller = false;
     const bool zoomTaken = !state_.zoom.empty() && plan_;
     std::shared_ptr<const CaptionSource> captions;
-    if (env_.settings->boolean("captionsInVideo").value_or(true) && !state_.captions.empty())
+    if (EditorPreferences::burnCaptions(*env_.settings) && !state_.captions.empty())
         captions = captionBurnForSave();
     SaveJob job;
     job.map = TimeMap(state_.range.start, state_.range.end, state_.clips.segments());

@@ -1,5 +1,6 @@
 #include "Foundation/PermissionNote.h"
 
+#include "Foundation/SettingKeys.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Settings/UserDefaults.h"
 
@@ -56,21 +57,25 @@ std::size_t index(PermissionNote::Kind kind)
     return kind == PermissionNote::Kind::accessibility ? 0 : 1;
 }
 
-std::string shownKey(PermissionNote::Kind kind)
+const SettingKey<bool>& shownKey(PermissionNote::Kind kind)
 {
-    return "permissionNoteShown." + std::string(rawValue(kind));
+    return kind == PermissionNote::Kind::accessibility
+               ? SettingKeys::permissionNoteShownAccessibility
+               : SettingKeys::permissionNoteShownScreenRecording;
 }
 
-std::string declinedKey(PermissionNote::Kind kind)
+const SettingKey<bool>& declinedKey(PermissionNote::Kind kind)
 {
-    return "permissionNoteDeclined." + std::string(rawValue(kind));
+    return kind == PermissionNote::Kind::accessibility
+               ? SettingKeys::permissionNoteDeclinedAccessibility
+               : SettingKeys::permissionNoteDeclinedScreenRecording;
 }
 
 // A missing mark reads false, as a stored false does.
-void clearMark(const std::string& key)
+void clearMark(const SettingKey<bool>& key)
 {
     UserDefaults& settings = UserDefaults::standard();
-    if (settings.object(key))
+    if (settings.contains(key))
         settings.remove(key);
 }
 
@@ -113,8 +118,8 @@ void PermissionNote::needed(Kind kind)
     if (s.explaining)
         return;
     QObject* context = QCoreApplication::instance();
-    if (settings.boolValue(shownKey(kind))) {
-        if (k.askedThisLaunch || settings.boolValue(declinedKey(kind)))
+    if (settings.get(shownKey(kind))) {
+        if (k.askedThisLaunch || settings.get(declinedKey(kind)))
             return;
         k.askedThisLaunch = true;
         Dispatch::main(context, [kind] { ask(kind); });
@@ -122,7 +127,7 @@ void PermissionNote::needed(Kind kind)
     }
     // Decided now, shown later: the mark is set and further calls wait from this moment.
     k.askedThisLaunch = true;
-    settings.setBool(shownKey(kind), true);
+    settings.set(shownKey(kind), true);
     s.explaining = true;
     Dispatch::main(context, [kind] {
         State& current = state();
@@ -132,7 +137,7 @@ void PermissionNote::needed(Kind kind)
         }
         current.explain(kind, [kind](bool declined) {
             state().explaining = false;
-            UserDefaults::standard().setBool(declinedKey(kind), declined);
+            UserDefaults::standard().set(declinedKey(kind), declined);
             if (!declined)
                 ask(kind);
         });

@@ -1,186 +1,123 @@
 #include "Foundation/Preferences.h"
 
-#include "Foundation/Brand.h"
-
 namespace zevrin::Preferences {
-
-namespace {
-
-bool boolRule(const UserDefaults& store, std::string_view key)
-{
-    return store.boolean(key).value_or(true);
-}
-
-// An array of exactly `count` numbers.
-std::optional<nlohmann::json> numbers(const UserDefaults& store, std::string_view key,
-                                      std::size_t count)
-{
-    auto items = store.array(key);
-    if (!items || items->size() != count)
-        return std::nullopt;
-    for (const auto& item : *items)
-        if (!item.is_number())
-            return std::nullopt;
-    return items;
-}
-
-std::optional<Point> point(const UserDefaults& store, std::string_view key)
-{
-    const auto items = numbers(store, key, 2);
-    if (!items)
-        return std::nullopt;
-    return Point{(*items)[0].get<double>(), (*items)[1].get<double>()};
-}
-
-} // namespace
-
-UserDefaults& d()
-{
-    return UserDefaults::standard();
-}
 
 bool usageStats(const UserDefaults& store)
 {
-    return boolRule(store, "usageStats");
+    return store.get(SettingKeys::usageStats);
 }
 
 bool hideToolbarChoice(const UserDefaults& store)
 {
-    return boolRule(store, "hideToolbarInRecordings");
+    return store.get(SettingKeys::hideToolbarInRecordings);
 }
 
 bool hideToolbarInRecordings(const UserDefaults& store)
 {
-    return boolRule(store, "hideToolbarInRecordings");
+    return store.get(SettingKeys::hideToolbarInRecordings);
 }
 
 bool smartShapes(const UserDefaults& store)
 {
-    return boolRule(store, "smartShapes");
+    return store.get(SettingKeys::smartShapes);
 }
 
 bool smartHighlighterChoice(const UserDefaults& store)
 {
-    return boolRule(store, "smartHighlighter");
+    return store.get(SettingKeys::smartHighlighter);
 }
 
 bool smartHighlighter(const UserDefaults& store)
 {
-    return boolRule(store, "smartHighlighter");
+    return store.get(SettingKeys::smartHighlighter);
 }
 
 bool stickyInk(const UserDefaults& store)
 {
-    return boolRule(store, "stickyInk");
+    return store.get(SettingKeys::stickyInk);
 }
 
 bool toolbarVisible(const UserDefaults& store)
 {
-    return boolRule(store, "toolbarVisible");
+    return store.get(SettingKeys::toolbarVisible);
 }
 
 bool firstRun(const UserDefaults& store)
 {
-    return boolRule(store, "firstRun");
+    return store.get(SettingKeys::firstRun);
 }
 
 bool autoUpdate(const UserDefaults& store)
 {
-    return boolRule(store, "autoUpdate");
+    return store.get(SettingKeys::autoUpdate);
 }
 
 bool holdToDraw(const UserDefaults& store)
 {
-    return boolRule(store, "holdToDraw");
+    return store.get(SettingKeys::holdToDraw);
 }
 
 RGBA penColor(const UserDefaults& store)
 {
-    const auto items = numbers(store, "penColor", 3);
-    if (!items)
-        return Brand::penPalette.front().color;
-    return RGBA((*items)[0].get<double>(), (*items)[1].get<double>(), (*items)[2].get<double>(), 1);
+    return store.get(SettingKeys::penColor);
 }
 
 void setPenColor(const RGBA& color, UserDefaults& store)
 {
-    store.setArray("penColor", nlohmann::json::array({color.r, color.g, color.b}));
-}
-
-void setToolRawValue(std::string_view rawValue, UserDefaults& store)
-{
-    // Text grab is a one-shot action, never the tool to come back to.
-    if (rawValue == "textGrab")
-        return;
-    store.setString("tool", std::string(rawValue));
+    store.set(SettingKeys::penColor, color);
 }
 
 void setTool(Tool tool, UserDefaults& store)
 {
-    setToolRawValue(rawValue(tool), store);
+    // Text grab is a one-shot action, never the tool to come back to.
+    if (tool == Tool::textGrab)
+        return;
+    store.set(SettingKeys::tool, tool);
+}
+
+void setToolRawValue(std::string_view rawValue, UserDefaults& store)
+{
+    if (const auto tool = toolFromRawValue(rawValue))
+        setTool(*tool, store);
 }
 
 std::optional<Point> toolbarTopLeft(const UserDefaults& store)
 {
-    return point(store, "toolbarTopLeft");
+    return store.find(SettingKeys::toolbarTopLeft);
 }
 
 std::optional<Point> toolbarOrigin(const UserDefaults& store)
 {
-    return point(store, "toolbarOrigin");
+    return store.find(SettingKeys::toolbarOrigin);
 }
 
 RecorderChoice recorderChoice(const UserDefaults& store)
 {
-    using Kind = RecorderChoice::Kind;
     RecorderChoice choice;
-    switch (store.integerValue("recKind")) {
-    case 1:
-        choice.kind = Kind::window;
-        break;
-    case 2:
-        choice.kind = Kind::region;
-        break;
-    default:
-        choice.kind = Kind::screen;
-        break;
-    }
-    choice.microphone = boolRule(store, "recMic");
-    choice.systemAudio = boolRule(store, "recSystem");
-    choice.webcam = store.boolValue("recWebcam");
-    choice.clicks = boolRule(store, "recClicks");
-    choice.keys = boolRule(store, "recKeys");
-    choice.prompter = store.boolValue("recPrompter");
+    choice.kind = store.get(SettingKeys::recKind);
+    choice.microphone = store.get(SettingKeys::recMic);
+    choice.systemAudio = store.get(SettingKeys::recSystem);
+    choice.webcam = store.get(SettingKeys::recWebcam);
+    choice.clicks = store.get(SettingKeys::recClicks);
+    choice.keys = store.get(SettingKeys::recKeys);
+    choice.prompter = store.get(SettingKeys::recPrompter);
     return choice;
 }
 
 void setRecorderChoice(const RecorderChoice& choice, UserDefaults& store)
 {
-    using Kind = RecorderChoice::Kind;
-    std::int64_t kind = 0;
-    switch (choice.kind) {
-    case Kind::screen:
-        kind = 0;
-        break;
-    case Kind::window:
-        kind = 1;
-        break;
-    case Kind::region:
-        kind = 2;
-        break;
-    }
-    store.setInteger("recKind", kind);
-    store.setBool("recMic", choice.microphone);
-    store.setBool("recSystem", choice.systemAudio);
-    store.setBool("recWebcam", choice.webcam);
-    store.setBool("recClicks", choice.clicks);
-    store.setBool("recKeys", choice.keys);
-    store.setBool("recPrompter", choice.prompter);
+    store.set(SettingKeys::recKind, choice.kind);
+    store.set(SettingKeys::recMic, choice.microphone);
+    store.set(SettingKeys::recSystem, choice.systemAudio);
+    store.set(SettingKeys::recWebcam, choice.webcam);
+    store.set(SettingKeys::recClicks, choice.clicks);
+    store.set(SettingKeys::recKeys, choice.keys);
+    store.set(SettingKeys::recPrompter, choice.prompter);
 }
 
 std::optional<double> webcamSize(const UserDefaults& store)
 {
-    return store.number("webcamSize");
+    return store.find(SettingKeys::webcamSize);
 }
 
 } // namespace zevrin::Preferences

@@ -1,5 +1,6 @@
 #include "Library/LibraryView.h"
 
+#include "Foundation/AppServices.h"
 #include "Foundation/Controls/IconBadge.h"
 #include "Foundation/Controls/InputBox.h"
 #include "Foundation/Controls/PillButton.h"
@@ -28,9 +29,12 @@
 
 namespace zevrin {
 
-LibraryEnvironment LibraryEnvironment::standard()
+LibraryEnvironment LibraryEnvironment::standard(const AppServices& services)
 {
     LibraryEnvironment env;
+    env.clock = &services.clock;
+    env.toast = &services.toast;
+    env.settings = &services.settings;
     env.beep = [] { QApplication::beep(); };
     return env;
 }
@@ -99,12 +103,12 @@ LibraryView::~LibraryView()
 
 Toast& LibraryView::toast() const
 {
-    return env_.toast != nullptr ? *env_.toast : Toast::shared();
+    return *env_.toast;
 }
 
 Clock& LibraryView::clock() const
 {
-    return env_.clock != nullptr ? *env_.clock : Clock::system();
+    return *env_.clock;
 }
 
 void LibraryView::reload()

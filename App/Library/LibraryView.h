@@ -38,17 +38,23 @@ class LibraryThumbs;
 class PillButton;
 class RenamePanel;
 class Toast;
+class UserDefaults;
+struct AppServices;
 
 // What the view reaches outside itself; tests hand in their own.
 struct LibraryEnvironment
 {
     FileActions actions = FileActions::desktop();
     RecordingFiles files;
-    Clock* clock = nullptr; // the system clock when null
-    Toast* toast = nullptr; // the application's toast when null
+    // Both required.
+    Clock* clock = nullptr;
+    Toast* toast = nullptr;
+    // Where the window keeps its frame between openings; none: it is not kept.
+    UserDefaults* settings = nullptr;
     std::function<void()> beep;
 
-    static LibraryEnvironment standard();
+    // The desktop's file actions with the clock, toast and settings of `services`.
+    static LibraryEnvironment standard(const AppServices& services);
 };
 
 class LibraryView : public BrandView
@@ -58,9 +64,8 @@ public:
     static constexpr double reloadDelaySeconds = 0.4;
     static constexpr double headerHeight = 100;
 
-    explicit LibraryView(std::optional<QString> folder,
-                         LibraryEnvironment environment = LibraryEnvironment::standard(),
-                         QWidget* parent = nullptr);
+    LibraryView(std::optional<QString> folder, LibraryEnvironment environment,
+                QWidget* parent = nullptr);
     ~LibraryView() override;
 
     std::function<void(const QString& path)> onEdit;

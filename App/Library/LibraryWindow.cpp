@@ -28,9 +28,10 @@ LibraryWindow* LibraryWindow::shared()
     return current();
 }
 
-void LibraryWindow::show(std::function<void(const QString&)> edit, std::function<void()> record)
+void LibraryWindow::show(const AppServices& services, std::function<void(const QString&)> edit,
+                         std::function<void()> record)
 {
-    show(RecorderController::folder(), LibraryEnvironment::standard(), std::move(edit),
+    show(RecorderController::folder(), LibraryEnvironment::standard(services), std::move(edit),
          std::move(record));
 }
 
@@ -54,7 +55,8 @@ void LibraryWindow::show(const QString& folder, LibraryEnvironment environment,
 
 LibraryWindow::LibraryWindow(const QString& folder, LibraryEnvironment environment,
                              std::function<void(const QString&)> edit, std::function<void()> record)
-    : view_(std::make_unique<LibraryView>(folder, std::move(environment)))
+    : settings_(environment.settings),
+      view_(std::make_unique<LibraryView>(folder, std::move(environment)))
 {
     QWidget* w = view_.get();
     w->setWindowTitle(L10n::text(QStringLiteral("Recordings")));
@@ -104,13 +106,14 @@ bool LibraryWindow::eventFilter(QObject* watched, QEvent* event)
 
 void LibraryWindow::saveFrame() const
 {
-    AppServices::live().settings.setString(frameKey,
-                                           view_->saveGeometry().toBase64().toStdString());
+    if (settings_ != nullptr)
+        settings_->set(frameKey, view_->saveGeometry().toBase64().toStdString());
 }
 
 void LibraryWindow::restoreFrame()
 {
-    if (const std::optional<std::string> frame = AppServices::live().settings.string(frameKey))
+    const auto frame = settings_ != nullptr ? settings_->find(frameKey) : std::nullopt;
+    if (frame)
         if (view_->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*frame))))
             return;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

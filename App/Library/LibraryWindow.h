@@ -7,6 +7,8 @@
 //
 // Main thread only.
 
+#include "Platform/Settings/SettingKey.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,7 +20,9 @@
 namespace zevrin {
 
 class LibraryView;
+struct AppServices;
 struct LibraryEnvironment;
+class UserDefaults;
 
 class LibraryWindow : public QObject
 {
@@ -28,12 +32,14 @@ public:
     static constexpr int startHeight = 660;
     static constexpr int minWidth = 620;
     static constexpr int minHeight = 440;
-    static constexpr const char* frameKey = "NSWindow Frame ZevrinRecordings";
+    // The window's frame as Qt saves it, in Base64.
+    static inline const SettingKey<std::string> frameKey{"NSWindow Frame ZevrinRecordings", {}};
 
     // Brings the window forward (reloaded), or builds it on the recordings folder. `edit`
     // receives a recording to open in the video editor; `record` is called after the window
     // closed when the user asks for a new recording.
-    static void show(std::function<void(const QString& path)> edit, std::function<void()> record);
+    static void show(const AppServices& services, std::function<void(const QString& path)> edit,
+                     std::function<void()> record);
     // The same over any folder and environment (tests).
     static void show(const QString& folder, LibraryEnvironment environment,
                      std::function<void(const QString& path)> edit, std::function<void()> record);
@@ -56,6 +62,7 @@ private:
     void saveFrame() const;
     void restoreFrame();
 
+    UserDefaults* settings_;
     std::unique_ptr<LibraryView> view_;
 };
 

@@ -87,7 +87,7 @@ public:
 
     // With panels, also builds a panel per display and follows display changes; headless, the
     // state alone. The environment's clock should read the services' clock.
-    explicit OverlayManager(Creation creation, AppServices services = AppServices::live(),
+    explicit OverlayManager(Creation creation, AppServices services,
                             std::optional<OverlayEnvironment> environment = std::nullopt);
     ~OverlayManager() override;
     OverlayManager(const OverlayManager&) = delete;

@@ -28,7 +28,8 @@ void OverlayManager::takeScreenshot()
         hooks.showCaptureError = [this](const std::exception& error, const QString& doing) {
             showCaptureError(error, doing, services_.toast);
         };
-        screenshots_ = std::make_unique<Screenshots>(std::move(hooks));
+        screenshots_ =
+            std::make_unique<Screenshots>(std::move(hooks), services_.clock, services_.toast);
     }
     screenshots_->takeScreenshot();
 }
@@ -44,9 +45,7 @@ TextGrab& OverlayManager::textGrab()
         hooks.showCaptureError = [this](const std::exception& error, const QString& doing) {
             showCaptureError(error, doing, services_.toast);
         };
-        textGrab_ = std::make_unique<TextGrab>(std::move(hooks));
-        textGrab_->clock = &services_.clock;
-        textGrab_->toast = &services_.toast;
+        textGrab_ = std::make_unique<TextGrab>(std::move(hooks), services_.clock, services_.toast);
     }
     return *textGrab_;
 }

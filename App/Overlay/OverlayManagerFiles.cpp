@@ -320,7 +320,7 @@ void OverlayManager::openDrawing()
 void OverlayManager::openDrawing(const QString& path, std::function<void(bool opened)> done)
 {
     if (!fileReader_)
-        fileReader_ = std::make_shared<SerialQueue>("net.zevrin.drawingfile");
+        fileReader_ = std::make_shared<SerialQueue>("net.zevrin.drawingfile", services_.clock);
     const std::string native = QFile::encodeName(path).toStdString();
     // The queue goes before the manager's other members, so the manager outlives every read;
     // the result is dropped when the manager is gone by the time it arrives.

@@ -6,12 +6,19 @@
 
 #include "Core/Geometry/RGBA.h"
 #include "Core/Ink/Tool.h"
+#include "Platform/Settings/SettingKey.h"
 
 namespace zevrin {
 
 class UserDefaults;
 
 namespace OverlaySettings {
+
+namespace Keys {
+inline const SettingKey<double> penSize{"penSize", 6};
+inline const SettingKey<std::int64_t> boardPattern{"boardPattern", 0, &SettingReads::plainInteger};
+inline const SettingKey<bool> fadeInk{"fadeInk", false, &SettingReads::plainBool};
+} // namespace Keys
 
 // "tool": the saved tool by case name; pen when missing or unknown, and for text grab, which
 // is never restored.

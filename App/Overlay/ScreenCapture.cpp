@@ -21,7 +21,7 @@ namespace {
 
 SerialQueue& captureQueue()
 {
-    static SerialQueue queue("net.zevrin.capture");
+    static SerialQueue queue("net.zevrin.capture", Clock::system());
     return queue;
 }
 

@@ -57,7 +57,8 @@ void revealInFileManager(const QString& path)
     Workspace::reveal(path);
 }
 
-Screenshots::Screenshots(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks))
+Screenshots::Screenshots(Hooks hooks, Clock& clock, Toast& toast, QObject* parent)
+    : QObject(parent), clock_(clock), toast_(toast), hooks_(std::move(hooks))
 {
 }
 
@@ -132,7 +133,7 @@ QByteArray Screenshots::encode(const QImage& image, double scale)
 
 Toast& Screenshots::theToast() const
 {
-    return toast ? *toast : Toast::shared();
+    return toast_;
 }
 
 void Screenshots::report(const std::exception& error)
@@ -195,7 +196,7 @@ void Screenshots::finish(const QImage& image, double scale)
         });
     };
     if (!queue_)
-        queue_ = std::make_unique<SerialQueue>("net.zevrin.screenshots");
+        queue_ = std::make_unique<SerialQueue>("net.zevrin.screenshots", clock_);
     queue_->async(std::move(work));
 }
 

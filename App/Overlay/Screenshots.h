@@ -38,6 +38,7 @@ class QScreen;
 namespace zevrin {
 
 class SerialQueue;
+class Clock;
 class Toast;
 
 // Logs a failed capture, screenshot or text grab and shows it in the toast. `doing` is the
@@ -67,7 +68,8 @@ public:
         std::function<void(const std::exception&, const QString&)> showCaptureError;
     };
 
-    explicit Screenshots(Hooks hooks, QObject* parent = nullptr);
+    // Writes on a queue timed by `clock` and reports through `toast`.
+    Screenshots(Hooks hooks, Clock& clock, Toast& toast, QObject* parent = nullptr);
     ~Screenshots() override;
 
     // The command: no arguments, no result; the work after the capture happens later.
@@ -94,7 +96,6 @@ public:
         return RecordingsFolder::UserDirs::fromEnvironment();
     };
     std::function<void(const QString&)> reveal = revealInFileManager;
-    Toast* toast = nullptr; // the shared toast when null
 
 signals:
     // A screenshot was written and put on the clipboard.
@@ -107,6 +108,8 @@ private:
     void reportFailure(const std::exception_ptr& failure);
     Toast& theToast() const;
 
+    Clock& clock_;
+    Toast& toast_;
     Hooks hooks_;
     // Made at the first screenshot; destroyed (and joined) before the object it reports to.
     std::unique_ptr<SerialQueue> queue_;

@@ -15,11 +15,14 @@
 
 namespace zevrin {
 
-TextGrab::TextGrab(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
+TextGrab::TextGrab(Hooks hooks, Clock& clock, Toast& toast, QObject* parent)
+    : QObject(parent), clock_(clock), toast_(toast), hooks_(std::move(hooks))
+{
+}
 
 Toast& TextGrab::theToast() const
 {
-    return toast ? *toast : Toast::shared();
+    return toast_;
 }
 
 void TextGrab::start()
@@ -58,7 +61,7 @@ void TextGrab::finish(QRectF box, QScreen* screen)
     if (box.width() < minBoxPoints || box.height() < minBoxPoints || !screen)
         return;
     QPointer<QScreen> display(screen);
-    Clock& timer = clock ? *clock : Clock::system();
+    Clock& timer = clock_;
     // A moment for the canvas's box to leave the screen before the picture is taken.
     timer.after(captureDelaySeconds, this, [this, box, display] {
         if (!display) {

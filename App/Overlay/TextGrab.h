@@ -49,7 +49,8 @@ public:
         std::function<void(const std::exception&, const QString&)> showCaptureError;
     };
 
-    explicit TextGrab(Hooks hooks, QObject* parent = nullptr);
+    // Waits on `clock` and reports through `toast`.
+    TextGrab(Hooks hooks, Clock& clock, Toast& toast, QObject* parent = nullptr);
 
     // Starts a grab, or cancels the one that waits for its box.
     void start();
@@ -71,8 +72,6 @@ public:
     TextReader::Function read = TextReader::read;
     // Called when a grab is offered, so that the recogniser loads while the box is dragged.
     std::function<void()> warmUp = TextReader::warmUp;
-    Clock* clock = nullptr; // the system clock when null
-    Toast* toast = nullptr; // the shared toast when null
 
 signals:
     // A recognised text went to the clipboard. The text itself is never logged.
@@ -85,6 +84,8 @@ private:
     void report(const std::exception& error);
     Toast& theToast() const;
 
+    Clock& clock_;
+    Toast& toast_;
     Hooks hooks_;
     Tool grabPrevTool_ = Tool::pen;
     bool grabPrevDraw_ = false;

@@ -39,7 +39,7 @@ ReaderQueue& readerQueue()
 {
     static ReaderQueue reader;
     if (!reader.queue && !reader.shutDown)
-        reader.queue = std::make_unique<TextReaderQueue>();
+        reader.queue = std::make_unique<TextReaderQueue>(Clock::system());
     return reader;
 }
 

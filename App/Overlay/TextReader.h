@@ -75,7 +75,7 @@ public:
 
     // `load` makes a recogniser for Tesseract language names; by default one with the default
     // number of engines. `clock` must outlive the queue.
-    explicit TextReaderQueue(Clock& clock = Clock::system(), Loader load = {});
+    explicit TextReaderQueue(Clock& clock, Loader load = {});
     // Waits for a load or a reading in progress; the recogniser goes with the queue.
     ~TextReaderQueue();
     TextReaderQueue(const TextReaderQueue&) = delete;

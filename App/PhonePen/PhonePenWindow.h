@@ -58,7 +58,7 @@ public:
         std::function<void(std::function<void()>)> setOnStatus;
     };
 
-    explicit PhonePenWindowController(PhonePen& pen, Clock& clock = Clock::system());
+    PhonePenWindowController(PhonePen& pen, Clock& clock);
     PhonePenWindowController(Pen pen, Clock& clock);
     ~PhonePenWindowController() override;
 

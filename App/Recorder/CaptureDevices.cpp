@@ -87,20 +87,20 @@ Provider& systemProvider()
     return provider;
 }
 
-const char* key(Kind kind)
+const SettingKey<std::string>& key(Kind kind)
 {
-    return kind == Kind::camera ? "recCameraID" : "recMicID";
+    return kind == Kind::camera ? RecorderSettingKeys::cameraID : RecorderSettingKeys::microphoneID;
 }
 
 std::optional<std::string> savedID(Kind kind, const UserDefaults& store)
 {
-    return store.string(key(kind));
+    return store.find(key(kind));
 }
 
 void setSavedID(const std::optional<std::string>& id, Kind kind, UserDefaults& store)
 {
     if (id)
-        store.setString(key(kind), *id);
+        store.set(key(kind), *id);
     else
         store.remove(key(kind));
 }

@@ -14,8 +14,8 @@
 //
 // The system's lists come through a `Provider`, so tests hand in their own.
 
-#include "Foundation/Preferences.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Recorder/RecorderSettingKeys.h"
 
 #include <memory>
 #include <optional>
@@ -52,21 +52,17 @@ public:
 // The sound server and the video devices of this computer.
 Provider& systemProvider();
 
-// The settings key of the kind: "recCameraID" or "recMicID".
-const char* key(Kind kind);
+// The settings key of the kind.
+const SettingKey<std::string>& key(Kind kind);
 
-// Each works on the application's settings and this computer's devices unless given others.
-std::optional<std::string> savedID(Kind kind, const UserDefaults& store = Preferences::d());
+std::optional<std::string> savedID(Kind kind, const UserDefaults& store);
 // Nothing removes the key, so the system default applies again.
-void setSavedID(const std::optional<std::string>& id, Kind kind,
-                UserDefaults& store = Preferences::d());
+void setSavedID(const std::optional<std::string>& id, Kind kind, UserDefaults& store);
 // The saved device while it exists and is usable; never the system default.
-std::optional<Device> chosen(Kind kind, Provider& provider = systemProvider(),
-                             const UserDefaults& store = Preferences::d());
+std::optional<Device> chosen(Kind kind, Provider& provider, const UserDefaults& store);
 // `chosen`, else the system's default device (which may be none).
-std::optional<Device> current(Kind kind, Provider& provider = systemProvider(),
-                              const UserDefaults& store = Preferences::d());
+std::optional<Device> current(Kind kind, Provider& provider, const UserDefaults& store);
 // The usable devices in the system's order, each ID once.
-std::vector<Device> all(Kind kind, Provider& provider = systemProvider());
+std::vector<Device> all(Kind kind, Provider& provider);
 
 } // namespace zevrin::CaptureDevices

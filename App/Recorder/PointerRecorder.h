@@ -69,7 +69,7 @@ public:
         std::filesystem::path eventsFolder;
     };
 
-    explicit PointerRecorder(Clock& clock = Clock::system(), Sources sources = {});
+    explicit PointerRecorder(Clock& clock, Sources sources = {});
     ~PointerRecorder() override;
     PointerRecorder(const PointerRecorder&) = delete;
     PointerRecorder& operator=(const PointerRecorder&) = delete;

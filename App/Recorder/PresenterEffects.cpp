@@ -6,6 +6,7 @@
 #include "Platform/X11/RecordedWindows.h"
 #include "Platform/X11/TapConnection.h"
 #include "Platform/X11/WindowLevels.h"
+#include "Recorder/RecorderSettingKeys.h"
 
 #include <QCursor>
 #include <QEasingCurve>
@@ -284,16 +285,16 @@ PresenterEffects::~PresenterEffects()
     teardown();
 }
 
-bool PresenterEffects::on(const char* key) const
+bool PresenterEffects::on(const SettingKey<bool>& key) const
 {
-    return services_.settings.boolValue(key);
+    return services_.settings.get(key);
 }
 
 void PresenterEffects::apply()
 {
-    const bool halo = on("cursorHalo");
-    const bool clicks = on("showClicks");
-    const bool keys = on("showKeys");
+    const bool halo = on(RecorderSettingKeys::cursorHalo);
+    const bool clicks = on(RecorderSettingKeys::showClicks);
+    const bool keys = on(RecorderSettingKeys::showKeys);
     if (halo || clicks || keys)
         rebuild();
     else
@@ -344,7 +345,8 @@ void PresenterEffects::rebuild()
             ++it;
         }
     }
-    if (!(on("cursorHalo") || on("showClicks") || on("showKeys")))
+    if (!(on(RecorderSettingKeys::cursorHalo) || on(RecorderSettingKeys::showClicks) ||
+          on(RecorderSettingKeys::showKeys)))
         return;
     for (QScreen* screen : screens) {
         const auto found = layers_.find(screen);
@@ -393,7 +395,7 @@ void PresenterEffects::tick()
             apply();
         }
     }
-    const bool halo = on("cursorHalo");
+    const bool halo = on(RecorderSettingKeys::cursorHalo);
     if (halo) {
         const Tool tool = sources_.tool();
         if (sources_.drawMode() &&
@@ -431,7 +433,7 @@ void PresenterEffects::tick()
 
 void PresenterEffects::clicked(bool right)
 {
-    if (!on("showClicks") || sources_.drawMode())
+    if (!on(RecorderSettingKeys::showClicks) || sources_.drawMode())
         return;
     PresenterPanel* panel = entry(sources_.pointer());
     if (panel == nullptr)
@@ -443,7 +445,7 @@ void PresenterEffects::clicked(bool right)
 
 void PresenterEffects::pressed(const GlobalInput::Event& event)
 {
-    if (!on("showKeys"))
+    if (!on(RecorderSettingKeys::showKeys))
         return;
     const std::optional<QString> text = describe(event.keysym, event.modifiers);
     if (!text)

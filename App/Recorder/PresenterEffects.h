@@ -19,6 +19,7 @@
 
 #include "Core/Ink/Tool.h"
 #include "Foundation/AppServices.h"
+#include "Platform/Settings/SettingKey.h"
 #include "Recorder/GlobalInput.h"
 #include "Recorder/RecorderHooks.h"
 
@@ -95,7 +96,7 @@ private:
     void startTimer();
     // The panel of the screen under a Qt global point (the primary screen when none is).
     PresenterPanel* entry(QPoint at) const;
-    bool on(const char* key) const;
+    bool on(const SettingKey<bool>& key) const;
 
     AppServices services_;
     GlobalInput* input_;

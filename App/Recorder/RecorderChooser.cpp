@@ -17,6 +17,7 @@
 #include "Platform/X11/RecordedWindows.h"
 #include "Platform/X11/WindowLevels.h"
 #include "Recorder/RecorderChooserControls.h"
+#include "Recorder/RecorderSettingKeys.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -73,11 +74,11 @@ RecorderChoice::Kind kindOfTile(int index)
 
 } // namespace
 
-ChooserCard::ChooserCard(ChooserDevices& devices, RecorderChoice choice,
+ChooserCard::ChooserCard(ChooserDevices& devices, UserDefaults& settings, RecorderChoice choice,
                          std::vector<PickableWindow> windows, RecorderChooser::Events events,
                          QWidget* parent)
-    : BrandView(parent), devices_(devices), choice_(choice), windows_(std::move(windows)),
-      events_(std::move(events))
+    : BrandView(parent), devices_(devices), settings_(settings), choice_(choice),
+      windows_(std::move(windows)), events_(std::move(events))
 {
     setFocusPolicy(Qt::StrongFocus);
     tiles_ = new TileGroup({{QStringLiteral("display"), cardText("Screen")},
@@ -202,14 +203,15 @@ void ChooserCard::build()
         y += rowHeight;
 
         if (key == QLatin1String("webcam") && choice_.webcam) {
-            const std::int64_t stored = Preferences::d().integer("webcamShape").value_or(0);
+            const CamShape stored = settings_.get(RecorderSettingKeys::webcamShape);
             auto* chips = new ChipGroup(
                 {cardText("Circle"), cardText("Square"), cardText("Wide"), cardText("Tall")},
-                int(std::clamp<std::int64_t>(stored, 0, 3)), this);
+                rawValue(stored), this);
             const double right = chips->rects().empty() ? 0 : chips->rects().back().right();
             chips->setGeometry(52, int(y - 4), int(std::ceil(right)), 30);
-            chips->onChange = [self](int index) {
-                Preferences::d().setInteger("webcamShape", index);
+            chips->onChange = [self, &settings = settings_](int index) {
+                settings.set(RecorderSettingKeys::webcamShape,
+                             camShapeFromRawValue(index).value_or(CamShape::circle));
                 if (self && self->events_.shape)
                     self->events_.shape(index);
             };
@@ -517,7 +519,10 @@ private:
 
 // MARK: - RecorderChooser
 
-RecorderChooser::RecorderChooser(ChooserDevices& devices) : devices_(devices) {}
+RecorderChooser::RecorderChooser(ChooserDevices& devices, UserDefaults& settings)
+    : devices_(devices), settings_(settings)
+{
+}
 
 RecorderChooser::~RecorderChooser()
 {
@@ -528,7 +533,8 @@ void RecorderChooser::show(QScreen* screen, Choice choice, std::vector<PickableW
                            Events events)
 {
     close();
-    auto* card = new ChooserCard(devices_, choice, std::move(windows), std::move(events));
+    auto* card =
+        new ChooserCard(devices_, settings_, choice, std::move(windows), std::move(events));
     panel_ = std::make_unique<ChooserPanel>(card);
     card_ = card;
     QPointer<QWidget> panel(panel_.get());
@@ -623,22 +629,22 @@ public:
 };
 
 const bool chooserLabelsRegistered =
-    LabelSurfaces::add(QStringLiteral("recorder setup"), [](const AppServices&) {
+    LabelSurfaces::add(QStringLiteral("recorder setup"), [](const AppServices& services) {
         struct Shown
         {
             SampleDevices devices;
             std::unique_ptr<ChooserCard> card;
         };
         auto shown = std::make_shared<Shown>();
-        auto card = [shown](RecorderChoice choice) {
-            return [shown, choice] {
+        auto card = [shown, &settings = services.settings](RecorderChoice choice) {
+            return [shown, &settings, choice] {
                 const std::vector<PickableWindow> windows = {
                     {1, Rect(0, 0, 800, 600), QStringLiteral("Text Editor"),
                      QStringLiteral("notes.txt — a rather long document title"), 100},
                     {2, Rect(0, 0, 800, 600), QStringLiteral("Files"), QStringLiteral("Home"),
                      101}};
-                shown->card = std::make_unique<ChooserCard>(shown->devices, choice, windows,
-                                                            RecorderChooser::Events{});
+                shown->card = std::make_unique<ChooserCard>(shown->devices, settings, choice,
+                                                            windows, RecorderChooser::Events{});
                 return static_cast<QWidget*>(shown->card.get());
             };
         };

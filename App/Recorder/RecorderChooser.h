@@ -35,6 +35,8 @@ class QWidget;
 
 namespace zevrin {
 
+class UserDefaults;
+
 class ChooserCard;
 class ChooserPanel;
 
@@ -87,7 +89,8 @@ public:
     static constexpr int level = 32;
 
     // `devices` must outlive the chooser.
-    explicit RecorderChooser(ChooserDevices& devices);
+    // The webcam's shape is read from and stored in `settings`.
+    RecorderChooser(ChooserDevices& devices, UserDefaults& settings);
     ~RecorderChooser();
     RecorderChooser(const RecorderChooser&) = delete;
     RecorderChooser& operator=(const RecorderChooser&) = delete;
@@ -112,6 +115,7 @@ public:
 
 private:
     ChooserDevices& devices_;
+    UserDefaults& settings_;
     std::unique_ptr<ChooserPanel> panel_;
     QPointer<ChooserCard> card_;
 };

@@ -153,8 +153,10 @@ class ChooserCard : public BrandView
 public:
     static constexpr double cardWidth = 400;
 
-    ChooserCard(ChooserDevices& devices, RecorderChoice choice, std::vector<PickableWindow> windows,
-                RecorderChooser::Events events, QWidget* parent = nullptr);
+    // The webcam's shape is read from and stored in `settings`.
+    ChooserCard(ChooserDevices& devices, UserDefaults& settings, RecorderChoice choice,
+                std::vector<PickableWindow> windows, RecorderChooser::Events events,
+                QWidget* parent = nullptr);
 
     const RecorderChoice& choice() const { return choice_; }
     const std::optional<PickableWindow>& chosenWindow() const { return chosenWindow_; }
@@ -203,6 +205,7 @@ private:
     std::optional<QString> cameraID() const;
 
     ChooserDevices& devices_;
+    UserDefaults& settings_;
     RecorderChoice choice_;
     std::vector<PickableWindow> windows_;
     RecorderChooser::Events events_;

@@ -8,6 +8,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Recorder/RecorderSettingKeys.h"
 #include "Recorder/RecorderWindowViews.h"
 
 #include <QApplication>
@@ -64,7 +65,9 @@ RecorderController::RecorderController(AppServices services, Parts parts, QObjec
     : QObject(parent), services_(services), parts_(std::move(parts))
 {
     if (!parts_.makeEngine)
-        parts_.makeEngine = &RecordingEngine::create;
+        parts_.makeEngine = [services = services_] {
+            return RecordingEngine::create(services.settings, services.clock);
+        };
     if (!parts_.views)
         parts_.views = std::make_unique<RecorderWindowViews>(services_.clock, services_.toast);
     orDefault(parts_.setup);
@@ -278,7 +281,8 @@ void RecorderController::showWebcam()
     }
     const bool shown = parts_.webcam->show(area);
     std::string cameras;
-    for (const CaptureDevices::Device& device : CaptureDevices::all(CaptureDevices::Kind::camera))
+    for (const CaptureDevices::Device& device :
+         CaptureDevices::all(CaptureDevices::Kind::camera, CaptureDevices::systemProvider()))
         cameras += (cameras.empty() ? "\"" : ", \"") + device.localizedName + "\"";
     Log::debug(std::string("recorder: webcam shown ") + (shown ? "true" : "false") + ", camera " +
                parts_.webcam->cameraName().toStdString() + ", cameras [" + cameras + "]");
@@ -367,12 +371,12 @@ void RecorderController::prepare(const RecordingTarget& target, const RecorderCh
 
     // The effects the setup asked for go on for this recording; the clean-up puts back what
     // the user had.
-    presenterBefore_ =
-        PresenterBefore{settings.boolValue("showClicks"), settings.boolValue("showKeys")};
+    presenterBefore_ = PresenterBefore{settings.get(RecorderSettingKeys::showClicks),
+                                       settings.get(RecorderSettingKeys::showKeys)};
     if (choice.clicks)
-        settings.setBool("showClicks", true);
+        settings.set(RecorderSettingKeys::showClicks, true);
     if (choice.keys)
-        settings.setBool("showKeys", true);
+        settings.set(RecorderSettingKeys::showKeys, true);
     if (choice.clicks || choice.keys)
         parts_.presenter->apply();
 
@@ -411,10 +415,8 @@ void RecorderController::prepare(const RecordingTarget& target, const RecorderCh
     RecordingEngine::Options options;
     options.systemAudio = choice.systemAudio;
     options.microphone = choice.microphone;
-    // Only a stored `false` keeps the app's own pointer out; a missing or odd value means on.
-    const std::optional<bool> ownPointer = settings.boolean("recOwnPointer");
     pointerRan_ = false;
-    if (ownPointer.value_or(true)) {
+    if (settings.get(RecorderSettingKeys::recOwnPointer)) {
         pointerRan_ = parts_.pointer->start(targetRect(target));
         if (pointerRan_) {
             options.pointer = parts_.pointer->feed();

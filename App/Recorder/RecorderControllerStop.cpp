@@ -7,6 +7,7 @@
 #include "Foundation/Localization/L10n.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Recorder/RecorderSettingKeys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -242,10 +243,10 @@ void RecorderController::restorePresenter()
     if (!presenterBefore_)
         return;
     UserDefaults& settings = services_.settings;
-    if (settings.boolValue("showClicks") != presenterBefore_->clicks ||
-        settings.boolValue("showKeys") != presenterBefore_->keys) {
-        settings.setBool("showClicks", presenterBefore_->clicks);
-        settings.setBool("showKeys", presenterBefore_->keys);
+    if (settings.get(RecorderSettingKeys::showClicks) != presenterBefore_->clicks ||
+        settings.get(RecorderSettingKeys::showKeys) != presenterBefore_->keys) {
+        settings.set(RecorderSettingKeys::showClicks, presenterBefore_->clicks);
+        settings.set(RecorderSettingKeys::showKeys, presenterBefore_->keys);
         parts_.presenter->apply();
     }
     presenterBefore_.reset();

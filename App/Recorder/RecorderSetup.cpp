@@ -498,7 +498,10 @@ std::optional<PickableWindow> SetupOverlay::windowAt(Point p) const
 
 // MARK: - RecorderSetup
 
-RecorderSetup::RecorderSetup(ChooserDevices& devices) : chooser_(devices) {}
+RecorderSetup::RecorderSetup(ChooserDevices& devices, UserDefaults& settings)
+    : chooser_(devices, settings)
+{
+}
 
 RecorderSetup::~RecorderSetup()
 {

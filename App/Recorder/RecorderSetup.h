@@ -175,7 +175,7 @@ public:
     };
 
     // `devices` must outlive the setup.
-    explicit RecorderSetup(ChooserDevices& devices);
+    RecorderSetup(ChooserDevices& devices, UserDefaults& settings);
     ~RecorderSetup();
     RecorderSetup(const RecorderSetup&) = delete;
     RecorderSetup& operator=(const RecorderSetup&) = delete;

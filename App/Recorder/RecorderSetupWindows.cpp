@@ -30,24 +30,27 @@ std::optional<ChooserDevices::Device> shown(const std::optional<CaptureDevices::
 std::vector<ChooserDevices::Device> SystemChooserDevices::all(Kind kind) const
 {
     std::vector<Device> out;
-    for (const CaptureDevices::Device& device : CaptureDevices::all(captureKind(kind)))
+    for (const CaptureDevices::Device& device :
+         CaptureDevices::all(captureKind(kind), CaptureDevices::systemProvider()))
         out.push_back(shown(device));
     return out;
 }
 
 std::optional<ChooserDevices::Device> SystemChooserDevices::current(Kind kind) const
 {
-    return shown(CaptureDevices::current(captureKind(kind)));
+    return shown(
+        CaptureDevices::current(captureKind(kind), CaptureDevices::systemProvider(), settings_));
 }
 
 std::optional<ChooserDevices::Device> SystemChooserDevices::chosen(Kind kind) const
 {
-    return shown(CaptureDevices::chosen(captureKind(kind)));
+    return shown(
+        CaptureDevices::chosen(captureKind(kind), CaptureDevices::systemProvider(), settings_));
 }
 
 std::optional<QString> SystemChooserDevices::savedID(Kind kind) const
 {
-    const std::optional<std::string> id = CaptureDevices::savedID(captureKind(kind));
+    const std::optional<std::string> id = CaptureDevices::savedID(captureKind(kind), settings_);
     if (!id)
         return std::nullopt;
     return QString::fromStdString(*id);
@@ -58,10 +61,13 @@ void SystemChooserDevices::setSavedID(std::optional<QString> id, Kind kind)
     std::optional<std::string> stored;
     if (id)
         stored = id->toStdString();
-    CaptureDevices::setSavedID(stored, captureKind(kind));
+    CaptureDevices::setSavedID(stored, captureKind(kind), settings_);
 }
 
-RecorderSetupWindows::RecorderSetupWindows() : setup_(devices_) {}
+RecorderSetupWindows::RecorderSetupWindows(UserDefaults& settings)
+    : devices_(settings), setup_(devices_, settings)
+{
+}
 
 void RecorderSetupWindows::open(QScreen* screen, const RecorderChoice& saved, Events events)
 {

@@ -12,21 +12,26 @@
 namespace zevrin {
 
 // The card's device lists over the sound server's sources and the video devices, with the
-// picks stored in the application's settings.
+// picks stored in the settings it is given.
 class SystemChooserDevices final : public ChooserDevices
 {
 public:
+    explicit SystemChooserDevices(UserDefaults& settings) : settings_(settings) {}
+
     std::vector<Device> all(Kind kind) const override;
     std::optional<Device> current(Kind kind) const override;
     std::optional<Device> chosen(Kind kind) const override;
     std::optional<QString> savedID(Kind kind) const override;
     void setSavedID(std::optional<QString> id, Kind kind) override;
+
+private:
+    UserDefaults& settings_;
 };
 
 class RecorderSetupWindows final : public RecorderSetupHook
 {
 public:
-    RecorderSetupWindows();
+    explicit RecorderSetupWindows(UserDefaults& settings);
 
     void open(QScreen* screen, const RecorderChoice& saved, Events events) override;
     void close() override;

@@ -38,9 +38,9 @@ QString RecordingEngine::describe(const Error& error)
     return std::get<QString>(error);
 }
 
-std::unique_ptr<RecordingEngine> RecordingEngine::create()
+std::unique_ptr<RecordingEngine> RecordingEngine::create(const UserDefaults& settings, Clock& clock)
 {
-    return std::make_unique<RecordingEngineLive>(RecordingSources::system());
+    return std::make_unique<RecordingEngineLive>(RecordingSources::system(settings), clock);
 }
 
 std::optional<fs::path> RecordingEngine::recover(const fs::path& file)

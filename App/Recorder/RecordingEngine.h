@@ -31,6 +31,9 @@
 
 namespace zevrin {
 
+class Clock;
+class UserDefaults;
+
 class RecordingEngine
 {
 public:
@@ -87,7 +90,8 @@ public:
     using Done = std::function<void(std::optional<Error>)>;
     using Stopped = std::function<void(std::variant<std::filesystem::path, Error>)>;
 
-    static std::unique_ptr<RecordingEngine> create();
+    // The microphone follows the pick stored in `settings`.
+    static std::unique_ptr<RecordingEngine> create(const UserDefaults& settings, Clock& clock);
     virtual ~RecordingEngine() = default;
 
     // Told on the main thread when the main writer fails while recording (a full disk …).

@@ -109,7 +109,7 @@ private:
 
 } // namespace
 
-RecordingSources RecordingSources::system()
+RecordingSources RecordingSources::system(const UserDefaults& settings)
 {
     RecordingSources sources;
     sources.makeCapture = [](const RecordingScreenSource::Spec& spec,
@@ -122,15 +122,16 @@ RecordingSources RecordingSources::system()
         }
         return std::make_unique<X11ScreenSource>(spec, std::move(onFrame));
     };
-    sources.openSound = [](PulseCapture::Source source, const std::string& device,
-                           PulseCapture::OnSamples onSamples, PulseCapture::OnFailed onFailed,
-                           std::string* error) -> std::unique_ptr<PulseCapture> {
+    sources.openSound = [&settings](PulseCapture::Source source, const std::string& device,
+                                    PulseCapture::OnSamples onSamples,
+                                    PulseCapture::OnFailed onFailed,
+                                    std::string* error) -> std::unique_ptr<PulseCapture> {
         std::string name = device;
         // The microphone is the one the user picked while it is there, else the system's
         // default; with neither the recording has no microphone track.
         if (source == PulseCapture::Source::microphone && name.empty()) {
-            const std::optional<CaptureDevices::Device> mic =
-                CaptureDevices::current(CaptureDevices::Kind::microphone);
+            const std::optional<CaptureDevices::Device> mic = CaptureDevices::current(
+                CaptureDevices::Kind::microphone, CaptureDevices::systemProvider(), settings);
             if (!mic) {
                 if (error)
                     *error = "no microphone found";

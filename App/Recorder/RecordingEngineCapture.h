@@ -32,6 +32,8 @@
 
 namespace zevrin {
 
+class UserDefaults;
+
 class RecordingScreenSource
 {
 public:
@@ -106,7 +108,8 @@ struct RecordingSources
     CanLeaveWindowsOut canLeaveWindowsOut;
 
     // The real ones: our X11 screen grabber on its own connection, the sound server.
-    static RecordingSources system();
+    // The microphone follows the pick stored in `settings`, which must outlive the sources.
+    static RecordingSources system(const UserDefaults& settings);
 };
 
 } // namespace zevrin

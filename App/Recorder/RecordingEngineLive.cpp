@@ -88,7 +88,7 @@ RecordingEngineLive::RecordingEngineLive(RecordingSources sources, Clock& clock)
                   onFailure(Failure::writer(text));
           });
       }),
-      q_("net.zevrin.recorder"), life_("net.zevrin.recorder-life")
+      q_("net.zevrin.recorder", clock), life_("net.zevrin.recorder-life", clock)
 {
 }
 

@@ -50,7 +50,7 @@ public:
 
     // `clock` stamps `go`, `pause` and `resume`; it must be the clock the sources stamp their
     // samples on and outlive the engine.
-    explicit RecordingEngineLive(RecordingSources sources, Clock& clock = Clock::system());
+    RecordingEngineLive(RecordingSources sources, Clock& clock);
     ~RecordingEngineLive() override;
 
     void prepare(const RecordingTarget& target, const Options& options,

@@ -5,6 +5,7 @@
 #include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/RecordedWindows.h"
 #include "Platform/X11/WindowLevels.h"
+#include "Recorder/RecorderSettingKeys.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -19,9 +20,6 @@
 namespace zevrin {
 
 namespace {
-
-constexpr const char* prompterFrameKey = "prompterFrame";
-constexpr const char* prompterScriptKey = "prompterScript";
 
 // Shortest text that reads back as the same number, whatever the process locale.
 QString prompterRectNumber(double value)
@@ -151,7 +149,7 @@ void Teleprompter::makePanel(const Rect& frame)
     std::weak_ptr<bool> alive = alive_;
     UserDefaults* settings = &settings_;
     panel_->onMoved = [settings](const Rect& moved) {
-        settings->setString(prompterFrameKey, rectString(moved).toStdString());
+        settings->set(RecorderSettingKeys::prompterFrame, rectString(moved).toStdString());
     };
     panel_->onEscape = [this, alive] {
         if (alive.expired() || !onEscape)
@@ -168,7 +166,7 @@ void Teleprompter::show(QScreen* screen, Mode mode, Focus focus)
         if (screen == nullptr)
             return;
         std::optional<Rect> saved;
-        if (const auto stored = settings_.string(prompterFrameKey)) {
+        if (const auto stored = settings_.find(RecorderSettingKeys::prompterFrame)) {
             saved = rectFromString(QString::fromStdString(*stored));
             if (saved && !(saved->width() > 0))
                 saved.reset();
@@ -240,7 +238,7 @@ void Teleprompter::setRunning(bool running)
 void Teleprompter::close()
 {
     if (view_) {
-        settings_.setString(prompterScriptKey, view_->script().toStdString());
+        settings_.set(RecorderSettingKeys::prompterScript, view_->script().toStdString());
         // The scroll stops now, not when the view is finally deleted.
         view_->running = false;
         view_->runningChanged();

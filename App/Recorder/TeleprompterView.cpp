@@ -2,6 +2,7 @@
 
 #include "Foundation/Localization/L10n.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Recorder/RecorderSettingKeys.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -24,10 +25,6 @@ namespace zevrin {
 namespace {
 
 using TeleprompterControls::RoundButton;
-
-constexpr const char* prompterWPMKey = "prompterWPM";
-constexpr const char* prompterFontKey = "prompterFont";
-constexpr const char* prompterScriptSettingKey = "prompterScript";
 
 // Space around the script inside its area, in points.
 struct ScriptInsets
@@ -72,7 +69,7 @@ PrompterView::PrompterView(QSize size, UserDefaults& settings, Clock& mediaClock
     text_->setPalette(palette);
     text_->viewport()->installEventFilter(this);
     text_->onWheel = [this](double delta) { return wheel(delta); };
-    if (const auto stored = settings_.string(prompterScriptSettingKey)) {
+    if (const auto stored = settings_.find(RecorderSettingKeys::prompterScript)) {
         formatting_ = true;
         text_->setPlainText(QString::fromStdString(*stored));
         formatting_ = false;
@@ -123,7 +120,7 @@ PrompterView::~PrompterView()
 
 int PrompterView::wpm() const
 {
-    const std::optional<std::int64_t> stored = settings_.integer(prompterWPMKey);
+    const std::optional<std::int64_t> stored = settings_.find(RecorderSettingKeys::prompterWPM);
     if (!stored)
         return Prompter::defaultWPM;
     const std::int64_t limited = std::clamp<std::int64_t>(*stored, std::numeric_limits<int>::min(),
@@ -133,7 +130,7 @@ int PrompterView::wpm() const
 
 double PrompterView::fontSize() const
 {
-    const std::optional<double> stored = settings_.number(prompterFontKey);
+    const std::optional<double> stored = settings_.find(RecorderSettingKeys::prompterFont);
     if (!stored || !std::isfinite(*stored))
         return Prompter::defaultFont;
     return Prompter::clampFont(*stored);
@@ -300,7 +297,7 @@ void PrompterView::showOffset()
 void PrompterView::setFont(double sizePoints)
 {
     const double fraction = textHeight > 0 ? scroll.offset / textHeight : 0;
-    settings_.setDouble(prompterFontKey, Prompter::clampFont(sizePoints));
+    settings_.set(RecorderSettingKeys::prompterFont, Prompter::clampFont(sizePoints));
     applyFont();
     layoutNow();
     const double h = textHeight;
@@ -405,13 +402,13 @@ void PrompterView::step()
 
 void PrompterView::slower()
 {
-    settings_.setInteger(prompterWPMKey, Prompter::clampWPM(wpm() - Prompter::wpmStep));
+    settings_.set(RecorderSettingKeys::prompterWPM, Prompter::clampWPM(wpm() - Prompter::wpmStep));
     updateInfo();
 }
 
 void PrompterView::faster()
 {
-    settings_.setInteger(prompterWPMKey, Prompter::clampWPM(wpm() + Prompter::wpmStep));
+    settings_.set(RecorderSettingKeys::prompterWPM, Prompter::clampWPM(wpm() + Prompter::wpmStep));
     updateInfo();
 }
 
@@ -483,7 +480,7 @@ void PrompterView::scriptChanged()
 {
     if (formatting_)
         return;
-    settings_.setString(prompterScriptSettingKey, script().toStdString());
+    settings_.set(RecorderSettingKeys::prompterScript, script().toStdString());
     wordCache_.reset();
     measure();
     updateInfo();

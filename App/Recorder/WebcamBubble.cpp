@@ -1,5 +1,7 @@
 #include "Recorder/WebcamBubble.h"
 
+#include "Recorder/RecorderSettingKeys.h"
+
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
 #include "Platform/Graphics/ScreenSpace.h"
@@ -32,9 +34,9 @@ namespace WebcamGeometry {
 
 CamShape shapeFromSetting(std::optional<double> raw)
 {
-    if (!raw || *raw != std::floor(*raw))
-        return CamShape::circle;
-    return camShapeFromRawValue(static_cast<int>(*raw)).value_or(CamShape::circle);
+    const auto shape =
+        raw ? RecorderSettingKeys::Rules::readShape(SettingsValue(*raw)) : std::nullopt;
+    return shape.value_or(CamShape::circle);
 }
 
 Size box(CamShape shape, double side)
@@ -232,7 +234,7 @@ private:
     bool closed_ ZEVRIN_GUARDED_BY(mutex_) = false;
     int dropped_ ZEVRIN_GUARDED_BY(mutex_) = 0;
     // Last, so it is stopped before the fields its work uses go.
-    SerialQueue queue_{"net.zevrin.camfeed"};
+    SerialQueue queue_{"net.zevrin.camfeed", Clock::system()};
 };
 
 } // namespace
@@ -479,8 +481,9 @@ WebcamBubble::WebcamBubble(UserDefaults& settings, Clock& clock, Options options
     : settings_(settings), clock_(clock), options_(std::move(options))
 {
     if (!options_.currentCamera)
-        options_.currentCamera = [] {
-            return CaptureDevices::current(CaptureDevices::Kind::camera);
+        options_.currentCamera = [&store = settings_] {
+            return CaptureDevices::current(CaptureDevices::Kind::camera,
+                                           CaptureDevices::systemProvider(), store);
         };
     if (!options_.openCamera) {
         options_.openCamera = [](const CaptureDevices::Device& device,
@@ -573,10 +576,10 @@ bool WebcamBubble::show(Rect area)
     if (!openCamera(*device))
         return false;
 
-    shape_ = WebcamGeometry::shapeFromSetting(settings_.number("webcamShape"));
+    shape_ = settings_.get(RecorderSettingKeys::webcamShape);
     area_ = area;
     if (!Preferences::webcamSize(settings_))
-        settings_.setDouble("webcamSize", WebcamGeometry::firstSide(area));
+        settings_.set(SettingKeys::webcamSize, WebcamGeometry::firstSide(area));
     const double side = WebcamGeometry::clampSize(
         Preferences::webcamSize(settings_).value_or(WebcamGeometry::missingSide), shape_, area_);
     const Size size = WebcamGeometry::box(shape_, side);
@@ -663,7 +666,7 @@ void WebcamBubble::relayAround(Point centre, double side, bool store)
         area_));
     placing_ = false;
     if (store)
-        settings_.setDouble("webcamSize", std::max(size.width, size.height));
+        settings_.set(SettingKeys::webcamSize, std::max(size.width, size.height));
 }
 
 void WebcamBubble::follow(Rect area)
@@ -687,7 +690,7 @@ void WebcamBubble::follow(const std::optional<Rect>& before, const Rect& after)
 
 void WebcamBubble::setShape(Shape shape)
 {
-    settings_.setInteger("webcamShape", rawValue(shape));
+    settings_.set(RecorderSettingKeys::webcamShape, shape);
     shape_ = shape;
     if (!panel_)
         return;
@@ -721,7 +724,7 @@ void WebcamBubble::dragHandle(Point pointer)
     layOut(WebcamGeometry::inside(
         Rect(now.minX(), now.maxY() - size.height, size.width, size.height), area_));
     placing_ = false;
-    settings_.setDouble("webcamSize", std::max(size.width, size.height));
+    settings_.set(SettingKeys::webcamSize, std::max(size.width, size.height));
 }
 
 std::unique_ptr<QMenu> WebcamBubble::makeMenu()

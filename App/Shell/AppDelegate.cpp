@@ -93,7 +93,8 @@ private:
 } // namespace
 
 AppDelegate::AppDelegate(AppLaunch::Options options, SingleInstance* instance, QObject* parent)
-    : QObject(parent), options_(std::move(options)), instance_(instance)
+    : QObject(parent), options_(std::move(options)), instance_(instance),
+      services_(AppServices::live())
 {
     QuitGuard::Hooks hooks;
     hooks.savingEditors = [] {
@@ -129,8 +130,9 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    UserDefaults& settings = UserDefaults::standard();
-    NotificationCenter& notifications = NotificationCenter::defaultCenter();
+    const AppServices& services = services_;
+    UserDefaults& settings = services.settings;
+    NotificationCenter& notifications = services.notifications;
 
     // 1. On X11 both answer "granted"; the line keeps logs alike across desktops.
     Log::debug("permissions: screen recording true, accessibility true");
@@ -150,8 +152,7 @@ void AppDelegate::applicationDidFinishLaunching()
     AppLaunch::migrateToolbarItems(settings);
 
     // 5.
-    overlay_ =
-        std::make_unique<OverlayManager>(OverlayManager::Creation::withPanels, AppServices::live());
+    overlay_ = std::make_unique<OverlayManager>(OverlayManager::Creation::withPanels, services);
     // Ink keeps to the window it was drawn on; the overlay owns the engine from here on.
     StickyInk::install(*overlay_);
 
@@ -183,7 +184,7 @@ void AppDelegate::applicationDidFinishLaunching()
     Appearance::apply();
 
     // 9. The Settings window's quit row is a quit like any other.
-    settings_ = std::make_unique<SettingsWindowController>(*overlay_, *toolbar_);
+    settings_ = std::make_unique<SettingsWindowController>(*overlay_, *toolbar_, Policy::d());
     settings_->onQuit = [self = QPointer(this)] {
         if (self)
             self->quitGuard_->requestQuit();
@@ -197,29 +198,27 @@ void AppDelegate::applicationDidFinishLaunching()
     PresenterEffects::Sources effects;
     effects.drawMode = [overlay = overlay_.get()] { return overlay->drawMode(); };
     effects.tool = [overlay = overlay_.get()] { return overlay->tool(); };
-    presenter_ = std::make_unique<PresenterEffects>(AppServices::live(), tapInput_.get(), effects);
+    presenter_ = std::make_unique<PresenterEffects>(services, tapInput_.get(), effects);
     settings_->onEffects = [presenter = presenter_.get()] { presenter->apply(); };
 
     // 11.
     RecorderController::Parts recorderParts;
     recorderParts.escape = std::make_unique<RecorderEscapeWatch>();
-    recorderParts.setup = std::make_unique<RecorderSetupWindows>();
-    recorderParts.pointer = std::make_unique<PointerRecorder>();
+    recorderParts.setup = std::make_unique<RecorderSetupWindows>(services.settings);
+    recorderParts.pointer = std::make_unique<PointerRecorder>(services.clock);
     recorderParts.events = std::make_unique<RecEventLog>(tapInput_.get());
     recorderParts.presenter = std::make_unique<PresenterShared>(*presenter_);
     {
         WebcamBubble::Options camera;
-        camera.onCameraLost = [](const std::string&) {
-            Toast::shared().show(L10n::text(QStringLiteral("No camera found")), std::nullopt,
-                                 QStringLiteral("video.slash"),
-                                 RecorderController::shortToastSeconds);
+        camera.onCameraLost = [&toast = services.toast](const std::string&) {
+            toast.show(L10n::text(QStringLiteral("No camera found")), std::nullopt,
+                       QStringLiteral("video.slash"), RecorderController::shortToastSeconds);
         };
         recorderParts.webcam =
-            std::make_unique<WebcamBubble>(Preferences::d(), Clock::system(), std::move(camera));
+            std::make_unique<WebcamBubble>(services.settings, services.clock, std::move(camera));
     }
-    recorderParts.prompter =
-        std::make_unique<Teleprompter>(AppServices::live().settings, AppServices::live().clock);
-    recorder_ = std::make_unique<RecorderController>(AppServices::live(), std::move(recorderParts));
+    recorderParts.prompter = std::make_unique<Teleprompter>(services.settings, services.clock);
+    recorder_ = std::make_unique<RecorderController>(services, std::move(recorderParts));
     recorder_->onTrim = [self = QPointer(this)](const QString& file) {
         TrimEditor::show(file, [self](const QString& path) {
             if (self)
@@ -263,7 +262,7 @@ void AppDelegate::applicationDidFinishLaunching()
     phonePen_ = std::make_unique<PhonePen>(*overlay_, [self = QPointer(this)]() -> QScreen* {
         return self ? self->phonePenScreen() : nullptr;
     });
-    phoneWindow_ = std::make_unique<PhonePenWindowController>(*phonePen_);
+    phoneWindow_ = std::make_unique<PhonePenWindowController>(*phonePen_, services.clock);
     bar.onPhone = [self = QPointer(this)] {
         if (self)
             self->showPhonePen();
@@ -301,7 +300,7 @@ void AppDelegate::applicationWillTerminate()
     TextReader::shutDown();
     if (shortcuts_)
         HotkeyCenter::shared().unregisterAll();
-    UserDefaults::standard().synchronize();
+    services_.settings.synchronize();
 }
 
 void AppDelegate::terminate()
@@ -373,12 +372,12 @@ void AppDelegate::toggleToolbar()
 
 void AppDelegate::scheduleTour()
 {
-    UserDefaults& settings = UserDefaults::standard();
+    UserDefaults& settings = services_.settings;
     if (Policy::isForcedOn(Policy::skipTour))
-        settings.setBool("firstRun", false);
+        settings.set(SettingKeys::firstRun, false);
     if (!Preferences::firstRun(settings) || options_.noTour)
         return;
-    settings.setBool("firstRun", false);
+    settings.set(SettingKeys::firstRun, false);
     QTimer::singleShot(static_cast<int>(tourDelaySeconds * 1000), this, [this] { showTour(); });
 }
 
@@ -446,11 +445,12 @@ void AppDelegate::openLibrary()
         if (self)
             self->recorder_->showSaved(path);
     };
-    LibraryWindow::show([saved](const QString& path) { TrimEditor::show(path, saved); },
-                        [self] {
-                            if (self && self->recorder_->state() == RecorderController::State::idle)
-                                self->recorder_->toggle();
-                        });
+    LibraryWindow::show(
+        services_, [saved](const QString& path) { TrimEditor::show(path, saved); },
+        [self] {
+            if (self && self->recorder_->state() == RecorderController::State::idle)
+                self->recorder_->toggle();
+        });
 }
 
 void AppDelegate::laser()
@@ -555,7 +555,7 @@ void AppDelegate::languageChanged()
     QWidget* phone = phoneWindow_->window();
     if (phone == nullptr || !phone->isVisible())
         phoneWindow_->rebuild();
-    Toast::shared().show(L10n::text(QStringLiteral("Zevrin is now in English")), std::nullopt,
+    services_.toast.show(L10n::text(QStringLiteral("Zevrin is now in English")), std::nullopt,
                          QStringLiteral("globe"), 2.2);
 }
 

@@ -18,6 +18,7 @@
 // Main thread only. Every callback handed to another object captures this delegate through a
 // QPointer or a context object, so a callback that outlives it does nothing.
 
+#include "Foundation/AppServices.h"
 #include "Overlay/Hotkeys.h"
 #include "Shell/AppLaunch.h"
 
@@ -104,6 +105,8 @@ private:
 
     AppLaunch::Options options_;
     SingleInstance* instance_;
+    // The application's services, handed to everything the delegate builds.
+    AppServices services_;
     ModifierHold hold_;
     std::unique_ptr<QuitGuard> quitGuard_;
     std::unique_ptr<ShortcutsWindowController> shortcutsWindow_;

@@ -9,6 +9,7 @@
 #include "Shell/QuitGuard.h"
 #include "Shell/QuitSignals.h"
 #include "Shell/SingleInstance.h"
+#include "Toolbar/ToolbarSettingKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,36 +26,27 @@ namespace zevrin {
 
 namespace {
 
-constexpr const char* itemsKey = "toolbarItems";
-
 // Inserts `item` after the first of `neighbours` found (tried in order), else at the end.
-void migrate(UserDefaults& settings, const char* doneKey, const std::string& item,
+void migrate(UserDefaults& settings, const SettingKey<bool>& doneKey, const std::string& item,
              std::initializer_list<const char*> neighbours)
 {
-    if (settings.boolValue(doneKey))
+    if (settings.get(doneKey))
         return;
-    if (const std::optional<nlohmann::json> stored = settings.array(itemsKey)) {
-        const bool allTexts = std::all_of(stored->begin(), stored->end(),
-                                          [](const nlohmann::json& v) { return v.is_string(); });
-        if (allTexts) {
-            std::vector<std::string> items;
-            for (const nlohmann::json& v : *stored)
-                items.push_back(v.get<std::string>());
-            if (std::find(items.begin(), items.end(), item) == items.end()) {
-                auto at = items.end();
-                for (const char* neighbour : neighbours) {
-                    const auto found = std::find(items.begin(), items.end(), neighbour);
-                    if (found != items.end()) {
-                        at = found + 1;
-                        break;
-                    }
+    if (std::optional<std::vector<std::string>> items = settings.find(ToolbarSettingKeys::items)) {
+        if (std::find(items->begin(), items->end(), item) == items->end()) {
+            auto at = items->end();
+            for (const char* neighbour : neighbours) {
+                const auto found = std::find(items->begin(), items->end(), neighbour);
+                if (found != items->end()) {
+                    at = found + 1;
+                    break;
                 }
-                items.insert(at, item);
-                settings.setArray(itemsKey, nlohmann::json(items));
             }
+            items->insert(at, item);
+            settings.set(ToolbarSettingKeys::items, *items);
         }
     }
-    settings.setBool(doneKey, true);
+    settings.set(doneKey, true);
 }
 
 } // namespace
@@ -90,8 +82,8 @@ AppLaunch::Options AppLaunch::parse(const QStringList& arguments, const QString&
 
 void AppLaunch::migrateToolbarItems(UserDefaults& settings)
 {
-    migrate(settings, "recordButtonAdded", "record", {"screenshot"});
-    migrate(settings, "stickyButtonAdded", "sticky", {"hide", "screenshot"});
+    migrate(settings, ToolbarSettingKeys::recordButtonAdded, "record", {"screenshot"});
+    migrate(settings, ToolbarSettingKeys::stickyButtonAdded, "sticky", {"hide", "screenshot"});
 }
 
 int AppLaunch::run(int argc, char** argv)

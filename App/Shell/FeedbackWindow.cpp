@@ -492,9 +492,10 @@ QWidget* FeedbackWindowController::window() const
 void FeedbackWindowController::show(int kind)
 {
     auto applySharing = [](QWidget* window) {
-        RecordedWindows::setSharingType(window, Preferences::hideToolbarInRecordings()
-                                                    ? SharingType::none
-                                                    : SharingType::readOnly);
+        RecordedWindows::setSharingType(
+            window, Preferences::hideToolbarInRecordings(UserDefaults::standard())
+                        ? SharingType::none
+                        : SharingType::readOnly);
     };
     if (view_ && view_->isVisible()) {
         applySharing(view_);

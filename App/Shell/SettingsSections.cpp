@@ -10,6 +10,7 @@
 #include "Overlay/OverlayManager.h"
 #include "Overlay/OverlayServices.h"
 #include "Platform/Graphics/Appearance.h"
+#include "Recorder/RecorderSettingKeys.h"
 #include "Shell/LoginItem.h"
 #include "Shell/SettingsWindow.h"
 #include "Shell/Updater.h"
@@ -71,15 +72,9 @@ Row chips(const char* icon, const char* title, const char* desc, QStringList lab
                Row::Chips{std::move(labels), std::move(get), std::move(set)}};
 }
 
-// A stored Boolean that counts as false when missing or of another type.
-bool offUnlessSet(const UserDefaults& store, std::string_view key)
+int storedIndex(const UserDefaults& store, const SettingKey<std::int64_t>& key)
 {
-    return store.boolean(key).value_or(false);
-}
-
-int storedIndex(const UserDefaults& store, std::string_view key)
-{
-    const std::int64_t value = store.integer(key).value_or(0);
+    const std::int64_t value = store.get(key);
     return int(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
                                         std::numeric_limits<int>::max()));
 }
@@ -130,13 +125,13 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
         if (self)
             self->renderRows();
     };
-    auto storeBool = [store](const char* key) {
-        return [store, key](bool on) { store->setBool(key, on); };
+    auto storeBool = [store](const SettingKey<bool>& key) {
+        return [store, &key](bool on) { store->set(key, on); };
     };
     // The presenter effects follow their rows at once.
-    auto storeEffect = [store, self](const char* key) {
-        return [store, self, key](bool on) {
-            store->setBool(key, on);
+    auto storeEffect = [store, self](const SettingKey<bool>& key) {
+        return [store, self, &key](bool on) {
+            store->set(key, on);
             if (self && self->onEffects)
                 self->onEffects();
         };
@@ -212,7 +207,7 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
                      StickyInkServices* sticky = overlay->sticky();
                      if (sticky == nullptr)
                          return;
-                     store->setBool("stickyInk", on);
+                     store->set(SettingKeys::stickyInk, on);
                      sticky->apply();
                  }));
              rows.push_back(toggle(
@@ -220,12 +215,13 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
                  localized("A highlight snaps into a neat, straight band on the line of "
                            "text when you let go."),
                  [store] { return Preferences::smartHighlighterChoice(*store); },
-                 storeBool("smartHighlighter")));
+                 storeBool(SettingKeys::smartHighlighter)));
              rows.push_back(toggle(
                  "square.on.circle", "Smart shapes",
                  localized("Stop for a moment at the end of a line, box or circle before "
                            "letting go, and it becomes a clean shape."),
-                 [store] { return Preferences::smartShapes(*store); }, storeBool("smartShapes")));
+                 [store] { return Preferences::smartShapes(*store); },
+                 storeBool(SettingKeys::smartShapes)));
              rows.push_back(toggle(
                  "timer", "Disappearing ink",
                  localized("Lines fade away a few seconds after you draw them."),
@@ -254,7 +250,7 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
                      "or this window. Other screen recorders and screen sharing still show them."),
                  [store] { return Preferences::hideToolbarChoice(*store); },
                  [self, toolbar, store](bool on) {
-                     store->setBool("hideToolbarInRecordings", on);
+                     store->set(SettingKeys::hideToolbarInRecordings, on);
                      toolbar->applyCaptureVisibility();
                      if (self)
                          self->applySharingType();
@@ -263,22 +259,24 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
                  "keyboard", "Hold Ctrl+Alt to draw",
                  localized("Draw only while the keys are held; let go and the mouse works "
                            "normally again."),
-                 [store] { return Preferences::holdToDraw(*store); }, storeBool("holdToDraw")));
+                 [store] { return Preferences::holdToDraw(*store); },
+                 storeBool(SettingKeys::holdToDraw)));
              rows.push_back(toggle(
                  "cursorarrow.rays", "Highlight the mouse pointer",
                  localized("A soft glow around the pointer so people can see where you are."),
-                 [store] { return offUnlessSet(*store, "cursorHalo"); },
-                 storeEffect("cursorHalo")));
+                 [store] { return store->get(RecorderSettingKeys::cursorHalo); },
+                 storeEffect(RecorderSettingKeys::cursorHalo)));
              rows.push_back(toggle(
                  "cursorarrow.click.2", "Show mouse clicks",
                  localized("A ripple wherever you click."),
-                 [store] { return offUnlessSet(*store, "showClicks"); },
-                 storeEffect("showClicks")));
+                 [store] { return store->get(RecorderSettingKeys::showClicks); },
+                 storeEffect(RecorderSettingKeys::showClicks)));
              rows.push_back(toggle(
                  "command", "Show keyboard shortcuts",
                  localized("Shortcuts you press (like Ctrl+C) appear on screen for a "
                            "moment. Normal typing is never shown."),
-                 [store] { return offUnlessSet(*store, "showKeys"); }, storeEffect("showKeys")));
+                 [store] { return store->get(RecorderSettingKeys::showKeys); },
+                 storeEffect(RecorderSettingKeys::showKeys)));
              if (!Policy::isForcedOn(*managed, Policy::disablePhonePen))
                  rows.push_back(button(
                      "iphone", "Use your phone as a pen",
@@ -316,9 +314,10 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
              rows.push_back(chips(
                  "square.on.circle", "Webcam frame", "Circle, square, wide or tall.",
                  localizedList({"Circle", "Square", "Wide", "Tall"}),
-                 [store] { return storedIndex(*store, "webcamShape"); },
+                 [store] { return rawValue(store->get(RecorderSettingKeys::webcamShape)); },
                  [store, rerender](int index) {
-                     store->setInteger("webcamShape", index);
+                     store->set(RecorderSettingKeys::webcamShape,
+                                camShapeFromRawValue(index).value_or(CamShape::circle));
                      rerender();
                  }));
              rows.push_back(
@@ -367,9 +366,9 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
                  "circle.lefthalf.filled", "Appearance",
                  "Follow the system, or always light or dark.",
                  localizedList({"Match the system", "Light", "Dark"}),
-                 [store] { return storedIndex(*store, "theme"); },
+                 [store] { return storedIndex(*store, Appearance::themeKey); },
                  [store, rerender](int index) {
-                     store->setInteger("theme", index);
+                     store->set(Appearance::themeKey, index);
                      Appearance::apply();
                      rerender();
                  }));
@@ -409,7 +408,7 @@ std::vector<SettingsSection> SettingsWindowController::makeSections()
                      return Preferences::usageStats(*store) &&
                             !Policy::isForcedOn(*managed, Policy::disableUsageStats);
                  },
-                 storeBool("usageStats")));
+                 storeBool(SettingKeys::usageStats)));
              return rows;
          }});
 

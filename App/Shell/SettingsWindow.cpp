@@ -61,8 +61,8 @@ const bool settingsLabelsRegistered =
         };
         auto open = std::make_shared<Open>();
         open->bar = ToolbarController::headless(services);
-        open->settings =
-            std::make_unique<SettingsWindowController>(*open->bar->overlay, *open->bar->controller);
+        open->settings = std::make_unique<SettingsWindowController>(
+            *open->bar->overlay, *open->bar->controller, Policy::d());
         SettingsWindowController& settings = *open->settings;
         LabelSurface surface{open, {}};
         for (int i = 0; i < int(settings.sections().size()); ++i) {

@@ -73,7 +73,7 @@ public:
     static constexpr double recorderDelaySeconds = 0.2;
 
     SettingsWindowController(OverlayManager& overlay, ToolbarController& toolbar,
-                             ManagedStore& managed = Policy::d(), QObject* parent = nullptr);
+                             ManagedStore& managed, QObject* parent = nullptr);
     ~SettingsWindowController() override;
 
     // Shows the window on `section` (clamped), or on the one it showed last.

@@ -49,8 +49,10 @@ QFont holdFont()
 
 void applySharing(QWidget* window)
 {
-    RecordedWindows::setSharingType(
-        window, Preferences::hideToolbarInRecordings() ? SharingType::none : SharingType::readOnly);
+    RecordedWindows::setSharingType(window,
+                                    Preferences::hideToolbarInRecordings(UserDefaults::standard())
+                                        ? SharingType::none
+                                        : SharingType::readOnly);
 }
 
 void bringForward(QWidget* window)

@@ -3,6 +3,7 @@
 #include "Foundation/AppVersion.h"
 #include "Foundation/Policy.h"
 #include "Foundation/Preferences.h"
+#include "Shell/ShellSettingKeys.h"
 #include "Shell/WebHost.h"
 
 #include <QJsonDocument>
@@ -28,7 +29,7 @@ Environment& environment()
 
 UserDefaults& settings()
 {
-    return environment().settings ? *environment().settings : Preferences::d();
+    return environment().settings ? *environment().settings : UserDefaults::standard();
 }
 
 const ManagedStore& managed()
@@ -85,13 +86,13 @@ QString utcDay(const QDateTime& when)
 QString installId()
 {
     UserDefaults& store = settings();
-    if (const auto stored = store.string("installId")) {
+    if (const auto stored = store.find(ShellSettingKeys::installId)) {
         const QString id = QString::fromStdString(*stored);
         if (id.size() == installIdLength)
             return id;
     }
     const QString id = QUuid::createUuid().toString(QUuid::Id128).toLower();
-    store.setString("installId", id.toStdString());
+    store.set(ShellSettingKeys::installId, id.toStdString());
     return id;
 }
 
@@ -110,7 +111,7 @@ void sendDaily(std::function<void(bool sent)> done)
         return finish(false);
     const QString today = utcDay(now());
     UserDefaults& store = settings();
-    if (store.string("lastPingDay") == today.toStdString())
+    if (store.find(ShellSettingKeys::lastPingDay) == today.toStdString())
         return finish(false);
     const QUrl url = WebHost::url(QStringLiteral("/api/ping"));
     if (url.isEmpty() || !WebHost::allowed(url))
@@ -139,7 +140,7 @@ void sendDaily(std::function<void(bool sent)> done)
                 reply->error() == QNetworkReply::NoError && code >= 200 && code <= 299;
             // The store the ping was made for, even if a test has moved on.
             if (sent)
-                storeUsed->setString("lastPingDay", today.toStdString());
+                storeUsed->set(ShellSettingKeys::lastPingDay, today.toStdString());
             if (done)
                 done(sent);
         });

@@ -95,7 +95,7 @@ QString Updater::keyText() const
 
 UserDefaults& Updater::settings() const
 {
-    return environment_.settings ? *environment_.settings : Preferences::d();
+    return environment_.settings ? *environment_.settings : UserDefaults::standard();
 }
 
 const ManagedStore& Updater::managed() const
@@ -141,7 +141,7 @@ bool Updater::automatic() const
 
 void Updater::setAutomatic(bool on)
 {
-    settings().setBool("autoUpdate", on);
+    settings().set(SettingKeys::autoUpdate, on);
     if (started_)
         applyAutomatic();
 }

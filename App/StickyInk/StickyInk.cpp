@@ -491,8 +491,8 @@ void StickyInk::setHidden(int count)
     if (count == hiddenCount_)
         return;
     UserDefaults& settings = overlay_.services().settings;
-    if (hiddenCount_ == 0 && count > 0 && !settings.boolValue(tipShownKey)) {
-        settings.setBool(tipShownKey, true);
+    if (hiddenCount_ == 0 && count > 0 && !settings.get(tipShownKey)) {
+        settings.set(tipShownKey, true);
         overlay_.services().toast.show(
             L10n::text(QStringLiteral("Your drawings went with the window")),
             L10n::text(QStringLiteral("They come back when the window does. Turn this off with "

@@ -48,6 +48,7 @@
 #include "Core/Sticky/StickyWindow.h"
 #include "Overlay/DrawingItem.h"
 #include "Overlay/OverlayServices.h"
+#include "Platform/Settings/SettingKey.h"
 #include "StickyInk/ScrollWatch.h"
 #include "StickyInk/StickyAnchor.h"
 #include "StickyInk/WindowSnapshot.h"
@@ -80,7 +81,8 @@ public:
 
     static constexpr double tickSeconds = 0.05;
     static constexpr double idleTickSeconds = 1;
-    static inline const char* const tipShownKey = "stickyTipShown";
+    static inline const SettingKey<bool> tipShownKey{"stickyTipShown", false,
+                                                     &SettingReads::plainBool};
 
     // Reads windows through `windows` and captures them through `streams` (none: no captures);
     // applies the "stickyInk" setting at once.

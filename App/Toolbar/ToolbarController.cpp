@@ -24,10 +24,6 @@ namespace zevrin {
 
 namespace {
 
-constexpr const char* topLeftKey = "toolbarTopLeft";
-constexpr const char* originKey = "toolbarOrigin";
-constexpr const char* visibleKey = "toolbarVisible";
-
 Rect frameOf(const QWidget* window)
 {
     return ScreenSpace::current().fromQt(QRectF(window->geometry()));
@@ -186,8 +182,8 @@ void ToolbarController::applyCaptureVisibility()
 
 void ToolbarController::place()
 {
-    if (settings().object(originKey))
-        settings().remove(originKey);
+    if (settings().contains(SettingKeys::toolbarOrigin))
+        settings().remove(SettingKeys::toolbarOrigin);
     if (const auto topLeft = Preferences::toolbarTopLeft(settings())) {
         setFrame(panel_.get(), ToolbarPlacement::storedFrame(*topLeft));
         keepOnScreen();
@@ -214,7 +210,7 @@ void ToolbarController::snapAfterRotate()
 void ToolbarController::windowDidMove()
 {
     const Rect frame = frameOf(panel_.get());
-    settings().setArray(topLeftKey, nlohmann::json::array({frame.minX(), frame.maxY()}));
+    settings().set(SettingKeys::toolbarTopLeft, Point{frame.minX(), frame.maxY()});
     DrawerController& drawer = view_->drawer();
     if (drawer.isShowing())
         drawer.place(frame, view_->horizontal());
@@ -229,7 +225,7 @@ void ToolbarController::setVisible(bool show)
         view_->drawer().hide();
         panel_->orderOut();
     }
-    settings().setBool(visibleKey, show);
+    settings().set(SettingKeys::toolbarVisible, show);
     overlay_.services().notifications.post(visibilityChanged, this);
 }
 

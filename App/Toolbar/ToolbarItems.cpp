@@ -2,6 +2,7 @@
 
 #include "Foundation/Localization/L10n.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Toolbar/ToolbarSettingKeys.h"
 
 namespace zevrin::ToolbarItems {
 
@@ -97,15 +98,12 @@ QStringList defaultPinned()
 
 QStringList readPinned(const UserDefaults& store)
 {
-    const auto stored = store.array(settingsKey);
+    const auto stored = store.find(ToolbarSettingKeys::items);
     if (!stored)
         return defaultPinned();
-    for (const auto& entry : *stored)
-        if (!entry.is_string())
-            return defaultPinned();
     QStringList pinned;
-    for (const auto& entry : *stored) {
-        const QString id = QString::fromStdString(entry.get<std::string>());
+    for (const std::string& entry : *stored) {
+        const QString id = QString::fromStdString(entry);
         for (const Row& row : rows())
             if (id == QLatin1String(row.id)) {
                 pinned << id;
@@ -117,10 +115,10 @@ QStringList readPinned(const UserDefaults& store)
 
 void writePinned(const QStringList& pinned, UserDefaults& store)
 {
-    nlohmann::json list = nlohmann::json::array();
+    std::vector<std::string> list;
     for (const QString& id : pinned)
         list.push_back(id.toStdString());
-    store.setArray(settingsKey, std::move(list));
+    store.set(ToolbarSettingKeys::items, list);
 }
 
 } // namespace zevrin::ToolbarItems

@@ -36,8 +36,6 @@ struct ToolbarItemSpec
 
 namespace ToolbarItems {
 
-inline constexpr const char* settingsKey = "toolbarItems";
-
 // All 25 items in table order, the help texts translated now: built anew on every call so
 // that they follow the language.
 std::vector<ToolbarItemSpec> all();

@@ -18,6 +18,7 @@
 #include "Toolbar/ToolButton.h"
 #include "Toolbar/ToolbarLayout.h"
 #include "Toolbar/ToolbarPlacement.h"
+#include "Toolbar/ToolbarSettingKeys.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -28,9 +29,6 @@
 namespace zevrin {
 
 namespace {
-
-constexpr const char* collapsedKey = "toolbarCollapsed";
-constexpr const char* horizontalKey = "toolbarHorizontal";
 
 QString drawHelp()
 {
@@ -65,8 +63,8 @@ ToolbarView::ToolbarView(OverlayManager& overlay, std::function<void()> onExit, 
     setFocusPolicy(Qt::NoFocus);
     handle_ = new DragHandle(this);
     slider_ = new SizeSlider(this);
-    collapsed_ = settings().boolValue(collapsedKey);
-    horizontal_ = settings().boolValue(horizontalKey);
+    collapsed_ = settings().get(ToolbarSettingKeys::collapsed);
+    horizontal_ = settings().get(ToolbarSettingKeys::horizontal);
     drawer_ = std::make_unique<DrawerController>();
     pinned_ = ToolbarItems::readPinned(settings());
     build();
@@ -211,7 +209,7 @@ void ToolbarView::toggleSticky()
     }
     StickyInkServices& sticky = *overlay_.sticky();
     const bool before = sticky.enabled();
-    settings().setBool("stickyInk", !before);
+    settings().set(SettingKeys::stickyInk, !before);
     sticky.apply();
     const bool now = sticky.enabled();
     if (now != before) {
@@ -321,7 +319,7 @@ void ToolbarView::relabel()
 void ToolbarView::setCollapsed(bool collapsed)
 {
     collapsed_ = collapsed;
-    settings().setBool(collapsedKey, collapsed);
+    settings().set(ToolbarSettingKeys::collapsed, collapsed);
     if (collapsed && drawer_->isShowing())
         drawer_->hide();
     relayout();
@@ -330,7 +328,7 @@ void ToolbarView::setCollapsed(bool collapsed)
 void ToolbarView::setHorizontal(bool horizontal)
 {
     horizontal_ = horizontal;
-    settings().setBool(horizontalKey, horizontal);
+    settings().set(ToolbarSettingKeys::horizontal, horizontal);
     drawer_->hide();
     relayout();
     if (onLayoutChange)

@@ -74,8 +74,7 @@ public:
     static constexpr double pulseSeconds = 0.9;
     static constexpr double pulseLowOpacity = 0.45;
 
-    Tour(ToolbarView& bar, std::function<void()> onDone,
-         AppServices services = AppServices::live());
+    Tour(ToolbarView& bar, std::function<void()> onDone, AppServices services);
     ~Tour() override;
 
     // Opens step 1 and starts following; nothing while open.

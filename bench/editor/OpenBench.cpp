@@ -86,7 +86,7 @@ void openToFirstFrame(benchmark::State& state)
         return;
     }
     QTemporaryDir home;
-    UserDefaults settings(home.filePath(QStringLiteral("settings.json")));
+    UserDefaults settings(home.filePath(QStringLiteral("settings.json")), Clock::system());
     ManualClock clock;
     SoundCheck check(clock, [] { return true; });
     EditorEnvironment& env = TrimEditor::environment();

@@ -120,7 +120,7 @@ BENCHMARK(BM_PhonePenMessageToStrokePoint)->Iterations(5000)->Unit(benchmark::kM
 struct BenchOverlay
 {
     QTemporaryDir folder;
-    UserDefaults store{folder.filePath("settings.json")};
+    UserDefaults store{folder.filePath("settings.json"), Clock::system()};
     ManualClock clock;
     Toast toast{clock};
     NotificationCenter notifications;

@@ -10,6 +10,7 @@
 
 #include "Core/Recording/RecordingMath.h"
 #include "Platform/Media/VideoEncoder.h"
+#include "Platform/Settings/UserDefaults.h"
 #include "Recorder/RecordingEngineLive.h"
 
 #include <QApplication>
@@ -150,9 +151,10 @@ void EngineMainAndClean(benchmark::State& state)
     for (auto _ : state) {
         QTemporaryDir dir;
         const std::filesystem::path folder(dir.path().toStdString());
-        RecordingSources sources = RecordingSources::system();
+        UserDefaults settings(dir.filePath("settings.json"), Clock::system());
+        RecordingSources sources = RecordingSources::system(settings);
         sources.openSound = nullptr;
-        RecordingEngineLive engine(sources);
+        RecordingEngineLive engine(sources, Clock::system());
         RecordingEngine::Options options;
         options.pointer = pointer;
         bool ready = false;

@@ -62,7 +62,7 @@ std::string idOf(const std::optional<Device>& device)
 struct CaptureDevicesFixture : ::testing::Test
 {
     QTemporaryDir folder;
-    UserDefaults store{folder.filePath("settings.json")};
+    UserDefaults store{folder.filePath("settings.json"), Clock::system()};
     FakeCaptureSystem system;
 };
 

@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         WebHost::setBaseForTests(std::nullopt);
-        Preferences::d().remove("usageStats");
+        UserDefaults::standard().remove("usageStats");
         L10n::resetForTesting();
     }
 
@@ -174,7 +174,7 @@ TEST_F(FeedbackForm, StarsToggleAndKindsFollowTheChips)
 
 TEST_F(FeedbackForm, SendsTheBodyAndHeaders)
 {
-    Preferences::d().setBool("usageStats", true);
+    UserDefaults::standard().setBool("usageStats", true);
     controller.show(1);
     fill("  It crashed when I pressed Z.\n\n", "  me@example.org ");
     EXPECT_EQ(sendAndWait(), "Thank you! We'll reply to your email.");
@@ -201,7 +201,7 @@ TEST_F(FeedbackForm, SendsTheBodyAndHeaders)
         EXPECT_TRUE(body["id"].isNull());
 
     // With usage statistics off: no install id; a rating alone is enough.
-    Preferences::d().setBool("usageStats", false);
+    UserDefaults::standard().setBool("usageStats", false);
     runScheduled();
     controller.show(3);
     form().clickStar(4);

@@ -1,5 +1,6 @@
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Localization/Strings.h"
+#include "Foundation/SettingKeys.h"
 
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
@@ -32,7 +33,7 @@ struct LanguageReset
     LanguageReset() { preferred({"en-US"}); }
     ~LanguageReset()
     {
-        UserDefaults::standard().remove(L10n::languageSettingKey);
+        UserDefaults::standard().remove(SettingKeys::language);
         L10n::resetForTesting();
     }
 };
@@ -150,9 +151,10 @@ TEST(L10n, ResolvesTheStoredChoiceElseTheDesktop)
     };
     for (const auto& c : cases) {
         if (c.stored)
-            UserDefaults::standard().setString(L10n::languageSettingKey, c.stored->toStdString());
+            UserDefaults::standard().set(SettingKeys::language,
+                                         std::string(c.stored->toStdString()));
         else
-            UserDefaults::standard().remove(L10n::languageSettingKey);
+            UserDefaults::standard().remove(SettingKeys::language);
         preferred({"fr-FR", "de"});
         EXPECT_EQ(L10n::resolved(), c.expected) << c.stored.value_or("none").toStdString();
         EXPECT_EQ(L10n::choice(),
@@ -166,7 +168,7 @@ TEST(L10n, ResolvedStaysUntilAChoiceIsMade)
     preferred({"it"});
     EXPECT_EQ(L10n::resolved(), Language::it);
     EXPECT_EQ(L10n::text("Cancel"), "Annulla");
-    UserDefaults::standard().setString(L10n::languageSettingKey, "de");
+    UserDefaults::standard().set(SettingKeys::language, std::string("de"));
     EXPECT_EQ(L10n::resolved(), Language::it) << "read once, on first use";
 }
 
@@ -183,7 +185,7 @@ TEST(L10n, SettingTheChoiceStoresResolvesAndPosts)
     preferred({"es-MX"});
 
     L10n::setChoice(Language::hi);
-    EXPECT_EQ(UserDefaults::standard().string(L10n::languageSettingKey), "hi");
+    EXPECT_EQ(UserDefaults::standard().find(SettingKeys::language), "hi");
     EXPECT_EQ(L10n::resolved(), Language::hi);
     EXPECT_EQ(L10n::text("Yes"), QString::fromUtf8("हाँ"));
     EXPECT_EQ(posts, 1);
@@ -193,7 +195,7 @@ TEST(L10n, SettingTheChoiceStoresResolvesAndPosts)
 
     preferred({"pt-PT"}); // the desktop changed meanwhile: "Same as system" reads it again
     L10n::setChoice(std::nullopt);
-    EXPECT_EQ(UserDefaults::standard().string(L10n::languageSettingKey), std::nullopt);
+    EXPECT_EQ(UserDefaults::standard().find(SettingKeys::language), std::nullopt);
     EXPECT_EQ(L10n::resolved(), Language::pt);
     EXPECT_EQ(posts, 3);
 }

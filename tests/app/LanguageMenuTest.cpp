@@ -1,5 +1,6 @@
 #include "Foundation/Localization/LanguageMenu.h"
 #include "Foundation/Localization/L10n.h"
+#include "Foundation/SettingKeys.h"
 
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
@@ -19,12 +20,12 @@ struct FrenchDesktop
 {
     FrenchDesktop()
     {
-        UserDefaults::standard().remove(L10n::languageSettingKey);
+        UserDefaults::standard().remove(SettingKeys::language);
         L10n::resetForTesting([] { return QStringList{"fr-FR"}; });
     }
     ~FrenchDesktop()
     {
-        UserDefaults::standard().remove(L10n::languageSettingKey);
+        UserDefaults::standard().remove(SettingKeys::language);
         L10n::resetForTesting();
     }
 };
@@ -74,7 +75,7 @@ TEST(LanguageMenu, AStoredValueThatIsNoCodeFollowsTheDesktop)
 {
     for (const char* stored : {"xx", "DE"}) {
         FrenchDesktop desktop;
-        UserDefaults::standard().setString(L10n::languageSettingKey, stored);
+        UserDefaults::standard().set(SettingKeys::language, std::string(stored));
         std::unique_ptr<QMenu> menu(LanguageMenu::make());
         EXPECT_EQ(items(*menu),
                   expected(QString::fromUtf8("Langue du système (Français)"), true, {}))
@@ -93,12 +94,12 @@ TEST(LanguageMenu, PickingAnItemStoresTheChoiceAndPosts)
     const auto actions = menu->actions();
 
     actions[7]->trigger(); // Italiano
-    EXPECT_EQ(UserDefaults::standard().string(L10n::languageSettingKey), "it");
+    EXPECT_EQ(UserDefaults::standard().find(SettingKeys::language), "it");
     EXPECT_EQ(L10n::resolved(), Language::it);
     EXPECT_EQ(posts, 1);
 
     actions[0]->trigger(); // Same as system
-    EXPECT_EQ(UserDefaults::standard().string(L10n::languageSettingKey), std::nullopt);
+    EXPECT_EQ(UserDefaults::standard().find(SettingKeys::language), std::nullopt);
     EXPECT_EQ(L10n::resolved(), Language::fr);
     EXPECT_EQ(posts, 2);
 }

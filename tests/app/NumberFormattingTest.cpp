@@ -8,6 +8,7 @@
 #include "Core/Ink/DrawingFile.h"
 #include "Core/Recording/CameraTrack.h"
 #include "Foundation/Localization/L10n.h"
+#include "Foundation/SettingKeys.h"
 #include "Platform/Settings/UserDefaults.h"
 
 #include <QFile>
@@ -44,7 +45,7 @@ protected:
     {
         std::setlocale(LC_ALL, saved_.c_str());
         QLocale::setDefault(savedDefault_);
-        UserDefaults::standard().remove(L10n::languageSettingKey);
+        UserDefaults::standard().remove(SettingKeys::language);
         L10n::resetForTesting();
     }
 
@@ -104,12 +105,12 @@ TEST_F(GermanProcessLocale, MachineNumbersKeepTheFullStop)
     QTemporaryDir dir;
     const QString path = dir.filePath("settings.json");
     {
-        UserDefaults store(path);
+        UserDefaults store(path, Clock::system());
         ASSERT_TRUE(store.setDouble("size", 2.75));
         ASSERT_TRUE(store.synchronize());
     }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("2.75"));
-    EXPECT_EQ(UserDefaults(path).number("size"), 2.75);
+    EXPECT_EQ(UserDefaults(path, Clock::system()).number("size"), 2.75);
 }

@@ -31,7 +31,8 @@ class OverlayFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        store = std::make_unique<UserDefaults>(settingsFolder.filePath("settings.json"));
+        store = std::make_unique<UserDefaults>(settingsFolder.filePath("settings.json"),
+                                               Clock::system());
         toast = std::make_unique<Toast>(clock);
         displays = {{1, QRect(0, 0, 800, 600), nullptr}};
     }

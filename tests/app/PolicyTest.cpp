@@ -66,7 +66,7 @@ TEST_F(PolicyFile, OnlyARootOwnedFileNotWritableByOthersForcesKeys)
 
 TEST_F(PolicyFile, TheUsersOwnSettingNeverCounts)
 {
-    ASSERT_TRUE(zevrin::Preferences::d().setBool("DisableFeedback", true));
+    ASSERT_TRUE(zevrin::UserDefaults::standard().setBool("DisableFeedback", true));
     const ManagedStore missing(path(), ::getuid());
     EXPECT_FALSE(Policy::isForced(missing, Policy::disableFeedback));
     EXPECT_FALSE(Policy::isForcedOn(missing, Policy::disableFeedback));

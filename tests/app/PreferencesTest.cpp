@@ -1,5 +1,6 @@
 #include "Foundation/Preferences.h"
 #include "Foundation/Brand.h"
+#include "Platform/Runtime/Clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,11 +22,13 @@ namespace Prefs = zevrin::Preferences;
 
 namespace {
 
-// Every test starts from an empty standard store (it lives in the test run's own folder).
+// Every test starts from an empty store of its own.
 class Preferences : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Prefs::d().clear()); }
+    QTemporaryDir dir;
+    zevrin::ManualClock clock;
+    zevrin::UserDefaults store{dir.filePath("settings.json"), clock};
 };
 
 struct BoolAccessor
@@ -60,15 +63,15 @@ const RGBA red = zevrin::Brand::penPalette.front().color;
 TEST_F(Preferences, AnEmptyStoreGivesTheDefaults)
 {
     for (const auto& accessor : boolAccessors)
-        EXPECT_TRUE(accessor.read(Prefs::d())) << accessor.key;
-    EXPECT_EQ(Prefs::recorderChoice(),
+        EXPECT_TRUE(accessor.read(store)) << accessor.key;
+    EXPECT_EQ(Prefs::recorderChoice(store),
               (Choice{Kind::screen, true, true, false, true, true, false}));
-    EXPECT_EQ(Prefs::recorderChoice(), Choice{});
-    EXPECT_EQ(Prefs::penColor(), red);
+    EXPECT_EQ(Prefs::recorderChoice(store), Choice{});
+    EXPECT_EQ(Prefs::penColor(store), red);
     EXPECT_EQ(red, RGBA::hex(0xE81123, 1));
-    EXPECT_FALSE(Prefs::toolbarTopLeft());
-    EXPECT_FALSE(Prefs::toolbarOrigin());
-    EXPECT_FALSE(Prefs::webcamSize());
+    EXPECT_FALSE(Prefs::toolbarTopLeft(store));
+    EXPECT_FALSE(Prefs::toolbarOrigin(store));
+    EXPECT_FALSE(Prefs::webcamSize(store));
 }
 
 // Only a stored Boolean counts; any other type reads like a missing value.
@@ -92,11 +95,11 @@ TEST_F(Preferences, BoolSettingsReadTrueUnlessABooleanSaysOtherwise)
     };
     for (const auto& accessor : boolAccessors) {
         for (const auto& c : cases) {
-            ASSERT_TRUE(Prefs::d().set(accessor.key, c.stored));
-            EXPECT_EQ(accessor.read(Prefs::d()), c.expected)
+            ASSERT_TRUE(store.set(accessor.key, c.stored));
+            EXPECT_EQ(accessor.read(store), c.expected)
                 << accessor.key << " holding a value of type " << c.stored.index();
         }
-        Prefs::d().remove(accessor.key);
+        store.remove(accessor.key);
     }
 }
 
@@ -121,14 +124,14 @@ TEST_F(Preferences, WebcamAndPrompterUseThePlainBooleanRead)
     for (const char* key : {"recWebcam", "recPrompter"}) {
         for (const auto& c : cases) {
             if (c.stored)
-                ASSERT_TRUE(Prefs::d().set(key, *c.stored));
+                ASSERT_TRUE(store.set(key, *c.stored));
             else
-                Prefs::d().remove(key);
-            const Choice choice = Prefs::recorderChoice();
+                store.remove(key);
+            const Choice choice = Prefs::recorderChoice(store);
             EXPECT_EQ(std::string(key) == "recWebcam" ? choice.webcam : choice.prompter, c.expected)
                 << key;
         }
-        Prefs::d().remove(key);
+        store.remove(key);
     }
 }
 
@@ -155,28 +158,28 @@ TEST_F(Preferences, PenColorNeedsExactlyThreeNumbers)
          red},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(Prefs::d().set("penColor", c.stored));
-        EXPECT_EQ(Prefs::penColor(), c.expected) << c.name;
+        ASSERT_TRUE(store.set("penColor", c.stored));
+        EXPECT_EQ(Prefs::penColor(store), c.expected) << c.name;
     }
 }
 
 TEST_F(Preferences, PenColorIsStoredWithoutAlpha)
 {
-    Prefs::setPenColor(RGBA(0.25, 0.5, 0.75, 0.5));
-    EXPECT_EQ(Prefs::penColor(), RGBA(0.25, 0.5, 0.75, 1));
-    EXPECT_EQ(Prefs::d().array("penColor"), json::array({0.25, 0.5, 0.75}));
+    Prefs::setPenColor(RGBA(0.25, 0.5, 0.75, 0.5), store);
+    EXPECT_EQ(Prefs::penColor(store), RGBA(0.25, 0.5, 0.75, 1));
+    EXPECT_EQ(store.array("penColor"), json::array({0.25, 0.5, 0.75}));
 }
 
 TEST_F(Preferences, TextGrabIsNeverStoredAsTheTool)
 {
-    Prefs::setTool(zevrin::Tool::strokeEraser);
-    EXPECT_EQ(Prefs::d().string("tool"), "strokeEraser");
-    Prefs::setTool(zevrin::Tool::textGrab);
-    EXPECT_EQ(Prefs::d().string("tool"), "strokeEraser");
-    Prefs::setToolRawValue("textGrab");
-    EXPECT_EQ(Prefs::d().string("tool"), "strokeEraser");
-    Prefs::setTool(zevrin::Tool::pen);
-    EXPECT_EQ(Prefs::d().string("tool"), "pen");
+    Prefs::setTool(zevrin::Tool::strokeEraser, store);
+    EXPECT_EQ(store.string("tool"), "strokeEraser");
+    Prefs::setTool(zevrin::Tool::textGrab, store);
+    EXPECT_EQ(store.string("tool"), "strokeEraser");
+    Prefs::setToolRawValue("textGrab", store);
+    EXPECT_EQ(store.string("tool"), "strokeEraser");
+    Prefs::setTool(zevrin::Tool::pen, store);
+    EXPECT_EQ(store.string("tool"), "pen");
 }
 
 TEST_F(Preferences, ToolbarPositionsNeedExactlyTwoNumbers)
@@ -198,10 +201,10 @@ TEST_F(Preferences, ToolbarPositionsNeedExactlyTwoNumbers)
         auto read =
             std::string(key) == "toolbarTopLeft" ? Prefs::toolbarTopLeft : Prefs::toolbarOrigin;
         for (const auto& c : cases) {
-            ASSERT_TRUE(Prefs::d().set(key, c.stored));
-            EXPECT_EQ(read(Prefs::d()), c.expected) << key << ": " << c.name;
+            ASSERT_TRUE(store.set(key, c.stored));
+            EXPECT_EQ(read(store), c.expected) << key << ": " << c.name;
         }
-        Prefs::d().remove(key);
+        store.remove(key);
     }
 }
 
@@ -224,8 +227,8 @@ TEST_F(Preferences, RecorderKindReadsScreenForAnyOtherValue)
         {SettingsValue(std::string("region")), Kind::screen},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(Prefs::d().set("recKind", c.stored));
-        EXPECT_EQ(Prefs::recorderChoice().kind, c.expected) << c.stored.index();
+        ASSERT_TRUE(store.set("recKind", c.stored));
+        EXPECT_EQ(Prefs::recorderChoice(store).kind, c.expected) << c.stored.index();
     }
 }
 
@@ -237,14 +240,14 @@ TEST_F(Preferences, RecorderChoiceRoundTripsThroughPlainKeys)
         {Kind::screen, false, false, true, false, false, true},
     };
     for (const auto& choice : choices) {
-        Prefs::setRecorderChoice(choice);
-        EXPECT_EQ(Prefs::recorderChoice(), choice);
+        Prefs::setRecorderChoice(choice, store);
+        EXPECT_EQ(Prefs::recorderChoice(store), choice);
     }
     // Stored as an integer and six Booleans.
-    EXPECT_EQ(Prefs::d().integer("recKind"), 0);
+    EXPECT_EQ(store.integer("recKind"), 0);
     for (const char* key :
          {"recMic", "recSystem", "recWebcam", "recClicks", "recKeys", "recPrompter"})
-        EXPECT_TRUE(Prefs::d().boolean(key).has_value()) << key;
+        EXPECT_TRUE(store.boolean(key).has_value()) << key;
 }
 
 TEST_F(Preferences, WebcamSizeIsAnyStoredNumber)
@@ -259,35 +262,35 @@ TEST_F(Preferences, WebcamSizeIsAnyStoredNumber)
         {"1e999", std::nullopt}, {"true", std::nullopt},
     };
     // What an earlier test left unsaved would otherwise win over the hand-written file.
-    ASSERT_TRUE(Prefs::d().synchronize());
+    ASSERT_TRUE(store.synchronize());
     for (const auto& c : cases) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(Prefs::d().path()).absolutePath()));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(store.path()).absolutePath()));
         // Written beside it and renamed over it, as every writer of settings does: a file
         // rewritten in place within one tick of the file system's clock, at the same size,
         // cannot be told from the one already read.
-        const auto path = Prefs::d().path().toStdString();
+        const auto path = store.path().toStdString();
         const auto written = path + ".new";
         FILE* f = std::fopen(written.c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fprintf(f, "{\"webcamSize\": %s}", c.stored);
         std::fclose(f);
         ASSERT_EQ(std::rename(written.c_str(), path.c_str()), 0);
-        EXPECT_EQ(Prefs::webcamSize(), c.expected) << c.stored;
+        EXPECT_EQ(Prefs::webcamSize(store), c.expected) << c.stored;
     }
 }
 
 // A manager built with its own services reads and writes their store, not the application's.
 TEST_F(Preferences, AccessorsWorkOnAGivenStore)
 {
-    QTemporaryDir dir;
-    zevrin::UserDefaults own(dir.filePath("settings.json"));
+    QTemporaryDir ownDir;
+    zevrin::UserDefaults own(ownDir.filePath("settings.json"), clock);
     ASSERT_TRUE(own.setBool("smartShapes", false));
     EXPECT_FALSE(Prefs::smartShapes(own));
-    EXPECT_TRUE(Prefs::smartShapes());
+    EXPECT_TRUE(Prefs::smartShapes(store));
 
     Prefs::setPenColor(RGBA(0.25, 0.5, 0.75, 1), own);
     Prefs::setRecorderChoice(Choice{Kind::region}, own);
     EXPECT_EQ(Prefs::penColor(own), RGBA(0.25, 0.5, 0.75, 1));
     EXPECT_EQ(Prefs::recorderChoice(own).kind, Kind::region);
-    EXPECT_TRUE(Prefs::d().keys().empty());
+    EXPECT_TRUE(store.keys().empty());
 }

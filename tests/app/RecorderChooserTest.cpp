@@ -4,6 +4,7 @@
 #include "Foundation/Preferences.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "Recorder/RecorderChooserControls.h"
+#include "Recorder/RecorderSettingKeys.h"
 
 #include "ControlTestSupport.h"
 #include "FakeChooserDevices.h"
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace zevrin;
@@ -135,6 +137,8 @@ TEST(WindowRows, ChoosingScrollsIntoViewAndArrowsWrapToTheEnds)
 TEST(DeviceLine, MenuOffersTheDefaultAndTheDevicesAndStoresAChangedPick)
 {
     FakeChooserDevices devices;
+    QTemporaryDir settingsDir;
+    zevrin::UserDefaults settings(settingsDir.filePath("settings.json"), zevrin::Clock::system());
     devices.savedCamera = "cam-b";
     DeviceLine line(devices, ChooserDevices::Kind::camera, 262);
     EXPECT_EQ(line.name(), "USB Webcam");
@@ -182,8 +186,10 @@ TEST(DeviceLine, MenuOffersTheDefaultAndTheDevicesAndStoresAChangedPick)
 TEST(RecorderChooser, KeysMoveTheKindAndTheWindowAndStartOrCancel)
 {
     FakeChooserDevices devices;
+    QTemporaryDir settingsDir;
+    zevrin::UserDefaults settings(settingsDir.filePath("settings.json"), zevrin::Clock::system());
     RaisedEvents raised;
-    ChooserCard card(devices, RecorderChoice{}, someWindows(3), raised.events());
+    ChooserCard card(devices, settings, RecorderChoice{}, someWindows(3), raised.events());
 
     QTest::keyClick(&card, Qt::Key_Left); // first tile: nothing
     EXPECT_TRUE(raised.log.empty());
@@ -210,8 +216,10 @@ TEST(RecorderChooser, KeysMoveTheKindAndTheWindowAndStartOrCancel)
 TEST(RecorderChooser, SwitchesChangeTheChoiceAndWebcamGrowsTheCardInPlace)
 {
     FakeChooserDevices devices;
+    QTemporaryDir settingsDir;
+    zevrin::UserDefaults settings(settingsDir.filePath("settings.json"), zevrin::Clock::system());
     RaisedEvents raised;
-    RecorderChooser chooser(devices);
+    RecorderChooser chooser(devices, settings);
     RecorderChoice choice;
     choice.kind = RecorderChoice::Kind::region;
     chooser.show(QGuiApplication::primaryScreen(), choice, {}, raised.events());
@@ -256,23 +264,27 @@ TEST(RecorderChooser, SwitchesChangeTheChoiceAndWebcamGrowsTheCardInPlace)
 TEST(RecorderChooser, ShapeChipsWriteTheSetting)
 {
     FakeChooserDevices devices;
+    QTemporaryDir settingsDir;
+    zevrin::UserDefaults settings(settingsDir.filePath("settings.json"), zevrin::Clock::system());
     RaisedEvents raised;
     RecorderChoice choice;
     choice.webcam = true;
-    Preferences::d().remove("webcamShape");
-    ChooserCard card(devices, choice, {}, raised.events());
+    settings.remove(RecorderSettingKeys::webcamShape);
+    ChooserCard card(devices, settings, choice, {}, raised.events());
     ChipGroup* chips = card.findChild<ChipGroup*>();
     ASSERT_NE(chips, nullptr);
     EXPECT_EQ(chips->selected(), 0);
     QTest::mouseClick(chips, Qt::LeftButton, {}, chips->rects()[2].center().toPoint());
-    EXPECT_EQ(Preferences::d().integer("webcamShape"), 2);
+    EXPECT_EQ(settings.get(RecorderSettingKeys::webcamShape), CamShape::wide);
     EXPECT_EQ(raised.log, std::vector<QString>{"shape 2"});
-    Preferences::d().remove("webcamShape");
+    settings.remove(RecorderSettingKeys::webcamShape);
 }
 
 TEST(RecorderChooser, Pictures)
 {
     FakeChooserDevices devices;
+    QTemporaryDir settingsDir;
+    zevrin::UserDefaults settings(settingsDir.filePath("settings.json"), zevrin::Clock::system());
     RaisedEvents raised;
     const QDir folder(QCoreApplication::applicationDirPath());
     RecorderChoice window;
@@ -284,7 +296,7 @@ TEST(RecorderChooser, Pictures)
     const std::pair<std::string, RecorderChoice> cards[] = {
         {"screen", RecorderChoice{}}, {"window", window}, {"waiting", window}, {"extras", extras}};
     for (const auto& [name, choice] : cards) {
-        ChooserCard card(devices, choice, someWindows(7), raised.events());
+        ChooserCard card(devices, settings, choice, someWindows(7), raised.events());
         if (name == "window")
             card.setWindow(someWindows(7)[1]);
         for (Look look : {Look::light, Look::dark}) {

@@ -233,7 +233,7 @@ class RecorderFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        store = std::make_unique<UserDefaults>(dir.filePath("settings.json"));
+        store = std::make_unique<UserDefaults>(dir.filePath("settings.json"), clock);
         toast = std::make_unique<Toast>(clock);
     }
 

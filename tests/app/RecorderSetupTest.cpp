@@ -1,4 +1,5 @@
 #include "Recorder/RecorderSetup.h"
+#include "Platform/Settings/UserDefaults.h"
 
 #include "Core/Recording/RecordingMath.h"
 #include "Platform/Graphics/ScreenSpace.h"
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace zevrin;
@@ -279,7 +281,9 @@ TEST(SetupOverlay, Pictures)
 TEST(RecorderSetup, StartAnswersTheTargetAndTheChoiceOnlyWhenThereIsATarget)
 {
     zevrin::testing::FakeChooserDevices devices;
-    RecorderSetup setup(devices);
+    QTemporaryDir settingsDir;
+    zevrin::UserDefaults settings(settingsDir.filePath("settings.json"), zevrin::Clock::system());
+    RecorderSetup setup(devices, settings);
     const PickableWindow window{9, Rect(100, 100, 300, 200), "Files", "", 10};
     setup.listWindows = [&] { return std::vector<PickableWindow>{window}; };
     std::vector<std::pair<RecordingTarget, RecorderChoice>> starts;

@@ -104,8 +104,7 @@ TEST(Screenshots, FlowSavesCopiesAndReportsFailures)
     hooks.showCaptureError = [&](const std::exception& e, const QString& doing) {
         errors.push_back(doing + ": " + ScreenCapture::describe(e));
     };
-    Screenshots shots(hooks);
-    shots.toast = &toast;
+    Screenshots shots(hooks, clock, toast);
     shots.now = [] { return march5; };
     shots.userDirs = [&] {
         RecordingsFolder::UserDirs dirs;
@@ -176,7 +175,7 @@ TEST(Screenshots, FlowSavesCopiesAndReportsFailures)
 
     // No screen at all: nothing, not even a message.
     hooks.screenUnderMouse = [] { return static_cast<QScreen*>(nullptr); };
-    Screenshots none(hooks);
+    Screenshots none(hooks, clock, toast);
     none.capture = shots.capture;
     none.takeScreenshot();
     EXPECT_EQ(errors.size(), 2u);

@@ -24,7 +24,7 @@ std::string currentThreadName()
 
 TEST(SerialQueue, RunsWorkInTheOrderGivenOneAtATime)
 {
-    SerialQueue queue("net.zevrin.test");
+    SerialQueue queue("net.zevrin.test", Clock::system());
     std::vector<int> order; // touched only on the queue
     std::atomic<int> running = 0;
     std::atomic<bool> overlapped = false;
@@ -72,7 +72,7 @@ TEST(SerialQueue, NamesItsThread)
 
 TEST(SerialQueue, RunsDelayedWorkByDueTimeAmongOtherWork)
 {
-    SerialQueue queue("net.zevrin.test");
+    SerialQueue queue("net.zevrin.test", Clock::system());
     std::vector<std::string> order;
     std::atomic<bool> done = false;
     queue.after(0.15, [&] {
@@ -121,7 +121,7 @@ TEST(SerialQueue, RunsDelayedWorkWhenItsClockIsAdvanced)
 
 TEST(SerialQueue, SyncWaitsRethrowsAndRunsInlineOnItsOwnThread)
 {
-    SerialQueue queue("net.zevrin.test");
+    SerialQueue queue("net.zevrin.test", Clock::system());
     int value = 0;
     queue.async([&] { value = 1; });
     queue.sync([&] { value *= 10; });
@@ -139,7 +139,7 @@ TEST(SerialQueue, SurvivesAThrowingItemAndFinishesQueuedWorkOnDestruction)
     std::atomic<int> ran = 0;
     std::atomic<bool> delayedRan = false;
     {
-        SerialQueue queue("net.zevrin.test");
+        SerialQueue queue("net.zevrin.test", Clock::system());
         queue.async([] { throw std::runtime_error("boom"); });
         queue.after(60, [&] { delayedRan = true; });
         for (int i = 0; i < 50; ++i)
@@ -151,7 +151,7 @@ TEST(SerialQueue, SurvivesAThrowingItemAndFinishesQueuedWorkOnDestruction)
 
 TEST(SerialQueue, MayBeDestroyedByItsOwnLastWorkItem)
 {
-    auto queue = std::make_unique<SerialQueue>("net.zevrin.test");
+    auto queue = std::make_unique<SerialQueue>("net.zevrin.test", Clock::system());
     std::atomic<bool> after = false;
     SerialQueue* raw = queue.get();
     raw->async([&] {

@@ -235,12 +235,12 @@ TEST_F(ShortcutsWindow, Pictures)
 TEST_F(ShortcutsWindow, EachShowTakesTheCaptureSettingAgain)
 {
     Controller controller;
-    Preferences::d().setBool("hideToolbarInRecordings", false);
+    UserDefaults::standard().setBool("hideToolbarInRecordings", false);
     controller.show();
     EXPECT_EQ(RecordedWindows::sharingType(controller.window()), SharingType::readOnly);
     controller.window()->hide();
-    Preferences::d().setBool("hideToolbarInRecordings", true);
+    UserDefaults::standard().setBool("hideToolbarInRecordings", true);
     controller.show();
     EXPECT_EQ(RecordedWindows::sharingType(controller.window()), SharingType::none);
-    Preferences::d().remove("hideToolbarInRecordings");
+    UserDefaults::standard().remove("hideToolbarInRecordings");
 }

@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listening());
-        settings = std::make_unique<UserDefaults>(dir.filePath("settings.json"));
+        settings = std::make_unique<UserDefaults>(dir.filePath("settings.json"), Clock::system());
         setManaged("{}");
         WebHost::setBaseForTests(server.base());
         Telemetry::setEnvironmentForTests({settings.get(), managed.get(), [this] { return now; }});

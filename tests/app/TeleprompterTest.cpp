@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         L10n::resetForTesting([] { return QStringList{"en"}; });
-        store = std::make_unique<UserDefaults>(dir.filePath("settings.json"));
+        store = std::make_unique<UserDefaults>(dir.filePath("settings.json"), Clock::system());
     }
     void TearDown() override
     {

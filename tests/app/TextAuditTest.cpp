@@ -31,7 +31,7 @@ namespace {
 struct Services
 {
     QTemporaryDir folder;
-    UserDefaults store{folder.filePath("settings.json")};
+    UserDefaults store{folder.filePath("settings.json"), Clock::system()};
     ManualClock clock;
     Toast toast{clock};
     NotificationCenter notifications;

@@ -40,7 +40,7 @@ struct Fixture
     FakeManager manager;
     ManualClock clock;
     Toast toast{clock};
-    TextGrab grab{manager.hooks()};
+    TextGrab grab{manager.hooks(), clock, toast};
     int captures = 0;
     std::optional<QRectF> capturedBox;
     QString recognised;
@@ -49,8 +49,6 @@ struct Fixture
 
     Fixture()
     {
-        grab.clock = &clock;
-        grab.toast = &toast;
         grab.capture = [this](QScreen*, std::optional<QRectF> box, std::vector<std::uint32_t> keep,
                               QObject*, ScreenCapture::Done done) {
             ++captures;

@@ -27,7 +27,7 @@ class ToolbarFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        store = std::make_unique<UserDefaults>(folder.filePath("settings.json"));
+        store = std::make_unique<UserDefaults>(folder.filePath("settings.json"), Clock::system());
         toast = std::make_unique<Toast>(clock);
     }
     void TearDown() override

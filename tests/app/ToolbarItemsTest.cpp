@@ -22,7 +22,7 @@ class ToolbarItemsStore : public ::testing::Test
 {
 protected:
     QTemporaryDir folder;
-    UserDefaults store{folder.filePath("settings.json")};
+    UserDefaults store{folder.filePath("settings.json"), Clock::system()};
 };
 
 } // namespace

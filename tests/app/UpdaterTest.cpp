@@ -93,7 +93,7 @@ protected:
     {
         ASSERT_TRUE(server.listening());
         WebHost::setBaseForTests(server.base());
-        settings = std::make_unique<UserDefaults>(dir.filePath("settings.json"));
+        settings = std::make_unique<UserDefaults>(dir.filePath("settings.json"), Clock::system());
         setManaged("{}");
         server.respond = [this](const LoopbackHttpServer::Request&) {
             return LoopbackHttpServer::Response{200, feed};

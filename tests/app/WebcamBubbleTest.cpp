@@ -164,7 +164,10 @@ std::unique_ptr<CameraReader> generatedCamera(const std::string& source,
 class WebcamBubbleFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { settings = std::make_unique<UserDefaults>(dir.filePath("s.json")); }
+    void SetUp() override
+    {
+        settings = std::make_unique<UserDefaults>(dir.filePath("s.json"), Clock::system());
+    }
 
     WebcamBubble& make(std::string source = "testsrc2=size=320x240:rate=30,realtime")
     {

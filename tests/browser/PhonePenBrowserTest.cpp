@@ -69,7 +69,8 @@ protected:
     {
         if (auto missing = WebDriver::unavailable())
             GTEST_SKIP() << missing->toStdString();
-        overlay = std::make_unique<OverlayManager>(OverlayManager::Creation::withPanels);
+        overlay = std::make_unique<OverlayManager>(OverlayManager::Creation::withPanels,
+                                                   AppServices::live());
         QScreen* screen = QGuiApplication::primaryScreen();
         pen = std::make_unique<PhonePen>(*overlay, [screen] { return screen; });
         try {

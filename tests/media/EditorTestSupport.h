@@ -43,8 +43,8 @@ class EditorSurroundings
 {
 public:
     explicit EditorSurroundings(const std::filesystem::path& root)
-        : settings_(
-              std::make_unique<UserDefaults>(QString::fromStdString((root / "s.json").string()))),
+        : settings_(std::make_unique<UserDefaults>(
+              QString::fromStdString((root / "s.json").string()), clock_)),
           check_(std::make_unique<SoundCheck>(clock_, [] { return true; })),
           before_(TrimEditor::environment())
     {

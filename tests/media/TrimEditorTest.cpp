@@ -127,7 +127,7 @@ protected:
     void SetUp() override
     {
         settings_ = std::make_unique<UserDefaults>(
-            QString::fromStdString((set.root / "settings.json").string()));
+            QString::fromStdString((set.root / "settings.json").string()), clock_);
         check_ = std::make_unique<SoundCheck>(clock_, [this] { return soundWorks; });
         EditorEnvironment& env = TrimEditor::environment();
         saved_ = env;

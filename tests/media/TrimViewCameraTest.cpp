@@ -68,7 +68,7 @@ protected:
         track.places.push_back({0, 200, 140, 100, 100, CamShape::circle});
         std::ofstream(side.eventsFolder / CameraTrack::logName("rec.mp4")) << *track.encoded();
 
-        settings_ = std::make_unique<UserDefaults>(dir_.filePath("settings.json"));
+        settings_ = std::make_unique<UserDefaults>(dir_.filePath("settings.json"), clock_);
         check_ = std::make_unique<SoundCheck>(clock_, [] { return true; });
         EditorEnvironment env;
         env.sideFiles = side;

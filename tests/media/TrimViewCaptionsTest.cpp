@@ -82,7 +82,7 @@ protected:
     {
         root_ = fs::path(dir_.path().toStdString());
         settings_ = std::make_unique<UserDefaults>(
-            QString::fromStdString((root_ / "settings.json").string()));
+            QString::fromStdString((root_ / "settings.json").string()), clock_);
         check_ = std::make_unique<SoundCheck>(clock_, [] { return true; });
         EditorEnvironment& env = TrimEditor::environment();
         previous_ = env;

@@ -50,7 +50,7 @@ protected:
         fs::create_directories(side_.eventsFolder);
         fs::create_directories(side_.cleanFolder);
         settings_ = std::make_unique<UserDefaults>(
-            QString::fromStdString((root_ / "settings.json").string()));
+            QString::fromStdString((root_ / "settings.json").string()), clock_);
         check_ = std::make_unique<SoundCheck>(clock_, [] { return true; });
         EditorEnvironment& env = TrimEditor::environment();
         previous_ = env;

@@ -57,7 +57,7 @@ protected:
 
     QTemporaryDir folder;
     UserDefaults store;
-    Toast toast;
+    Toast toast(Clock::system());
     NotificationCenter notifications;
     // Unmanaged, so that it stays where it is put; above the overlay, which the right-click
     // grab does not mind: it decides by the ink's place on the screen.

@@ -68,7 +68,7 @@ bool hasEvent(const RecEvents& log, const std::string& kind, double x, double y)
 TEST(RecorderControllerX11, OwnPointerRecordingOfAnAreaSavesEverySideFile)
 {
     QTemporaryDir dir;
-    UserDefaults settings(dir.filePath("settings.json"));
+    UserDefaults settings(dir.filePath("settings.json"), Clock::system());
     Toast toast(Clock::system());
     NotificationCenter notifications;
     const AppServices services{settings, toast, notifications, Clock::system()};
@@ -94,7 +94,7 @@ TEST(RecorderControllerX11, OwnPointerRecordingOfAnAreaSavesEverySideFile)
     auto setupOwned = std::make_unique<ChosenAreaSetup>(area);
     ChosenAreaSetup* setup = setupOwned.get();
     parts.setup = std::move(setupOwned);
-    parts.pointer = std::make_unique<PointerRecorder>();
+    parts.pointer = std::make_unique<PointerRecorder>(Clock::system());
     auto eventsOwned = std::make_unique<RecEventLog>(&input);
     RecEventLog* events = eventsOwned.get();
     parts.events = std::move(eventsOwned);

@@ -138,7 +138,7 @@ TEST(RecEventLog, LogsRealClicksMovesAndKeysInsideTheArea)
 TEST(PointerRecorder, SamplesTheRealPointerAndCursor)
 {
     const QRect areaQt(200, 150, 400, 300);
-    PointerRecorder recorder;
+    PointerRecorder recorder(Clock::system());
     fakeMotion({260, 190});
     recorder.start(ScreenSpace::current().fromQt(QRectF(areaQt)));
     std::optional<double> movieTime = 0.5;
@@ -190,9 +190,9 @@ TEST(PresenterEffects, AClickRippleIsInTheRecordedMovie)
     const QRect around(areaQt.center() - QPoint(40, 40), QSize(80, 80));
     ASSERT_TRUE(waitFor([&] { return violetish(screenArea(around)) > 20; }));
 
-    RecordingSources sources = RecordingSources::system();
+    RecordingSources sources = RecordingSources::system(store);
     sources.openSound = LiveTone::opener();
-    RecordingEngineLive engine(sources);
+    RecordingEngineLive engine(sources, Clock::system());
     const fs::path folder(dir.path().toStdString());
     ASSERT_TRUE(prepareAndWait(engine,
                                RecordingTarget::area(QGuiApplication::primaryScreen(),

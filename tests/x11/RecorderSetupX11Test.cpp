@@ -2,6 +2,7 @@
 // manager's list, and the area moved and resized by a real drag on the overlay, with and
 // without a compositor.
 
+#include "Platform/Settings/UserDefaults.h"
 #include "Recorder/PickableWindow.h"
 #include "Recorder/RecorderSetup.h"
 
@@ -13,6 +14,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -57,7 +59,11 @@ TEST(RecorderChooser, TheCardTakesTheKeyboardForEscAndGivesItBack)
     ASSERT_TRUE(waitFor([&] { return KeyboardFocus::current() == editor.id(); }));
 
     zevrin::testing::FakeChooserDevices devices;
-    RecorderChooser chooser(devices);
+
+    QTemporaryDir settingsDir;
+
+    zevrin::UserDefaults settings(settingsDir.filePath("settings.json"), zevrin::Clock::system());
+    RecorderChooser chooser(devices, settings);
     int cancels = 0;
     RecorderChooser::Events events;
     events.cancel = [&] { ++cancels; };

@@ -12,6 +12,7 @@
 
 #include "Core/Recording/RecordingMath.h"
 #include "Platform/Graphics/ScreenSpace.h"
+#include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/RecordedWindows.h"
 #include "Recorder/PickableWindow.h"
 #include "Recorder/RecordingEngineLive.h"
@@ -34,6 +35,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test;
+
+// A settings store without a microphone pick, so the system's default microphone is recorded.
+const UserDefaults& noPicks()
+{
+    static QTemporaryDir dir;
+    static UserDefaults store(dir.filePath("settings.json"), Clock::system());
+    return store;
+}
 
 // Repaints a window of another program from this process's own connection: its background
 // colour changes and the server clears it to the new one.
@@ -97,9 +106,9 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     arrow.fill(magenta);
     pointer->setValue(PointerFeed::Now{100, 180, arrow, 16, 16, 0, 0});
 
-    RecordingSources sources = RecordingSources::system();
+    RecordingSources sources = RecordingSources::system(noPicks());
     sources.openSound = LiveTone::opener();
-    RecordingEngineLive engine(sources);
+    RecordingEngineLive engine(sources, Clock::system());
     QTemporaryDir dir;
     const fs::path folder(dir.path().toStdString());
     RecordingEngine::Options options;
@@ -171,7 +180,7 @@ TEST(RecordingEngine, APickedWindowOfAnotherProgramIsRecordedAtItsSize)
         return false;
     }));
 
-    auto engine = RecordingEngine::create();
+    auto engine = RecordingEngine::create(noPicks(), Clock::system());
     QTemporaryDir dir;
     const fs::path folder(dir.path().toStdString());
     ASSERT_TRUE(prepareAndWait(*engine, picked->target(QGuiApplication::primaryScreen()), {},
@@ -199,7 +208,7 @@ TEST(RecordingEngine, WindowThatClosedBeforeTheStartIsReported)
     client.reset();
     ASSERT_TRUE(syncWithServer());
 
-    auto engine = RecordingEngine::create();
+    auto engine = RecordingEngine::create(noPicks(), Clock::system());
     QTemporaryDir dir;
     bool done = false;
     std::optional<RecordingEngine::Error> error;
@@ -233,7 +242,7 @@ TEST(RecordingEngine, SystemSoundAndMicrophoneAreMixedOrKeptApart)
         ASSERT_TRUE(system->started());
         ASSERT_TRUE(mic->started());
 
-        RecordingEngineLive engine(RecordingSources::system());
+        RecordingEngineLive engine(RecordingSources::system(noPicks()), Clock::system());
         QTemporaryDir dir;
         const fs::path folder(dir.path().toStdString());
         RecordingEngine::Options options;

@@ -1,9 +1,12 @@
 #include "ClientWindow.h"
+#include "Foundation/AppServices.h"
 #include "Foundation/Panels/Toast.h"
 #include "Overlay/ScreenCapture.h"
 #include "Overlay/Screenshots.h"
 #include "OverlayTextSupport.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/ScreenGrabber.h"
 #include "X11TestSupport.h"
@@ -98,10 +101,9 @@ TEST(Screenshots, WritesAPngOfTheDisplayAndOffersItOnTheClipboard)
     Screenshots::Hooks hooks;
     hooks.screenUnderMouse = [] { return QGuiApplication::primaryScreen(); };
     hooks.inkHidden = [] { return true; };
-    Screenshots shots(hooks);
     ManualClock clock;
     Toast toast(clock);
-    shots.toast = &toast;
+    Screenshots shots(hooks, clock, toast);
     shots.userDirs = [&] {
         RecordingsFolder::UserDirs dirs;
         dirs.home = home.path().toStdString();
@@ -133,7 +135,12 @@ TEST(OverlayManager, AScreenshotShowsATextStillBeingTypedAsFinished)
     const QByteArray userHome = qgetenv("HOME");
     qputenv("HOME", home.path().toUtf8());
     const auto restore = qScopeGuard([&] { qputenv("HOME", userHome); });
-    OverlayManager overlay(OverlayManager::Creation::withPanels);
+    QTemporaryDir settingsDir;
+    UserDefaults store(settingsDir.filePath("settings.json"), Clock::system());
+    Toast toast(Clock::system());
+    NotificationCenter notifications;
+    OverlayManager overlay(OverlayManager::Creation::withPanels,
+                           AppServices{store, toast, notifications, Clock::system()});
     const auto& entry = overlay.entries().begin()->second;
     const QColor green(0x10, 0xC0, 0x30);
     const TextEditor* editor = typeNewText(overlay, green, {600, 500});

@@ -57,7 +57,7 @@ TEST(TeleprompterX11, SeenOnTheScreenButNotInTheRecordedMovie)
     ASSERT_TRUE(client.waitUntilViewable());
 
     QTemporaryDir dir;
-    UserDefaults settings(dir.filePath("settings.json"));
+    UserDefaults settings(dir.filePath("settings.json"), Clock::system());
     const QRect cardArea(380, 300, 520, 240);
     settings.setString(
         "prompterFrame",
@@ -82,7 +82,7 @@ TEST(TeleprompterX11, SeenOnTheScreenButNotInTheRecordedMovie)
     EXPECT_TRUE(waitFor([&] { return closeTo(screenPixel(onPaper), paper, 12); }))
         << screenPixel(onPaper).name().toStdString();
 
-    std::unique_ptr<RecordingEngine> engine = RecordingEngine::create();
+    std::unique_ptr<RecordingEngine> engine = RecordingEngine::create(settings, Clock::system());
     const fs::path folder(dir.path().toStdString());
     ASSERT_TRUE(prepareAndWait(*engine, RecordingTarget::wholeScreen(screen), {},
                                folder / ".recording-p.mp4"));
@@ -120,7 +120,7 @@ TEST(TeleprompterX11, TakesTheKeyboardForTypingAndGivesItBack)
     ASSERT_TRUE(waitFor([&] { return KeyboardFocus::current() == editor.id(); }));
 
     QTemporaryDir dir;
-    UserDefaults settings(dir.filePath("settings.json"));
+    UserDefaults settings(dir.filePath("settings.json"), Clock::system());
     Teleprompter prompter(settings, Clock::system());
     int escapes = 0;
     prompter.onEscape = [&] {

@@ -115,9 +115,7 @@ TEST(TextGrab, CopiesTheTextUnderTheBoxWithoutOurWindows)
     };
     ManualClock clock;
     Toast toast(clock);
-    TextGrab grab(hooks);
-    grab.clock = &clock;
-    grab.toast = &toast;
+    TextGrab grab(hooks, clock, toast);
     bool finished = false;
     QObject::connect(&grab, &TextGrab::finished, [&] { finished = true; });
 

@@ -41,7 +41,7 @@ int countGreen(const QImage& image)
 TEST(WebcamBubbleX11, RecordingDrawsTheCameraIntoTheMainMovieOnlyAndWritesTheWebcamMovie)
 {
     QTemporaryDir dir;
-    UserDefaults settings(dir.filePath("settings.json"));
+    UserDefaults settings(dir.filePath("settings.json"), Clock::system());
     WebcamBubble bubble(settings, Clock::system(), generatedCamera("0x00c800"));
 
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -60,7 +60,7 @@ TEST(WebcamBubbleX11, RecordingDrawsTheCameraIntoTheMainMovieOnlyAndWritesTheWeb
     feed->setPlace(CameraFeed::Place{Rect(20, 20, 100, 100), 50});
     bubble.startFeeding(feed);
 
-    RecordingEngineLive engine(RecordingSources::system());
+    RecordingEngineLive engine(RecordingSources::system(settings), Clock::system());
     const fs::path folder(dir.path().toStdString());
     RecordingEngine::Options options;
     options.pointer = pointer;

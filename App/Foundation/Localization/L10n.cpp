@@ -1,5 +1,6 @@
 #include "Foundation/Localization/L10n.h"
 
+#include "Foundation/SettingKeys.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
 
@@ -26,7 +27,7 @@ std::function<QStringList()> preferredOverride;
 
 std::optional<Language> storedChoice()
 {
-    const auto code = UserDefaults::standard().string(languageSettingKey);
+    const auto code = UserDefaults::standard().find(SettingKeys::language);
     if (!code)
         return std::nullopt;
     return languageFromRawValue(QString::fromStdString(*code));
@@ -73,9 +74,9 @@ std::optional<Language> choice()
 void setChoice(std::optional<Language> language)
 {
     if (language)
-        UserDefaults::standard().setString(languageSettingKey, rawValue(*language).toStdString());
+        UserDefaults::standard().set(SettingKeys::language, rawValue(*language).toStdString());
     else
-        UserDefaults::standard().remove(languageSettingKey);
+        UserDefaults::standard().remove(SettingKeys::language);
     {
         std::lock_guard lock(resolveMutex);
         const Language now = language ? *language : desktopLanguage();

@@ -26,7 +26,6 @@
 namespace zevrin::L10n {
 
 inline constexpr const char* languageChangedNotification = "ZevrinLanguageChanged";
-inline constexpr const char* languageSettingKey = "language";
 
 // The language texts are shown in.
 Language resolved();

@@ -37,8 +37,10 @@ void makeDialog(QWidget* window, int level)
 
 void present(QWidget* window)
 {
-    RecordedWindows::setSharingType(
-        window, Preferences::hideToolbarInRecordings() ? SharingType::none : SharingType::readOnly);
+    RecordedWindows::setSharingType(window,
+                                    Preferences::hideToolbarInRecordings(UserDefaults::standard())
+                                        ? SharingType::none
+                                        : SharingType::readOnly);
     window->show();
     WindowLevels::shared().raise(window);
 }

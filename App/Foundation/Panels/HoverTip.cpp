@@ -107,7 +107,7 @@ void HoverTipView::paintEvent(QPaintEvent*)
 HoverTip& HoverTip::shared()
 {
     // Never destroyed: its window must not outlive the application object at exit.
-    static HoverTip* tip = new HoverTip;
+    static HoverTip* tip = new HoverTip(Clock::system());
     return *tip;
 }
 

@@ -76,7 +76,7 @@ public:
     // The tip of the running application.
     static HoverTip& shared();
 
-    explicit HoverTip(Clock& clock = Clock::system(), QObject* parent = nullptr);
+    explicit HoverTip(Clock& clock, QObject* parent = nullptr);
     ~HoverTip() override;
 
     // The pointer entered `view`, whose tip text is `text`.

@@ -89,7 +89,7 @@ void ToastView::mousePressEvent(QMouseEvent* event)
 Toast& Toast::shared()
 {
     // Never destroyed: its window must not outlive the application object at exit.
-    static Toast* toast = new Toast;
+    static Toast* toast = new Toast(Clock::system());
     return *toast;
 }
 

@@ -69,7 +69,7 @@ public:
     // The toast of the running application.
     static Toast& shared();
 
-    explicit Toast(Clock& clock = Clock::system(), QObject* parent = nullptr);
+    explicit Toast(Clock& clock, QObject* parent = nullptr);
     ~Toast() override;
 
     // Shows a notice for `seconds`. Without a screen it goes to the screen under the pointer,

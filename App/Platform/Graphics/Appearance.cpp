@@ -52,7 +52,7 @@ Appearance& Appearance::shared()
 {
     static Appearance* appearance = [] {
         auto* a = new Appearance(Sources{
-            [] { return static_cast<int>(UserDefaults::standard().integerValue("theme")); },
+            [] { return static_cast<int>(UserDefaults::standard().get(Appearance::themeKey)); },
             [] { return prefersDark(readPortalColorScheme(QDBusConnection::sessionBus())); },
         });
         a->watchPortal(QDBusConnection::sessionBus());

@@ -15,6 +15,8 @@
 //
 // Main thread, except isDark(), which any thread may call.
 
+#include "Platform/Settings/SettingKey.h"
+
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QObject>
@@ -31,6 +33,9 @@ class Appearance : public QObject
 
 public:
     enum class Theme { followSystem = 0, light = 1, dark = 2 };
+    // The user's choice of theme, stored as the number of a `Theme`; read as the original store
+    // read it, so a text "2" counts.
+    static inline const SettingKey<std::int64_t> themeKey{"theme", 0, &SettingReads::plainInteger};
 
     struct Sources
     {

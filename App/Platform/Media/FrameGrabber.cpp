@@ -46,7 +46,7 @@ TrackDecoder* LazyTrackDecoder::get(QString& error)
 
 FrameGrabber::FrameGrabber(const MediaComposition& composition, Options options)
     : shared_(std::make_shared<Shared>()),
-      queue_(std::make_unique<SerialQueue>("net.zevrin.framegrabber"))
+      queue_(std::make_unique<SerialQueue>("net.zevrin.framegrabber", Clock::system()))
 {
     if (const MediaTrack* video = composition.firstVideo()) {
         shared_->track = *video;

@@ -36,7 +36,7 @@ namespace zevrin {
 class SerialQueue
 {
 public:
-    explicit SerialQueue(std::string label, Clock& clock = Clock::system());
+    SerialQueue(std::string label, Clock& clock);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;

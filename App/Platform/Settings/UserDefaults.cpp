@@ -35,7 +35,7 @@ UserDefaults& UserDefaults::standard()
     // is written when the application object goes (while the folders it was told to use still
     // exist) and, for a process that never had one, at exit.
     static UserDefaults* store = [] {
-        auto* made = new UserDefaults(standardPath());
+        auto* made = new UserDefaults(standardPath(), Clock::system());
         qAddPostRoutine([] { store->synchronize(); });
         std::atexit([] { store->synchronize(); });
         return made;

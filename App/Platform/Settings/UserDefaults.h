@@ -24,6 +24,7 @@
 // `queue_`, whose delays follow the injected clock.
 
 #include "Platform/Runtime/SerialQueue.h"
+#include "Platform/Settings/SettingKey.h"
 #include "Platform/Settings/SettingsFile.h"
 #include "Platform/Settings/SettingsValue.h"
 
@@ -35,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace zevrin {
@@ -45,7 +47,7 @@ public:
     // How long after the first unsaved change the changes are written.
     static constexpr double writeDelaySeconds = 0.2;
 
-    explicit UserDefaults(QString path, Clock& clock = Clock::system());
+    explicit UserDefaults(QString path, Clock& clock);
     // Writes what is still unsaved.
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
@@ -57,6 +59,31 @@ public:
     static QString standardPath();
 
     QString path() const;
+
+    // Reads and writes by a key of a table (see SettingKey.h). `find` answers none when the key
+    // is missing or its value does not count; `get` answers the key's fallback then. `set`
+    // removes the key when the value has no stored form.
+    template <class T> std::optional<T> find(const SettingKey<T>& key) const
+    {
+        const auto value = object(key.name);
+        return value ? key.read(*value) : std::nullopt;
+    }
+    template <class T> T get(const SettingKey<T>& key) const
+    {
+        auto value = find(key);
+        return value ? std::move(*value) : key.fallback;
+    }
+    template <class T> bool set(const SettingKey<T>& key, const std::type_identity_t<T>& value)
+    {
+        const auto stored = key.write(value);
+        return stored ? set(key.name, *stored) : remove(key.name);
+    }
+    template <class T> bool remove(const SettingKey<T>& key) { return remove(key.name); }
+    // True when anything is stored under the key, whether it counts or not.
+    template <class T> bool contains(const SettingKey<T>& key) const
+    {
+        return object(key.name).has_value();
+    }
 
     // The stored value with its type; none when missing or damaged.
     std::optional<SettingsValue> object(std::string_view key) const;
