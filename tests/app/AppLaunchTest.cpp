@@ -81,7 +81,7 @@ TEST(AppLaunch, ToolbarListMigrationTable)
     };
     QTemporaryDir folder;
     for (const Case& c : cases) {
-        UserDefaults store(folder.filePath("settings.json"), Clock::system());
+        UserDefaults store(folder.filePath("settings.json"), zevrin::Clock::system());
         store.clear();
         if (c.stored)
             store.setArray("toolbarItems", *c.stored);
@@ -101,7 +101,7 @@ TEST(AppLaunch, ToolbarListMigrationTable)
 TEST(AppLaunch, EachMigrationRunsOnItsOwnFlag)
 {
     QTemporaryDir folder;
-    UserDefaults store(folder.filePath("settings.json"), Clock::system());
+    UserDefaults store(folder.filePath("settings.json"), zevrin::Clock::system());
     store.setArray("toolbarItems", nlohmann::json{"screenshot", "hide"});
     store.setBool("recordButtonAdded", true);
     AppLaunch::migrateToolbarItems(store);

@@ -24,14 +24,15 @@ protected:
     UserDefaults& reopened()
     {
         EXPECT_TRUE(store->synchronize());
-        store = std::make_unique<UserDefaults>(path(), Clock::system());
+        store = std::make_unique<UserDefaults>(path(), zevrin::Clock::system());
         return *store;
     }
 
     void setText(const char* key, const char* json) { store->setData(key, QByteArray(json)); }
 
     QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> store = std::make_unique<UserDefaults>(path(), Clock::system());
+    std::unique_ptr<UserDefaults> store =
+        std::make_unique<UserDefaults>(path(), zevrin::Clock::system());
 };
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
