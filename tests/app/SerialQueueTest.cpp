@@ -56,7 +56,7 @@ TEST(SerialQueue, NamesItsThread)
         {"Zevrin event taps", "Zevrin event ta"},
     };
     for (const auto& c : cases) {
-        SerialQueue queue(c.label);
+        SerialQueue queue(c.label, Clock::system());
         std::string seen;
         bool current = false;
         queue.sync([&] {
@@ -171,7 +171,7 @@ TEST(SerialQueue, MayBeDestroyedByItsOwnLastWorkItem)
 TEST(SerialQueue, MayBeDestroyedByItsOwnItemWhileItIsStillBeingGiven)
 {
     for (int round = 0; round < 300; ++round) {
-        auto* queue = new SerialQueue("net.zevrin.test");
+        auto* queue = new SerialQueue("net.zevrin.test", Clock::system());
         std::atomic<bool> giving = false;
         std::atomic<bool> destroyed = false;
         queue->async([&] {
