@@ -7,7 +7,7 @@
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
 #include "Platform/X11/RecordedWindows.h"
-#include "Shell/PaintedLabel.h"
+#include "Foundation/Controls/PaintedLabel.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -9,7 +9,7 @@
 #include "Foundation/Controls/PillButton.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
-#include "Shell/PaintedLabel.h"
+#include "Foundation/Controls/PaintedLabel.h"
 #include "Shell/Telemetry.h"
 #include "Shell/WebHost.h"
 
