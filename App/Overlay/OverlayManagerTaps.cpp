@@ -2,11 +2,11 @@
 // from any program while draw mode is off. Both listen on the event-tap thread and hand their
 // work to the main thread, where everything here runs.
 
+#include "Input/RightClickGrab.h"
 #include "Overlay/BoardEscape.h"
 #include "Overlay/CanvasToolSet.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
-#include "Overlay/RightClickGrab.h"
 
 namespace zevrin {
 

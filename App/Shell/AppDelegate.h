@@ -18,7 +18,7 @@
 // Main thread only. Every callback handed to another object captures this delegate through a
 // QPointer or a context object, so a callback that outlives it does nothing.
 
-#include "Overlay/Hotkeys.h"
+#include "Input/Hotkeys.h"
 #include "Shell/AppLaunch.h"
 
 #include <QObject>

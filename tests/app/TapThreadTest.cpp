@@ -1,4 +1,4 @@
-#include "Overlay/TapThread.h"
+#include "Input/TapThread.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,5 +1,5 @@
+#include "Input/Hotkeys.h"
 #include "KeyboardTestSupport.h"
-#include "Overlay/Hotkeys.h"
 #include "X11TestSupport.h"
 
 #include <gtest/gtest.h>

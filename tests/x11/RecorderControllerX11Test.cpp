@@ -14,6 +14,7 @@
 #include "Foundation/AppServices.h"
 #include "Foundation/Panels/Toast.h"
 #include "Foundation/Preferences.h"
+#include "Input/TapInput.h"
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
@@ -22,7 +23,6 @@
 #include "Recorder/RecEventLog.h"
 #include "Recorder/RecorderController.h"
 #include "Recorder/WebcamBubble.h"
-#include "Shell/TapInput.h"
 
 #include <QGuiApplication>
 #include <QScreen>

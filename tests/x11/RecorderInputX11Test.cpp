@@ -11,6 +11,7 @@
 
 #include "Foundation/AppServices.h"
 #include "Foundation/Panels/Toast.h"
+#include "Input/TapInput.h"
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
@@ -19,7 +20,6 @@
 #include "Recorder/PresenterEffects.h"
 #include "Recorder/RecEventLog.h"
 #include "Recorder/RecordingEngineLive.h"
-#include "Shell/TapInput.h"
 
 #include <QGuiApplication>
 #include <QScreen>

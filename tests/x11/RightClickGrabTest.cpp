@@ -1,4 +1,4 @@
-#include "Overlay/RightClickGrab.h"
+#include "Input/RightClickGrab.h"
 #include "Platform/X11/X11.h"
 #include "TapSync.h"
 #include "X11TestSupport.h"

@@ -10,7 +10,7 @@
 // handler and `active_` are the event-tap thread's. A decision that the main thread did not
 // begin in time is dropped, never run late.
 
-#include "Overlay/TapThread.h"
+#include "Input/TapThread.h"
 
 #include <QObject>
 #include <QPoint>

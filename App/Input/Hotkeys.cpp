@@ -1,4 +1,4 @@
-#include "Overlay/Hotkeys.h"
+#include "Input/Hotkeys.h"
 
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/Toast.h"

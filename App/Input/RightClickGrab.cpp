@@ -1,4 +1,4 @@
-#include "Overlay/RightClickGrab.h"
+#include "Input/RightClickGrab.h"
 
 #include "Platform/Runtime/Log.h"
 

@@ -27,7 +27,7 @@
 // the main thread: `stop` waits until no poll runs, drops the calls still queued and ends a
 // hold whose beginning the main thread has seen.
 
-#include "Overlay/TapThread.h"
+#include "Input/TapThread.h"
 #include "Platform/Runtime/Clock.h"
 
 #include <QObject>
