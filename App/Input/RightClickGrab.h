@@ -37,7 +37,7 @@ public:
         std::function<void(QPoint global)> releaseAt;
     };
 
-    explicit RightClickGrab(Overlay overlay, TapThread& taps = TapThread::shared());
+    RightClickGrab(Overlay overlay, TapThread& taps);
     ~RightClickGrab();
     RightClickGrab(const RightClickGrab&) = delete;
     RightClickGrab& operator=(const RightClickGrab&) = delete;

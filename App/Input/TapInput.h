@@ -16,7 +16,7 @@ namespace zevrin {
 class TapInput final : public GlobalInput
 {
 public:
-    explicit TapInput(TapThread& taps = TapThread::shared());
+    explicit TapInput(TapThread& taps);
     ~TapInput() override;
     TapInput(const TapInput&) = delete;
     TapInput& operator=(const TapInput&) = delete;

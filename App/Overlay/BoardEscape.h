@@ -33,7 +33,7 @@ public:
         std::function<void()> closeBoard;
     };
 
-    explicit BoardEscape(Overlay overlay, TapThread& taps = TapThread::shared());
+    BoardEscape(Overlay overlay, TapThread& taps);
     ~BoardEscape() override;
     BoardEscape(const BoardEscape&) = delete;
     BoardEscape& operator=(const BoardEscape&) = delete;

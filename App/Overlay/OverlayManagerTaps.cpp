@@ -23,14 +23,16 @@ void OverlayManager::makeSystemInput()
                                  return false;
                              },
                              [this] { return drawMode(); }, [this](bool on) { setDrawMode(on); },
-                             [this] { closeBoard(); }});
+                             [this] { closeBoard(); }},
+        *environment_.systemInput);
     // A board already showing (it cannot be yet, but the listener must follow the state).
     if (state_.board != Board::none)
         boardEsc_->start();
     rightGrab_ = std::make_unique<RightClickGrab>(
         RightClickGrab::Overlay{[this](QPoint global) { return grabAt(global); },
                                 [this](QPoint global) { grabDragTo(global); },
-                                [this](QPoint global) { grabReleaseAt(global); }});
+                                [this](QPoint global) { grabReleaseAt(global); }},
+        *environment_.systemInput);
 }
 
 bool OverlayManager::grabAt(QPoint global)

@@ -104,7 +104,7 @@ private:
 
     AppLaunch::Options options_;
     SingleInstance* instance_;
-    ModifierHold hold_;
+    ModifierHold hold_{[] { return Clock::system().now(); }};
     std::unique_ptr<QuitGuard> quitGuard_;
     std::unique_ptr<ShortcutsWindowController> shortcutsWindow_;
     std::unique_ptr<FeedbackWindowController> feedback_;

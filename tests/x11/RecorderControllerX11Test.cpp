@@ -89,7 +89,7 @@ TEST(RecorderControllerX11, OwnPointerRecordingOfAnAreaSavesEverySideFile)
     choice.keys = false;
     Preferences::setRecorderChoice(choice, settings);
 
-    TapInput input;
+    TapInput input(TapThread::shared());
     RecorderController::Parts parts;
     auto setupOwned = std::make_unique<ChosenAreaSetup>(area);
     ChosenAreaSetup* setup = setupOwned.get();

@@ -43,7 +43,8 @@ protected:
                     return onInk.contains(point);
                 },
                 [this](QPoint point) { drags.push_back(point); },
-                [this](QPoint point) { releases.push_back(point); }})
+                [this](QPoint point) { releases.push_back(point); }},
+               TapThread::shared())
     {
         catcher.show();
         test::waitFor(
