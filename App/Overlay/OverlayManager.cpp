@@ -1,11 +1,11 @@
 #include "Overlay/OverlayManager.h"
 
 #include "Foundation/Panels/Toast.h"
+#include "Input/RightClickGrab.h"
 #include "Overlay/EditBar.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayPanel.h"
 #include "Overlay/OverlaySettings.h"
-#include "Overlay/RightClickGrab.h"
 #include "Overlay/TextItem.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"

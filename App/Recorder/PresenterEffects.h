@@ -19,7 +19,7 @@
 
 #include "Core/Ink/Tool.h"
 #include "Foundation/AppServices.h"
-#include "Recorder/GlobalInput.h"
+#include "Input/GlobalInput.h"
 #include "Recorder/RecorderHooks.h"
 
 #include <QColor>

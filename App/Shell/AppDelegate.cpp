@@ -8,6 +8,7 @@
 #include "Foundation/PermissionNote.h"
 #include "Foundation/Policy.h"
 #include "Foundation/Preferences.h"
+#include "Input/TapInput.h"
 #include "Library/LibraryWindow.h"
 #include "Overlay/BoardEscape.h"
 #include "Overlay/OverlayManager.h"
@@ -33,7 +34,6 @@
 #include "Shell/ShortcutsWindow.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/StatusMenu.h"
-#include "Shell/TapInput.h"
 #include "Shell/Telemetry.h"
 #include "Shell/Updater.h"
 #include "StickyInk/StickyInk.h"
@@ -76,17 +76,19 @@ private:
 class RecorderEscapeWatch final : public EscapeWatch
 {
 public:
+    explicit RecorderEscapeWatch(TapThread& taps) : taps_(taps) {}
     void watch(std::function<void()> onEscape) override
     {
         unwatch();
         BoardEscape::Overlay calls;
         calls.closeBoard = std::move(onEscape);
-        grab_ = std::make_unique<BoardEscape>(std::move(calls));
+        grab_ = std::make_unique<BoardEscape>(std::move(calls), taps_);
         grab_->start();
     }
     void unwatch() override { grab_.reset(); }
 
 private:
+    TapThread& taps_;
     std::unique_ptr<BoardEscape> grab_;
 };
 
@@ -193,7 +195,7 @@ void AppDelegate::applicationDidFinishLaunching()
             self->showShortcuts();
     };
     // 10.
-    tapInput_ = std::make_unique<TapInput>();
+    tapInput_ = std::make_unique<TapInput>(TapThread::shared());
     PresenterEffects::Sources effects;
     effects.drawMode = [overlay = overlay_.get()] { return overlay->drawMode(); };
     effects.tool = [overlay = overlay_.get()] { return overlay->tool(); };
@@ -202,7 +204,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // 11.
     RecorderController::Parts recorderParts;
-    recorderParts.escape = std::make_unique<RecorderEscapeWatch>();
+    recorderParts.escape = std::make_unique<RecorderEscapeWatch>(TapThread::shared());
     recorderParts.setup = std::make_unique<RecorderSetupWindows>();
     recorderParts.pointer = std::make_unique<PointerRecorder>();
     recorderParts.events = std::make_unique<RecEventLog>(tapInput_.get());
@@ -542,7 +544,7 @@ void AppDelegate::registerHotkeys()
 void AppDelegate::wireHoldToDraw()
 {
     GlobalShortcuts::wireHoldToDraw(hold_, *overlay_);
-    hold_.start();
+    hold_.start(TapThread::shared());
 }
 
 void AppDelegate::languageChanged()

@@ -18,7 +18,7 @@
 // Main thread only. Every callback handed to another object captures this delegate through a
 // QPointer or a context object, so a callback that outlives it does nothing.
 
-#include "Overlay/Hotkeys.h"
+#include "Input/Hotkeys.h"
 #include "Shell/AppLaunch.h"
 
 #include <QObject>
@@ -104,7 +104,7 @@ private:
 
     AppLaunch::Options options_;
     SingleInstance* instance_;
-    ModifierHold hold_;
+    ModifierHold hold_{[] { return Clock::system().now(); }};
     std::unique_ptr<QuitGuard> quitGuard_;
     std::unique_ptr<ShortcutsWindowController> shortcutsWindow_;
     std::unique_ptr<FeedbackWindowController> feedback_;

@@ -1,4 +1,4 @@
-#include "Overlay/RightClickGrab.h"
+#include "Input/RightClickGrab.h"
 
 #include "Platform/Runtime/Log.h"
 
@@ -50,7 +50,7 @@ void RightClickGrab::handle(const X11::InputEvent& event)
             return;
         }
         // The destructor waits for this handler, so `this` outlives the question.
-        const std::optional<bool> hit = TapThread::askMain<bool>(
+        const std::optional<bool> hit = taps_.askMain<bool>(
             decisionSeconds, [this, point] { return overlay_.grabAt && overlay_.grabAt(point); });
         if (!hit)
             Log::debug("right-click: main thread busy, click passed on");
