@@ -521,7 +521,7 @@ void AppDelegate::setupStatusItem()
     c.drawMode = [&o] { return o.drawMode(); };
     c.inkHidden = [&o] { return o.inkHidden(); };
     c.toolbarVisible = [this] { return toolbar_->isVisible(); };
-    c.canUndo = [&o] { return o.history.canUndo(); };
+    c.canUndo = [&o] { return o.history().canUndo(); };
     statusMenu_ = std::make_unique<StatusMenu>(std::move(c), Policy::d());
     statusMenu_->buildMenu();
     if (!statusMenu_->showIcon()) {
