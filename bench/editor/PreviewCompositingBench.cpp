@@ -2,7 +2,8 @@
 // 1080p frame scaled to the preview's size, two blur boxes, click ring and halo, the recorded
 // pointer, a zoom of 2, a framed look with shadow and rounded corners, and a webcam bubble
 // (a plain drawn circle). At the preview's 1280x720 and at the full 1920x1080 the export works
-// at. Run build/bench/zevrin_preview_bench (offscreen); for one core:
+// at; and the two blur boxes alone, on every pixel and on the blur's coarse grid. Run
+// build/bench/zevrin_preview_bench (offscreen); for one core:
 // taskset -c 0 build/bench/zevrin_preview_bench (the row pool then keeps no helpers).
 
 #include "Core/Recording/PointerTrack.h"
@@ -10,6 +11,7 @@
 #include "Editor/PreviewCompositor.h"
 #include "Export/CamStore.h"
 #include "Export/PointerArt.h"
+#include "Export/TrimFrames.h"
 #include "Platform/Graphics/ImageOps.h"
 
 #include <QBuffer>
@@ -113,6 +115,32 @@ BENCHMARK(PreviewChain)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->Repetitions(7)
+    ->ComputeStatistics("best",
+                        [](const std::vector<double>& v) {
+                            return *std::min_element(v.begin(), v.end());
+                        })
+    ->ReportAggregatesOnly(true)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The chain's two blur boxes alone at the preview's size, on the pixels themselves (factor 1)
+// and on the coarse grid the blur picks for their sigma (factor 0), side by side in one run.
+void PreviewBlurBoxes(benchmark::State& state)
+{
+    const QImage frame = PreviewCompositor::fitted(screenLike1080p(), {1920, 1080}, {1280, 720});
+    const std::vector<QRect> areas{QRect(64, 72, 384, 144), QRect(768, 432, 384, 144)};
+    const double sigma = TrimFrames::blurSigma(frame.width());
+    const int factor = state.range(0) > 0 ? int(state.range(0)) : ImageOps::blurFactor(sigma);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            ImageOps::blurredParts(frame, sigma, areas, ImageOps::Edges::clamp, factor));
+    state.SetLabel("factor " + std::to_string(factor));
+}
+BENCHMARK(PreviewBlurBoxes)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ComputeStatistics("best",
                         [](const std::vector<double>& v) {
                             return *std::min_element(v.begin(), v.end());
