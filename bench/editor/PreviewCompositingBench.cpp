@@ -109,19 +109,19 @@ void PreviewChain(benchmark::State& state)
 // Several repetitions on a shared machine: the median is the typical frame, the best the cost
 // when nothing else ran; the CPU time counts every thread of the process, so on one core (under
 // taskset) it is the whole work of a frame.
-BENCHMARK(PreviewChain)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(7)
-    ->ComputeStatistics("best",
-                        [](const std::vector<double>& v) {
-                            return *std::min_element(v.begin(), v.end());
-                        })
-    ->ReportAggregatesOnly(true)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+void onASharedMachine(benchmark::internal::Benchmark* run)
+{
+    run->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5)
+        ->Repetitions(7)
+        ->ComputeStatistics(
+            "best",
+            [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ReportAggregatesOnly(true)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+}
+BENCHMARK(PreviewChain)->Args({1280, 720})->Args({1920, 1080})->Apply(onASharedMachine);
 
 // The chain's two blur boxes alone at the preview's size, on the pixels themselves (factor 1)
 // and on the coarse grid the blur picks for their sigma (factor 0), side by side in one run.
@@ -136,18 +136,7 @@ void PreviewBlurBoxes(benchmark::State& state)
             ImageOps::blurredParts(frame, sigma, areas, ImageOps::Edges::clamp, factor));
     state.SetLabel("factor " + std::to_string(factor));
 }
-BENCHMARK(PreviewBlurBoxes)
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ComputeStatistics("best",
-                        [](const std::vector<double>& v) {
-                            return *std::min_element(v.begin(), v.end());
-                        })
-    ->ReportAggregatesOnly(true)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+BENCHMARK(PreviewBlurBoxes)->Arg(1)->Arg(0)->Apply(onASharedMachine);
 
 // The machine's load when the run started (one, five and fifteen minutes), beside the figures.
 std::string loadAverage()
