@@ -169,6 +169,22 @@ TEST(ImageOps, ScalingKeepsFlatColoursAtEverySize)
     }
 }
 
+TEST(ImageOps, ScaledPicturesStayAsTheyAreWhileHeld)
+{
+    // The scaler writes into its earlier pictures once nobody holds them; held ones never.
+    const QImage red = ImageOps::scaled(filled(QSize(64, 64), Qt::red), QSize(32, 32));
+    QImage blue = ImageOps::scaled(filled(QSize(64, 64), Qt::blue), QSize(32, 32));
+    const QImage green = ImageOps::scaled(filled(QSize(64, 64), Qt::green), QSize(32, 32));
+    EXPECT_EQ(red.pixel(16, 16), QColor(Qt::red).rgba());
+    EXPECT_EQ(blue.pixel(16, 16), QColor(Qt::blue).rgba());
+    EXPECT_EQ(green.pixel(16, 16), QColor(Qt::green).rgba());
+    blue = QImage();
+    const QImage white = ImageOps::scaled(filled(QSize(64, 64), Qt::white), QSize(32, 32));
+    EXPECT_EQ(red.pixel(16, 16), QColor(Qt::red).rgba());
+    EXPECT_EQ(green.pixel(16, 16), QColor(Qt::green).rgba());
+    EXPECT_EQ(white.pixel(16, 16), QColor(Qt::white).rgba());
+}
+
 TEST(ImageOps, ScalingAFinePatternStaysWithinTwoLevelsOfSwscaleLanczos)
 {
     // One-pixel stripes and checks in three colours: what small text puts through the scaler.

@@ -41,7 +41,16 @@ struct LanczosAxis
     int taps = 0;
     std::vector<int> first;
     std::vector<std::int16_t> weights;
+    // The weights again, two taps at a time packed into one 32-bit word and that word four
+    // times over, ready for a vector multiply (even tap counts only).
+    std::vector<std::int32_t> pairs;
 };
+
+std::int32_t lanczosPair(const std::int16_t* w)
+{
+    return std::int32_t(std::uint16_t(w[0])) |
+           std::int32_t(std::uint32_t(std::uint16_t(w[1])) << 16);
+}
 
 void makeLanczosAxis(LanczosAxis& axis, int from, int to)
 {
@@ -84,6 +93,12 @@ void makeLanczosAxis(LanczosAxis& axis, int from, int to)
         }
         out[biggest] = static_cast<std::int16_t>(out[biggest] + (1 << lanczosWeightBits) - total);
     }
+    axis.pairs.clear();
+    if (axis.taps % 2 == 0) {
+        axis.pairs.reserve(axis.weights.size() * 2);
+        for (std::size_t k = 0; k < axis.weights.size(); k += 2)
+            axis.pairs.insert(axis.pairs.end(), 4, lanczosPair(&axis.weights[k]));
+    }
 }
 
 // One source row resampled across into `out` (4 values per pixel, times 64).
@@ -96,14 +111,14 @@ void lanczosAcross(const std::uint8_t* row, const LanczosAxis& axis, std::int16_
         const __m128i round = _mm_set1_epi32(1 << (lanczosMidShift - 1));
         for (int x = 0; x < axis.to; ++x) {
             const std::uint8_t* p = row + 4 * axis.first[std::size_t(x)];
-            const std::int16_t* w = &axis.weights[std::size_t(x) * std::size_t(taps)];
+            const std::int32_t* w = &axis.pairs[std::size_t(x) * std::size_t(taps) * 2];
             __m128i sum = round;
             for (int k = 0; k < taps; k += 2) {
                 // Two pixels' channels interleaved (b0 b1 g0 g1 …) against (w0 w1 w0 w1 …).
                 __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4 * k));
                 two = _mm_unpacklo_epi8(_mm_unpacklo_epi8(two, _mm_srli_si128(two, 4)), zero);
-                const int pair = int(std::uint16_t(w[k])) | (int(w[k + 1]) * 65536);
-                sum = _mm_add_epi32(sum, _mm_madd_epi16(two, _mm_set1_epi32(pair)));
+                const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * k));
+                sum = _mm_add_epi32(sum, _mm_madd_epi16(two, pair));
             }
             sum = _mm_srai_epi32(sum, lanczosMidShift);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(sum, sum));
@@ -138,8 +153,7 @@ void lanczosDown(const std::int16_t* const* rows, const std::int16_t* w, int tap
                 const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
                 const __m128i b =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i));
-                const __m128i pair =
-                    _mm_set1_epi32(int(std::uint16_t(w[k])) | (int(w[k + 1]) * 65536));
+                const __m128i pair = _mm_set1_epi32(lanczosPair(w + k));
                 low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pair));
                 high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pair));
             }
@@ -173,9 +187,21 @@ QImage lanczosScaled(const QImage& image, QSize size)
 {
     if (image.isNull() || size.isEmpty())
         return QImage();
-    QImage result(size, QImage::Format_ARGB32_Premultiplied);
-    if (result.isNull())
-        return result;
+    // A picture this thread made before and nobody holds any more is written again: fresh
+    // memory for every frame would cost a page fault per 4 KiB, more than the filter itself.
+    thread_local std::vector<QImage> made;
+    QImage* result = nullptr;
+    for (QImage& old : made)
+        if (old.size() == size && old.isDetached())
+            result = &old;
+    if (!result) {
+        QImage fresh(size, QImage::Format_ARGB32_Premultiplied);
+        if (fresh.isNull())
+            return fresh;
+        if (made.size() >= 2)
+            made.erase(made.begin());
+        result = &made.emplace_back(std::move(fresh));
+    }
     // The weights depend only on the sizes, which stay the same through an export.
     thread_local LanczosAxis across;
     thread_local LanczosAxis down;
@@ -190,18 +216,18 @@ QImage lanczosScaled(const QImage& image, QSize size)
     ring.resize(std::size_t(taps) * std::size_t(values));
     std::vector<const std::int16_t*> rows(static_cast<std::size_t>(taps));
     const auto slot = [&](int r) { return &ring[std::size_t(r % taps) * std::size_t(values)]; };
-    int made = 0;
+    int ready = 0;
     for (int y = 0; y < size.height(); ++y) {
         const int first = down.first[std::size_t(y)];
-        for (int r = std::max(made, first); r < first + taps; ++r)
+        for (int r = std::max(ready, first); r < first + taps; ++r)
             lanczosAcross(image.constScanLine(r), across, slot(r));
-        made = first + taps;
+        ready = first + taps;
         for (int k = 0; k < taps; ++k)
             rows[std::size_t(k)] = slot(first + k);
         lanczosDown(rows.data(), &down.weights[std::size_t(y) * std::size_t(taps)], taps, values,
-                    result.scanLine(y));
+                    result->scanLine(y));
     }
-    return result;
+    return *result;
 }
 
 } // namespace zevrin
