@@ -9,6 +9,10 @@
 
 #include <QPainter>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -207,6 +211,82 @@ TEST(ImageOps, ScalingHitsTheSizeAndKeepsFlatColoursAndPremultipliedPixels)
             const QRgb c = up.pixel(x, y);
             ASSERT_LE(qRed(c), qAlpha(c)) << x << "," << y;
         }
+}
+
+TEST(ImageOps, ScalingKeepsFlatColoursAtEverySize)
+{
+    // Tiny sides have fewer pixels than the filter has taps; edge pixels repeat beyond them.
+    const QColor colour(200, 90, 17, 255);
+    for (const auto& [from, to] : std::vector<std::pair<QSize, QSize>>{{{1, 1}, {5, 4}},
+                                                                       {{3, 2}, {7, 9}},
+                                                                       {{7, 5}, {1, 1}},
+                                                                       {{640, 8}, {17, 3}},
+                                                                       {{9, 1000}, {2, 333}}}) {
+        const QImage scaled = ImageOps::scaled(filled(from, colour), to);
+        ASSERT_EQ(scaled.size(), to);
+        for (int y = 0; y < to.height(); ++y)
+            for (int x = 0; x < to.width(); ++x)
+                ASSERT_EQ(scaled.pixel(x, y), colour.rgba())
+                    << from.width() << "x" << from.height() << " at " << x << "," << y;
+    }
+}
+
+TEST(ImageOps, ScaledPicturesStayAsTheyAreWhileHeld)
+{
+    // The scaler writes into its earlier pictures once nobody holds them; held ones never.
+    const QImage red = ImageOps::scaled(filled(QSize(64, 64), Qt::red), QSize(32, 32));
+    QImage blue = ImageOps::scaled(filled(QSize(64, 64), Qt::blue), QSize(32, 32));
+    const QImage green = ImageOps::scaled(filled(QSize(64, 64), Qt::green), QSize(32, 32));
+    EXPECT_EQ(red.pixel(16, 16), QColor(Qt::red).rgba());
+    EXPECT_EQ(blue.pixel(16, 16), QColor(Qt::blue).rgba());
+    EXPECT_EQ(green.pixel(16, 16), QColor(Qt::green).rgba());
+    blue = QImage();
+    const QImage white = ImageOps::scaled(filled(QSize(64, 64), Qt::white), QSize(32, 32));
+    EXPECT_EQ(red.pixel(16, 16), QColor(Qt::red).rgba());
+    EXPECT_EQ(green.pixel(16, 16), QColor(Qt::green).rgba());
+    EXPECT_EQ(white.pixel(16, 16), QColor(Qt::white).rgba());
+}
+
+TEST(ImageOps, ScalingAFinePatternStaysWithinTwoLevelsOfSwscaleLanczos)
+{
+    // One-pixel stripes and checks in three colours: what small text puts through the scaler.
+    QImage pattern(1920, 1080, ImageOps::format);
+    for (int y = 0; y < pattern.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(pattern.scanLine(y));
+        for (int x = 0; x < pattern.width(); ++x)
+            row[x] = qRgb((x + y) % 2 * 255, x / 3 % 2 * 200, (x * 7 + y * 3) % 256);
+    }
+    const QSize size(1280, 720);
+    const QImage ours = ImageOps::scaled(pattern, size);
+
+    // The reference: swscale's Lanczos with every accuracy flag it has.
+    QImage reference(size, ImageOps::format);
+    SwsContext* sws =
+        sws_getContext(1920, 1080, AV_PIX_FMT_BGRA, size.width(), size.height(), AV_PIX_FMT_BGRA,
+                       SWS_LANCZOS | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND,
+                       nullptr, nullptr, nullptr);
+    ASSERT_NE(sws, nullptr);
+    const std::uint8_t* in[4] = {pattern.constBits(), nullptr, nullptr, nullptr};
+    const int inStrides[4] = {int(pattern.bytesPerLine()), 0, 0, 0};
+    std::uint8_t* out[4] = {reference.bits(), nullptr, nullptr, nullptr};
+    const int outStrides[4] = {int(reference.bytesPerLine()), 0, 0, 0};
+    sws_scale(sws, in, inStrides, 0, 1080, out, outStrides);
+    sws_freeContext(sws);
+
+    int worst = 0;
+    double total = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        const std::uint8_t* a = ours.constScanLine(y);
+        const std::uint8_t* b = reference.constScanLine(y);
+        for (int i = 0; i < 4 * size.width(); ++i) {
+            const int difference = std::abs(int(a[i]) - int(b[i]));
+            worst = std::max(worst, difference);
+            total += difference;
+        }
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_LT(total / (4.0 * size.width() * size.height()), 0.2);
+    EXPECT_EQ(qAlpha(ours.pixel(640, 360)), 255);
 }
 
 TEST(ImageOps, RoundedShapesAndShadows)

@@ -1,6 +1,6 @@
 #include "Platform/Graphics/ImageOps.h"
 
-#include "Platform/Media/FFmpegHandles.h"
+#include "Platform/Graphics/LanczosScale.h"
 #include "Platform/Runtime/StoppableThread.h"
 
 #include <QPainter>
@@ -453,28 +453,6 @@ QImage withParts(const QImage& image, const std::vector<QRect>& areas,
     return result;
 }
 
-// Colour channels above alpha are not a premultiplied colour; a sharpening filter's overshoot
-// at an edge between opaque and transparent makes them.
-void clampPremultiplied(QImage& image)
-{
-    // The non-const accessors detach, which is not for several threads at once: take the
-    // pixels here and hand the rows out as pointers.
-    std::uint8_t* bits = image.bits();
-    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
-    parallel(image.height(), 64, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            auto* p = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * stride);
-            for (int x = 0; x < image.width(); ++x) {
-                const std::uint32_t a = p[x] >> 24;
-                const std::uint32_t r = std::min((p[x] >> 16) & 0xff, a);
-                const std::uint32_t g = std::min((p[x] >> 8) & 0xff, a);
-                const std::uint32_t b = std::min(p[x] & 0xff, a);
-                p[x] = (a << 24) | (r << 16) | (g << 8) | b;
-            }
-        }
-    });
-}
-
 } // namespace
 
 QImage prepared(const QImage& image)
@@ -689,27 +667,8 @@ QImage scaled(const QImage& source, QSize size, Filter filter)
     const QImage image = prepared(source);
     if (filter == Filter::bilinear)
         return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QImage result(size, format);
-    if (result.isNull())
-        return source;
-    // One cached context per thread: building a Lanczos context costs more than a small frame,
-    // and the sizes of one export stay the same from frame to frame. Full chroma both ways:
-    // the default would halve the colour resolution of text on its way through the scaler.
-    thread_local SwsHandle context;
-    context.reset(sws_getCachedContext(
-        context.release(), image.width(), image.height(), AV_PIX_FMT_BGRA, size.width(),
-        size.height(), AV_PIX_FMT_BGRA,
-        SWS_LANCZOS | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND, nullptr, nullptr,
-        nullptr));
-    if (!context)
-        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const std::uint8_t* in[4] = {image.constBits(), nullptr, nullptr, nullptr};
-    const int inStrides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    std::uint8_t* out[4] = {result.bits(), nullptr, nullptr, nullptr};
-    const int outStrides[4] = {static_cast<int>(result.bytesPerLine()), 0, 0, 0};
-    sws_scale(context.get(), in, inStrides, 0, image.height(), out, outStrides);
-    clampPremultiplied(result);
-    return result;
+    QImage result = lanczosScaled(image, size);
+    return result.isNull() ? source : result;
 }
 
 QImage roundedRect(QSize canvas, const QRectF& rect, double radius, const QColor& colour)
