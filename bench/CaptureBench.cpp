@@ -88,6 +88,7 @@ public:
         }
     }
     ~Desk() { xcb_disconnect(c_); }
+    xcb_connection_t* connection() const { return c_; }
     std::uint32_t toolbar = 0;
     std::uint32_t overlay = 0;
 
@@ -108,9 +109,9 @@ const QRect fullHd(0, 0, 1920, 1080);
 class RawGrab
 {
 public:
-    RawGrab()
+    // On the connection of `desk`, which outlives it.
+    explicit RawGrab(const Desk& desk) : c_(desk.connection())
     {
-        c_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(c_) != 0)
             return;
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
@@ -120,11 +121,7 @@ public:
             return error == nullptr;
         });
     }
-    ~RawGrab()
-    {
-        segment_.reset();
-        xcb_disconnect(c_);
-    }
+    ~RawGrab() { segment_.reset(); }
     bool grab()
     {
         if (!segment_)
@@ -194,7 +191,7 @@ std::vector<GrabKind>& grabKinds()
 void GrabsSideBySide(benchmark::State& state)
 {
     Desk& d = desk();
-    static RawGrab raw;
+    static RawGrab raw(d);
     static std::map<std::string, std::unique_ptr<ScreenGrabber>> grabbers;
     const std::vector<std::pair<std::string, std::vector<std::uint32_t>>> cases = {
         {"root", {}},
