@@ -216,6 +216,12 @@ struct ScreenGrabber::Server
     Pixmap scratch;
     Picture scratchPicture;
     QSize scratchSize;
+    // Whether the scratch pixmap's pixels live in the segment (at `scratchOffset` of
+    // `scratchSegment`), where the server paints them for us to read in place.
+    bool sharedPixmaps = false;
+    bool scratchShared = false;
+    std::size_t scratchOffset = 0;
+    xcb_shm_seg_t scratchSegment = 0;
 
     ~Server()
     {
@@ -390,15 +396,26 @@ struct ScreenGrabber::Server
         return image;
     }
 
-    void ensureScratch(QSize size)
+    // A pixmap of `size` to compose in; in the segment at `offset` when the server can put a
+    // pixmap there, so that what is painted need not be read again.
+    void ensureScratch(QSize size, std::size_t offset)
     {
-        if (scratch && scratchSize == size)
+        const bool shared = sharedPixmaps && hasShm;
+        if (scratch && scratchSize == size && scratchShared == shared &&
+            (!shared || (scratchSegment == segment.seg() && scratchOffset == offset)))
             return;
         scratchPicture.reset();
         scratch = Pixmap(c, xcb_generate_id(c));
-        xcb_create_pixmap(c, rootDepth, scratch.id(), root,
-                          static_cast<std::uint16_t>(size.width()),
-                          static_cast<std::uint16_t>(size.height()));
+        const auto w = static_cast<std::uint16_t>(size.width());
+        const auto h = static_cast<std::uint16_t>(size.height());
+        if (shared)
+            xcb_shm_create_pixmap(c, scratch.id(), root, w, h, rootDepth, segment.seg(),
+                                  static_cast<std::uint32_t>(offset));
+        else
+            xcb_create_pixmap(c, rootDepth, scratch.id(), root, w, h);
+        scratchShared = shared;
+        scratchSegment = segment.seg();
+        scratchOffset = offset;
         scratchPicture = Picture(c, xcb_generate_id(c));
         xcb_render_create_picture(c, scratchPicture.id(), scratch.id(), rootFormat, 0, nullptr);
         scratchSize = size;
@@ -411,9 +428,9 @@ struct ScreenGrabber::Server
     // it every other window only where no opaque window above covers it, over the wallpaper
     // where none does.
     void compose(QRect area, const QRegion& hidden, const std::set<xcb_window_t>& leftOut,
-                 Deadline deadline)
+                 std::size_t offset, Deadline deadline)
     {
-        ensureScratch(area.size());
+        ensureScratch(area.size(), offset);
         const xcb_render_picture_t dst = scratchPicture.id();
         const QPoint origin = area.topLeft();
         const auto w = static_cast<std::uint16_t>(area.width());
@@ -512,24 +529,38 @@ struct ScreenGrabber::Server
 
         unsigned int screen = 0;
         unsigned int composed = 0;
+        // What was composed in the segment is there once the server answers a later request.
+        const auto requestComposed = [&](QSize size, std::size_t offset) {
+            return scratchShared ? xcb_get_input_focus(c).sequence
+                                 : requestImage(scratch.id(), QRect(QPoint(0, 0), size), offset);
+        };
         if (whole) {
-            compose(area, hidden, leftOut, deadline);
-            screen = requestImage(scratch.id(), QRect(QPoint(0, 0), area.size()), 0);
+            compose(area, hidden, leftOut, 0, deadline);
+            screen = requestComposed(area.size(), 0);
         } else {
             screen = requestImage(root, area, 0);
         }
         if (part) {
-            compose(bounds, hidden, leftOut, deadline);
-            composed = requestImage(scratch.id(), QRect(QPoint(0, 0), bounds.size()), bytes);
+            compose(bounds, hidden, leftOut, bytes, deadline);
+            composed = requestComposed(bounds.size(), bytes);
         }
+        const auto collectComposed = [&](unsigned int sequence, std::size_t offset,
+                                         std::size_t size, Reply<xcb_get_image_reply_t>& plain) {
+            if (!scratchShared)
+                return collectImage(sequence, offset, size, deadline, plain);
+            if (!await<xcb_get_input_focus_reply_t>(c, sequence, deadline))
+                throw Refused();
+            return segment.data() + offset;
+        };
         const unsigned int cursor =
             withCursor && hasXfixes ? xcb_xfixes_get_cursor_image(c).sequence : 0;
 
-        shot.bits = collectImage(screen, 0, bytes, deadline, shot.plain);
+        shot.bits = whole ? collectComposed(screen, 0, bytes, shot.plain)
+                          : collectImage(screen, 0, bytes, deadline, shot.plain);
         if (part) {
             shot.partSize = bounds.size();
             shot.partAt = bounds.topLeft() - area.topLeft();
-            shot.partBits = collectImage(composed, bytes, partBytes, deadline, shot.partPlain);
+            shot.partBits = collectComposed(composed, bytes, partBytes, shot.partPlain);
         }
         if (cursor != 0)
             shot.cursor = await<xcb_xfixes_get_cursor_image_reply_t>(c, cursor, deadline);
@@ -598,6 +629,12 @@ ScreenGrabber::Server* ScreenGrabber::open(GrabFailure& failure)
         const auto* render = xcb_get_extension_data(c, &xcb_render_id);
         const auto* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
         server->hasShm = shm && shm->present;
+        if (server->hasShm) {
+            auto v = await<xcb_shm_query_version_reply_t>(c, xcb_shm_query_version(c).sequence,
+                                                          deadline);
+            server->sharedPixmaps =
+                v && v->shared_pixmaps != 0 && v->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+        }
         server->hasRender = render && render->present;
         if (xfixes && xfixes->present) {
             auto v = await<xcb_xfixes_query_version_reply_t>(

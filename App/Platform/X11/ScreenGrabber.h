@@ -21,6 +21,9 @@
 // query for it. Without the Composite extension the left-out windows cannot be seen through:
 // the raw screen is returned and that is logged once.
 //
+// Where the server can put a pixmap in shared memory, the composition is painted straight into
+// the segment and read there, not painted and then read out again.
+//
 // Every request of a grab (the reads, the composition, the pointer's picture) is sent before any
 // answer is waited for, so that a grab costs one round trip to the server, as a bare read does:
 // on a busy machine each wait for the server is a wait to be scheduled again.
