@@ -82,18 +82,6 @@ TEST(TextRecognizer, CutsThePictureIntoBandsOfLines)
     EXPECT_EQ(TextRecognizer::textBands(framed, 127), (std::vector<Band>{{10, 40}, {40, 70}}));
 }
 
-TEST(TextRecognizer, TellsBandsOfOneLineFromBlocks)
-{
-    // Lines of 10 rows; two touching lines make one band twice as tall, the dots of "i" belong to
-    // the line they join, and a lone speck is no line.
-    const QImage picture =
-        rows(200, {{10, 20}, {40, 50}, {51, 60}, {60, 70}, {100, 102}, {104, 114}, {150, 152}});
-    const std::vector<Band> bands = TextRecognizer::textBands(picture, 127);
-    ASSERT_EQ(bands.size(), 4u);
-    EXPECT_EQ(TextRecognizer::singleLines(picture, 127, bands),
-              (std::vector<bool>{true, false, true, false}));
-}
-
 TEST(TextRecognizer, ThreadedReadingGivesThePiecesOfOneEngineInPlace)
 {
     TextRecognizer one("eng", {}, 1);

@@ -158,13 +158,15 @@ ApiPtr loadEngine(const std::string& languages, const std::string& dataPath)
     // The picture is already dark on light: reading each doubtful word a second time inverted
     // only costs time.
     api->SetVariable("tessedit_do_invert", "0");
+    // A band is one block of text lines; the layout across bands is OcrLayout's.
+    api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     return api;
 }
 
 // The pieces of one band of the prepared picture, in pixels of the original picture.
 std::vector<OcrLayout::Piece> readBand(tesseract::TessBaseAPI& api,
                                        const TextRecognizer::Prepared& prepared,
-                                       const TextRecognizer::Band& band, bool oneLine)
+                                       const TextRecognizer::Band& band)
 {
     std::vector<OcrLayout::Piece> pieces;
     const int w = prepared.image.width();
@@ -181,9 +183,6 @@ std::vector<OcrLayout::Piece> readBand(tesseract::TessBaseAPI& api,
         for (int x = 0; x < w; ++x)
             row[static_cast<std::size_t>(x) ^ 3u] = in[x];
     }
-    // The layout across bands is OcrLayout's. A band of one line skips the engine's own page
-    // layout, which costs a sixth of a reading; a band of lines that touch is read as a block.
-    api.SetPageSegMode(oneLine ? tesseract::PSM_SINGLE_LINE : tesseract::PSM_SINGLE_BLOCK);
     api.SetImage(pix.get());
     api.SetSourceResolution(static_cast<int>(std::lround(96 * prepared.scale)));
     if (api.Recognize(nullptr) != 0) {
@@ -280,7 +279,6 @@ struct TextRecognizer::Job
 {
     const Prepared& prepared;
     const std::vector<Band>& bands;
-    const std::vector<bool>& oneLine;
     std::atomic<std::size_t> next{0};
     std::vector<std::vector<OcrLayout::Piece>> results;
     int finished = 0; // guarded by mutex_
@@ -361,7 +359,7 @@ void TextRecognizer::readBands(Engine& engine, Job& job)
 {
     for (std::size_t i = job.next++; i < job.bands.size(); i = job.next++) {
         try {
-            job.results[i] = readBand(*engine.api, job.prepared, job.bands[i], job.oneLine[i]);
+            job.results[i] = readBand(*engine.api, job.prepared, job.bands[i]);
         } catch (const std::exception& e) {
             engine.api->Clear();
             Log::error(std::string("text grab: reading a line failed: ") + e.what());
@@ -396,12 +394,8 @@ TextRecognizer::Prepared TextRecognizer::prepare(const QImage& image)
         grey.invertPixels();
         threshold = 254 - threshold;
     }
-    // The engine scales every line to its network's height anyway: a larger picture only helps
-    // it find the lines and letters of very small text, and costs layout time everywhere else.
     const double height = lineHeight(grey, threshold);
-    out.scale = height > 0 && height < smallLineHeight
-                    ? std::clamp(targetLineHeight / height, 1.0, maxScale)
-                    : 1.0;
+    out.scale = height > 0 ? std::clamp(targetLineHeight / height, 1.0, maxScale) : 1.0;
     if (out.scale > 1.0) {
         grey = grey.scaled(static_cast<int>(std::lround(grey.width() * out.scale)),
                            static_cast<int>(std::lround(grey.height() * out.scale)),
@@ -454,29 +448,6 @@ std::vector<TextRecognizer::Band> TextRecognizer::textBands(const QImage& grey, 
     return padded;
 }
 
-std::vector<bool> TextRecognizer::singleLines(const QImage& grey, int threshold,
-                                              const std::vector<Band>& bands)
-{
-    std::vector<Band> runs = inkRuns(grey, threshold);
-    std::vector<bool> oneLine(bands.size(), false);
-    std::erase_if(runs, [](const Band& run) { return run.bottom - run.top < 3; });
-    if (runs.empty())
-        return oneLine;
-    const int line = medianHeight(runs);
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-        int lines = 0;
-        bool tall = false;
-        for (const Band& run : runs) {
-            if (run.top >= bands[i].top && run.bottom <= bands[i].bottom) {
-                ++lines;
-                tall = tall || (run.bottom - run.top) * 2 > line * 3;
-            }
-        }
-        oneLine[i] = lines == 1 && !tall;
-    }
-    return oneLine;
-}
-
 std::vector<OcrLayout::Piece> TextRecognizer::recognize(const QImage& image)
 {
     std::vector<OcrLayout::Piece> pieces;
@@ -489,9 +460,7 @@ std::vector<OcrLayout::Piece> TextRecognizer::recognize(const QImage& image)
     if (bands.empty())
         return pieces;
 
-    const std::vector<bool> oneLine = singleLines(prepared.image, prepared.threshold, bands);
-    Job job{prepared, bands, oneLine, 0, std::vector<std::vector<OcrLayout::Piece>>(bands.size()),
-            0};
+    Job job{prepared, bands, 0, std::vector<std::vector<OcrLayout::Piece>>(bands.size()), 0};
     {
         std::lock_guard lock(mutex_);
         job_ = &job;

@@ -3,19 +3,17 @@
 //
 // Tesseract is trained on scanned print: letters some 30 pixels tall, dark on light. Screen
 // text is often 10 to 16 pixels tall and may be light on dark, so the picture is prepared
-// first: made grey, turned dark-on-light when its background is dark and, when its lines are
-// under `smallLineHeight` pixels tall, scaled up until a line of text is about
-// `targetLineHeight` pixels tall (the line height is measured from the rows that hold ink). The
-// grey levels are kept: the engine scales every line to its own network height anyway and reads
-// anti-aliased edges better than our thresholded ones, so a larger picture only costs layout
-// time where the text is big enough to be found.
+// first: made grey, turned dark-on-light when its background is dark and scaled up until a line
+// of text is about `targetLineHeight` pixels tall (the line height is measured from the rows
+// that hold ink). The grey levels are kept: the engine scales every line to its own network
+// height anyway and reads anti-aliased edges better than our thresholded ones, so a larger
+// picture only costs layout time.
 //
 // Reading is split by lines: the rows without ink cut the picture into horizontal bands of
-// text (`textBands`), a band of one line read as a line and one of lines that touch as a block, and
-// several engines read bands side by side, each on its own thread with its own engine (an engine is
-// not thread-safe). The engine's own recognition of one band is where nearly all the time goes, so
-// the bands are the unit of parallel work; a band may hold more than one line when lines touch,
-// which only costs parallelism.
+// text (`textBands`), and several engines read bands side by side, each on its own thread with
+// its own engine (an engine is not thread-safe). The engine's own recognition of one band is
+// where nearly all the time goes, so the bands are the unit of parallel work; a band may hold
+// more than one line when lines touch, which only costs parallelism.
 //
 // What comes back are `OcrLayout::Piece`s in pixels of the picture that was passed in, top band
 // first: one per run of words of a text line, a line being split where the gap between two
@@ -49,7 +47,6 @@ namespace zevrin {
 class TextRecognizer
 {
 public:
-    static constexpr double smallLineHeight = 11;
     static constexpr double targetLineHeight = 24;
     static constexpr double maxScale = 4;
     static constexpr double columnGapHeights = 1.5;
@@ -101,11 +98,6 @@ public:
     // run of ink rows close to a line (the dots of "i", accents, underscores) joins that line.
     // Each band reaches half way into the blank rows around it, at most a line height.
     static std::vector<Band> textBands(const QImage& grey, int threshold);
-
-    // For each band, whether it holds one line of text: one run of ink rows no taller than one
-    // and a half of the picture's usual line height (specks apart).
-    static std::vector<bool> singleLines(const QImage& grey, int threshold,
-                                         const std::vector<Band>& bands);
 
 private:
     struct Engine;
