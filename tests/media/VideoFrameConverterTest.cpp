@@ -8,6 +8,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 namespace zevrin {
 namespace {
@@ -73,6 +74,43 @@ TEST(VideoFrameConverter, PatchedPictureIsTheWholeConversionOfTheDrawnFrame)
     EXPECT_EQ(converter.convert(QImage(161, 120, QImage::Format_RGB32)), nullptr);
     EXPECT_EQ(converter.patched(*base, drawn.copy(part), QPoint(31, 16)), nullptr);
     EXPECT_EQ(converter.patched(*base, drawn.copy(part), QPoint(150, 16)), nullptr);
+}
+
+TEST(VideoFrameConverter, ColoursAreBt709InLimitedRange)
+{
+    struct Case
+    {
+        QRgb colour;
+        int y, u, v;
+    };
+    const Case cases[] = {
+        {qRgb(0, 0, 0), 16, 128, 128},        {qRgb(255, 255, 255), 235, 128, 128},
+        {qRgb(128, 128, 128), 126, 128, 128}, {qRgb(255, 0, 0), 63, 102, 240},
+        {qRgb(0, 255, 0), 173, 42, 26},       {qRgb(0, 0, 255), 32, 240, 118},
+    };
+    VideoFrameConverter converter;
+    for (const Case& c : cases) {
+        QImage image(8, 4, QImage::Format_RGB32);
+        image.fill(c.colour);
+        const auto picture = converter.convert(image);
+        ASSERT_TRUE(picture);
+        const AVFrame* f = picture->frame();
+        for (const auto& [plane, x, y, want] :
+             {std::tuple{0, 7, 3, c.y}, std::tuple{1, 3, 1, c.u}, std::tuple{2, 3, 1, c.v}})
+            EXPECT_NEAR(f->data[plane][y * f->linesize[plane] + x], want, 1)
+                << std::hex << c.colour << " plane " << plane;
+    }
+    // Each chroma sample is the mean of its four pixels: one red pixel among three black ones
+    // gives a quarter of red's colour, not red's nor black's.
+    QImage quarter(2, 2, QImage::Format_RGB32);
+    quarter.fill(qRgb(0, 0, 0));
+    quarter.setPixel(0, 0, qRgb(255, 0, 0));
+    const auto picture = converter.convert(quarter);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->frame()->data[0][0], 63);
+    EXPECT_EQ(picture->frame()->data[0][1], 16);
+    EXPECT_NEAR(picture->frame()->data[1][0], 122, 1);
+    EXPECT_NEAR(picture->frame()->data[2][0], 156, 1);
 }
 
 } // namespace
