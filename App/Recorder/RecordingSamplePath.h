@@ -121,7 +121,7 @@ private:
     OnWriterFailed onWriterFailed_;
     Writers w_;
     std::optional<FrameCompositor> compositor_;
-    VideoFrameConverter converter_;
+    VideoFrameConverter converter_{VideoFrameConverter::Method::directRows};
     RecordingMath::Timeline timeline_;
     bool live_ = false;
     QImage lastFrame_;

@@ -48,32 +48,36 @@ int planeDifference(const AVFrame* a, const AVFrame* b, int plane, QRect inside,
 
 TEST(VideoFrameConverter, PatchedPictureIsTheWholeConversionOfTheDrawnFrame)
 {
-    VideoFrameConverter converter;
-    const auto base = converter.convert(converterScene(false));
-    const QImage drawn = converterScene(true);
-    const QRect square(31, 17, 21, 19);
-    const QRect part(30, 16, 22, 20); // the square out to even edges
-    const auto patched = converter.patched(*base, drawn.copy(part), part.topLeft());
-    const auto whole = converter.convert(drawn);
-    ASSERT_TRUE(base && patched && whole);
-    for (int plane = 0; plane < 3; ++plane) {
-        bool outside = false;
-        EXPECT_LE(planeDifference(patched->frame(), whole->frame(), plane,
-                                  square.adjusted(-2, -2, 2, 2), &outside),
-                  2)
-            << "plane " << plane;
-        EXPECT_FALSE(outside) << "plane " << plane;
-        // The base itself is untouched.
-        bool moved = false;
-        EXPECT_GT(planeDifference(base->frame(), patched->frame(), plane,
-                                  square.adjusted(-2, -2, 2, 2), &moved),
-                  20);
-        EXPECT_FALSE(moved);
+    for (const auto method :
+         {VideoFrameConverter::Method::scaler, VideoFrameConverter::Method::directRows}) {
+        SCOPED_TRACE(method == VideoFrameConverter::Method::scaler ? "scaler" : "direct rows");
+        VideoFrameConverter converter(method);
+        const auto base = converter.convert(converterScene(false));
+        const QImage drawn = converterScene(true);
+        const QRect square(31, 17, 21, 19);
+        const QRect part(30, 16, 22, 20); // the square out to even edges
+        const auto patched = converter.patched(*base, drawn.copy(part), part.topLeft());
+        const auto whole = converter.convert(drawn);
+        ASSERT_TRUE(base && patched && whole);
+        for (int plane = 0; plane < 3; ++plane) {
+            bool outside = false;
+            EXPECT_LE(planeDifference(patched->frame(), whole->frame(), plane,
+                                      square.adjusted(-2, -2, 2, 2), &outside),
+                      2)
+                << "plane " << plane;
+            EXPECT_FALSE(outside) << "plane " << plane;
+            // The base itself is untouched.
+            bool moved = false;
+            EXPECT_GT(planeDifference(base->frame(), patched->frame(), plane,
+                                      square.adjusted(-2, -2, 2, 2), &moved),
+                      20);
+            EXPECT_FALSE(moved);
+        }
+        // Odd sizes and places are left to the encoder, which converts the whole frame itself.
+        EXPECT_EQ(converter.convert(QImage(161, 120, QImage::Format_RGB32)), nullptr);
+        EXPECT_EQ(converter.patched(*base, drawn.copy(part), QPoint(31, 16)), nullptr);
+        EXPECT_EQ(converter.patched(*base, drawn.copy(part), QPoint(150, 16)), nullptr);
     }
-    // Odd sizes and places are left to the encoder, which converts the whole frame itself.
-    EXPECT_EQ(converter.convert(QImage(161, 120, QImage::Format_RGB32)), nullptr);
-    EXPECT_EQ(converter.patched(*base, drawn.copy(part), QPoint(31, 16)), nullptr);
-    EXPECT_EQ(converter.patched(*base, drawn.copy(part), QPoint(150, 16)), nullptr);
 }
 
 TEST(VideoFrameConverter, ColoursAreBt709InLimitedRange)
@@ -88,7 +92,7 @@ TEST(VideoFrameConverter, ColoursAreBt709InLimitedRange)
         {qRgb(128, 128, 128), 126, 128, 128}, {qRgb(255, 0, 0), 63, 102, 240},
         {qRgb(0, 255, 0), 173, 42, 26},       {qRgb(0, 0, 255), 32, 240, 118},
     };
-    VideoFrameConverter converter;
+    VideoFrameConverter converter(VideoFrameConverter::Method::directRows);
     for (const Case& c : cases) {
         QImage image(8, 4, QImage::Format_RGB32);
         image.fill(c.colour);

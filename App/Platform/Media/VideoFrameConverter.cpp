@@ -2,9 +2,11 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libswscale/swscale.h>
 }
 
 #include <cstdint>
+#include <cstring>
 
 namespace zevrin {
 
@@ -84,7 +86,7 @@ void convertBgraRowPair(const std::uint8_t* __restrict top, const std::uint8_t* 
 
 } // namespace
 
-void VideoFrameConverter::convertRows(const QImage& image, QPoint at, AVFrame* out)
+void VideoFrameConverter::convertDirect(const QImage& image, QPoint at, AVFrame* out)
 {
     const auto x = std::size_t(at.x());
     const auto y = std::size_t(at.y());
@@ -97,6 +99,54 @@ void VideoFrameConverter::convertRows(const QImage& image, QPoint at, AVFrame* o
             out->data[0] + luma * stride(0) + x, out->data[0] + (luma + 1) * stride(0) + x,
             out->data[1] + chroma * stride(1) + x / 2, out->data[2] + chroma * stride(2) + x / 2);
     }
+}
+
+bool VideoFrameConverter::convertRows(const QImage& image, QPoint at, AVFrame* out)
+{
+    if (method_ == Method::directRows) {
+        convertDirect(image, at, out);
+        return true;
+    }
+    const QSize size = image.size();
+    if (!sws_ || swsSize_ != size) {
+        // Little-endian 0xAARRGGBB words are B, G, R, A bytes: FFmpeg's BGRA. The same
+        // coefficients as the encoder's own conversion.
+        sws_.reset(sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGRA, size.width(),
+                                  size.height(), AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
+                                  nullptr));
+        if (!sws_)
+            return false;
+        sws_setColorspaceDetails(sws_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        swsSize_ = size;
+    }
+    const std::uint8_t* source[1] = {image.constBits()};
+    const int sourceStride[1] = {int(image.bytesPerLine())};
+    if (at.isNull() && size == QSize(out->width, out->height)) {
+        sws_scale(sws_.get(), source, sourceStride, 0, size.height(), out->data, out->linesize);
+        return true;
+    }
+    // The scaler writes whole vectors past a row's end, so a part is converted on its own and
+    // then copied in row by row.
+    if (!part_ || part_->width != size.width() || part_->height != size.height()) {
+        part_ = newPicture(size.width(), size.height());
+        if (!part_)
+            return false;
+    }
+    sws_scale(sws_.get(), source, sourceStride, 0, size.height(), part_->data, part_->linesize);
+    const auto x = std::size_t(at.x());
+    const auto y = std::size_t(at.y());
+    for (int plane = 0; plane < 3; ++plane) {
+        const std::size_t shift = plane == 0 ? 0 : 1;
+        const std::size_t width = std::size_t(size.width()) >> shift;
+        for (int row = 0; row < (size.height() >> shift); ++row)
+            std::memcpy(out->data[plane] +
+                            ((y >> shift) + std::size_t(row)) * std::size_t(out->linesize[plane]) +
+                            (x >> shift),
+                        part_->data[plane] + std::size_t(row) * std::size_t(part_->linesize[plane]),
+                        width);
+    }
+    return true;
 }
 
 std::shared_ptr<YuvPicture> VideoFrameConverter::blank(int width, int height)
@@ -124,9 +174,8 @@ std::shared_ptr<const YuvPicture> VideoFrameConverter::convert(const QImage& ima
     if (!convertible(image))
         return nullptr;
     auto picture = blank(image.width(), image.height());
-    if (!picture)
+    if (!picture || !convertRows(image, QPoint(0, 0), picture->frame()))
         return nullptr;
-    convertRows(image, QPoint(0, 0), picture->frame());
     return picture;
 }
 
@@ -140,7 +189,8 @@ std::shared_ptr<const YuvPicture> VideoFrameConverter::patched(const YuvPicture&
     auto picture = blank(base.width(), base.height());
     if (!picture || av_frame_copy(picture->frame(), base.frame()) < 0)
         return nullptr;
-    convertRows(part, at, picture->frame());
+    if (!convertRows(part, at, picture->frame()))
+        return nullptr;
     return picture;
 }
 
