@@ -50,8 +50,10 @@ void RightClickGrab::handle(const X11::InputEvent& event)
             return;
         }
         // The destructor waits for this handler, so `this` outlives the question.
-        const std::optional<bool> hit = taps_.askMain<bool>(
-            decisionSeconds, [this, point] { return overlay_.grabAt && overlay_.grabAt(point); });
+        const std::optional<bool> hit =
+            TapThread::askMain<bool>(taps_.clock(), decisionSeconds, [this, point] {
+                return overlay_.grabAt && overlay_.grabAt(point);
+            });
         if (!hit)
             Log::debug("right-click: main thread busy, click passed on");
         if (!hit.value_or(false)) {
