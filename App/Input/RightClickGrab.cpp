@@ -44,8 +44,8 @@ void RightClickGrab::handle(const X11::InputEvent& event)
     case X11::InputEvent::Kind::buttonPress: {
         if (event.button != rightButton)
             return;
-        constexpr std::uint16_t controlAlt = X11::Modifier::control | X11::Modifier::alt;
-        if ((event.modifiers & controlAlt) == controlAlt) {
+        constexpr std::uint16_t drawChord = X11::Modifier::control | X11::Modifier::alt;
+        if ((event.modifiers & drawChord) == drawChord) {
             connection->release(X11::PointerRelease::replay, event.time);
             return;
         }
