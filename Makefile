@@ -7,8 +7,9 @@ BUILD := $(if $(filter ci,$(PRESET)),build-ci,build)
 JOBS ?= $(shell nproc)
 # `make test` also builds everything with Clang, warnings as errors, AddressSanitizer, UBSan and
 # the libFuzzer targets (the asan preset, in build-asan/), and runs the Core and app tests under
-# the sanitizers (a few shuffled processes per program, see tests/CMakeLists.txt; one test alone:
-# `ctest --preset asan -R Name`) and each fuzz target over its checked-in corpus.
+# the sanitizers (one process per test; `ctest --preset asan-shards` runs them in a few shuffled
+# processes per program instead, see tests/CMakeLists.txt) and each fuzz target over its
+# checked-in corpus.
 # `make test SANITIZE=1` adds the threaded tests of every label under ThreadSanitizer (the tsan
 # preset, in build-tsan/); the media tests write their movies and the sound tests play their
 # tones in the test process, never through a forked ffmpeg or pacat, which Clang 14's
@@ -46,8 +47,8 @@ test: build
 	    || failed="$$failed\n  the X11 tests without a compositor"; \
 	echo "--- The Clang build: warnings are errors, AddressSanitizer and UBSan, fuzz targets"; \
 	if cmake --preset asan >/dev/null && cmake --build --preset asan -j $(JOBS); then \
-	    echo "--- The Core and app tests under AddressSanitizer and UBSan, in shuffled shards"; \
-	    scripts/test-env ctest --preset asan-shards -j $(JOBS) \
+	    echo "--- The Core and app tests under AddressSanitizer and UBSan"; \
+	    scripts/test-env ctest --preset asan -j $(JOBS) -LE fuzz \
 	        || failed="$$failed\n  the Core and app tests under AddressSanitizer and UBSan"; \
 	    echo "--- Each fuzz target over its corpus"; \
 	    ctest --preset asan -j $(JOBS) -L fuzz \
