@@ -7,10 +7,13 @@ BUILD := $(if $(filter ci,$(PRESET)),build-ci,build)
 JOBS ?= $(shell nproc)
 # `make test` also builds everything with Clang, warnings as errors, AddressSanitizer, UBSan and
 # the libFuzzer targets (the asan preset, in build-asan/), and runs the Core and app tests under
-# the sanitizers and each fuzz target over its checked-in corpus. `make test SANITIZE=1` adds
-# the threaded tests of every label under ThreadSanitizer (the tsan preset, in build-tsan/);
-# the media tests write their movies and the sound tests play their tones in the test process,
-# never through a forked ffmpeg or pacat, which Clang 14's ThreadSanitizer cannot follow.
+# the sanitizers (one process per test; `ctest --preset asan-shards` runs them in a few shuffled
+# processes per program instead, see tests/CMakeLists.txt) and each fuzz target over its
+# checked-in corpus.
+# `make test SANITIZE=1` adds the threaded tests of every label under ThreadSanitizer (the tsan
+# preset, in build-tsan/); the media tests write their movies and the sound tests play their
+# tones in the test process, never through a forked ffmpeg or pacat, which Clang 14's
+# ThreadSanitizer cannot follow.
 SANITIZE ?= 0
 
 .PHONY: all deps build run test clean
@@ -31,7 +34,9 @@ run: build
 
 # Every test in the private desktop, then the X11 tests once more on a desktop without a
 # compositor, where transparent windows look and behave differently, then the Clang build and
-# its sanitizer runs. Each part runs even when an earlier one failed; the end names every part
+# its sanitizer runs. The two desktops do not run side by side: each ctest finds a program's
+# tests by running it when it is newer than its list, and two ctests at once would write the
+# same lists together. Each part runs even when an earlier one failed; the end names every part
 # that failed.
 test: build
 	@failed=""; \

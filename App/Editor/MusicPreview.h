@@ -14,7 +14,7 @@
 // Files longer than `maxSeconds` are previewed by their beginning only (the saved video loops
 // the whole file). Main thread only, apart from the threads' own state as said above.
 
-#include "Platform/Audio/AudioSink.h"
+#include "Platform/Media/AudioSink.h"
 
 #include <QObject>
 #include <QString>

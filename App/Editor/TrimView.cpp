@@ -23,6 +23,7 @@
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/Toast.h"
 #include "Foundation/Preferences.h"
+#include "Platform/Audio/PulseAudioSink.h"
 #include "Platform/Audio/SoundCheck.h"
 #include "Platform/Media/PreviewPlayer.h"
 #include "Platform/Runtime/Clock.h"

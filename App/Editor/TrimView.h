@@ -42,7 +42,7 @@
 #include "Foundation/AppServices.h"
 #include "Foundation/Controls/BrandControls.h"
 #include "Foundation/Panels/DialogCard.h"
-#include "Platform/Audio/AudioSink.h"
+#include "Platform/Media/AudioSink.h"
 #include "Platform/Media/MediaComposition.h"
 #include "Platform/Power/SleepInhibitor.h"
 

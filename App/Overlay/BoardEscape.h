@@ -10,8 +10,8 @@
 // event-tap thread and only hands the action to the main thread, never waiting. The fields below
 // `taps_` are the tap thread's.
 
+#include "Input/TapThread.h"
 #include "Overlay/OverlayServices.h"
-#include "Overlay/TapThread.h"
 
 #include <QObject>
 
@@ -33,7 +33,7 @@ public:
         std::function<void()> closeBoard;
     };
 
-    explicit BoardEscape(Overlay overlay, TapThread& taps = TapThread::shared());
+    BoardEscape(Overlay overlay, TapThread& taps);
     ~BoardEscape() override;
     BoardEscape(const BoardEscape&) = delete;
     BoardEscape& operator=(const BoardEscape&) = delete;

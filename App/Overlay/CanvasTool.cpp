@@ -1,6 +1,6 @@
 #include "Overlay/CanvasTool.h"
 
-#include "Overlay/InkCanvasView.h"
+#include <QWidget>
 
 namespace zevrin {
 
@@ -16,10 +16,7 @@ InkStrokePtr CanvasDrag::stroke() const
     return nullptr;
 }
 
-OverlayManager& CanvasTool::overlay() const
-{
-    return canvas_.overlay();
-}
+WeakToolContext::WeakToolContext(ToolContext& context) : Guarded(&context, &context.widget()) {}
 
 void CanvasTool::hover(const CanvasPointerEvent&) {}
 

@@ -14,13 +14,13 @@
 // what the drag made as the release would; nothing is dropped.
 //
 // Tools keep the state that is theirs (the laser trail, the selection, the text editor) and
-// read the shared drawing state through the canvas's overlay manager at every event. Main
-// thread only.
+// read the shared drawing state through their ToolContext at every event. Main thread only.
 
 #include "Core/Geometry/DrawingContext.h"
 #include "Core/Geometry/Geometry.h"
 #include "Core/Ink/InkStroke.h"
 #include "Overlay/BrushRing.h"
+#include "Overlay/ToolContext.h"
 
 #include <Qt>
 
@@ -30,9 +30,6 @@
 class QPainter;
 
 namespace zevrin {
-
-class InkCanvasView;
-class OverlayManager;
 
 // One pointer event in canvas coordinates, stamped with the overlay's clock.
 struct CanvasPointerEvent
@@ -67,7 +64,7 @@ public:
 class CanvasTool
 {
 public:
-    explicit CanvasTool(InkCanvasView& canvas) : canvas_(canvas) {}
+    explicit CanvasTool(ToolContext& canvas) : canvas_(canvas) {}
     virtual ~CanvasTool() = default;
     CanvasTool(const CanvasTool&) = delete;
     CanvasTool& operator=(const CanvasTool&) = delete;
@@ -85,11 +82,11 @@ public:
     virtual void toolChanged();
 
 protected:
-    InkCanvasView& canvas() const { return canvas_; }
-    OverlayManager& overlay() const;
+    ToolContext& canvas() const { return canvas_; }
+    DrawingState& state() const { return canvas_.state(); }
 
 private:
-    InkCanvasView& canvas_;
+    ToolContext& canvas_;
 };
 
 } // namespace zevrin

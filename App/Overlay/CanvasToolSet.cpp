@@ -2,10 +2,10 @@
 
 namespace zevrin {
 
-CanvasToolSet::CanvasToolSet(InkCanvasView& canvas, Clock& clock)
+CanvasToolSet::CanvasToolSet(ToolContext& canvas)
     : pen(canvas), highlighter(canvas), shape(canvas), eraser(canvas, EraserTool::Mode::area),
       strokeEraser(canvas, EraserTool::Mode::stroke), text(canvas), step(canvas), spotlight(canvas),
-      magnifier(canvas), select(canvas), laser(canvas, clock), textGrab(canvas), rightGrab(canvas)
+      magnifier(canvas), select(canvas), laser(canvas), textGrab(canvas), rightGrab(canvas)
 {
 }
 

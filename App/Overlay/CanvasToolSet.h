@@ -22,11 +22,9 @@
 
 namespace zevrin {
 
-class Clock;
-
 struct CanvasToolSet
 {
-    CanvasToolSet(InkCanvasView& canvas, Clock& clock);
+    explicit CanvasToolSet(ToolContext& canvas);
 
     CanvasTool& forTool(Tool tool);
     // Every tool, in the order their marks are drawn over the texts.

@@ -2,9 +2,6 @@
 
 #include "Core/Ink/Eraser.h"
 
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +10,7 @@ namespace zevrin {
 class EraseDrag final : public CanvasDrag
 {
 public:
-    EraseDrag(EraserTool& tool, InkCanvasView& canvas, Point at)
+    EraseDrag(EraserTool& tool, ToolContext& canvas, Point at)
         : tool_(tool), canvas_(canvas), before_(canvas.content().strokes())
     {
         tool_.eraseFading_.clear();
@@ -38,7 +35,7 @@ public:
         // Steps of a quarter of the tip's diameter leave no gap along a fast drag.
         const Point d = location - last_;
         const double step =
-            std::max(1.0, ToolRules::eraserDiameter(canvas_.overlay().penSize()) * 0.5 * 0.5);
+            std::max(1.0, ToolRules::eraserDiameter(canvas_.state().penSize) * 0.5 * 0.5);
         const int n = std::max(1, static_cast<int>(std::hypot(d.x, d.y) / step));
         const Point from = last_;
         for (int i = 1; i <= n; ++i)
@@ -57,7 +54,7 @@ public:
 
 private:
     EraserTool& tool_;
-    InkCanvasView& canvas_;
+    ToolContext& canvas_;
     std::vector<InkStrokePtr> before_;
     Point last_;
     bool finished_ = false;
@@ -77,7 +74,7 @@ std::optional<BrushRing::Look> EraserTool::ringLook() const
 {
     if (mode_ != Mode::area)
         return std::nullopt;
-    return BrushRing::Look{BrushRing::Shape::round, ToolRules::eraserDiameter(overlay().penSize()),
+    return BrushRing::Look{BrushRing::Shape::round, ToolRules::eraserDiameter(state().penSize),
                            std::nullopt};
 }
 
@@ -92,7 +89,7 @@ bool holds(const std::vector<InkStrokePtr>& list, const InkStrokePtr& stroke)
 
 double EraserTool::radius() const
 {
-    return ToolRules::eraserDiameter(overlay().penSize()) * 0.5;
+    return ToolRules::eraserDiameter(state().penSize) * 0.5;
 }
 
 void EraserTool::erase(Point at)
@@ -167,7 +164,7 @@ void EraserTool::recordErase(std::vector<InkStrokePtr> before)
     const std::vector<InkStrokePtr> a = kept(canvas().strokes());
     if (a == b)
         return;
-    overlay().didReplace(&canvas(), b, a);
+    canvas().didReplace(b, a);
 }
 
 } // namespace zevrin

@@ -15,7 +15,7 @@ class EraserTool final : public CanvasTool
 public:
     enum class Mode { area, stroke };
 
-    EraserTool(InkCanvasView& canvas, Mode mode) : CanvasTool(canvas), mode_(mode) {}
+    EraserTool(ToolContext& canvas, Mode mode) : CanvasTool(canvas), mode_(mode) {}
 
     std::unique_ptr<CanvasDrag> press(const CanvasPointerEvent& event) override;
     Qt::CursorShape cursor(Point at) const override;

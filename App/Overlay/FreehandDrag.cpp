@@ -1,8 +1,6 @@
 #include "Overlay/FreehandDrag.h"
 
 #include "Core/Ink/StrokeRenderer.h"
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
 #include "Platform/Runtime/Log.h"
 
 #include <charconv>
@@ -10,7 +8,7 @@
 
 namespace zevrin {
 
-FreehandDrag::FreehandDrag(InkCanvasView& canvas, const CanvasPointerEvent& event,
+FreehandDrag::FreehandDrag(ToolContext& canvas, const CanvasPointerEvent& event,
                            InkStrokePtr stroke, Finish finish)
     : canvas_(canvas), stroke_(std::move(stroke)), finish_(std::move(finish))
 {
@@ -44,7 +42,7 @@ void FreehandDrag::finish()
 {
     if (!finish_)
         return;
-    const double now = canvas_.overlay().now();
+    const double now = canvas_.now();
     const double rested = restTime(now);
     Log::debugLazy([&] {
         std::vector<Point> locations;

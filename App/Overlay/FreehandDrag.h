@@ -20,7 +20,7 @@ public:
     // Freehand points closer than this to the last one are dropped: it keeps strokes small.
     static constexpr double minPointDistance = 0.75;
 
-    FreehandDrag(InkCanvasView& canvas, const CanvasPointerEvent& event, InkStrokePtr stroke,
+    FreehandDrag(ToolContext& canvas, const CanvasPointerEvent& event, InkStrokePtr stroke,
                  Finish finish);
 
     void drag(const CanvasPointerEvent& event) override;
@@ -32,7 +32,7 @@ public:
     double restTime(double now) const;
 
 private:
-    InkCanvasView& canvas_;
+    ToolContext& canvas_;
     InkStrokePtr stroke_;
     std::vector<SmartShapes::Sample> samples_;
     Finish finish_;

@@ -2,8 +2,6 @@
 
 #include "Foundation/PermissionNote.h"
 #include "Overlay/CanvasToolSet.h"
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
 #include "Overlay/TextItem.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
@@ -49,7 +47,7 @@ std::unique_ptr<CanvasDrag> GrabTool::press(const CanvasPointerEvent& event)
 
 void GrabTool::rightMouseDown(const CanvasPointerEvent& event)
 {
-    if (!overlay().drawMode())
+    if (!state().drawMode)
         return;
     if (event.modifiers.testFlag(Qt::ControlModifier) &&
         event.modifiers.testFlag(Qt::AltModifier)) {
@@ -76,7 +74,7 @@ void GrabTool::rightMouseDragged(const CanvasPointerEvent& event)
         canvas().mouseDragged(event);
         return;
     }
-    if (overlay().tool() == Tool::select && moving_)
+    if (state().tool == Tool::select && moving_)
         canvas().tools().select.mouseDragged(event);
 }
 
@@ -101,7 +99,7 @@ void GrabTool::finishRight()
 
 void GrabTool::toolChanged()
 {
-    if (moving_ && overlay().tool() != Tool::select)
+    if (moving_ && state().tool != Tool::select)
         endMove();
 }
 
@@ -128,12 +126,12 @@ bool GrabTool::grab(Point at)
     // A move still running from an earlier grab is kept before the new one starts.
     if (moving_)
         endMove();
-    overlay().beginEdit();
+    canvas().beginEdit();
     if (stroke)
         canvas().select({stroke}, {});
     else
         canvas().select({}, {text});
-    overlay().services().notifications.post(OverlayManager::overlayChanged, &overlay());
+    canvas().post(ToolContext::Notice::overlayChanged);
     canvas().tools().select.startMove(at);
     moving_ = true;
     return true;

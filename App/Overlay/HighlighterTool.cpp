@@ -2,12 +2,11 @@
 
 #include "Core/Ink/StrokeRenderer.h"
 #include "Overlay/FreehandDrag.h"
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
 #include "Overlay/OverlaySettings.h"
 #include "Platform/Runtime/Log.h"
 
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -16,8 +15,8 @@ namespace zevrin {
 std::unique_ptr<CanvasDrag> HighlighterTool::press(const CanvasPointerEvent& event)
 {
     auto stroke = std::make_shared<InkStroke>(
-        overlay().penColor().withAlpha(ToolRules::highlighterAlpha),
-        ToolRules::highlighterWidth(overlay().penSize()), StrokeKind::highlighter, false);
+        state().penColor.withAlpha(ToolRules::highlighterAlpha),
+        ToolRules::highlighterWidth(state().penSize), StrokeKind::highlighter, false);
     return std::make_unique<FreehandDrag>(canvas(), event, std::move(stroke),
                                           [this](InkStrokePtr s, double) { finishStroke(s); });
 }
@@ -29,16 +28,16 @@ Qt::CursorShape HighlighterTool::cursor(Point) const
 
 std::optional<BrushRing::Look> HighlighterTool::ringLook() const
 {
-    const RGBA pen = overlay().penColor();
+    const RGBA pen = state().penColor;
     return BrushRing::Look{BrushRing::Shape::roundedSquare,
-                           ToolRules::highlighterWidth(overlay().penSize()),
+                           ToolRules::highlighterWidth(state().penSize),
                            RGBA(pen.r, pen.g, pen.b, 1)};
 }
 
 void HighlighterTool::finishStroke(InkStrokePtr stroke)
 {
-    if (OverlaySettings::smartHighlighter(overlay().services().settings) &&
-        overlay().board() == Board::none) {
+    if (OverlaySettings::smartHighlighter(canvas().services().settings) &&
+        state().board == Board::none) {
         std::vector<Point> locations;
         locations.reserve(stroke->points().size());
         for (const InkPoint& p : stroke->points())
@@ -64,9 +63,9 @@ void HighlighterTool::smartHighlight(const InkStrokePtr& stroke,
     canvas().markDirty(stroke->renderBounds());
 
     const double nib = stroke->width;
-    const Rect bounds(0, 0, canvas().width(), canvas().height());
+    const Rect bounds(0, 0, canvas().widget().width(), canvas().widget().height());
     const Rect area = SmartHighlight::area(lines, nib).intersection(bounds).integral();
-    QScreen* screen = canvas().window() ? canvas().window()->screen() : nullptr;
+    QScreen* screen = canvas().widget().window() ? canvas().widget().window()->screen() : nullptr;
     // On X11 every client may read the screen, so there is no permission to check first.
     if (!screen || area.isNull() || area.isEmpty()) {
         finishHighlight(stroke, SmartHighlight::bands(lines, nib, nullptr, 1));
@@ -77,7 +76,7 @@ void HighlighterTool::smartHighlight(const InkStrokePtr& stroke,
     // The canvas is the answer's context: a canvas gone meanwhile gets no answer, and this
     // tool goes with its canvas.
     capture(
-        screen, rect, {}, &canvas(),
+        screen, rect, {}, &canvas().widget(),
         [this, stroke, lines, scale,
          origin = rect.topLeft()](QImage image, std::optional<ScreenCapture::Failure> failure) {
             const double nibWidth = stroke->width;
@@ -120,7 +119,7 @@ void HighlighterTool::finishHighlight(const InkStrokePtr& stroke,
     Log::debug("smart highlighter: " + std::to_string(made.size()) + " band(s)");
     for (const InkStrokePtr& band : made)
         canvas().change([&](CanvasContent& content) { return content.add(band); });
-    overlay().didAdd(made, &canvas());
+    canvas().didAdd(made);
 }
 
 } // namespace zevrin

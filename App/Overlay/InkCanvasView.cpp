@@ -3,10 +3,12 @@
 #include "Overlay/CanvasKeyMap.h"
 #include "Overlay/CanvasToolSet.h"
 #include "Overlay/DisappearingInk.h"
+#include "Overlay/InkCommands.h"
 #include "Overlay/OverlayManager.h"
 #include "Overlay/OverlayPanel.h"
 #include "Overlay/TextItem.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/Runtime/NotificationCenter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -38,8 +40,7 @@ QRect dirtyArea(const Rect& r, const QRect& whole)
 } // namespace
 
 InkCanvasView::InkCanvasView(const QRect& frame, OverlayManager& overlay, QWidget* parent)
-    : QWidget(parent), overlay_(overlay),
-      tools_(std::make_unique<CanvasToolSet>(*this, overlay.services().clock)),
+    : QWidget(parent), overlay_(overlay), tools_(std::make_unique<CanvasToolSet>(*this)),
       fading_(std::make_unique<DisappearingInk>(*this, overlay.services().clock))
 {
     setGeometry(frame);
@@ -474,6 +475,141 @@ bool InkCanvasView::continueFading(const InkStrokePtr& stroke,
                                    const std::vector<InkStrokePtr>& pieces)
 {
     return fading_->replace(stroke, pieces);
+}
+
+// --- The tools' context ---
+
+DrawingState& InkCanvasView::state()
+{
+    return overlay_.state();
+}
+
+const AppServices& InkCanvasView::services() const
+{
+    return overlay_.services();
+}
+
+double InkCanvasView::now() const
+{
+    return overlay_.now();
+}
+
+void InkCanvasView::post(Notice notice)
+{
+    overlay_.services().notifications.post(notice == Notice::overlayChanged
+                                               ? OverlayManager::overlayChanged
+                                               : OverlayManager::selectionMoving,
+                                           &overlay_);
+}
+
+StickyInkServices* InkCanvasView::sticky() const
+{
+    return overlay_.sticky();
+}
+
+void InkCanvasView::record(std::function<void()> undo, std::function<void()> redo)
+{
+    overlay_.record(std::move(undo), std::move(redo));
+}
+
+void InkCanvasView::didAdd(const std::vector<InkStrokePtr>& strokes)
+{
+    overlay_.didAdd(strokes, this);
+}
+
+void InkCanvasView::didReplace(const std::vector<InkStrokePtr>& before,
+                               const std::vector<InkStrokePtr>& after)
+{
+    overlay_.didReplace(this, before, after);
+}
+
+void InkCanvasView::didAddText(const TextItemPtr& item)
+{
+    overlay_.commands().didAddText(item, this);
+}
+
+void InkCanvasView::didMove(const TextItemPtr& item, Point from, Point to)
+{
+    overlay_.commands().didMove(item, from, to, this);
+}
+
+void InkCanvasView::markItemDirty(const DrawingItem& item, const Rect& area)
+{
+    InkCanvasView* home = overlay_.home(item);
+    (home ? home : this)->markDirty(area);
+}
+
+void InkCanvasView::setTool(Tool tool)
+{
+    overlay_.setTool(tool);
+}
+
+void InkCanvasView::setDrawMode(bool on)
+{
+    overlay_.setDrawMode(on);
+}
+
+void InkCanvasView::beginEdit()
+{
+    overlay_.beginEdit();
+}
+
+void InkCanvasView::redrawAll()
+{
+    overlay_.redrawAll();
+}
+
+void InkCanvasView::spotlightMoved()
+{
+    overlay_.spotlightMoved();
+}
+
+void InkCanvasView::finishTextGrab(const Rect& rect)
+{
+    overlay_.finishTextGrab(rect, this);
+}
+
+std::vector<std::uint32_t> InkCanvasView::overlayWindowIDs() const
+{
+    return overlay_.overlayWindowIDs();
+}
+
+// --- Sticky ink ---
+
+std::vector<DrawingItem> InkCanvasView::stickyItems() const
+{
+    std::vector<DrawingItem> items;
+    items.reserve(strokes().size() + texts().size());
+    for (const InkStrokePtr& s : strokes())
+        items.emplace_back(s);
+    const TextItemPtr& editing = tools_->text.editing();
+    for (const TextItemPtr& t : texts()) {
+        if (t != editing)
+            items.emplace_back(t);
+    }
+    return items;
+}
+
+bool InkCanvasView::holdsInk() const
+{
+    return !strokes().empty() || !texts().empty();
+}
+
+std::optional<Rect> InkCanvasView::globalFrame() const
+{
+    const QWidget* panel = window();
+    if (!panel || panel == this)
+        return std::nullopt;
+    const QRect frame = panel->geometry();
+    return Rect(frame.x(), frame.y(), frame.width(), frame.height());
+}
+
+void InkCanvasView::replaceClips(ItemMap<Rect> clips)
+{
+    change([&](CanvasContent& content) {
+        return content.replaceClips(std::move(clips)) ? Rect(0, 0, width(), height())
+                                                      : Rect::null();
+    });
 }
 
 } // namespace zevrin

@@ -1,8 +1,5 @@
 #include "Overlay/LaserTool.h"
 
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
-
 namespace zevrin {
 
 namespace {
@@ -46,13 +43,13 @@ Qt::CursorShape LaserTool::cursor(Point) const
 
 void LaserTool::toolChanged()
 {
-    if (!(overlay().tool() == Tool::laser && overlay().drawMode()))
+    if (!(state().tool == Tool::laser && state().drawMode))
         stop();
 }
 
 void LaserTool::move(Point point, LaserTrail::Press press)
 {
-    laser_.move(point, press, overlay().now());
+    laser_.move(point, press, canvas().now());
     scheduleTick();
 }
 
@@ -69,7 +66,7 @@ void LaserTool::scheduleTick()
     if (tick_)
         return;
     // The canvas is the context, so a tick never runs for a canvas that is gone.
-    tick_ = clock_.after(LaserTrail::tickInterval, &canvas(), [this] {
+    tick_ = canvas().services().clock.after(LaserTrail::tickInterval, &canvas().widget(), [this] {
         tick_.reset();
         tick();
     });
@@ -79,13 +76,13 @@ void LaserTool::cancelTick()
 {
     if (!tick_)
         return;
-    clock_.cancel(*tick_);
+    canvas().services().clock.cancel(*tick_);
     tick_.reset();
 }
 
 void LaserTool::tick()
 {
-    canvas().markDirty(laser_.tick(overlay().now()));
+    canvas().markDirty(laser_.tick(canvas().now()));
     if (laser_.trail().empty())
         cancelTick();
     else if (!tick_)
@@ -107,7 +104,7 @@ void LaserTool::draw(QPainter&, DrawingContext& context, const Rect&) const
 
 void LaserTool::drawLaser(DrawingContext& context) const
 {
-    laser_.draw(context, overlay().now());
+    laser_.draw(context, canvas().now());
 }
 
 } // namespace zevrin

@@ -12,7 +12,7 @@ namespace zevrin {
 class LaserTool final : public CanvasTool
 {
 public:
-    LaserTool(InkCanvasView& canvas, Clock& clock) : CanvasTool(canvas), clock_(clock) {}
+    using CanvasTool::CanvasTool;
     ~LaserTool() override;
 
     std::unique_ptr<CanvasDrag> press(const CanvasPointerEvent& event) override;
@@ -34,7 +34,6 @@ private:
     void scheduleTick();
     void cancelTick();
 
-    Clock& clock_;
     LaserTrail laser_;
     std::optional<Clock::Handle> tick_;
 };

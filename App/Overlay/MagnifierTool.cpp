@@ -1,7 +1,5 @@
 #include "Overlay/MagnifierTool.h"
 
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Log.h"
 
@@ -10,6 +8,7 @@
 #include <QPointer>
 #include <QRadialGradient>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -52,7 +51,7 @@ Qt::CursorShape MagnifierTool::cursor(Point) const
 
 void MagnifierTool::toolChanged()
 {
-    if (overlay().tool() == Tool::magnifier)
+    if (state().tool == Tool::magnifier)
         return;
     lensImage_.reset();
     lensPoint_.reset();
@@ -60,7 +59,7 @@ void MagnifierTool::toolChanged()
 
 Rect MagnifierTool::redrawArea(Point p) const
 {
-    const double r = overlay().state().lensRadius;
+    const double r = state().lensRadius;
     return Rect(p.x - r, p.y - r, 2 * r, 2 * r).insetBy(-marginPoints, -marginPoints);
 }
 
@@ -75,7 +74,7 @@ void MagnifierTool::lensMoved(std::optional<Point> point)
 
 void MagnifierTool::refreshLens()
 {
-    QWidget* window = canvas().window();
+    QWidget* window = canvas().widget().window();
     QScreen* screen = window ? window->screen() : nullptr;
     if (!screen)
         return;
@@ -84,15 +83,15 @@ void MagnifierTool::refreshLens()
     ++refreshing_;
     if (lensPoint_) {
         const Rect area = redrawArea(*lensPoint_).integral();
-        canvas().repaint(static_cast<int>(area.minX()), static_cast<int>(area.minY()),
-                         static_cast<int>(area.width()), static_cast<int>(area.height()));
+        canvas().widget().repaint(static_cast<int>(area.minX()), static_cast<int>(area.minY()),
+                                  static_cast<int>(area.width()), static_cast<int>(area.height()));
     }
-    const std::vector<std::uint32_t> keep = overlay().overlayWindowIDs();
+    const std::vector<std::uint32_t> keep = canvas().overlayWindowIDs();
     QPointer<QScreen> display(screen);
-    overlay().services().clock.after(captureDelaySeconds, &canvas(), [this, display, keep] {
+    canvas().services().clock.after(captureDelaySeconds, &canvas().widget(), [this, display, keep] {
         const QSizeF points = display ? QSizeF(display->geometry().size()) : QSizeF();
         // A display gone meanwhile answers as a failure, like every other capture error.
-        capture(display.data(), std::nullopt, keep, &canvas(),
+        capture(display.data(), std::nullopt, keep, &canvas().widget(),
                 [this, points](QImage image, std::optional<ScreenCapture::Failure> failure) {
                     captureAnswered(std::move(image), failure, points);
                 });
@@ -124,13 +123,13 @@ void MagnifierTool::draw(QPainter& painter, DrawingContext&, const Rect&) const
 
 void MagnifierTool::drawLens(QPainter& painter) const
 {
-    if (!overlay().drawMode() || overlay().tool() != Tool::magnifier || lensHidden_ ||
-        !lensPoint_ || !lensImage_)
+    if (!state().drawMode || state().tool != Tool::magnifier || lensHidden_ || !lensPoint_ ||
+        !lensImage_)
         return;
     const Point p = *lensPoint_;
-    const double r = overlay().state().lensRadius;
+    const double r = state().lensRadius;
     const QRectF lens(p.x - r, p.y - r, 2 * r, 2 * r);
-    const double side = 2 * r / overlay().state().zoom;
+    const double side = 2 * r / state().zoom;
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -173,7 +172,7 @@ void MagnifierTool::drawLens(QPainter& painter) const
 
 void MagnifierTool::wheel(int direction, Qt::KeyboardModifiers modifiers)
 {
-    DrawingState& state = overlay().state();
+    DrawingState& state = canvas().state();
     if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) {
         // The old lens is redrawn away before the radius changes.
         if (lensPoint_)

@@ -1,5 +1,6 @@
 #include "Overlay/OverlayEnvironment.h"
 
+#include "Input/TapThread.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/X11/DisplayNumbers.h"
 
@@ -28,7 +29,7 @@ std::vector<OverlayDisplay> systemDisplays()
 OverlayEnvironment OverlayEnvironment::system(Clock& clock)
 {
     return {[&clock] { return clock.now(); }, [] { return QPointF(QCursor::pos()); },
-            systemDisplays, true};
+            systemDisplays, &TapThread::shared()};
 }
 
 } // namespace zevrin

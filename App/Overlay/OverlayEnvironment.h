@@ -16,6 +16,7 @@ class QScreen;
 namespace zevrin {
 
 class Clock;
+class TapThread;
 
 // One attached display as the overlay sees it.
 struct OverlayDisplay
@@ -35,12 +36,13 @@ struct OverlayEnvironment
     std::function<QPointF()> pointer;
     // The displays in the system's order; a display the system gives no number is left out.
     std::function<std::vector<OverlayDisplay>()> displays;
-    // Whether an overlay with panels listens to the keyboard and mouse system-wide (the board's
-    // Esc, the right-click grab). Off for tests on fake displays, which must not grab the
-    // real display's input.
-    bool systemInput = false;
+    // The event-tap thread on which an overlay with panels listens to the keyboard and mouse
+    // system-wide (the board's Esc, the right-click grab). Null for tests on fake displays,
+    // which must not grab the real display's input.
+    TapThread* systemInput = nullptr;
 
-    // Time from `clock`, the real pointer and the real displays, with system-wide input.
+    // Time from `clock`, the real pointer and the real displays, with system-wide input on the
+    // application's tap thread.
     static OverlayEnvironment system(Clock& clock);
 };
 

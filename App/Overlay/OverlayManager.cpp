@@ -1,11 +1,11 @@
 #include "Overlay/OverlayManager.h"
 
 #include "Foundation/Panels/Toast.h"
+#include "Input/RightClickGrab.h"
 #include "Overlay/EditBar.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayPanel.h"
 #include "Overlay/OverlaySettings.h"
-#include "Overlay/RightClickGrab.h"
 #include "Overlay/TextItem.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
@@ -22,7 +22,7 @@ OverlayManager::OverlayManager(Creation creation, AppServices services,
                                std::optional<OverlayEnvironment> environment)
     : services_(services), environment_(environment ? std::move(*environment)
                                                     : OverlayEnvironment::system(services.clock)),
-      panels_(*this), commands_(*this, history, panels_)
+      panels_(*this), commands_(*this, history_, panels_)
 {
     const UserDefaults& d = services_.settings;
     state_.tool = OverlaySettings::tool(d);
@@ -32,8 +32,8 @@ OverlayManager::OverlayManager(Creation creation, AppServices services,
     state_.penColor = OverlaySettings::penColor(d);
     state_.penSize = OverlaySettings::penSize(d);
     // The history lives inside the manager, so the callback never outlives it.
-    history.onChange = [this] { post(); };
-    toastPresenter = [this](const Toast& toast) {
+    history_.onChange = [this] { post(); };
+    toastPresenter_ = [this](const Toast& toast) {
         services_.toast.show(toast.title, toast.detail, toast.symbol, toast.seconds,
                              screenUnderMouse());
     };
@@ -51,12 +51,44 @@ OverlayManager::~OverlayManager()
     // The listeners go first: no Esc or right click reaches a manager being taken apart.
     rightGrab_.reset();
     boardEsc_.reset();
-    history.onChange = nullptr;
+    history_.onChange = nullptr;
 }
 
 void OverlayManager::setSticky(std::unique_ptr<StickyInkServices> sticky)
 {
     sticky_ = std::move(sticky);
+}
+
+std::vector<StickyCanvas*> OverlayManager::stickyCanvases() const
+{
+    const std::vector<InkCanvasView*> all = canvases();
+    return std::vector<StickyCanvas*>(all.begin(), all.end());
+}
+
+void OverlayManager::moveToCanvas(const DrawingItem& item, StickyCanvas* from, StickyCanvas* to)
+{
+    // Every sticky canvas of this overlay is one of its canvas views.
+    move(item, static_cast<InkCanvasView*>(from), static_cast<InkCanvasView*>(to));
+}
+
+void OverlayManager::record(std::function<void()> undo, std::function<void()> redo)
+{
+    history_.record(std::move(undo), std::move(redo));
+}
+
+void OverlayManager::clearHistory()
+{
+    history_.clear();
+}
+
+void OverlayManager::setToastPresenter(std::function<void(const Toast&)> presenter)
+{
+    toastPresenter_ = std::move(presenter);
+}
+
+void OverlayManager::setFilePanels(DrawingFilePanels panels)
+{
+    filePanels_ = std::move(panels);
 }
 
 double OverlayManager::now() const
@@ -119,7 +151,7 @@ void OverlayManager::setDrawMode(bool on)
                 canvas->toolChanged();
         }
         finishPendingInk();
-        history.endGroup();
+        history_.endGroup();
         state_.temporary = false;
     }
     state_.drawMode = on;

@@ -31,6 +31,7 @@
 #include "Overlay/OverlayEnvironment.h"
 #include "Overlay/OverlayServices.h"
 #include "Overlay/Screenshots.h"
+#include "Overlay/StickyCanvas.h"
 #include "Overlay/TextGrab.h"
 
 #include <QObject>
@@ -57,7 +58,7 @@ class OverlayPanel;
 class RightClickGrab;
 class SerialQueue;
 
-class OverlayManager : public QObject
+class OverlayManager : public QObject, public StickyHost
 {
     Q_OBJECT
 
@@ -65,13 +66,6 @@ public:
     using Board = zevrin::Board;
     using Entry = DisplayPanels::Entry;
     enum class Creation { withPanels, headless };
-
-    // Phone-pen drawing state.
-    struct RemoteState
-    {
-        QPointer<InkCanvasView> canvas;
-        std::optional<std::vector<InkStrokePtr>> eraseBefore;
-    };
 
     static inline const QString overlayChanged = QStringLiteral("Zevrin.overlayChanged");
     static inline const QString selectionMoving = QStringLiteral("Zevrin.selectionMoving");
@@ -93,11 +87,15 @@ public:
     OverlayManager(const OverlayManager&) = delete;
     OverlayManager& operator=(const OverlayManager&) = delete;
 
-    // The one undo history of all drawing. Declared first so that it goes last: its steps may
-    // hold cleared panels.
-    UndoHistory history;
+    const AppServices& services() const override { return services_; }
 
-    const AppServices& services() const { return services_; }
+    // --- Undo ---
+    // The one undo history of all drawing, to read; every change of it posts overlayChanged.
+    const UndoHistory& history() const { return history_; }
+    // Records one step, joining the group of an edit in progress (opening a drawing).
+    void record(std::function<void()> undo, std::function<void()> redo);
+    // Forgets every step, as a new drawing does.
+    void clearHistory();
 
     // --- State that others read ---
     DrawingState& state() { return state_; }
@@ -113,15 +111,14 @@ public:
     const std::map<std::uint32_t, Entry>& entries() const { return panels_.entries(); }
     StickyInkServices* sticky() const { return sticky_.get(); }
     // Hands the overlay its sticky-ink engine, made by the StickyInk subsystem at launch.
-    void setSticky(std::unique_ptr<StickyInkServices> sticky);
+    void setSticky(std::unique_ptr<StickyInkServices> sticky) override;
     // The bar beside a selection; none without panels.
     EditBar* editBar() const { return editBar_.get(); }
     InkCommands& commands() { return commands_; }
 
-    RemoteState remoteState;
     // Shows the manager's notices (board pattern, disappearing ink): the services' toast on
-    // the display under the pointer unless replaced.
-    std::function<void(const Toast&)> toastPresenter;
+    // the display under the pointer unless replaced; none shows nothing.
+    void setToastPresenter(std::function<void(const Toast&)> presenter);
 
     // The overlay's clock and the pointer's global location (Qt coordinates).
     double now() const;
@@ -133,7 +130,7 @@ public:
 
     // The display under the pointer, else the primary one, else the first; none without
     // displays.
-    QScreen* screenUnderMouse() const;
+    QScreen* screenUnderMouse() const override;
     // The canvases of the attached displays, in display-number order.
     std::vector<InkCanvasView*> canvases() const { return panels_.canvases(); }
     // For tests: the detached displays' canvases.
@@ -155,7 +152,7 @@ public:
     void undo();
     void redo();
     void clear();
-    void redrawAll();
+    void redrawAll() override;
     void spotlightMoved();
     void beginEdit();
     void didAdd(const InkStrokePtr& stroke, InkCanvasView* canvas);
@@ -183,7 +180,8 @@ public:
 
     // --- Drawing files ---
     // The panels and dialogs that saving and opening show; the system's unless replaced.
-    DrawingFilePanels filePanels = DrawingFilePanels::system();
+    const DrawingFilePanels& filePanels() const { return filePanels_; }
+    void setFilePanels(DrawingFilePanels panels);
     // Saves every display's ink to a drawing file the user chooses.
     void saveDrawing();
     // Lets the user choose a drawing file and opens it.
@@ -201,11 +199,25 @@ public:
     void remoteInput(const RemoteInput& input, QScreen* screen);
     // Ends the phone stroke or erase in progress, if any, recording it.
     void remoteEnded();
+    // The canvas of the phone stroke or erase in progress; none between them.
+    InkCanvasView* remoteCanvas() const;
 
     // Text grab hands its rectangle over here.
     void finishTextGrab(const Rect& rect, InkCanvasView* canvas);
 
 private:
+    // --- What sticky ink reads and sets ---
+    std::vector<StickyCanvas*> stickyCanvases() const override;
+    bool boardShown() const override { return state_.board != Board::none; }
+    void moveToCanvas(const DrawingItem& item, StickyCanvas* from, StickyCanvas* to) override;
+
+    // The phone stroke or erase in progress.
+    struct RemoteState
+    {
+        QPointer<InkCanvasView> canvas;
+        std::optional<std::vector<InkStrokePtr>> eraseBefore;
+    };
+
     void post();
     void setBoard(Board newBoard);
     // finishActive() then commitText() on every attached canvas.
@@ -221,6 +233,8 @@ private:
     void writeDrawing(const DrawingFile& document, const QString& location);
     void placeDrawing(const DrawingFile& file);
 
+    // Declared first so that it goes last: its steps may hold cleared panels.
+    UndoHistory history_;
     AppServices services_;
     OverlayEnvironment environment_;
     DrawingState state_;
@@ -234,6 +248,9 @@ private:
     std::unique_ptr<TextGrab> textGrab_;
     TextGrab& textGrab();
     std::unique_ptr<StickyInkServices> sticky_;
+    RemoteState remote_;
+    std::function<void(const Toast&)> toastPresenter_;
+    DrawingFilePanels filePanels_ = DrawingFilePanels::system();
     // Last, so it goes first: it observes the manager and reads its panels.
     std::unique_ptr<EditBar> editBar_;
     // Reads drawing files; made on first use. Goes before everything else, finishing a read in

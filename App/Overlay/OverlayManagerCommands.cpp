@@ -92,14 +92,14 @@ void OverlayManager::undo()
     finishPendingInk();
     for (InkCanvasView* canvas : canvases())
         canvas->clearSelection();
-    history.undo();
+    history_.undo();
 }
 
 void OverlayManager::redo()
 {
     for (InkCanvasView* canvas : canvases())
         canvas->clearSelection();
-    history.redo();
+    history_.redo();
 }
 
 void OverlayManager::clear()
@@ -226,8 +226,8 @@ void OverlayManager::cycleBoardPattern()
         return;
     }
     setBoardPattern((state_.boardPattern + 1) % DrawingState::patternCount);
-    if (toastPresenter)
-        toastPresenter(
+    if (toastPresenter_)
+        toastPresenter_(
             Toast{L10n::text(QStringLiteral("Board: ")) +
                       L10n::text(QString::fromUtf8(DrawingState::patternName(state_.boardPattern))),
                   std::nullopt, QStringLiteral("square.grid.3x3"), 1.8});
@@ -244,14 +244,14 @@ void OverlayManager::setBoardPattern(int pattern)
 void OverlayManager::toggleFadeInk()
 {
     setFadeInk(!state_.fadeInk);
-    if (!toastPresenter)
+    if (!toastPresenter_)
         return;
     std::optional<QString> detail;
     if (state_.fadeInk)
         detail = L10n::text(QStringLiteral("Lines fade a few seconds after you stop drawing"));
-    toastPresenter(Toast{L10n::text(state_.fadeInk ? QStringLiteral("Disappearing ink on")
-                                                   : QStringLiteral("Disappearing ink off")),
-                         detail, QStringLiteral("timer"), 2});
+    toastPresenter_(Toast{L10n::text(state_.fadeInk ? QStringLiteral("Disappearing ink on")
+                                                    : QStringLiteral("Disappearing ink off")),
+                          detail, QStringLiteral("timer"), 2});
 }
 
 void OverlayManager::setFadeInk(bool on)

@@ -250,22 +250,23 @@ void OverlayManager::saveDrawing()
     }
     std::erase_if(pages, [](const DrawingFile::Page& page) { return page.isEmpty(); });
     if (pages.empty()) {
-        toastPresenter(Toast{L10n::text(QStringLiteral("Nothing to save yet")),
-                             L10n::text(QStringLiteral("Draw something first, then save it.")),
-                             QStringLiteral("square.and.arrow.down"), 3.5});
+        if (toastPresenter_)
+            toastPresenter_(Toast{L10n::text(QStringLiteral("Nothing to save yet")),
+                                  L10n::text(QStringLiteral("Draw something first, then save it.")),
+                                  QStringLiteral("square.and.arrow.down"), 3.5});
         return;
     }
 
     setDrawMode(false);
-    if (!filePanels.chooseSaveLocation)
+    if (!filePanels_.chooseSaveLocation)
         return;
     auto document = std::make_shared<const DrawingFile>(std::move(pages));
-    filePanels.chooseSaveLocation(DrawingFiles::suggestedName(QDateTime::currentDateTime()),
-                                  [self, document](std::optional<QString> location) {
-                                      if (!self || !location || location->isEmpty())
-                                          return;
-                                      self->writeDrawing(*document, *location);
-                                  });
+    filePanels_.chooseSaveLocation(DrawingFiles::suggestedName(QDateTime::currentDateTime()),
+                                   [self, document](std::optional<QString> location) {
+                                       if (!self || !location || location->isEmpty())
+                                           return;
+                                       self->writeDrawing(*document, *location);
+                                   });
 }
 
 void OverlayManager::writeDrawing(const DrawingFile& document, const QString& location)
@@ -283,21 +284,21 @@ void OverlayManager::writeDrawing(const DrawingFile& document, const QString& lo
         Log::error("drawing not saved: " + failure.code().message());
     }
     if (!error.isEmpty()) {
-        if (filePanels.showError)
-            filePanels.showError(L10n::text(QStringLiteral("The drawing couldn't be saved")),
-                                 error);
+        if (filePanels_.showError)
+            filePanels_.showError(L10n::text(QStringLiteral("The drawing couldn't be saved")),
+                                  error);
         return;
     }
     const QString path = location;
-    auto reveal = filePanels.reveal;
+    auto reveal = filePanels_.reveal;
     auto revealSaved = [reveal, path] {
         if (reveal)
             reveal(path);
     };
     const QString title = L10n::text(QStringLiteral("Drawing saved"));
     const QString symbol = QStringLiteral("square.and.arrow.down");
-    if (filePanels.showSaved)
-        filePanels.showSaved(title, QFileInfo(path).fileName(), symbol, 3.5, revealSaved);
+    if (filePanels_.showSaved)
+        filePanels_.showSaved(title, QFileInfo(path).fileName(), symbol, 3.5, revealSaved);
     else
         services_.toast.show(title, QFileInfo(path).fileName(), symbol, 3.5, screenUnderMouse(), 0,
                              revealSaved);
@@ -308,10 +309,10 @@ void OverlayManager::writeDrawing(const DrawingFile& document, const QString& lo
 void OverlayManager::openDrawing()
 {
     setDrawMode(false);
-    if (!filePanels.chooseOpenLocation)
+    if (!filePanels_.chooseOpenLocation)
         return;
     QPointer<OverlayManager> self(this);
-    filePanels.chooseOpenLocation([self](std::optional<QString> location) {
+    filePanels_.chooseOpenLocation([self](std::optional<QString> location) {
         if (self && location && !location->isEmpty())
             self->openDrawing(*location);
     });
@@ -328,8 +329,8 @@ void OverlayManager::openDrawing(const QString& path, std::function<void(bool op
         auto result = std::make_shared<ReadResult>(readDrawing(native));
         Dispatch::main(this, [this, result, done = std::move(done)] {
             if (!result->file) {
-                if (filePanels.showError)
-                    filePanels.showError(
+                if (filePanels_.showError)
+                    filePanels_.showError(
                         L10n::text(QStringLiteral("The drawing couldn't be opened")),
                         result->tooLarge
                             // The system's own words for a file beyond what we read.
@@ -350,9 +351,9 @@ void OverlayManager::openDrawing(const QString& path, std::function<void(bool op
 void OverlayManager::placeDrawing(const DrawingFile& file)
 {
     // The clear is a step of its own, before the opening's group.
-    history.endGroup();
+    history_.endGroup();
     clear();
-    history.beginGroup();
+    history_.beginGroup();
     const std::vector<std::pair<std::uint32_t, Entry>> list(entries().begin(), entries().end());
     const ScreenSpace space = displaySpace(environment_.displays ? environment_.displays()
                                                                  : std::vector<OverlayDisplay>{});
@@ -411,7 +412,7 @@ void OverlayManager::placeDrawing(const DrawingFile& file)
         for (const TextItemPtr& text : texts)
             canvas->addText(text);
         QPointer<InkCanvasView> weak(canvas);
-        history.record(
+        history_.record(
             [weak, strokes, texts] {
                 if (!weak)
                     return;
@@ -429,7 +430,7 @@ void OverlayManager::placeDrawing(const DrawingFile& file)
                     weak->addText(text);
             });
     }
-    history.endGroup();
+    history_.endGroup();
     Log::debug("drawing opened: " + std::to_string(file.pages.size()) + " pages");
 
     if (state_.inkHidden)

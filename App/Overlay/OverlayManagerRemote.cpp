@@ -1,5 +1,5 @@
 // The phone pen's events applied to a canvas. At most one phone stroke or erase is in progress
-// in the whole overlay: the one on `remoteState.canvas`. The stroke in progress is the canvas
+// in the whole overlay: the one on `remote_.canvas`. The stroke in progress is the canvas
 // pen tool's remote stroke, painted above the finished ink but not among the canvas's strokes
 // until it ends; an erase keeps the stroke list from its start so that the whole pass is one
 // undo step.
@@ -74,11 +74,11 @@ void OverlayManager::remoteInput(const RemoteInput& input, std::uint32_t display
     switch (input.tool) {
     case RemoteInput::Tool::pen:
     case RemoteInput::Tool::hl: {
-        if (input.phase == RemoteInput::Phase::down || remoteState.canvas != canvas ||
+        if (input.phase == RemoteInput::Phase::down || remote_.canvas != canvas ||
             !pen.remoteStroke()) {
             remoteEnded();
             pen.beginRemote(makeRemoteStroke(input));
-            remoteState.canvas = canvas;
+            remote_.canvas = canvas;
         }
         const InkStrokePtr& stroke = pen.remoteStroke();
         double pressure = std::clamp(input.pressure, minPressure, 1.0);
@@ -109,10 +109,10 @@ void OverlayManager::remoteInput(const RemoteInput& input, std::uint32_t display
         }
         return;
     case RemoteInput::Tool::eraser:
-        if (input.phase == RemoteInput::Phase::down || remoteState.canvas != canvas) {
+        if (input.phase == RemoteInput::Phase::down || remote_.canvas != canvas) {
             remoteEnded();
-            remoteState.canvas = canvas;
-            remoteState.eraseBefore = canvas->strokes();
+            remote_.canvas = canvas;
+            remote_.eraseBefore = canvas->strokes();
         }
         canvas->tools().eraser.remoteErase(p, std::max(input.size * 3, 16.0));
         if (input.phase == RemoteInput::Phase::up)
@@ -121,12 +121,17 @@ void OverlayManager::remoteInput(const RemoteInput& input, std::uint32_t display
     }
 }
 
+InkCanvasView* OverlayManager::remoteCanvas() const
+{
+    return remote_.canvas.data();
+}
+
 void OverlayManager::remoteEnded()
 {
-    InkCanvasView* canvas = remoteState.canvas.data();
-    remoteState.canvas = nullptr;
+    InkCanvasView* canvas = remote_.canvas.data();
+    remote_.canvas = nullptr;
     if (canvas == nullptr) {
-        remoteState.eraseBefore.reset();
+        remote_.eraseBefore.reset();
         return;
     }
     PenTool& pen = canvas->tools().pen;
@@ -136,9 +141,9 @@ void OverlayManager::remoteEnded()
         Log::debug("phone pen: stroke " + std::to_string(stroke->points().size()) + " points, " +
                    std::to_string(canvas->strokes().size()) + " on screen");
     }
-    if (remoteState.eraseBefore) {
-        std::vector<InkStrokePtr> before = std::move(*remoteState.eraseBefore);
-        remoteState.eraseBefore.reset();
+    if (remote_.eraseBefore) {
+        std::vector<InkStrokePtr> before = std::move(*remote_.eraseBefore);
+        remote_.eraseBefore.reset();
         if (canvas->strokes().size() != before.size())
             didReplace(canvas, before, canvas->strokes());
     }

@@ -2,11 +2,11 @@
 // from any program while draw mode is off. Both listen on the event-tap thread and hand their
 // work to the main thread, where everything here runs.
 
+#include "Input/RightClickGrab.h"
 #include "Overlay/BoardEscape.h"
 #include "Overlay/CanvasToolSet.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
-#include "Overlay/RightClickGrab.h"
 
 namespace zevrin {
 
@@ -23,14 +23,16 @@ void OverlayManager::makeSystemInput()
                                  return false;
                              },
                              [this] { return drawMode(); }, [this](bool on) { setDrawMode(on); },
-                             [this] { closeBoard(); }});
+                             [this] { closeBoard(); }},
+        *environment_.systemInput);
     // A board already showing (it cannot be yet, but the listener must follow the state).
     if (state_.board != Board::none)
         boardEsc_->start();
     rightGrab_ = std::make_unique<RightClickGrab>(
         RightClickGrab::Overlay{[this](QPoint global) { return grabAt(global); },
                                 [this](QPoint global) { grabDragTo(global); },
-                                [this](QPoint global) { grabReleaseAt(global); }});
+                                [this](QPoint global) { grabReleaseAt(global); }},
+        *environment_.systemInput);
 }
 
 bool OverlayManager::grabAt(QPoint global)

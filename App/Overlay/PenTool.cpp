@@ -2,8 +2,6 @@
 
 #include "Core/Ink/StrokeRenderer.h"
 #include "Overlay/FreehandDrag.h"
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
 #include "Overlay/OverlaySettings.h"
 #include "Platform/Runtime/Log.h"
 
@@ -13,8 +11,8 @@ namespace zevrin {
 
 std::unique_ptr<CanvasDrag> PenTool::press(const CanvasPointerEvent& event)
 {
-    auto stroke = std::make_shared<InkStroke>(overlay().penColor(), overlay().penSize(),
-                                              StrokeKind::pen, event.isTablet());
+    auto stroke = std::make_shared<InkStroke>(state().penColor, state().penSize, StrokeKind::pen,
+                                              event.isTablet());
     return std::make_unique<FreehandDrag>(
         canvas(), event, std::move(stroke),
         [this](InkStrokePtr s, double rested) { finishStroke(std::move(s), rested); });
@@ -27,14 +25,14 @@ Qt::CursorShape PenTool::cursor(Point) const
 
 std::optional<BrushRing::Look> PenTool::ringLook() const
 {
-    const RGBA pen = overlay().penColor();
-    return BrushRing::Look{BrushRing::Shape::round, std::max(8.0, overlay().penSize()),
+    const RGBA pen = state().penColor;
+    return BrushRing::Look{BrushRing::Shape::round, std::max(8.0, state().penSize),
                            RGBA(pen.r, pen.g, pen.b, 1)};
 }
 
 void PenTool::finishStroke(InkStrokePtr stroke, double restSeconds)
 {
-    if (OverlaySettings::smartShapes(overlay().services().settings) &&
+    if (OverlaySettings::smartShapes(canvas().services().settings) &&
         restSeconds >= SmartShapes::restTime) {
         std::vector<Point> locations;
         for (const InkPoint& p : stroke->points())

@@ -2,8 +2,6 @@
 
 #include "Core/Ink/Selection.h"
 #include "Overlay/CanvasToolSet.h"
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
 #include "Overlay/TextItem.h"
 #include "Platform/Runtime/NotificationCenter.h"
 
@@ -51,18 +49,18 @@ std::unique_ptr<CanvasDrag> SelectTool::press(const CanvasPointerEvent& event)
 
 void SelectTool::toolChanged()
 {
-    if (overlay().tool() != Tool::select)
+    if (state().tool != Tool::select)
         clearSelection();
 }
 
 void SelectTool::postChanged() const
 {
-    overlay().services().notifications.post(OverlayManager::overlayChanged, &overlay());
+    canvas().post(ToolContext::Notice::overlayChanged);
 }
 
 void SelectTool::postMoving() const
 {
-    overlay().services().notifications.post(OverlayManager::selectionMoving, &overlay());
+    canvas().post(ToolContext::Notice::selectionMoving);
 }
 
 // --- Selection state ---
@@ -344,17 +342,17 @@ void SelectTool::mouseUp(const CanvasPointerEvent&)
         const Snapshot before = *std::exchange(selectBefore_, std::nullopt);
         const Snapshot after = snapshot();
         if (changed(before, after)) {
-            QPointer<InkCanvasView> weak(&canvas());
-            overlay().history.record(
+            const WeakToolContext weak(canvas());
+            canvas().record(
                 [weak, before, after] {
-                    if (weak)
-                        weak->tools().select.applyMove(before, after);
+                    if (ToolContext* context = weak.get())
+                        context->tools().select.applyMove(before, after);
                 },
                 [weak, before, after] {
-                    if (weak)
-                        weak->tools().select.applyMove(after, before);
+                    if (ToolContext* context = weak.get())
+                        context->tools().select.applyMove(after, before);
                 });
-            if (StickyInkServices* sticky = overlay().sticky())
+            if (StickyInkServices* sticky = canvas().sticky())
                 sticky->placed(itemsOf(before));
         }
     }
@@ -384,12 +382,12 @@ void SelectTool::endBand(bool byRelease)
         // comes back, and draw mode goes if the grab had turned it on. A drag ended by a
         // command leaves that to the command.
         if (byRelease) {
-            DrawingState& state = overlay().state();
+            DrawingState& state = canvas().state();
             const bool fromMouse = state.editFromMouse;
             if (const std::optional<Tool> previous = std::exchange(state.toolBeforeEdit, {}))
-                overlay().setTool(*previous);
+                canvas().setTool(*previous);
             if (fromMouse)
-                overlay().setDrawMode(false);
+                canvas().setDrawMode(false);
         }
         selectBefore_.reset();
         postChanged();

@@ -3,8 +3,6 @@
 
 #include "Core/Ink/Tool.h"
 #include "Overlay/CanvasToolSet.h"
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
 #include "Overlay/SelectTool.h"
 #include "Overlay/TextItem.h"
 #include "Platform/Runtime/NotificationCenter.h"
@@ -46,21 +44,22 @@ void SelectTool::recolorSelection(const RGBA& color)
         next.texts.emplace_back(t, color);
     }
     // The items change even when their canvas has gone; only the redisplay needs it.
-    QPointer<InkCanvasView> weak(&canvas());
+    const WeakToolContext weak(canvas());
     auto apply = [weak](const Change& change) {
+        ToolContext* context = weak.get();
         for (const auto& [stroke, c] : change.strokes) {
             stroke->color = c;
-            if (weak)
-                weak->markDirty(stroke->renderBounds());
+            if (context)
+                context->markDirty(stroke->renderBounds());
         }
         for (const auto& [text, c] : change.texts) {
             text->color = c;
-            if (weak)
-                weak->markDirty(text->hitBounds());
+            if (context)
+                context->markDirty(text->hitBounds());
         }
     };
     apply(next);
-    overlay().history.record([apply, old] { apply(old); }, [apply, next] { apply(next); });
+    canvas().record([apply, old] { apply(old); }, [apply, next] { apply(next); });
 }
 
 void SelectTool::resizeSelection(double size)
@@ -87,30 +86,30 @@ void SelectTool::resizeSelection(double size)
     }
     if (old.strokes.empty() && old.texts.empty())
         return;
-    QPointer<InkCanvasView> weak(&canvas());
-    OverlayManager* manager = &overlay();
-    auto apply = [weak, manager](const Sizes& sizes) {
+    const WeakToolContext weak(canvas());
+    auto apply = [weak](const Sizes& sizes) {
+        ToolContext* context = weak.get();
         for (const auto& [stroke, width] : sizes.strokes) {
-            if (weak)
-                weak->markDirty(stroke->renderBounds());
+            if (context)
+                context->markDirty(stroke->renderBounds());
             stroke->width = width;
-            if (weak)
-                weak->markDirty(stroke->renderBounds());
+            if (context)
+                context->markDirty(stroke->renderBounds());
         }
         for (const auto& [text, fontSize] : sizes.texts) {
-            if (weak)
-                weak->markDirty(text->hitBounds());
+            if (context)
+                context->markDirty(text->hitBounds());
             text->fontSize = fontSize;
-            if (weak)
-                weak->markDirty(text->hitBounds());
+            if (context)
+                context->markDirty(text->hitBounds());
         }
-        if (weak) {
-            weak->markAllDirty();
-            manager->services().notifications.post(OverlayManager::selectionMoving, manager);
+        if (context) {
+            context->markAllDirty();
+            context->post(ToolContext::Notice::selectionMoving);
         }
     };
     apply(next);
-    overlay().history.record([apply, old] { apply(old); }, [apply, next] { apply(next); });
+    canvas().record([apply, old] { apply(old); }, [apply, next] { apply(next); });
 }
 
 void SelectTool::deleteSelection()
@@ -120,28 +119,30 @@ void SelectTool::deleteSelection()
     const std::vector<InkStrokePtr> strokes = strokes_;
     const std::vector<TextItemPtr> texts = texts_;
     clearSelection();
-    InkCanvasView& view = canvas();
+    ToolContext& view = canvas();
     for (const InkStrokePtr& s : strokes)
         view.remove(s);
     for (const TextItemPtr& t : texts)
         view.removeText(t);
-    QPointer<InkCanvasView> weak(&view);
-    overlay().history.record(
+    const WeakToolContext weak(view);
+    view.record(
         [weak, strokes, texts] {
-            if (!weak)
+            ToolContext* context = weak.get();
+            if (!context)
                 return;
             for (const InkStrokePtr& s : strokes)
-                weak->add(s);
+                context->add(s);
             for (const TextItemPtr& t : texts)
-                weak->addText(t);
+                context->addText(t);
         },
         [weak, strokes, texts] {
-            if (!weak)
+            ToolContext* context = weak.get();
+            if (!context)
                 return;
             for (const InkStrokePtr& s : strokes)
-                weak->remove(s);
+                context->remove(s);
             for (const TextItemPtr& t : texts)
-                weak->removeText(t);
+                context->removeText(t);
         });
 }
 
@@ -152,10 +153,10 @@ void SelectTool::applyMove(const Snapshot& target, const Snapshot& source)
         items.emplace_back(s.item);
     for (const auto& t : target.texts)
         items.emplace_back(t.item);
-    StickyInkServices* sticky = overlay().sticky();
+    StickyInkServices* sticky = canvas().sticky();
     if (sticky)
         sticky->unpark(items);
-    InkCanvasView& view = canvas();
+    ToolContext& view = canvas();
     view.markDirty(selectionDirty());
     // What an item moved after `source` was taken (sticky ink following its window) is kept.
     const std::size_t strokes = std::min(target.strokes.size(), source.strokes.size());
@@ -183,7 +184,7 @@ void SelectTool::applyMove(const Snapshot& target, const Snapshot& source)
     view.markDirty(selectionDirty());
     if (sticky)
         sticky->placed(items);
-    overlay().redrawAll();
+    canvas().redrawAll();
 }
 
 void SelectTool::draw(QPainter& painter, DrawingContext&, const Rect&) const

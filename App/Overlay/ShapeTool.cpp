@@ -2,8 +2,6 @@
 
 #include "Core/Ink/Shapes.h"
 #include "Core/Ink/StrokeRenderer.h"
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
 
 namespace zevrin {
 
@@ -12,11 +10,11 @@ namespace {
 class ShapeDrag final : public CanvasDrag
 {
 public:
-    ShapeDrag(InkCanvasView& canvas, Point start) : canvas_(canvas), start_(start)
+    ShapeDrag(ToolContext& canvas, Point start) : canvas_(canvas), start_(start)
     {
-        OverlayManager& overlay = canvas_.overlay();
-        stroke_ = std::make_shared<InkStroke>(overlay.penColor(), overlay.penSize(),
-                                              StrokeKind::pen, false);
+        const DrawingState& state = canvas_.state();
+        stroke_ =
+            std::make_shared<InkStroke>(state.penColor, state.penSize, StrokeKind::pen, false);
         stroke_->isPolyline = true;
         stroke_->setPoints({InkPoint(start, 0.5)});
         canvas_.markDirty(stroke_->renderBounds());
@@ -25,7 +23,7 @@ public:
     void drag(const CanvasPointerEvent& event) override
     {
         const Point to = canvas_.clamped(event.location);
-        const Tool tool = canvas_.overlay().tool();
+        const Tool tool = canvas_.state().tool;
         const Point end =
             event.modifiers.testFlag(Qt::ShiftModifier) ? Shapes::constrain(tool, start_, to) : to;
         const Rect before = stroke_->renderBounds();
@@ -54,7 +52,7 @@ public:
     InkStrokePtr stroke() const override { return stroke_; }
 
 private:
-    InkCanvasView& canvas_;
+    ToolContext& canvas_;
     Point start_;
     InkStrokePtr stroke_;
     bool finished_ = false;

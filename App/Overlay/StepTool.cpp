@@ -1,8 +1,5 @@
 #include "Overlay/StepTool.h"
 
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/InkCommands.h"
-#include "Overlay/OverlayManager.h"
 #include "Overlay/TextItem.h"
 
 #include <algorithm>
@@ -26,11 +23,11 @@ void StepTool::addStep(Point point)
     const auto count = std::count_if(texts.begin(), texts.end(), [](const TextItemPtr& item) {
         return dynamic_cast<const StepItem*>(item.get()) != nullptr;
     });
-    const double diameter = std::max(overlay().penSize() * 6, 30.0);
-    TextItemPtr step = std::make_shared<StepItem>(static_cast<int>(count + 1), point,
-                                                  overlay().penColor(), diameter);
+    const double diameter = std::max(state().penSize * 6, 30.0);
+    TextItemPtr step =
+        std::make_shared<StepItem>(static_cast<int>(count + 1), point, state().penColor, diameter);
     canvas().addText(step);
-    overlay().commands().didAddText(step, &canvas());
+    canvas().didAddText(step);
 }
 
 } // namespace zevrin

@@ -1,7 +1,6 @@
 #include "Overlay/TextGrabTool.h"
 
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +51,7 @@ Qt::CursorShape TextGrabTool::cursor(Point) const
 
 void TextGrabTool::toolChanged()
 {
-    if (overlay().tool() != Tool::textGrab)
+    if (state().tool != Tool::textGrab)
         cancelGrab();
 }
 
@@ -76,8 +75,8 @@ void TextGrabTool::releaseGrab()
     grabRect_.reset();
     canvas().markAllDirty();
     // The shade must be off the screen before the screen is read.
-    canvas().repaint();
-    overlay().finishTextGrab(rect, &canvas());
+    canvas().widget().repaint();
+    canvas().finishTextGrab(rect);
 }
 
 void TextGrabTool::cancelGrab()
@@ -98,7 +97,7 @@ void TextGrabTool::drawGrabRect(DrawingContext& context) const
 {
     if (!grabRect_)
         return;
-    const QRect b = canvas().rect();
+    const QRect b = canvas().widget().rect();
     context.saveGState();
     Path shade;
     shade.addRect(Rect(b.x(), b.y(), b.width(), b.height()));

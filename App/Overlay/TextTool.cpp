@@ -1,14 +1,12 @@
 #include "Overlay/TextTool.h"
 
 #include "Foundation/SystemFont.h"
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/InkCommands.h"
-#include "Overlay/OverlayManager.h"
 #include "Overlay/OverlayPanel.h"
 #include "Overlay/TextItem.h"
 
 #include <QFontMetricsF>
 #include <QTextDocument>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +19,7 @@ namespace {
 class TextMoveDrag final : public CanvasDrag
 {
 public:
-    TextMoveDrag(TextTool& tool, InkCanvasView& canvas, TextItemPtr item, Point start)
+    TextMoveDrag(TextTool& tool, ToolContext& canvas, TextItemPtr item, Point start)
         : tool_(tool), canvas_(canvas), item_(std::move(item)), start_(start), from_(item_->origin)
     {
     }
@@ -56,12 +54,12 @@ public:
         finished_ = true;
         if (!moved_)
             return;
-        canvas_.overlay().commands().didMove(item_, from_, item_->origin, &canvas_);
+        canvas_.didMove(item_, from_, item_->origin);
     }
 
 private:
     TextTool& tool_;
-    InkCanvasView& canvas_;
+    ToolContext& canvas_;
     TextItemPtr item_;
     Point start_;
     Point from_;
@@ -90,7 +88,7 @@ std::unique_ptr<CanvasDrag> TextTool::press(const CanvasPointerEvent& event)
         return nullptr;
     }
     commitText();
-    canvas().setCursor(Qt::ClosedHandCursor);
+    canvas().widget().setCursor(Qt::ClosedHandCursor);
     return std::make_unique<TextMoveDrag>(*this, canvas(), std::move(hit), p);
 }
 
@@ -101,7 +99,7 @@ Qt::CursorShape TextTool::cursor(Point at) const
 
 void TextTool::shift(const TextItemPtr& item, Point from, Point to)
 {
-    StickyInkServices* sticky = overlay().sticky();
+    StickyInkServices* sticky = canvas().sticky();
     if (sticky)
         sticky->unpark({item});
     canvas().markDirty(item->hitBounds());
@@ -109,7 +107,7 @@ void TextTool::shift(const TextItemPtr& item, Point from, Point to)
     canvas().markDirty(item->hitBounds());
     if (sticky)
         sticky->placed({item});
-    overlay().redrawAll();
+    canvas().redrawAll();
 }
 
 TextTool::~TextTool()
@@ -121,10 +119,10 @@ TextTool::~TextTool()
 void TextTool::startEditing(std::optional<Point> point, const TextItemPtr& item)
 {
     commitText();
-    const RGBA color = item ? item->color : overlay().penColor();
-    const double size = item ? item->fontSize : ToolRules::fontSize(overlay().penSize());
+    const RGBA color = item ? item->color : state().penColor;
+    const double size = item ? item->fontSize : ToolRules::fontSize(state().penSize);
 
-    auto* editor = new TextEditor(&canvas());
+    auto* editor = new TextEditor(&canvas().widget());
     editor->onCancel = [this] { cancelEditing(); };
     editor->setFont(systemFont(size, QFont::DemiBold));
     editor->document()->setDocumentMargin(0);
@@ -147,7 +145,7 @@ void TextTool::startEditing(std::optional<Point> point, const TextItemPtr& item)
     editor->show();
     canvas().refreshRing();
 
-    if (auto* panel = qobject_cast<OverlayPanel*>(canvas().window()))
+    if (auto* panel = qobject_cast<OverlayPanel*>(canvas().widget().window()))
         panel->makeKey();
     editor->setFocus(Qt::OtherFocusReason);
     editor->moveCursor(QTextCursor::End);
@@ -174,7 +172,7 @@ void TextTool::cancelEditing()
     const bool blank = editor_->toPlainText().trimmed().isEmpty();
     commitText();
     if (blank)
-        overlay().setDrawMode(false);
+        canvas().setDrawMode(false);
 }
 
 void TextTool::commitText()
@@ -192,12 +190,14 @@ void TextTool::commitText()
     // handler (Esc).
     editor->disconnect();
     editor->onCancel = nullptr;
-    const QWidget* focus = canvas().window() ? canvas().window()->focusWidget() : nullptr;
-    const bool focusToCanvas = !focus || focus == editor.data() || focus == canvas().window();
+    const QWidget* focus =
+        canvas().widget().window() ? canvas().widget().window()->focusWidget() : nullptr;
+    const bool focusToCanvas =
+        !focus || focus == editor.data() || focus == canvas().widget().window();
     editor->hide();
     editor->deleteLater();
     if (focusToCanvas)
-        canvas().setFocus(Qt::OtherFocusReason);
+        canvas().widget().setFocus(Qt::OtherFocusReason);
 
     if (TextItemPtr item = std::exchange(editing_, nullptr)) {
         canvas().markDirty(item->hitBounds());
@@ -215,7 +215,7 @@ void TextTool::commitText()
     } else if (!text.isEmpty()) {
         auto added = std::make_shared<TextItem>(text, origin + Point{insetX, insetY}, color, size);
         canvas().addText(added);
-        overlay().commands().didAddText(added, &canvas());
+        canvas().didAddText(added);
     }
     canvas().refreshRing();
 }
@@ -223,33 +223,31 @@ void TextTool::commitText()
 void TextTool::recordChange(const TextItemPtr& item, const QString& oldText, const RGBA& oldColor,
                             const QString& newText, const RGBA& newColor)
 {
-    QPointer<InkCanvasView> weak(&canvas());
+    const WeakToolContext weak(canvas());
     auto set = [weak, item](const QString& text, const RGBA& color) {
-        if (!weak)
+        ToolContext* context = weak.get();
+        if (!context)
             return;
-        // An item moved to another display is repainted where it now shows.
-        InkCanvasView* home = weak->overlay().home(item);
-        InkCanvasView& shown = home ? *home : *weak;
-        shown.markDirty(item->hitBounds());
+        context->markItemDirty(item, item->hitBounds());
         item->text = text;
         item->color = color;
-        shown.markDirty(item->hitBounds());
+        context->markItemDirty(item, item->hitBounds());
     };
-    overlay().history.record([set, oldText, oldColor] { set(oldText, oldColor); },
-                             [set, newText, newColor] { set(newText, newColor); });
+    canvas().record([set, oldText, oldColor] { set(oldText, oldColor); },
+                    [set, newText, newColor] { set(newText, newColor); });
 }
 
 void TextTool::recordRemoval(const TextItemPtr& item)
 {
-    QPointer<InkCanvasView> weak(&canvas());
-    overlay().history.record(
+    const WeakToolContext weak(canvas());
+    canvas().record(
         [weak, item] {
-            if (weak)
-                weak->addText(item);
+            if (ToolContext* context = weak.get())
+                context->addText(item);
         },
         [weak, item] {
-            if (weak)
-                weak->removeText(item);
+            if (ToolContext* context = weak.get())
+                context->removeText(item);
         });
 }
 

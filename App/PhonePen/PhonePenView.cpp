@@ -24,44 +24,16 @@ QRect penFrame(double x, double y, double width, double height)
                  int(std::lround(height)));
 }
 
+// The window's texts are centred and wrap into their width.
+PaintedLabel* centredLabel(QFont font, Brand::DynamicColor color, QWidget* parent)
+{
+    auto* label =
+        new PaintedLabel(QString(), std::move(font), color, PaintedLabel::Lines::wrap, parent);
+    label->setAlignment(Qt::AlignHCenter);
+    return label;
+}
+
 } // namespace
-
-// --- PenLabel ---------------------------------------------------------------------------------
-
-PenLabel::PenLabel(QFont font, Brand::DynamicColor color, QWidget* parent)
-    : BrandView(parent), font_(std::move(font)), color_(color)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void PenLabel::setText(QString text)
-{
-    if (text == text_)
-        return;
-    text_ = std::move(text);
-    update();
-}
-
-void PenLabel::setColor(Brand::DynamicColor color)
-{
-    if (color == color_)
-        return;
-    color_ = color;
-    update();
-}
-
-double PenLabel::wrappedHeight(double width, double maxHeight) const
-{
-    return std::ceil(WrappedText(text_, font_, width, 0, 0, maxHeight).size().height());
-}
-
-void PenLabel::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    WrappedText(text_, font_, width(), 0, 0, height())
-        .draw(painter, QRectF(rect()), resolve(color_), Qt::AlignHCenter);
-}
 
 // --- LinkLabel --------------------------------------------------------------------------------
 
@@ -156,8 +128,8 @@ void QRView::paintEvent(QPaintEvent*)
 // --- HintCard ---------------------------------------------------------------------------------
 
 HintCard::HintCard(QWidget* parent)
-    : BrandView(parent), title_(new PenLabel(systemFont(13.5, QFont::DemiBold), Brand::ink, this)),
-      body_(new PenLabel(systemFont(12), Brand::mute, this)),
+    : BrandView(parent), title_(centredLabel(systemFont(13.5, QFont::DemiBold), Brand::ink, this)),
+      body_(centredLabel(systemFont(12), Brand::mute, this)),
       fix_(new PillButton(L10n::text(QStringLiteral("Firewall settings")),
                           PillButton::Style::secondary, {}, this))
 {
@@ -202,12 +174,11 @@ void HintCard::layoutCard()
 double HintCard::heightFor(double width) const
 {
     // The title's text depends on `stuck`, which may have changed since the last layout.
-    PenLabel measure(title_->font(), title_->color());
-    measure.setText(
+    const QString title =
         stuck_ ? L10n::text(QStringLiteral("Scanned the code but the phone can't connect?"))
-               : L10n::text(QStringLiteral("Phone not connecting?")));
-    return measure.wrappedHeight(width - 24, 200) + 16 + 6 + bodyHeight(width) + 12 +
-           PillButton::buttonHeight + 16;
+               : L10n::text(QStringLiteral("Phone not connecting?"));
+    return PaintedLabel::wrappedHeight(title, title_->font(), width - 24, 200) + 16 + 6 +
+           bodyHeight(width) + 12 + PillButton::buttonHeight + 16;
 }
 
 void HintCard::paintEvent(QPaintEvent*)
@@ -227,11 +198,11 @@ void HintCard::resizeEvent(QResizeEvent* event)
 
 PhonePenView::PhonePenView(PhonePenWindowController* controller, QWidget* parent)
     : BrandView(parent), controller_(controller), lockup_(new Lockup(24, 18, this)),
-      heading_(new PenLabel(systemFont(20, QFont::DemiBold), Brand::ink, this)),
-      info_(new PenLabel(systemFont(13), Brand::mute, this)), qr_(new QRView(this)),
-      status_(new PenLabel(systemFont(14.5, QFont::DemiBold), Brand::mute, this)), link_(nullptr),
-      linkBox_(new InputBox(this)), wifi_(new PenLabel(systemFont(12), Brand::mute, this)),
-      privacy_(new PenLabel(systemFont(11.5), Brand::mute, this)), hint_(new HintCard(this))
+      heading_(centredLabel(systemFont(20, QFont::DemiBold), Brand::ink, this)),
+      info_(centredLabel(systemFont(13), Brand::mute, this)), qr_(new QRView(this)),
+      status_(centredLabel(systemFont(14.5, QFont::DemiBold), Brand::mute, this)), link_(nullptr),
+      linkBox_(new InputBox(this)), wifi_(centredLabel(systemFont(12), Brand::mute, this)),
+      privacy_(centredLabel(systemFont(11.5), Brand::mute, this)), hint_(new HintCard(this))
 {
     link_ = new LinkLabel(linkBox_);
     heading_->setText(L10n::text(QStringLiteral("Scan with your phone's camera")));

@@ -13,6 +13,7 @@
 // Main thread only.
 
 #include "Foundation/Controls/BrandControls.h"
+#include "Foundation/Controls/PaintedLabel.h"
 
 #include <QImage>
 #include <QLabel>
@@ -28,31 +29,6 @@ class InputBox;
 class Lockup;
 class PhonePenWindowController;
 class PillButton;
-
-// A painted text in one font and palette colour, centred, on one line or wrapped into its width.
-class PenLabel : public BrandView
-{
-    Q_OBJECT
-public:
-    PenLabel(QFont font, Brand::DynamicColor color, QWidget* parent = nullptr);
-
-    const QString& text() const { return text_; }
-    void setText(QString text);
-    Brand::DynamicColor color() const { return color_; }
-    void setColor(Brand::DynamicColor color);
-    const QFont& font() const { return font_; }
-
-    // The height of the wrapped text in `width`, at most `maxHeight` when that is positive.
-    double wrappedHeight(double width, double maxHeight = 0) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
-    QFont font_;
-    Brand::DynamicColor color_;
-};
 
 // The link: one line in a monospaced font, cut in the middle when it is too long, selectable.
 class LinkLabel : public QLabel
@@ -116,8 +92,8 @@ public:
 
     bool stuck() const { return stuck_; }
     void setStuck(bool stuck) { stuck_ = stuck; }
-    PenLabel* title() const { return title_; }
-    PenLabel* body() const { return body_; }
+    PaintedLabel* title() const { return title_; }
+    PaintedLabel* body() const { return body_; }
     PillButton* fix() const { return fix_; }
 
     // Places the title, body and button for the card's width.
@@ -134,8 +110,8 @@ private:
     double bodyHeight(double width) const;
 
     bool stuck_ = false;
-    PenLabel* title_;
-    PenLabel* body_;
+    PaintedLabel* title_;
+    PaintedLabel* body_;
     PillButton* fix_;
 };
 
@@ -151,14 +127,14 @@ public:
     void render(const QString& url, int clients, bool stuck);
 
     Lockup* lockup() const { return lockup_; }
-    PenLabel* heading() const { return heading_; }
-    PenLabel* info() const { return info_; }
+    PaintedLabel* heading() const { return heading_; }
+    PaintedLabel* info() const { return info_; }
     QRView* qr() const { return qr_; }
-    PenLabel* status() const { return status_; }
+    PaintedLabel* status() const { return status_; }
     LinkLabel* link() const { return link_; }
     InputBox* linkBox() const { return linkBox_; }
-    PenLabel* wifi() const { return wifi_; }
-    PenLabel* privacy() const { return privacy_; }
+    PaintedLabel* wifi() const { return wifi_; }
+    PaintedLabel* privacy() const { return privacy_; }
     HintCard* hint() const { return hint_; }
     const std::vector<PillButton*>& buttons() const { return buttons_; }
     const QString& shownURL() const { return shownURL_; }
@@ -172,14 +148,14 @@ private:
 
     QPointer<PhonePenWindowController> controller_;
     Lockup* lockup_;
-    PenLabel* heading_;
-    PenLabel* info_;
+    PaintedLabel* heading_;
+    PaintedLabel* info_;
     QRView* qr_;
-    PenLabel* status_;
+    PaintedLabel* status_;
     LinkLabel* link_;
     InputBox* linkBox_;
-    PenLabel* wifi_;
-    PenLabel* privacy_;
+    PaintedLabel* wifi_;
+    PaintedLabel* privacy_;
     HintCard* hint_;
     std::vector<PillButton*> buttons_;
     QString shownURL_;

@@ -19,8 +19,8 @@
 
 #include "Core/Ink/Tool.h"
 #include "Foundation/AppServices.h"
+#include "Input/GlobalInput.h"
 #include "Platform/Settings/SettingKey.h"
-#include "Recorder/GlobalInput.h"
 #include "Recorder/RecorderHooks.h"
 
 #include <QColor>

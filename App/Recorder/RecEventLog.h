@@ -18,7 +18,7 @@
 // Main thread only; `write` and `folder` touch only files and run on any thread.
 
 #include "Core/Edit/RecEvents.h"
-#include "Recorder/GlobalInput.h"
+#include "Input/GlobalInput.h"
 #include "Recorder/RecorderHooks.h"
 
 #include <filesystem>

@@ -140,8 +140,14 @@ BarView::BarView(Clock& clock, QWidget* parent) : BrandView(parent), clock_(cloc
 
 BarView::~BarView()
 {
+    stopBlinking();
+}
+
+void BarView::stopBlinking()
+{
     if (blinkTimer_)
         clock_.cancel(*blinkTimer_);
+    blinkTimer_.reset();
 }
 
 BarButton* BarView::makeButton(const char* symbol, const char* help, BarButton::Style style,
@@ -286,6 +292,8 @@ void RecorderControlBar::markBusy()
 
 void RecorderControlBar::close()
 {
+    if (view_ != nullptr)
+        view_->stopBlinking();
     view_ = nullptr;
     RecorderWindows::dispose(panel_);
 }

@@ -68,9 +68,14 @@ public:
     static constexpr int barHeight = 44;
     static constexpr double blinkSeconds = 0.6;
 
-    // `clock` drives the blink and must outlive the view.
+    // `clock` drives the blink and must outlive the view, or at least its blinking.
     explicit BarView(Clock& clock, QWidget* parent = nullptr);
     ~BarView() override;
+
+    // Leaves the clock alone from now on: the bar calls it before handing the view's panel to
+    // deleteLater, since the panel goes in a later turn of the event loop, when the bar's clock
+    // may be gone.
+    void stopBlinking();
 
     std::function<void()> onPause;
     std::function<void()> onStop;

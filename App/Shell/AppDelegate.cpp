@@ -8,6 +8,7 @@
 #include "Foundation/PermissionNote.h"
 #include "Foundation/Policy.h"
 #include "Foundation/Preferences.h"
+#include "Input/TapInput.h"
 #include "Library/LibraryWindow.h"
 #include "Overlay/BoardEscape.h"
 #include "Overlay/OverlayManager.h"
@@ -33,7 +34,6 @@
 #include "Shell/ShortcutsWindow.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/StatusMenu.h"
-#include "Shell/TapInput.h"
 #include "Shell/Telemetry.h"
 #include "Shell/Updater.h"
 #include "StickyInk/StickyInk.h"
@@ -76,17 +76,19 @@ private:
 class RecorderEscapeWatch final : public EscapeWatch
 {
 public:
+    explicit RecorderEscapeWatch(TapThread& taps) : taps_(taps) {}
     void watch(std::function<void()> onEscape) override
     {
         unwatch();
         BoardEscape::Overlay calls;
         calls.closeBoard = std::move(onEscape);
-        grab_ = std::make_unique<BoardEscape>(std::move(calls));
+        grab_ = std::make_unique<BoardEscape>(std::move(calls), taps_);
         grab_->start();
     }
     void unwatch() override { grab_.reset(); }
 
 private:
+    TapThread& taps_;
     std::unique_ptr<BoardEscape> grab_;
 };
 
@@ -194,7 +196,7 @@ void AppDelegate::applicationDidFinishLaunching()
             self->showShortcuts();
     };
     // 10.
-    tapInput_ = std::make_unique<TapInput>();
+    tapInput_ = std::make_unique<TapInput>(TapThread::shared());
     PresenterEffects::Sources effects;
     effects.drawMode = [overlay = overlay_.get()] { return overlay->drawMode(); };
     effects.tool = [overlay = overlay_.get()] { return overlay->tool(); };
@@ -203,7 +205,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // 11.
     RecorderController::Parts recorderParts;
-    recorderParts.escape = std::make_unique<RecorderEscapeWatch>();
+    recorderParts.escape = std::make_unique<RecorderEscapeWatch>(TapThread::shared());
     recorderParts.setup = std::make_unique<RecorderSetupWindows>(services.settings);
     recorderParts.pointer = std::make_unique<PointerRecorder>(services.clock);
     recorderParts.events = std::make_unique<RecEventLog>(tapInput_.get());
@@ -519,7 +521,7 @@ void AppDelegate::setupStatusItem()
     c.drawMode = [&o] { return o.drawMode(); };
     c.inkHidden = [&o] { return o.inkHidden(); };
     c.toolbarVisible = [this] { return toolbar_->isVisible(); };
-    c.canUndo = [&o] { return o.history.canUndo(); };
+    c.canUndo = [&o] { return o.history().canUndo(); };
     statusMenu_ = std::make_unique<StatusMenu>(std::move(c), Policy::d());
     statusMenu_->buildMenu();
     if (!statusMenu_->showIcon()) {
@@ -542,7 +544,7 @@ void AppDelegate::registerHotkeys()
 void AppDelegate::wireHoldToDraw()
 {
     GlobalShortcuts::wireHoldToDraw(hold_, *overlay_);
-    hold_.start();
+    hold_.start(TapThread::shared());
 }
 
 void AppDelegate::languageChanged()

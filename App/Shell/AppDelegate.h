@@ -19,7 +19,7 @@
 // QPointer or a context object, so a callback that outlives it does nothing.
 
 #include "Foundation/AppServices.h"
-#include "Overlay/Hotkeys.h"
+#include "Input/Hotkeys.h"
 #include "Shell/AppLaunch.h"
 
 #include <QObject>
@@ -107,7 +107,7 @@ private:
     SingleInstance* instance_;
     // The application's services, handed to everything the delegate builds.
     AppServices services_;
-    ModifierHold hold_;
+    ModifierHold hold_{[this] { return services_.clock.now(); }};
     std::unique_ptr<QuitGuard> quitGuard_;
     std::unique_ptr<ShortcutsWindowController> shortcutsWindow_;
     std::unique_ptr<FeedbackWindowController> feedback_;

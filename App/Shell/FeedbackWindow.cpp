@@ -4,12 +4,12 @@
 #include "Foundation/Controls/ChipGroup.h"
 #include "Foundation/Controls/InputBox.h"
 #include "Foundation/Controls/Lockup.h"
+#include "Foundation/Controls/PaintedLabel.h"
 #include "Foundation/Controls/PillButton.h"
 #include "Foundation/Controls/TextAudit.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
 #include "Platform/X11/RecordedWindows.h"
-#include "Shell/PaintedLabel.h"
 #include "Shell/Telemetry.h"
 #include "Shell/WebHost.h"
 

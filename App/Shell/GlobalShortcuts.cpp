@@ -3,7 +3,7 @@
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/Toast.h"
 #include "Foundation/Preferences.h"
-#include "Overlay/Hotkeys.h"
+#include "Input/Hotkeys.h"
 #include "Overlay/OverlayManager.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Log.h"

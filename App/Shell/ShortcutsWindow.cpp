@@ -2,12 +2,12 @@
 
 #include "Foundation/Controls/KeyCaps.h"
 #include "Foundation/Controls/LogoMark.h"
+#include "Foundation/Controls/PaintedLabel.h"
 #include "Foundation/Controls/PillButton.h"
 #include "Foundation/Controls/TextAudit.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
 #include "Platform/X11/RecordedWindows.h"
-#include "Shell/PaintedLabel.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -7,17 +7,12 @@
 #include "Foundation/Panels/Toast.h"
 #include "Foundation/PermissionNote.h"
 #include "Foundation/Preferences.h"
-#include "Overlay/CanvasToolSet.h"
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
 #include "Overlay/TextItem.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "StickyInk/StickyItem.h"
 #include "StickyInk/X11WindowSource.h"
-
-#include <QWidget>
 
 #include <string>
 #include <unistd.h>
@@ -33,42 +28,6 @@ StickyInk::Anchor unanchored()
     return {};
 }
 
-// The items of a canvas the engine looks after: every stroke, then every text except the one
-// being typed (its place is the editor's until typing ends).
-std::vector<DrawingItem> itemsOf(const InkCanvasView& canvas)
-{
-    std::vector<DrawingItem> items;
-    items.reserve(canvas.strokes().size() + canvas.texts().size());
-    for (const InkStrokePtr& s : canvas.strokes())
-        items.emplace_back(s);
-    const TextItemPtr& editing = canvas.tools().text.editing();
-    for (const TextItemPtr& t : canvas.texts()) {
-        if (t != editing)
-            items.emplace_back(t);
-    }
-    return items;
-}
-
-bool holdsInk(const InkCanvasView& canvas)
-{
-    return !canvas.strokes().empty() || !canvas.texts().empty();
-}
-
-// Puts a canvas's new clip table in place; repaints it when the table changed.
-void replaceClips(InkCanvasView& canvas, ItemMap<Rect> clips)
-{
-    canvas.change([&](CanvasContent& content) {
-        return content.replaceClips(std::move(clips)) ? Rect(0, 0, canvas.width(), canvas.height())
-                                                      : Rect::null();
-    });
-}
-
-Rect globalRectOf(const QWidget& window)
-{
-    const QRect frame = window.geometry();
-    return Rect(frame.x(), frame.y(), frame.width(), frame.height());
-}
-
 } // namespace
 
 std::optional<DrawingItem> StickyInk::Entry::lock() const
@@ -82,7 +41,7 @@ std::optional<DrawingItem> StickyInk::Entry::lock() const
         item);
 }
 
-StickyInk::StickyInk(OverlayManager& overlay, std::unique_ptr<WindowSource> windows,
+StickyInk::StickyInk(StickyHost& overlay, std::unique_ptr<WindowSource> windows,
                      ScrollWatch::StreamFactory streams)
     : overlay_(overlay), clock_(overlay.services().clock), windows_(std::move(windows)),
       watch_(
@@ -103,7 +62,7 @@ StickyInk::~StickyInk()
         clock_.cancel(tickHandle_);
 }
 
-StickyInk& StickyInk::install(OverlayManager& overlay)
+StickyInk& StickyInk::install(StickyHost& overlay)
 {
     auto engine = std::make_unique<StickyInk>(overlay, std::make_unique<X11WindowSource>(),
                                               ScrollWatch::x11Streams());
@@ -168,8 +127,8 @@ void StickyInk::inkAdded()
 
 void StickyInk::clearAllClips()
 {
-    for (InkCanvasView* canvas : overlay_.canvases())
-        replaceClips(*canvas, {});
+    for (StickyCanvas* canvas : overlay_.stickyCanvases())
+        canvas->replaceClips({});
 }
 
 // --- The canvas's calls ---
@@ -245,25 +204,21 @@ void StickyInk::setRegion(const DrawingItem& item, std::optional<Rect> view,
 
 // --- Geometry ---
 
-std::optional<Point> StickyInk::offset(const InkCanvasView& canvas)
+std::optional<Point> StickyInk::offset(const StickyCanvas& canvas)
 {
-    const QWidget* window = canvas.window();
-    if (!window || window == &canvas)
-        return std::nullopt;
-    const Rect frame = globalRectOf(*window);
-    return Point{frame.minX(), frame.minY()};
+    const std::optional<Rect> frame = canvas.globalFrame();
+    return frame ? std::optional<Point>(frame->origin) : std::nullopt;
 }
 
-InkCanvasView* StickyInk::canvas(Point point, InkCanvasView* except) const
+StickyCanvas* StickyInk::canvas(Point point, StickyCanvas* except) const
 {
-    if (!except || !offset(*except))
+    const std::optional<Rect> home = except ? except->globalFrame() : std::nullopt;
+    if (!home || home->contains(point))
         return nullptr;
-    if (globalRectOf(*except->window()).contains(point))
-        return nullptr;
-    for (InkCanvasView* other : overlay_.canvases()) {
-        if (other == except || !offset(*other))
+    for (StickyCanvas* other : overlay_.stickyCanvases()) {
+        if (other == except)
             continue;
-        if (globalRectOf(*other->window()).contains(point))
+        if (const std::optional<Rect> frame = other->globalFrame(); frame && frame->contains(point))
             return other;
     }
     return nullptr;
@@ -302,18 +257,18 @@ StickyInk::Anchor StickyInk::anchorAt(Point global, const WindowSnapshot& window
     return unanchored();
 }
 
-StickyInk::Entry& StickyInk::entryFor(const DrawingItem& item, InkCanvasView* canvas,
+StickyInk::Entry& StickyInk::entryFor(const DrawingItem& item, StickyCanvas* canvas,
                                       Point canvasOffset, const WindowSnapshot& windows,
                                       bool boardShown)
 {
     const ItemIdentity key = identityOf(item);
     if (const auto it = entries_.find(key); it != entries_.end()) {
-        it->second.canvas = canvas;
+        it->second.canvas = canvas->guarded();
         return it->second;
     }
     if (auto back = gone_.extract(key)) {
         Entry& entry = back.mapped();
-        entry.canvas = canvas;
+        entry.canvas = canvas->guarded();
         if (entry.anchor.isAnchored()) {
             entry.anchor.recheck = true;
             entry.anchor.pending = 0;
@@ -323,7 +278,7 @@ StickyInk::Entry& StickyInk::entryFor(const DrawingItem& item, InkCanvasView* ca
     }
     Entry entry;
     std::visit([&](const auto& strong) { entry.item = strong; }, item);
-    entry.canvas = canvas;
+    entry.canvas = canvas->guarded();
     const Rect area = StickyItem::rect(item);
     if (!boardShown && !windows.isEmpty() && !area.isNull())
         entry.anchor = anchorAt(StickyItem::centre(item) + canvasOffset, windows);
@@ -333,10 +288,10 @@ StickyInk::Entry& StickyInk::entryFor(const DrawingItem& item, InkCanvasView* ca
 void StickyInk::tick()
 {
     ++steps_;
-    const std::vector<InkCanvasView*> canvases = overlay_.canvases();
+    const std::vector<StickyCanvas*> canvases = overlay_.stickyCanvases();
     bool anyInk = false;
-    for (const InkCanvasView* canvas : canvases)
-        anyInk = anyInk || holdsInk(*canvas);
+    for (const StickyCanvas* canvas : canvases)
+        anyInk = anyInk || canvas->holdsInk();
     idle_ = !anyInk;
     if (!anyInk) {
         if (!entries_.empty()) {
@@ -352,20 +307,20 @@ void StickyInk::tick()
     }
 
     const WindowSnapshot windows(windows_->read());
-    const bool boardShown = overlay_.board() != Board::none;
+    const bool boardShown = overlay_.boardShown();
     const double now = clock_.now();
     std::set<ItemIdentity, std::owner_less<>> seen;
     std::set<WindowIdentity> live;
     int hidden = 0;
     std::vector<DisplayMove> moves;
 
-    for (InkCanvasView* canvas : canvases) {
+    for (StickyCanvas* canvas : canvases) {
         const std::optional<Point> g = offset(*canvas);
         if (!g)
             continue;
         ItemMap<Rect> clips;
         bool changed = false;
-        for (const DrawingItem& item : itemsOf(*canvas)) {
+        for (const DrawingItem& item : canvas->stickyItems()) {
             const ItemIdentity key = identityOf(item);
             seen.insert(key);
             Anchor& a = entryFor(item, canvas, *g, windows, boardShown).anchor;
@@ -425,7 +380,7 @@ void StickyInk::tick()
                 hide();
                 continue;
             }
-            if (InkCanvasView* target = this->canvas(Point{rect.midX(), rect.midY()}, canvas))
+            if (StickyCanvas* target = this->canvas(Point{rect.midX(), rect.midY()}, canvas))
                 moves.push_back({item, canvas, target});
             if (a.parked) {
                 StickyItem::moveBy(item, -park, -park);
@@ -433,15 +388,15 @@ void StickyInk::tick()
                 changed = true;
             }
         }
-        replaceClips(*canvas, std::move(clips));
+        canvas->replaceClips(std::move(clips));
         if (changed)
             canvas->markAllDirty();
     }
 
     for (const DisplayMove& move : moves) {
-        overlay_.move(move.item, move.from, move.to);
+        overlay_.moveToCanvas(move.item, move.from, move.to);
         if (auto it = entries_.find(identityOf(move.item)); it != entries_.end())
-            it->second.canvas = move.to;
+            it->second.canvas = move.to->guarded();
     }
 
     std::vector<ItemIdentity> unseen;

@@ -48,6 +48,7 @@
 #include "Core/Sticky/StickyWindow.h"
 #include "Overlay/DrawingItem.h"
 #include "Overlay/OverlayServices.h"
+#include "Overlay/StickyCanvas.h"
 #include "Platform/Settings/SettingKey.h"
 #include "StickyInk/ScrollWatch.h"
 #include "StickyInk/StickyAnchor.h"
@@ -68,8 +69,6 @@
 namespace zevrin {
 
 class Clock;
-class InkCanvasView;
-class OverlayManager;
 
 class StickyInk final : public QObject, public StickyInkServices
 {
@@ -86,7 +85,7 @@ public:
 
     // Reads windows through `windows` and captures them through `streams` (none: no captures);
     // applies the "stickyInk" setting at once.
-    StickyInk(OverlayManager& overlay, std::unique_ptr<WindowSource> windows,
+    StickyInk(StickyHost& overlay, std::unique_ptr<WindowSource> windows,
               ScrollWatch::StreamFactory streams = {});
     ~StickyInk() override;
     StickyInk(const StickyInk&) = delete;
@@ -94,7 +93,7 @@ public:
 
     // Makes the engine over the X server's window list and hands it to the overlay, which
     // keeps it for the rest of the run. Called once at launch, after the overlay is built.
-    static StickyInk& install(OverlayManager& overlay);
+    static StickyInk& install(StickyHost& overlay);
 
     // --- What the overlay, the toolbar and Settings call ---
     // Starts tracking when the setting is on; when it is off, stops, brings every parked item
@@ -134,10 +133,10 @@ public:
 
     // --- Geometry ---
     // The canvas's place in global coordinates; none while it is in no window of its own.
-    static std::optional<Point> offset(const InkCanvasView& canvas);
+    static std::optional<Point> offset(const StickyCanvas& canvas);
     // The display canvas that should hold an item whose global centre is `point`; none when
     // it should stay on `except`.
-    InkCanvasView* canvas(Point point, InkCanvasView* except) const;
+    StickyCanvas* canvas(Point point, StickyCanvas* except) const;
     // The anchor's scrolled region in global points for the window's present size; none
     // without a region or when the window's size no longer matches the capture.
     std::optional<Rect> viewGlobal(const Anchor& anchor, const Win& window) const;
@@ -148,7 +147,7 @@ private:
     struct Entry
     {
         WeakItem item;
-        QPointer<InkCanvasView> canvas;
+        Guarded<StickyCanvas> canvas;
         Anchor anchor;
 
         std::optional<DrawingItem> lock() const;
@@ -157,13 +156,13 @@ private:
     struct DisplayMove
     {
         DrawingItem item;
-        InkCanvasView* from;
-        InkCanvasView* to;
+        StickyCanvas* from;
+        StickyCanvas* to;
     };
 
     void scheduleTick();
     void clearAllClips();
-    Entry& entryFor(const DrawingItem& item, InkCanvasView* canvas, Point canvasOffset,
+    Entry& entryFor(const DrawingItem& item, StickyCanvas* canvas, Point canvasOffset,
                     const WindowSnapshot& windows, bool boardShown);
     Anchor anchorAt(Point global, const WindowSnapshot& windows) const;
     const Entry* findEntry(const DrawingItem& item) const;
@@ -194,7 +193,7 @@ private:
     // Moves the item by capture pixels, repainting where it was and where it is.
     void moveItem(Entry& entry, const DrawingItem& item, int dx, int dy, double scale);
 
-    OverlayManager& overlay_;
+    StickyHost& overlay_;
     Clock& clock_;
     std::unique_ptr<WindowSource> windows_;
     ItemMap<Entry> entries_;

@@ -10,8 +10,6 @@
 #include "Core/Sticky/StickyContent.h"
 #include "Core/Sticky/WindowPages.h"
 #include "Overlay/CanvasContent.h"
-#include "Overlay/InkCanvasView.h"
-#include "Overlay/OverlayManager.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Log.h"
 #include "StickyInk/StickyItem.h"

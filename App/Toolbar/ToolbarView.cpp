@@ -261,9 +261,9 @@ void ToolbarView::refresh()
             button->setSelected(on);
             button->setSymbol(on ? QStringLiteral("stop.circle") : QStringLiteral("record.circle"));
         } else if (id == QLatin1String("undo")) {
-            button->setEnabled(overlay_.history.canUndo());
+            button->setEnabled(overlay_.history().canUndo());
         } else if (id == QLatin1String("redo")) {
-            button->setEnabled(overlay_.history.canRedo());
+            button->setEnabled(overlay_.history().canRedo());
         } else if (id == QLatin1String("hide")) {
             button->setSelected(overlay_.inkHidden());
             button->setSymbol(overlay_.inkHidden() ? QStringLiteral("eye.slash")

@@ -2,23 +2,29 @@
 // 1080p frame scaled to the preview's size, two blur boxes, click ring and halo, the recorded
 // pointer, a zoom of 2, a framed look with shadow and rounded corners, and a webcam bubble
 // (a plain drawn circle). At the preview's 1280x720 and at the full 1920x1080 the export works
-// at. Run build/bench/zevrin_preview_bench (offscreen); for one core:
-// taskset -c 0 build/bench/zevrin_preview_bench.
+// at; and the two blur boxes alone, on every pixel and on the blur's coarse grid. Run
+// build/bench/zevrin_preview_bench (offscreen); for one core:
+// taskset -c 0 build/bench/zevrin_preview_bench (the row pool then keeps no helpers).
 
 #include "Core/Recording/PointerTrack.h"
 #include "Editor/BlurStore.h"
 #include "Editor/PreviewCompositor.h"
 #include "Export/CamStore.h"
 #include "Export/PointerArt.h"
+#include "Export/TrimFrames.h"
 #include "Platform/Graphics/ImageOps.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace zevrin {
 namespace {
@@ -91,17 +97,55 @@ void PreviewChain(benchmark::State& state)
     compositor.setEditedSize({1920, 1080});
     compositor.setShownSize(shown);
     const QImage frame = screenLike1080p();
+    // The look's backdrop, shadow and corner mask are made once per size and kept; so is the
+    // pointer art. A frame before the timing keeps that out of the per-frame figure.
+    benchmark::DoNotOptimize(compositor.compose(frame, 1));
     double t = 1;
     for (auto _ : state) {
         benchmark::DoNotOptimize(compositor.compose(frame, t));
         t = t < 8 ? t + 1.0 / 60 : 1;
     }
 }
-BENCHMARK(PreviewChain)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Several repetitions on a shared machine: the median is the typical frame, the best the cost
+// when nothing else ran; the CPU time counts every thread of the process, so on one core (under
+// taskset) it is the whole work of a frame.
+void onASharedMachine(benchmark::internal::Benchmark* run)
+{
+    run->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5)
+        ->Repetitions(7)
+        ->ComputeStatistics(
+            "best",
+            [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ReportAggregatesOnly(true)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+}
+BENCHMARK(PreviewChain)->Args({1280, 720})->Args({1920, 1080})->Apply(onASharedMachine);
+
+// The chain's two blur boxes alone at the preview's size, on the pixels themselves (factor 1)
+// and on the coarse grid the blur picks for their sigma (factor 0), side by side in one run.
+void PreviewBlurBoxes(benchmark::State& state)
+{
+    const QImage frame = PreviewCompositor::fitted(screenLike1080p(), {1920, 1080}, {1280, 720});
+    const std::vector<QRect> areas{QRect(64, 72, 384, 144), QRect(768, 432, 384, 144)};
+    const double sigma = TrimFrames::blurSigma(frame.width());
+    const int factor = state.range(0) > 0 ? int(state.range(0)) : ImageOps::blurFactor(sigma);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            ImageOps::blurredParts(frame, sigma, areas, ImageOps::Edges::clamp, factor));
+    state.SetLabel("factor " + std::to_string(factor));
+}
+BENCHMARK(PreviewBlurBoxes)->Arg(1)->Arg(0)->Apply(onASharedMachine);
+
+// The machine's load when the run started (one, five and fifteen minutes), beside the figures.
+std::string loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readLine().trimmed().split(' ').mid(0, 3).join(' ').toStdString();
+}
 
 } // namespace
 } // namespace zevrin
@@ -111,6 +155,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    benchmark::AddCustomContext("load", zevrin::loadAverage());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

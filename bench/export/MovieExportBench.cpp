@@ -1,15 +1,19 @@
 // The export job against the ffmpeg program on a 60 s 1080p30 recording with two sound tracks,
 // side by side in one run:
 // - edited: zoom, two blur boxes, a frame look, a burnt-in caption and a clip at speed 2, against
-//   ffmpeg running a like filter graph (trim and setpts for the pieces, gblur over the boxes,
-//   crop and Lanczos scale for the zoom, pad for the look, drawbox for the caption, rubberband
-//   for the fast sound, amix for the tracks) at the same encoder settings (libx264 "medium",
-//   CRF 18, AAC 160 kbit/s). Goal: our wall time at most ffmpeg's.
+//   ffmpeg running a like filter graph: trim and setpts for the pieces, gblur of the same sigma
+//   over the boxes, crop and Lanczos scale for the zoom over the same span, Lanczos scale and
+//   pad for the look, the same caption picture laid over the same span, rubberband for the fast
+//   sound, amix for the tracks; at the same encoder settings (libx264 "medium", CRF 18, High
+//   profile, a key frame at least every 60 frames, x264's own thread count on both sides, AAC
+//   160 kbit/s). ffmpeg does less: its look has square corners and a plain backdrop, and its
+//   filters work on YUV 4:2:0 where ours work on RGB. Goal: our wall time at most ffmpeg's.
 // - trimmed: the end trimmed off, nothing else: the packets are copied. Goal: at least 50 times
 //   faster than real time.
 //
 // Part of build/bench/zevrin_export_bench (offscreen; needs the ffmpeg program to make the
-// recording and to compare). One iteration each; the counters give seconds and speed.
+// recording and to compare). One iteration each; the counters give seconds (wall and CPU) and
+// speed.
 
 #include "Export/MovieExport.h"
 
@@ -21,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 namespace zevrin {
 namespace {
 
@@ -30,6 +36,17 @@ QTemporaryDir& exportBenchFolder()
 {
     static QTemporaryDir dir;
     return dir;
+}
+
+// CPU seconds used so far by this process, or by its finished children.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 bool runFFmpeg(const QStringList& arguments)
@@ -59,24 +76,27 @@ const QString& benchRecording()
     return path;
 }
 
+// A caption bar over the whole frame, as the caption art gives it.
+const QImage& captionPicture()
+{
+    static const QImage image = [] {
+        QImage picture(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        for (int y = 860; y < 970; ++y)
+            for (int x = 360; x < 1560; ++x)
+                picture.setPixel(x, y, qRgba(0, 0, 0, 160));
+        return picture;
+    }();
+    return image;
+}
+
 class BenchCaption : public CaptionSource
 {
 public:
-    BenchCaption()
-    {
-        image_ = QImage(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-        image_.fill(Qt::transparent);
-        for (int y = 860; y < 970; ++y)
-            for (int x = 360; x < 1560; ++x)
-                image_.setPixel(x, y, qRgba(0, 0, 0, 160));
-    }
     std::optional<QImage> image(double t) const override
     {
-        return t >= 5 && t < 50 ? std::optional(image_) : std::nullopt;
+        return t >= 5 && t < 50 ? std::optional(captionPicture()) : std::nullopt;
     }
-
-private:
-    QImage image_;
 };
 
 // Runs a job to its end on this thread's event loop; its wall time in seconds, or -1.
@@ -118,27 +138,42 @@ void EditedExportAgainstFFmpeg(benchmark::State& state)
     request.recipe.look = VideoLook(VideoLook::Background::ocean, 0.05, 0.04, false, false, false);
     request.recipe.captions = std::make_shared<BenchCaption>();
 
+    const QString caption = exportBenchFolder().filePath("caption.png");
+    if (!captionPicture().save(caption)) {
+        state.SkipWithError("the caption picture could not be written");
+        return;
+    }
+    // Times after the pieces are joined are output times: the zoom's source span 10–40 s is
+    // 10–35 s of the output, the caption's 5–50 s is 5–45 s.
     const QString graph =
         "[0:v]split=3[p0][p1][p2];"
         "[p0]trim=0:20,setpts=PTS-STARTPTS[v0];[p1]trim=20:30,setpts=(PTS-STARTPTS)/2[v1];"
         "[p2]trim=30:60,setpts=PTS-STARTPTS[v2];[v0][v1][v2]concat=n=3:v=1:a=0,fps=30,"
         "split=3[base][b1][b2];"
-        "[b1]crop=iw*0.2:ih*0.2:iw*0.05:ih*0.05,gblur=sigma=20[c1];"
-        "[b2]crop=iw*0.25:ih*0.2:iw*0.6:ih*0.6,gblur=sigma=20[c2];"
-        "[base][c1]overlay=W*0.05:H*0.05[o1];[o1][c2]overlay=W*0.6:H*0.6,"
-        "crop=iw/1.5:ih/1.5,scale=1920:1080:flags=lanczos,"
-        "scale=1728:972:flags=lanczos,pad=1920:1080:96:54:color=0x1d4e89,"
-        "drawbox=x=360:y=860:w=1200:h=110:color=black@0.6:t=fill[v];"
+        "[b1]crop=iw*0.2:ih*0.2:iw*0.05:ih*0.05,gblur=sigma=38.4[c1];"
+        "[b2]crop=iw*0.25:ih*0.2:iw*0.6:ih*0.6,gblur=sigma=38.4[c2];"
+        "[base][c1]overlay=W*0.05:H*0.05[o1];[o1][c2]overlay=W*0.6:H*0.6,split=3[z0][z1][z2];"
+        "[z0]trim=0:10,setpts=PTS-STARTPTS[y0];"
+        "[z1]trim=10:35,setpts=PTS-STARTPTS,crop=iw/1.5:ih/1.5,"
+        "scale=1920:1080:flags=lanczos,setsar=1[y1];"
+        "[z2]trim=35:60,setpts=PTS-STARTPTS[y2];[y0][y1][y2]concat=n=3:v=1:a=0,"
+        "scale=1728:972:flags=lanczos,pad=1920:1080:96:54:color=0x1d4e89[framed];"
+        "[framed][1:v]overlay=enable='between(t,5,45)'[v];"
         "[0:a:0][0:a:1]amix=inputs=2:normalize=0,asplit=3[a0][a1][a2];"
         "[a0]atrim=0:20,asetpts=PTS-STARTPTS[s0];"
         "[a1]atrim=20:30,asetpts=PTS-STARTPTS,rubberband=tempo=2[s1];"
         "[a2]atrim=30:60,asetpts=PTS-STARTPTS[s2];[s0][s1][s2]concat=n=3:v=0:a=1[a]";
     for (auto _ : state) {
+        const double ourCpu0 = cpuSeconds(RUSAGE_SELF);
         const double ours = timeJob(request);
+        const double ourCpu = cpuSeconds(RUSAGE_SELF) - ourCpu0;
+        const double theirCpu0 = cpuSeconds(RUSAGE_CHILDREN);
         QElapsedTimer timer;
         timer.start();
         const bool theirsDone = runFFmpeg({"-i",
                                            benchRecording(),
+                                           "-i",
+                                           caption,
                                            "-filter_complex",
                                            graph,
                                            "-map",
@@ -153,6 +188,8 @@ void EditedExportAgainstFFmpeg(benchmark::State& state)
                                            "18",
                                            "-profile:v",
                                            "high",
+                                           "-g",
+                                           "60",
                                            "-pix_fmt",
                                            "yuv420p",
                                            "-c:a",
@@ -163,6 +200,7 @@ void EditedExportAgainstFFmpeg(benchmark::State& state)
                                            "+faststart",
                                            exportBenchFolder().filePath("theirs.mp4")});
         const double theirs = double(timer.nsecsElapsed()) / 1e9;
+        const double theirCpu = cpuSeconds(RUSAGE_CHILDREN) - theirCpu0;
         if (ours < 0 || !theirsDone) {
             state.SkipWithError(ours < 0 ? "our export failed" : "ffmpeg failed");
             return;
@@ -171,6 +209,8 @@ void EditedExportAgainstFFmpeg(benchmark::State& state)
         state.counters["s_ours"] = ours;
         state.counters["s_ffmpeg"] = theirs;
         state.counters["ours_over_ffmpeg"] = ours / theirs;
+        state.counters["cpu_s_ours"] = ourCpu;
+        state.counters["cpu_s_ffmpeg"] = theirCpu;
     }
 }
 BENCHMARK(EditedExportAgainstFFmpeg)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();

@@ -70,7 +70,7 @@ TEST_F(EraserTool, AreaEraserCutsAStrokeInTwoAsOneUndoStep)
     auto& view = drawingCanvas(Tool::eraser);
     overlay->setSize(6);
     const InkStrokePtr line = putLine(view, {100, 100}, {300, 100});
-    overlay->history.clear();
+    overlay->clearHistory();
 
     // Down across the middle of the line, in one fast move that must still cut through.
     drag(view, {{200, 60}, {200, 140}});
@@ -89,7 +89,7 @@ TEST_F(EraserTool, AreaEraserCutsAStrokeInTwoAsOneUndoStep)
 
     overlay->undo();
     EXPECT_EQ(view.strokes(), std::vector<InkStrokePtr>{line});
-    EXPECT_FALSE(overlay->history.canUndo()) << "the whole drag was one step";
+    EXPECT_FALSE(overlay->history().canUndo()) << "the whole drag was one step";
     overlay->redo();
     EXPECT_EQ(view.strokes(), pieces);
 }
@@ -100,10 +100,10 @@ TEST_F(EraserTool, DragsThatTouchNoInkLeaveNoUndoStep)
         SCOPED_TRACE(std::string(zevrin::rawValue(tool)));
         auto& view = drawingCanvas(tool);
         const InkStrokePtr line = putLine(view, {100, 100}, {300, 100});
-        overlay->history.clear();
+        overlay->clearHistory();
         drag(view, {{100, 300}, {300, 300}, {300, 500}});
         EXPECT_EQ(view.strokes(), std::vector<InkStrokePtr>{line});
-        EXPECT_FALSE(overlay->history.canUndo());
+        EXPECT_FALSE(overlay->history().canUndo());
     }
 }
 
@@ -134,13 +134,13 @@ TEST_F(EraserTool, StrokeEraserDragTakesWholeStrokesAndOneUndoBringsThemBack)
     const InkStrokePtr a = putLine(view, {100, 100}, {300, 100});
     const InkStrokePtr b = putLine(view, {100, 200}, {300, 200});
     const InkStrokePtr c = putLine(view, {100, 400}, {300, 400});
-    overlay->history.clear();
+    overlay->clearHistory();
 
     drag(view, {{200, 50}, {200, 100}, {200, 200}, {200, 250}});
     EXPECT_EQ(view.strokes(), std::vector<InkStrokePtr>{c});
     overlay->undo();
     EXPECT_EQ(view.strokes(), (std::vector<InkStrokePtr>{a, b, c}));
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
     overlay->redo();
     EXPECT_EQ(view.strokes(), std::vector<InkStrokePtr>{c});
 }
@@ -150,7 +150,7 @@ TEST_F(EraserTool, PiecesOfDisappearingInkFadeOnWithoutAnUndoStep)
     using Ink = zevrin::DisappearingInk;
     auto& view = drawingCanvas(Tool::eraser);
     const InkStrokePtr kept = putLine(view, {100, 300}, {300, 300});
-    overlay->history.clear();
+    overlay->clearHistory();
     overlay->setFadeInk(true);
     overlay->setTool(Tool::eraser);
     const InkStrokePtr fading = putLine(view, {100, 100}, {300, 100}, 4, RGBA(0, 0, 1, 0.8));
@@ -164,25 +164,25 @@ TEST_F(EraserTool, PiecesOfDisappearingInkFadeOnWithoutAnUndoStep)
     EXPECT_EQ(nowFading[0].first, view.strokes()[1]);
     EXPECT_EQ(nowFading[1].first, view.strokes()[2]);
     EXPECT_EQ(nowFading[0].second, 0.8) << "the pieces fade from the stroke's own alpha";
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
 
     // Erasing across the lasting stroke and a piece records only the lasting stroke.
     drag(view, {{120, 60}, {120, 340}});
-    ASSERT_TRUE(overlay->history.canUndo());
+    ASSERT_TRUE(overlay->history().canUndo());
     clock.advance(Ink::fadeDelaySeconds + Ink::fadeSeconds + 1);
     EXPECT_TRUE(view.fadingStrokes().empty());
     const std::vector<InkStrokePtr> lastingPieces = view.strokes();
     EXPECT_EQ(lastingPieces.size(), 2u) << "every fading piece is gone";
     overlay->undo();
     EXPECT_EQ(view.strokes(), std::vector<InkStrokePtr>{kept});
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
 }
 
 TEST_F(EraserTool, UndoneEraseComesBackBeneathInkDrawnLater)
 {
     auto& view = drawingCanvas(Tool::eraser);
     const InkStrokePtr line = putLine(view, {100, 100}, {300, 100});
-    overlay->history.clear();
+    overlay->clearHistory();
     drag(view, {{200, 60}, {200, 140}});
     ASSERT_EQ(view.strokes().size(), 2u);
 
@@ -197,7 +197,7 @@ TEST_F(EraserTool, ADragCutShortByACommandIsStillOneStep)
 {
     auto& view = drawingCanvas(Tool::strokeEraser);
     const InkStrokePtr line = putLine(view, {100, 100}, {300, 100});
-    overlay->history.clear();
+    overlay->clearHistory();
     send(view, QEvent::MouseButtonPress, {200, 100}, Qt::LeftButton, Qt::LeftButton);
     overlay->setTool(Tool::pen); // no release ever comes
     EXPECT_TRUE(view.strokes().empty());
@@ -209,11 +209,11 @@ TEST_F(EraserTool, ThePhonePensEraserTakesStrokesWithinItsReachWithoutAnUndoStep
 {
     auto& view = drawingCanvas(Tool::pen);
     const InkStrokePtr line = putLine(view, {100, 100}, {300, 100}, 4);
-    overlay->history.clear();
+    overlay->clearHistory();
     auto& eraser = view.tools().strokeEraser;
     EXPECT_FALSE(eraser.remoteErase({200, 120}, 16)) << "18 points reach 100 + 18 only";
     EXPECT_EQ(view.strokes().size(), 1u);
     EXPECT_TRUE(eraser.remoteErase({200, 117}, 16));
     EXPECT_TRUE(view.strokes().empty());
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
 }

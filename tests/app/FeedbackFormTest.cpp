@@ -6,10 +6,10 @@
 
 #include "Foundation/AppVersion.h"
 #include "Foundation/Controls/ChipGroup.h"
+#include "Foundation/Controls/PaintedLabel.h"
 #include "Foundation/Controls/PillButton.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
-#include "Shell/PaintedLabel.h"
 #include "Shell/Telemetry.h"
 #include "Shell/WebHost.h"
 

@@ -1,5 +1,5 @@
 #include "Shell/GlobalShortcuts.h"
-#include "Overlay/Hotkeys.h"
+#include "Input/Hotkeys.h"
 #include "OverlayFixture.h"
 
 #include <gtest/gtest.h>

@@ -64,13 +64,13 @@ TEST_F(GrabTool, ARightClickOnAStrokeSelectsItWithTheSelectToolAndRecordsNothing
 {
     auto& view = drawingCanvas(Tool::pen);
     const InkStrokePtr line = putLine(view, {100, 100}, {300, 100});
-    overlay->history.clear();
+    overlay->clearHistory();
     rightPress(view, {200, 111}); // 10 points plus half the width away
     rightRelease(view, {200, 111});
     EXPECT_EQ(overlay->tool(), Tool::select);
     EXPECT_EQ(overlay->state().toolBeforeEdit, Tool::pen);
     EXPECT_EQ(view.tools().select.selectedStrokes(), std::vector<InkStrokePtr>{line});
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
     EXPECT_FALSE(view.tools().rightGrab.isMoving());
 }
 
@@ -79,7 +79,7 @@ TEST_F(GrabTool, ARightClickOnNothingChangesNothing)
     auto& view = drawingCanvas(Tool::pen);
     putLine(view, {100, 100}, {300, 100});
     putText(view, {100, 300});
-    overlay->history.clear();
+    overlay->clearHistory();
     countNotifications();
     for (QPointF at : {QPointF(200, 113), QPointF(600, 500)}) {
         rightPress(view, at);
@@ -88,7 +88,7 @@ TEST_F(GrabTool, ARightClickOnNothingChangesNothing)
     }
     EXPECT_EQ(overlay->tool(), Tool::pen);
     EXPECT_FALSE(view.hasSelection());
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
     EXPECT_EQ(view.strokes()[0]->points()[0].location, (Point{100, 100}));
     EXPECT_EQ(view.texts()[0]->origin, (Point{100, 300}));
     EXPECT_EQ(notifications, 0);
@@ -121,7 +121,7 @@ TEST_F(GrabTool, ARightDragMovesTheGrabbedInkAsOneUndoStep)
     auto& view = drawingCanvas(Tool::highlighter);
     const InkStrokePtr line = putLine(view, {100, 100}, {300, 100});
     const TextItemPtr text = putText(view, {100, 400});
-    overlay->history.clear();
+    overlay->clearHistory();
 
     rightPress(view, {200, 100});
     rightMove(view, {215, 110});
@@ -144,7 +144,7 @@ TEST_F(GrabTool, ARightDragMovesTheGrabbedInkAsOneUndoStep)
     overlay->undo();
     EXPECT_EQ(line->points().front().location, (Point{100, 100}));
     EXPECT_EQ(line->points().back().location, (Point{300, 100}));
-    EXPECT_FALSE(overlay->history.canUndo()) << "each move was one step";
+    EXPECT_FALSE(overlay->history().canUndo()) << "each move was one step";
     overlay->redo();
     EXPECT_EQ(line->points().front().location, (Point{130, 120}));
 }
@@ -153,7 +153,7 @@ TEST_F(GrabTool, AMoveCutShortByAToolChangeIsKeptWithItsUndoStep)
 {
     auto& view = drawingCanvas(Tool::pen);
     const InkStrokePtr line = putLine(view, {100, 100}, {300, 100});
-    overlay->history.clear();
+    overlay->clearHistory();
     rightPress(view, {200, 100});
     rightMove(view, {200, 150});
     overlay->setTool(Tool::pen);
@@ -178,7 +178,7 @@ TEST_F(GrabTool, ControlAltRightDragDrawsWithTheCurrentTool)
     ASSERT_EQ(view.strokes().size(), 1u);
     EXPECT_EQ(view.strokes()[0]->points().back().location, (Point{90, 40}));
     EXPECT_EQ(overlay->tool(), Tool::pen);
-    EXPECT_TRUE(overlay->history.canUndo());
+    EXPECT_TRUE(overlay->history().canUndo());
 }
 
 TEST_F(GrabTool, NothingHappensWithDrawModeOff)

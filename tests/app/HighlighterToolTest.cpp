@@ -32,7 +32,7 @@ TEST_F(HighlighterTool, WithoutTheSmartHighlighterASweepStaysAsDrawnWithOneUndoS
     EXPECT_EQ(s.kind, StrokeKind::highlighter);
     EXPECT_EQ(s.color, RGBA(1, 1, 0, ToolRules::highlighterAlpha));
     EXPECT_TRUE(view.tools().highlighter.pendingHighlights().empty());
-    EXPECT_TRUE(overlay->history.canUndo());
+    EXPECT_TRUE(overlay->history().canUndo());
 }
 
 TEST_F(HighlighterTool, RingIsARoundedSquareOfTheStrokeWidth)
@@ -118,7 +118,7 @@ TEST_F(HighlighterToolHandOff, ASweepOverTextWaitsThenBecomesABandFittedToTheTex
     ASSERT_EQ(view.tools().highlighter.pendingHighlights().size(), 1u);
     const InkStrokePtr freehand = view.tools().highlighter.pendingHighlights()[0];
     EXPECT_TRUE(view.strokes().empty());
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
     ASSERT_EQ(capture.requests.size(), 1u);
     EXPECT_TRUE(capture.requests[0].keep.empty());
     ASSERT_TRUE(capture.requests[0].rect);
@@ -177,7 +177,7 @@ TEST_F(HighlighterToolHandOff, AZigzagOverThreeLinesGivesThreeBandsAsOneUndoStep
     }
     overlay->undo();
     EXPECT_TRUE(view.strokes().empty());
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
 }
 
 TEST_F(HighlighterToolHandOff, WithoutAPictureTheBandsFollowTheLinesAtTheirOwnWidth)
@@ -193,7 +193,7 @@ TEST_F(HighlighterToolHandOff, WithoutAPictureTheBandsFollowTheLinesAtTheirOwnWi
     EXPECT_NEAR(band.points()[0].location.y, 200, 1.6);
     EXPECT_EQ(band.points()[0].location.x, 100);
     EXPECT_EQ(band.points()[1].location.x, 300);
-    EXPECT_TRUE(overlay->history.canUndo());
+    EXPECT_TRUE(overlay->history().canUndo());
 }
 
 TEST_F(HighlighterToolHandOff, ClearingWhileTheCaptureRunsLeavesNothingWhenItAnswers)
@@ -236,7 +236,7 @@ TEST_F(HighlighterToolHandOff, WithDisappearingInkTheBandsFadeWithoutAnUndoStep)
     sweep(view, 100, 300, 200);
     capture.fail(0);
     ASSERT_EQ(view.strokes().size(), 1u);
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
     ASSERT_EQ(view.fadingStrokes().size(), 1u);
     EXPECT_EQ(view.fadingStrokes()[0].first, view.strokes()[0]);
 }

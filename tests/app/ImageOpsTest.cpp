@@ -1,6 +1,7 @@
-// The picture operations on synthetic pictures: the blur against the Gaussian it stands for and
-// against itself over the whole picture, its two edge rules, pixel cells, the Lanczos scaler,
-// rounded shapes, shadows and the row-splitting pool.
+// The picture operations on synthetic pictures: the blur against the Gaussian it stands for,
+// against itself over the whole picture and on its coarse grid against every pixel, its two
+// edge rules, pixel cells, the Lanczos scaler, rounded shapes, shadows and the row-splitting
+// pool.
 
 #include "Platform/Graphics/ImageOps.h"
 
@@ -8,9 +9,14 @@
 
 #include <QPainter>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zevrin {
@@ -76,25 +82,85 @@ TEST(ImageOps, ThreeBoxPassesHaveTheGaussiansSpread)
 
 TEST(ImageOps, BlurringOnlyTheAreasGivesTheSamePixelsAsBlurringEverything)
 {
-    const QImage image = busyPicture(QSize(640, 360));
-    const std::vector<QRect> areas = {QRect(20, 20, 100, 60), QRect(500, 250, 200, 200),
-                                      QRect(60, 40, 80, 80), QRect(300, 0, 10, 10)};
-    const QImage whole = ImageOps::blurred(image, 12);
-    const QImage parts = ImageOps::blurred(image, 12, areas);
-    for (const QRect& area : areas)
-        EXPECT_TRUE(sameInside(parts, whole, area.intersected(image.rect())));
-    // Outside the areas the picture is untouched.
-    EXPECT_TRUE(sameInside(parts, image, QRect(200, 100, 100, 100)));
-    EXPECT_FALSE(sameInside(parts, image, QRect(20, 20, 100, 60)));
+    // On the pixels themselves and on a coarser grid (whose cells must not move with the areas:
+    // odd corners on purpose).
+    for (double sigma : {12.0, 30.0}) {
+        SCOPED_TRACE(sigma);
+        const QImage image = busyPicture(QSize(641, 361));
+        const std::vector<QRect> areas = {QRect(21, 19, 101, 61), QRect(500, 250, 200, 200),
+                                          QRect(61, 41, 80, 79), QRect(301, 0, 10, 11)};
+        const QImage whole = ImageOps::blurred(image, sigma);
+        const QImage parts = ImageOps::blurred(image, sigma, areas);
+        for (const QRect& area : areas)
+            EXPECT_TRUE(sameInside(parts, whole, area.intersected(image.rect())));
+        // Outside the areas the picture is untouched.
+        EXPECT_TRUE(sameInside(parts, image, QRect(200, 100, 100, 100)));
+        EXPECT_FALSE(sameInside(parts, image, QRect(21, 19, 101, 61)));
+    }
+}
+
+// Mean and largest difference of two pictures' channels, in levels.
+std::pair<double, int> difference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q),
+                          qAlpha(p) - qAlpha(q)}) {
+                sum += std::abs(d);
+                most = std::max(most, std::abs(d));
+            }
+        }
+    return {sum / (4.0 * a.width() * a.height()), most};
+}
+
+TEST(ImageOps, BlurOnACoarseGridLooksLikeTheBlurOnEveryPixel)
+{
+    // A hard black-to-white edge and a busy picture, at the preview's and the export's sigma.
+    QImage edge = filled(QSize(400, 120), Qt::black);
+    QPainter(&edge).fillRect(203, 0, 197, 120, Qt::white);
+    const QImage busy = busyPicture(QSize(400, 240));
+    for (double sigma : {25.6, 38.4}) {
+        SCOPED_TRACE(sigma);
+        ASSERT_GT(ImageOps::blurFactor(sigma), 2);
+        for (const QImage& image : {edge, busy}) {
+            const std::vector<QRect> area = {QRect(37, 11, 301, 97)};
+            const QImage coarse = ImageOps::blurredParts(image, sigma, area)[0];
+            const QImage fine =
+                ImageOps::blurredParts(image, sigma, area, ImageOps::Edges::clamp, 1)[0];
+            const auto [mean, most] = difference(coarse, fine);
+            EXPECT_LT(mean, 0.5);
+            EXPECT_LE(most, 3);
+        }
+        // The edge stays where it was: the light on either side of it is the Gaussian's
+        // (a shift by half a pixel would move 127 levels per row).
+        const QImage blurred = ImageOps::blurred(edge, sigma);
+        double missing = 0;
+        for (int x = 0; x < 400; ++x) {
+            const double exact = 255 * 0.5 * std::erfc((202.5 - x) / (sigma * std::sqrt(2)));
+            missing += exact - qRed(blurred.pixel(x, 60));
+        }
+        EXPECT_NEAR(missing, 0, 40);
+    }
 }
 
 TEST(ImageOps, EdgesRepeatForFramesAndFadeForShadows)
 {
     const QImage image = filled(QSize(200, 100), QColor(200, 40, 40));
-    // A flat frame stays flat up to its border: a blurred box there must not darken.
-    const QImage clamped = ImageOps::blurred(image, 20, {QRect(0, 0, 50, 50)});
-    EXPECT_EQ(clamped.pixel(0, 0), image.pixel(0, 0));
-    EXPECT_EQ(clamped.pixel(49, 49), image.pixel(49, 49));
+    // A flat frame stays flat up to its border: a blurred box there must not darken, also where
+    // the border cuts a cell of the coarse grid (199 and 99 are no multiples of its side).
+    for (double sigma : {20.0, 40.0}) {
+        SCOPED_TRACE(sigma);
+        const QImage odd = image.copy(0, 0, 199, 99);
+        const QImage clamped = ImageOps::blurred(
+            odd, sigma, {QRect(0, 0, 50, 50), QRect(150, 60, 100, 100), QRect(-20, 80, 40, 40)});
+        for (QPoint p : {QPoint(0, 0), QPoint(49, 49), QPoint(198, 98), QPoint(198, 60),
+                         QPoint(0, 98), QPoint(19, 80)})
+            EXPECT_EQ(clamped.pixel(p), image.pixel(0, 0)) << p.x() << "," << p.y();
+    }
     // A shadow shape fades into the transparent surroundings: about half at the border.
     const QImage faded = ImageOps::blurred(image, 8, ImageOps::Edges::transparent);
     EXPECT_NEAR(qAlpha(faded.pixel(0, 50)), 128, 12);
@@ -145,6 +211,82 @@ TEST(ImageOps, ScalingHitsTheSizeAndKeepsFlatColoursAndPremultipliedPixels)
             const QRgb c = up.pixel(x, y);
             ASSERT_LE(qRed(c), qAlpha(c)) << x << "," << y;
         }
+}
+
+TEST(ImageOps, ScalingKeepsFlatColoursAtEverySize)
+{
+    // Tiny sides have fewer pixels than the filter has taps; edge pixels repeat beyond them.
+    const QColor colour(200, 90, 17, 255);
+    for (const auto& [from, to] : std::vector<std::pair<QSize, QSize>>{{{1, 1}, {5, 4}},
+                                                                       {{3, 2}, {7, 9}},
+                                                                       {{7, 5}, {1, 1}},
+                                                                       {{640, 8}, {17, 3}},
+                                                                       {{9, 1000}, {2, 333}}}) {
+        const QImage scaled = ImageOps::scaled(filled(from, colour), to);
+        ASSERT_EQ(scaled.size(), to);
+        for (int y = 0; y < to.height(); ++y)
+            for (int x = 0; x < to.width(); ++x)
+                ASSERT_EQ(scaled.pixel(x, y), colour.rgba())
+                    << from.width() << "x" << from.height() << " at " << x << "," << y;
+    }
+}
+
+TEST(ImageOps, ScaledPicturesStayAsTheyAreWhileHeld)
+{
+    // The scaler writes into its earlier pictures once nobody holds them; held ones never.
+    const QImage red = ImageOps::scaled(filled(QSize(64, 64), Qt::red), QSize(32, 32));
+    QImage blue = ImageOps::scaled(filled(QSize(64, 64), Qt::blue), QSize(32, 32));
+    const QImage green = ImageOps::scaled(filled(QSize(64, 64), Qt::green), QSize(32, 32));
+    EXPECT_EQ(red.pixel(16, 16), QColor(Qt::red).rgba());
+    EXPECT_EQ(blue.pixel(16, 16), QColor(Qt::blue).rgba());
+    EXPECT_EQ(green.pixel(16, 16), QColor(Qt::green).rgba());
+    blue = QImage();
+    const QImage white = ImageOps::scaled(filled(QSize(64, 64), Qt::white), QSize(32, 32));
+    EXPECT_EQ(red.pixel(16, 16), QColor(Qt::red).rgba());
+    EXPECT_EQ(green.pixel(16, 16), QColor(Qt::green).rgba());
+    EXPECT_EQ(white.pixel(16, 16), QColor(Qt::white).rgba());
+}
+
+TEST(ImageOps, ScalingAFinePatternStaysWithinTwoLevelsOfSwscaleLanczos)
+{
+    // One-pixel stripes and checks in three colours: what small text puts through the scaler.
+    QImage pattern(1920, 1080, ImageOps::format);
+    for (int y = 0; y < pattern.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(pattern.scanLine(y));
+        for (int x = 0; x < pattern.width(); ++x)
+            row[x] = qRgb((x + y) % 2 * 255, x / 3 % 2 * 200, (x * 7 + y * 3) % 256);
+    }
+    const QSize size(1280, 720);
+    const QImage ours = ImageOps::scaled(pattern, size);
+
+    // The reference: swscale's Lanczos with every accuracy flag it has.
+    QImage reference(size, ImageOps::format);
+    SwsContext* sws =
+        sws_getContext(1920, 1080, AV_PIX_FMT_BGRA, size.width(), size.height(), AV_PIX_FMT_BGRA,
+                       SWS_LANCZOS | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND,
+                       nullptr, nullptr, nullptr);
+    ASSERT_NE(sws, nullptr);
+    const std::uint8_t* in[4] = {pattern.constBits(), nullptr, nullptr, nullptr};
+    const int inStrides[4] = {int(pattern.bytesPerLine()), 0, 0, 0};
+    std::uint8_t* out[4] = {reference.bits(), nullptr, nullptr, nullptr};
+    const int outStrides[4] = {int(reference.bytesPerLine()), 0, 0, 0};
+    sws_scale(sws, in, inStrides, 0, 1080, out, outStrides);
+    sws_freeContext(sws);
+
+    int worst = 0;
+    double total = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        const std::uint8_t* a = ours.constScanLine(y);
+        const std::uint8_t* b = reference.constScanLine(y);
+        for (int i = 0; i < 4 * size.width(); ++i) {
+            const int difference = std::abs(int(a[i]) - int(b[i]));
+            worst = std::max(worst, difference);
+            total += difference;
+        }
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_LT(total / (4.0 * size.width() * size.height()), 0.2);
+    EXPECT_EQ(qAlpha(ours.pixel(640, 360)), 255);
 }
 
 TEST(ImageOps, RoundedShapesAndShadows)

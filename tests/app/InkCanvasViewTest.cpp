@@ -95,7 +95,7 @@ TEST_F(InkCanvasView, PenDragBuildsOneStrokeWithOneUndoStep)
     for (const InkPoint& p : s.points())
         EXPECT_EQ(p.pressure, 0.5);
     EXPECT_EQ(view.activeStroke(), nullptr);
-    EXPECT_TRUE(overlay->history.canUndo());
+    EXPECT_TRUE(overlay->history().canUndo());
     overlay->undo();
     EXPECT_TRUE(view.strokes().empty());
     overlay->redo();
@@ -110,10 +110,10 @@ TEST_F(InkCanvasView, ClickWithPenKeepsOnePointButClickWithShapeMakesNothing)
     EXPECT_EQ(view.strokes()[0]->points().size(), 1u);
 
     overlay->setTool(Tool::rectangle);
-    overlay->history.clear();
+    overlay->clearHistory();
     drag(view, {{80, 80}, {81, 82}});
     EXPECT_EQ(view.strokes().size(), 1u);
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
 }
 
 TEST_F(InkCanvasView, HighlighterStrokeIsWideAndTranslucent)
@@ -386,11 +386,11 @@ TEST_F(InkCanvasView, TextDragMovesPastThreePointsWithOneUndoStep)
 
     drag(view, {grip, grip + QPointF(2, 0)});
     EXPECT_EQ(item->origin, (Point{100, 100})) << "a 2-point drag is a click";
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
     // That click opened the text for editing; the editor covers it until it is closed.
     ASSERT_EQ(view.tools().text.editing(), item);
     view.commitText();
-    EXPECT_FALSE(overlay->history.canUndo()) << "closed unchanged";
+    EXPECT_FALSE(overlay->history().canUndo()) << "closed unchanged";
 
     drag(view, {grip, grip + QPointF(2, 0), grip + QPointF(3, 0), grip + QPointF(30, 40)});
     EXPECT_EQ(item->origin, (Point{130, 140}));
@@ -552,7 +552,7 @@ TEST_F(InkCanvasView, KeyMapWhileDrawing)
         EXPECT_EQ(overlay->penSize(), e.penSize);
         EXPECT_EQ(view.strokes().size(), e.strokes);
         EXPECT_EQ(overlay->drawMode(), e.drawMode);
-        EXPECT_EQ(overlay->history.canRedo(), e.canRedo);
+        EXPECT_EQ(overlay->history().canRedo(), e.canRedo);
         EXPECT_EQ(view.hasSelection(), e.selection);
         EXPECT_EQ(overlay->penColor(), e.color.value_or(red));
     }

@@ -1,4 +1,4 @@
-#include "Overlay/Hotkeys.h"
+#include "Input/Hotkeys.h"
 
 #include <QApplication>
 #include <QTest>

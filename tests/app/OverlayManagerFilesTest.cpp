@@ -91,28 +91,28 @@ protected:
         OverlayFixture::SetUp();
         displays = {{1, QRect(0, 0, 1920, 1080), nullptr}, {2, QRect(1920, 0, 800, 600), nullptr}};
         makeOverlay();
-        overlay->filePanels.chooseSaveLocation = [this](const QString& suggested,
-                                                        DrawingFilePanels::Chosen done) {
+        DrawingFilePanels panels;
+        panels.chooseSaveLocation = [this](const QString& suggested,
+                                           DrawingFilePanels::Chosen done) {
             suggestions.push_back(suggested);
             done(saveAnswer);
         };
-        overlay->filePanels.chooseOpenLocation = [this](DrawingFilePanels::Chosen done) {
+        panels.chooseOpenLocation = [this](DrawingFilePanels::Chosen done) {
             ++openPanels;
             done(openAnswer);
         };
-        overlay->filePanels.showError = [this](const QString& heading, const QString& text) {
+        panels.showError = [this](const QString& heading, const QString& text) {
             errors.emplace_back(heading, text);
         };
-        overlay->filePanels.reveal = [this](const QString& path) { reveals.push_back(path); };
-        overlay->toastPresenter = [this](const zevrin::OverlayManager::Toast& notice) {
-            toasts.push_back(notice);
-        };
-        overlay->filePanels.showSaved = [this](const QString& title, const QString& detail,
-                                               const QString&, double,
-                                               std::function<void()> onClick) {
+        panels.reveal = [this](const QString& path) { reveals.push_back(path); };
+        panels.showSaved = [this](const QString& title, const QString& detail, const QString&,
+                                  double, std::function<void()> onClick) {
             toasts.push_back({title, detail, QString(), 0});
             clicks.push_back(std::move(onClick));
         };
+        overlay->setFilePanels(std::move(panels));
+        overlay->setToastPresenter(
+            [this](const zevrin::OverlayManager::Toast& notice) { toasts.push_back(notice); });
     }
 
     QString path(const QString& name) const { return folder.filePath(name); }
@@ -318,7 +318,7 @@ TEST_F(OverlayManagerFiles, AFileThatCannotBeReadKeepsTheDrawingOnScreen)
         {"empty.zevrin", ""},
     };
     canvas(1).add(strokeAt({10, 10}));
-    const bool couldUndo = overlay->history.canUndo();
+    const bool couldUndo = overlay->history().canUndo();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path(c.name), c.bytes);
@@ -329,7 +329,7 @@ TEST_F(OverlayManagerFiles, AFileThatCannotBeReadKeepsTheDrawingOnScreen)
         EXPECT_EQ(errors[0].second,
                   QStringLiteral("This file isn't a Zevrin drawing, or it is damaged."));
         EXPECT_EQ(canvas(1).strokes().size(), 1u);
-        EXPECT_EQ(overlay->history.canUndo(), couldUndo);
+        EXPECT_EQ(overlay->history().canUndo(), couldUndo);
         EXPECT_FALSE(overlay->drawMode());
     }
     // No file, and a folder where a file should be.
@@ -571,12 +571,14 @@ TEST_F(OverlayManagerFiles, PanelsAnswerAfterTheCommandReturns)
 {
     DrawingFilePanels::Chosen pendingSave;
     DrawingFilePanels::Chosen pendingOpen;
-    overlay->filePanels.chooseSaveLocation = [&](const QString&, DrawingFilePanels::Chosen done) {
+    DrawingFilePanels panels = overlay->filePanels();
+    panels.chooseSaveLocation = [&](const QString&, DrawingFilePanels::Chosen done) {
         pendingSave = std::move(done);
     };
-    overlay->filePanels.chooseOpenLocation = [&](DrawingFilePanels::Chosen done) {
+    panels.chooseOpenLocation = [&](DrawingFilePanels::Chosen done) {
         pendingOpen = std::move(done);
     };
+    overlay->setFilePanels(std::move(panels));
     canvas(1).add(strokeAt({10, 10}));
     overlay->saveDrawing();
     ASSERT_TRUE(pendingSave);

@@ -58,7 +58,7 @@ protected:
     int undoSteps()
     {
         int steps = 0;
-        while (overlay->history.canUndo()) {
+        while (overlay->history().canUndo()) {
             overlay->undo();
             ++steps;
         }
@@ -78,7 +78,7 @@ TEST_F(OverlayManagerRemote, APenStrokeBecomesOneUndoStepOnItsDisplay)
     EXPECT_EQ(s.color, RGBA(0, 0, 1, 1));
     EXPECT_EQ(s.width, 4);
     EXPECT_FALSE(canvas(1).tools().pen.remoteStroke());
-    EXPECT_FALSE(overlay->remoteState.canvas);
+    EXPECT_FALSE(overlay->remoteCanvas());
     // Phone input follows the overlay's state: draw mode stays off.
     EXPECT_FALSE(overlay->drawMode());
     EXPECT_EQ(undoSteps(), 1);
@@ -161,11 +161,11 @@ TEST_F(OverlayManagerRemote, AnErasePassIsOneUndoStepOrNoneWhenItHitsNothing)
 TEST_F(OverlayManagerRemote, DisappearingInkFadesWithoutAnUndoStep)
 {
     overlay->setFadeInk(true);
-    const bool couldUndo = overlay->history.canUndo();
+    const bool couldUndo = overlay->history().canUndo();
     stroke(1, {{0.1, 0.1}, {0.2, 0.1}});
     ASSERT_EQ(canvas(1).strokes().size(), 1u);
     EXPECT_EQ(canvas(1).fadingStrokes().size(), 1u);
-    EXPECT_EQ(overlay->history.canUndo(), couldUndo);
+    EXPECT_EQ(overlay->history().canUndo(), couldUndo);
 }
 
 TEST_F(OverlayManagerRemote, HiddenInkShowsAgainOnTheFirstEvent)
@@ -185,7 +185,7 @@ TEST_F(OverlayManagerRemote, TheLaserLeavesNoInk)
     EXPECT_TRUE(canvas(1).strokes().empty());
     EXPECT_FALSE(canvas(1).laser().trail().empty());
     EXPECT_FALSE(canvas(1).laser().dot());
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
 }
 
 TEST_F(OverlayManagerRemote, UnusableNumbersAndUnknownDisplaysAreIgnored)
@@ -207,9 +207,9 @@ TEST_F(OverlayManagerRemote, UnusableNumbersAndUnknownDisplaysAreIgnored)
     }
     overlay->remoteInput(event(Phase::down, 0.5, 0.5), 7);
     overlay->remoteInput(event(Phase::down, 0.5, 0.5), static_cast<QScreen*>(nullptr));
-    EXPECT_FALSE(overlay->remoteState.canvas);
+    EXPECT_FALSE(overlay->remoteCanvas());
     overlay->remoteEnded(); // nothing in progress: nothing happens
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
     // A pen a little past the edge still draws.
     stroke(1, {{-0.1, 0.5}, {1.1, 0.5}});
     EXPECT_EQ(canvas(1).strokes().size(), 1u);
@@ -227,7 +227,7 @@ TEST_F(OverlayManagerRemote, ADisplayThatWentAwayTakesNoMoreEvents)
     ASSERT_EQ(overlay->entries().count(2), 0u);
     overlay->remoteInput(event(Phase::move, 0.7, 0.5), 2);
     overlay->remoteEnded();
-    EXPECT_FALSE(overlay->remoteState.canvas);
+    EXPECT_FALSE(overlay->remoteCanvas());
     if (second) {
         EXPECT_EQ(second->strokes().size(), 2u);
     }

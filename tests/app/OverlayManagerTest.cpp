@@ -303,7 +303,8 @@ TEST_F(OverlayManager, BoardCyclesAndTurnsDrawModeOn)
 {
     makeOverlay();
     std::vector<zevrin::OverlayManager::Toast> toasts;
-    overlay->toastPresenter = [&](const zevrin::OverlayManager::Toast& t) { toasts.push_back(t); };
+    overlay->setToastPresenter(
+        [&](const zevrin::OverlayManager::Toast& t) { toasts.push_back(t); });
     overlay->cycleBoard();
     EXPECT_EQ(overlay->board(), Board::white);
     EXPECT_TRUE(overlay->drawMode());
@@ -342,7 +343,7 @@ TEST_F(OverlayManager, DisappearingInkFadesAfterQuietAndTurningItOffRestoresIt)
     drawStroke(1, {50, 100});
     Canvas& view = canvas();
     ASSERT_EQ(view.fadingStrokes().size(), 2u);
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
 
     // The wait counts from the last ink activity (the second stroke's press).
     advanceTo(overlay->state().lastInkActivity + 2.4);

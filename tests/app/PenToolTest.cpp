@@ -25,7 +25,7 @@ TEST_F(PenTool, PressDragFinishBuildsAPressureStrokeWithOneUndoStep)
     ASSERT_EQ(view.strokes().size(), 1u);
     overlay->undo();
     EXPECT_TRUE(view.strokes().empty());
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
 }
 
 TEST_F(PenTool, RingAndCursor)

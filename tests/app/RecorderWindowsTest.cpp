@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace zevrin;
 using namespace zevrin::testing;
@@ -248,6 +249,22 @@ TEST_F(RecorderControlBarTest, ShowsAboveTheAreaAndFollowsUpdates)
     bar.close();
     EXPECT_EQ(bar.panel(), nullptr);
     bar.update(5, false);
+}
+
+// The closed bar's panel is deleted in a later turn of the event loop, possibly after the
+// clock of the bar's owner has gone: its view must have let go of the clock at the close.
+TEST_F(RecorderControlBarTest, AClosedBarsViewNoLongerUsesTheClock)
+{
+    auto ownClock = std::make_unique<ManualClock>();
+    {
+        RecorderControlBar bar(*ownClock);
+        bar.show({200, 150, 900, 500}, recorderScreen());
+        ASSERT_NE(bar.view(), nullptr);
+        EXPECT_EQ(ownClock->pending(), 1u) << "the blink";
+    }
+    EXPECT_EQ(ownClock->pending(), 0u);
+    ownClock.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(RecorderControlBarTest, PausedDotBlinksRecordingDotStaysRed)

@@ -88,13 +88,13 @@ TEST_F(SelectTool, AClickPicksTheTextOverAStrokeAndAStillReleaseRecordsNothing)
     view.add(under);
     view.add(alone);
     view.addText(t);
-    overlay->history.clear();
+    overlay->clearHistory();
 
     const Point onText = t->bounds().center();
     gesture(view, {onText});
     EXPECT_EQ(tool(view).selectedTexts(), std::vector<TextItemPtr>{t});
     EXPECT_TRUE(tool(view).selectedStrokes().empty());
-    EXPECT_FALSE(overlay->history.canUndo()) << "a click moves nothing";
+    EXPECT_FALSE(overlay->history().canUndo()) << "a click moves nothing";
 
     gesture(view, {{150, 405}});
     EXPECT_EQ(tool(view).selectedStrokes(), std::vector<InkStrokePtr>{alone});
@@ -148,7 +148,7 @@ TEST_F(SelectTool, AMoveIsOneUndoStepAndPostsMovingPastTwoPoints)
     view.add(s);
     view.addText(t);
     tool(view).select({s}, {t});
-    overlay->history.clear();
+    overlay->clearHistory();
     countMoving();
 
     view.mouseDown(at({150, 125}));
@@ -166,7 +166,7 @@ TEST_F(SelectTool, AMoveIsOneUndoStepAndPostsMovingPastTwoPoints)
     overlay->undo();
     EXPECT_EQ(s->points().front().location, (Point{100, 100}));
     EXPECT_EQ(t->origin, (Point{120, 200}));
-    EXPECT_FALSE(overlay->history.canUndo()) << "the whole drag was one step";
+    EXPECT_FALSE(overlay->history().canUndo()) << "the whole drag was one step";
     overlay->redo();
     EXPECT_EQ(s->points().back().location, (Point{210, 155}));
     EXPECT_EQ(t->origin, (Point{130, 205}));
@@ -194,7 +194,7 @@ TEST_F(SelectTool, ResizingScalesFontSizesByTheHandlesRatioWithinLimits)
         auto t = text({200, 200}, c.fontSize);
         view.addText(t);
         tool(view).select({}, {t});
-        overlay->history.clear();
+        overlay->clearHistory();
         const Rect b = t->bounds();
         const Rect handle = zevrin::SelectTool::handleRects(
             tool(view).selectionBox())[static_cast<std::size_t>(c.handle)];
@@ -209,7 +209,7 @@ TEST_F(SelectTool, ResizingScalesFontSizesByTheHandlesRatioWithinLimits)
         EXPECT_NEAR(t->fontSize, c.expected, 1e-6);
         overlay->undo();
         EXPECT_NEAR(t->fontSize, c.fontSize, 1e-9);
-        EXPECT_FALSE(overlay->history.canUndo());
+        EXPECT_FALSE(overlay->history().canUndo());
     }
 }
 
@@ -244,7 +244,7 @@ TEST_F(SelectTool, RecolouringKeepsAHighlightersAlphaAndIsOneUndoStep)
     view.add(marker);
     view.addText(t);
     tool(view).select({pen, marker}, {t});
-    overlay->history.clear();
+    overlay->clearHistory();
 
     const RGBA blue(0, 0, 1, 0.8);
     tool(view).recolorSelection(blue);
@@ -252,12 +252,12 @@ TEST_F(SelectTool, RecolouringKeepsAHighlightersAlphaAndIsOneUndoStep)
     EXPECT_EQ(marker->color, RGBA(0, 0, 1, 0.45));
     EXPECT_EQ(t->color, blue);
 
-    overlay->history.undo();
+    overlay->undo();
     EXPECT_EQ(pen->color, RGBA(1, 0, 0, 1));
     EXPECT_EQ(marker->color, RGBA(1, 1, 0, 0.45));
     EXPECT_EQ(t->color, RGBA(1, 0, 0, 1));
-    EXPECT_FALSE(overlay->history.canUndo());
-    overlay->history.redo();
+    EXPECT_FALSE(overlay->history().canUndo());
+    overlay->redo();
     EXPECT_EQ(marker->color, RGBA(0, 0, 1, 0.45));
 }
 
@@ -288,7 +288,7 @@ TEST_F(SelectTool, APenSizeChangesPenStrokesAndTextsButNotHighlightersOrSteps)
     view.addText(t);
     view.addText(step);
     tool(view).select({pen, marker}, {t, step});
-    overlay->history.clear();
+    overlay->clearHistory();
     countMoving();
 
     tool(view).resizeSelection(8);
@@ -300,17 +300,17 @@ TEST_F(SelectTool, APenSizeChangesPenStrokesAndTextsButNotHighlightersOrSteps)
     tool(view).resizeSelection(2);
     EXPECT_EQ(t->fontSize, 16);
 
-    overlay->history.undo();
+    overlay->undo();
     EXPECT_EQ(t->fontSize, 40);
-    overlay->history.undo();
+    overlay->undo();
     EXPECT_EQ(pen->width, 4);
     EXPECT_EQ(t->fontSize, 20);
     EXPECT_EQ(moving, 4) << "undo posts as the change did";
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
 
     tool(view).select({marker}, {step});
     tool(view).resizeSelection(10);
-    EXPECT_FALSE(overlay->history.canUndo()) << "nothing to resize makes no step";
+    EXPECT_FALSE(overlay->history().canUndo()) << "nothing to resize makes no step";
 }
 
 TEST_F(SelectTool, DeletingIsOneUndoStepThatBringsEveryItemBack)
@@ -323,7 +323,7 @@ TEST_F(SelectTool, DeletingIsOneUndoStepThatBringsEveryItemBack)
     view.add(b);
     view.addText(t);
     tool(view).select({a, b}, {t});
-    overlay->history.clear();
+    overlay->clearHistory();
 
     tool(view).deleteSelection();
     EXPECT_TRUE(view.strokes().empty());
@@ -333,7 +333,7 @@ TEST_F(SelectTool, DeletingIsOneUndoStepThatBringsEveryItemBack)
     overlay->undo();
     EXPECT_EQ(view.strokes(), (std::vector<InkStrokePtr>{a, b}));
     EXPECT_EQ(view.texts(), std::vector<TextItemPtr>{t});
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
     overlay->redo();
     EXPECT_TRUE(view.strokes().empty());
     EXPECT_TRUE(view.texts().empty());

@@ -1,4 +1,5 @@
-#include "Overlay/TapThread.h"
+#include "Input/TapThread.h"
+#include "Platform/Runtime/Clock.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -14,35 +15,38 @@ namespace {
 
 TEST(TapThread, AskMainReturnsTheAnswerOfAnAnsweringMainThread)
 {
-    auto answer = std::async(std::launch::async,
-                             [] { return TapThread::askMain<int>(5.0, [] { return 42; }); });
+    auto answer = std::async(std::launch::async, [] {
+        return TapThread::askMain<int>(Clock::system(), 5.0, [] { return 42; });
+    });
     while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
         QCoreApplication::processEvents();
     EXPECT_EQ(answer.get(), 42);
 }
 
-TEST(TapThread, AskMainGivesUpOnABlockedMainThreadAndNeverRunsTheClosureLater)
+// The limit is on the given clock: a test's clock that jumps past it ends the wait at once,
+// where a wall-clock wait would hang for the whole limit.
+TEST(TapThread, AskMainGivesUpWhenItsClockPassesTheLimitAndNeverRunsTheClosureLater)
 {
+    ManualClock clock;
     std::atomic<bool> ran = false;
-    // The main thread is blocked in join() for the whole wait.
-    std::optional<int> answer = 7;
-    std::thread asker([&] {
-        answer = TapThread::askMain<int>(0.05, [&] {
+    auto answer = std::async(std::launch::async, [&] {
+        return TapThread::askMain<int>(clock, 1000.0, [&] {
             ran = true;
             return 1;
         });
     });
-    asker.join();
-    EXPECT_FALSE(answer.has_value());
+    // The main thread turns no events meanwhile; only its clock moves.
+    while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        clock.advance(100);
+    EXPECT_FALSE(answer.get().has_value());
     // The queued closure reaches the main thread now and must be dropped.
     QCoreApplication::processEvents();
-    QTest::qWait(20);
     EXPECT_FALSE(ran.load());
 }
 
 TEST(TapThread, AskMainOnTheMainThreadRunsAtOnce)
 {
-    EXPECT_EQ(TapThread::askMain<int>(0.0, [] { return 3; }), 3);
+    EXPECT_EQ(TapThread::askMain<int>(Clock::system(), 0.0, [] { return 3; }), 3);
 }
 
 TEST(TapThread, PerformRunsOnTheNamedThreadInOrder)
@@ -103,6 +107,31 @@ TEST(TapThread, TimersTickUntilRemoved)
     thrice.get_future().wait();
     taps.sync([] {});
     EXPECT_EQ(ticks, 3);
+}
+
+// Timers fall due on the injected clock: not a moment before it reaches them, and at once when
+// it does (a wall-clock timer of this length would not tick within the test).
+TEST(TapThread, TimersFollowTheInjectedClock)
+{
+    ManualClock clock;
+    TapThread taps(clock);
+    std::promise<void> ticked;
+    int ticks = 0;
+    taps.sync([&] {
+        taps.addTimer(1000, [&] {
+            if (++ticks == 1)
+                ticked.set_value();
+        });
+    });
+    clock.advance(999);
+    // The second item runs on a later turn of the loop than the first, after its timers.
+    taps.sync([] {});
+    taps.sync([] {});
+    EXPECT_EQ(ticks, 0);
+    clock.advance(2);
+    ASSERT_EQ(ticked.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    taps.sync([] {});
+    EXPECT_EQ(ticks, 1);
 }
 
 } // namespace

@@ -96,7 +96,7 @@ TEST_F(TextTool, TypingThenEscAddsOneItemAtTheClickWithOneUndoStep)
 
     overlay->undo();
     EXPECT_TRUE(view.texts().empty());
-    EXPECT_FALSE(overlay->history.canUndo()) << "one step only";
+    EXPECT_FALSE(overlay->history().canUndo()) << "one step only";
     overlay->redo();
     ASSERT_EQ(view.texts().size(), 1u);
     EXPECT_EQ(view.texts().front(), item) << "redo brings back the very item";
@@ -112,7 +112,7 @@ TEST_F(TextTool, EscOnAnEmptyNewTextLeavesDrawModeAndMakesNothing)
     escape(editor);
     EXPECT_FALSE(view.isEditingText());
     EXPECT_TRUE(view.texts().empty()) << "blank input never makes an item";
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
     EXPECT_FALSE(overlay->drawMode());
 }
 
@@ -149,7 +149,7 @@ TEST_F(TextTool, AnExistingItemRecordsOnlyWhatChanged)
     EXPECT_EQ(tool.editor()->toPlainText(), "note");
     EXPECT_EQ(tool.editor()->geometry().topLeft(), QPoint(96, 98));
     escape(*tool.editor());
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
     EXPECT_TRUE(overlay->drawMode());
 
     // Only the colour changed while typing: one step.
@@ -164,7 +164,7 @@ TEST_F(TextTool, AnExistingItemRecordsOnlyWhatChanged)
     EXPECT_EQ(item->fontSize, 24);
     overlay->undo();
     EXPECT_EQ(item->color, black);
-    EXPECT_FALSE(overlay->history.canUndo());
+    EXPECT_FALSE(overlay->history().canUndo());
     overlay->redo();
     EXPECT_EQ(item->color, blue);
 }

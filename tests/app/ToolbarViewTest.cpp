@@ -98,7 +98,7 @@ TEST_F(ToolbarView, RefreshFollowsTheOverlay)
     EXPECT_EQ(bar().drawButton()->title(), "Mouse");
     EXPECT_EQ(bar().drawButton()->symbol(), "cursorarrow");
 
-    o.history.record([] {}, [] {});
+    o.record([] {}, [] {});
     EXPECT_TRUE(bar().item("undo")->isEnabled());
     click(bar().item("undo"));
     EXPECT_FALSE(bar().item("undo")->isEnabled());

@@ -77,12 +77,12 @@ TEST_F(UserDefaults, KeepsEveryTypeApart)
         {"dict", SettingsValue(SettingsDictionary{json{{"a", 1}, {"$data", 2}}}), Kind::dictionary},
         {"blob", SettingsValue(SettingsData{bytes}), Kind::data},
     };
-    Store store(path());
+    Store store(path(), zevrin::Clock::system());
     for (const auto& c : cases)
         ASSERT_TRUE(store.set(c.key, c.value)) << c.key;
     ASSERT_TRUE(store.synchronize());
 
-    Store fresh(path());
+    Store fresh(path(), zevrin::Clock::system());
     for (const Store* s : {&store, &fresh}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.key);
@@ -139,7 +139,7 @@ TEST_F(UserDefaults, ReadsHandWrittenValuesByTheirJsonType)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         writeRaw(std::string("{\"k\": ") + c.stored + "}");
-        Store store(path());
+        Store store(path(), zevrin::Clock::system());
         const auto read = store.object("k");
         ASSERT_EQ(read.has_value(), c.kind.has_value());
         if (read) {
@@ -154,7 +154,7 @@ TEST_F(UserDefaults, ANonFiniteNumberCostsOnlyItsOwnKey)
 {
     writeRaw(R"({"a": 1, "b": NaN, "c": [1, Infinity], "d": {"x": -1e999},
                  "e": "NaN and 1e999 in a text", "f": [0.5]})");
-    Store store(path());
+    Store store(path(), zevrin::Clock::system());
     EXPECT_EQ(store.integer("a"), 1);
     for (const char* key : {"b", "c", "d"})
         EXPECT_FALSE(store.object(key)) << key;
@@ -182,7 +182,7 @@ TEST_F(UserDefaults, RefusesValuesItCannotStoreFaithfullyAndKeepsTheOldOne)
         SettingsValue(SettingsDictionary{json{{"$data", "AAE="}}}),
         SettingsValue(std::string(zevrin::SettingsValues::damagedNumber)),
     };
-    Store store(path());
+    Store store(path(), zevrin::Clock::system());
     ASSERT_TRUE(store.setDouble("k", 1.5));
     for (const auto& value : refused) {
         EXPECT_FALSE(store.set("k", value));
@@ -218,7 +218,7 @@ TEST_F(UserDefaults, PlainReadsConvertLikeTheOriginalStore)
          std::numeric_limits<std::int64_t>::max()},
         {SettingsValue(SettingsArray{json::array({1})}), false, 0},
     };
-    Store store(path());
+    Store store(path(), zevrin::Clock::system());
     for (const auto& c : cases) {
         ASSERT_TRUE(store.set("k", c.value));
         EXPECT_EQ(store.boolValue("k"), c.asBool) << store.object("k")->index();
@@ -230,8 +230,8 @@ TEST_F(UserDefaults, PlainReadsConvertLikeTheOriginalStore)
 
 TEST_F(UserDefaults, SeesChangesMadeByAnotherProcessAtTheNextRead)
 {
-    Store mine(path());
-    Store theirs(path());
+    Store mine(path(), zevrin::Clock::system());
+    Store theirs(path(), zevrin::Clock::system());
     ASSERT_TRUE(mine.setBool("a", true));
     ASSERT_TRUE(mine.synchronize());
     EXPECT_EQ(theirs.boolean("a"), true);
@@ -256,7 +256,7 @@ TEST_F(UserDefaults, SeesChangesMadeByAnotherProcessAtTheNextRead)
 // Readers racing a writer only ever see a whole file: the old one or the new one.
 TEST_F(UserDefaults, ReplacesTheFileAtomically)
 {
-    Store writer(path());
+    Store writer(path(), zevrin::Clock::system());
     ASSERT_TRUE(writer.setArray("list", json::array()));
     ASSERT_TRUE(writer.synchronize());
     // The new file exists beside the old one until it takes its name, so a replacement always
@@ -279,7 +279,7 @@ TEST_F(UserDefaults, ReplacesTheFileAtomically)
     std::atomic<int> torn = 0;
     std::atomic<int> reads = 0;
     std::thread reader([&] {
-        Store other(path());
+        Store other(path(), zevrin::Clock::system());
         while (!done) {
             const auto raw = json::parse(readRaw(path()), nullptr, false);
             const auto list = other.array("list");
@@ -315,7 +315,7 @@ TEST_F(UserDefaults, OnlyItsOwnerMayReadTheFile)
             writeRaw("{}");
             ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
         }
-        Store store(path());
+        Store store(path(), zevrin::Clock::system());
         ASSERT_TRUE(store.setString("installID", "abc"));
         ASSERT_TRUE(store.synchronize());
         struct stat status
@@ -332,17 +332,17 @@ TEST_F(UserDefaults, ReadsOnlyARegularFile)
 {
     QDir().mkpath(dir.filePath("zevrin"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
-    Store store(path());
+    Store store(path(), zevrin::Clock::system());
     EXPECT_TRUE(store.keys().empty());
     EXPECT_EQ(store.boolean("a"), std::nullopt);
     QFile::remove(path());
     QDir().mkpath(path());
-    EXPECT_TRUE(Store(path()).keys().empty());
+    EXPECT_TRUE(Store(path(), zevrin::Clock::system()).keys().empty());
 }
 
 TEST_F(UserDefaults, KeepsEveryKeyWhenThreadsWriteAtOnce)
 {
-    Store store(path());
+    Store store(path(), zevrin::Clock::system());
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&store, t] {
@@ -354,7 +354,7 @@ TEST_F(UserDefaults, KeepsEveryKeyWhenThreadsWriteAtOnce)
         t.join();
     EXPECT_EQ(store.keys().size(), 40u);
     ASSERT_TRUE(store.synchronize());
-    EXPECT_EQ(Store(path()).keys().size(), 40u);
+    EXPECT_EQ(Store(path(), zevrin::Clock::system()).keys().size(), 40u);
 }
 
 // A file that cannot be parsed reads as empty and is moved aside, untouched, by the next write.
@@ -364,16 +364,16 @@ TEST_F(UserDefaults, KeepsABrokenFileAsideInsteadOfOverwritingIt)
         SCOPED_TRACE(broken);
         QFile::remove(path() + ".broken");
         writeRaw(broken);
-        Store store(path());
+        Store store(path(), zevrin::Clock::system());
         EXPECT_TRUE(store.keys().empty());
         ASSERT_TRUE(store.setBool("fresh", true));
         ASSERT_TRUE(store.synchronize());
         EXPECT_EQ(readRaw(path() + ".broken"), broken);
-        EXPECT_EQ(Store(path()).keys(), std::vector<std::string>{"fresh"});
+        EXPECT_EQ(Store(path(), zevrin::Clock::system()).keys(), std::vector<std::string>{"fresh"});
     }
     // A second broken file does not replace the first one kept aside.
     writeRaw("oops");
-    Store store(path());
+    Store store(path(), zevrin::Clock::system());
     ASSERT_TRUE(store.setBool("again", true));
     ASSERT_TRUE(store.synchronize());
     EXPECT_EQ(readRaw(path() + ".broken"), "");
@@ -386,12 +386,12 @@ TEST_F(UserDefaults, ReportsAWriteThatCannotReachTheDisk)
 {
     writeRaw("{\"kept\": 1}");
     // The folder of this store is a regular file, so nothing can be written there.
-    Store store(path() + "/inner/settings.json");
+    Store store(path() + "/inner/settings.json", zevrin::Clock::system());
     EXPECT_TRUE(store.setBool("a", true));
     EXPECT_FALSE(store.synchronize());
     EXPECT_EQ(store.boolean("a"), true);
     EXPECT_FALSE(store.synchronize());
-    EXPECT_EQ(Store(path()).integer("kept"), 1);
+    EXPECT_EQ(Store(path(), zevrin::Clock::system()).integer("kept"), 1);
 }
 
 // Changes are read back at once but reach the disk together, one quiet period after the first
@@ -454,7 +454,7 @@ TEST_F(UserDefaults, WritesWhatIsUnsavedWhenDestroyed)
         Store store(path(), clock);
         ASSERT_TRUE(store.setInteger("last", 42));
     }
-    EXPECT_EQ(Store(path()).integer("last"), 42);
+    EXPECT_EQ(Store(path(), zevrin::Clock::system()).integer("last"), 42);
 }
 
 TEST_F(UserDefaults, StandardStoreFollowsTheConfigHome)

@@ -2,6 +2,7 @@
 // position follows the stream's own clock.
 
 #include "Editor/MusicPreview.h"
+#include "Platform/Audio/PulseAudioSink.h"
 
 #include "../media/FixtureWriter.h"
 

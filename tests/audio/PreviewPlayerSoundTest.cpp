@@ -1,5 +1,6 @@
 // The preview player's sound clock on the test desktop's sound server (a null sink).
 
+#include "Platform/Audio/PulseAudioSink.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Media/PreviewPlayer.h"
 

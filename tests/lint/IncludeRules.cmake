@@ -4,8 +4,12 @@
 #  - only App/Platform includes the C libraries of the system (X11/XCB, FFmpeg, PulseAudio,
 #    Tesseract/Leptonica, OpenSSL and friends);
 #  - App/Platform includes nothing of the subsystems above it;
+#  - a folder of App/Platform includes only the platform folders its library links, as
+#    zevrin_platform() in the top CMakeLists.txt lists them, and nobody outside a platform folder
+#    includes the headers that call names PRIVATE_HEADERS;
 #  - a subsystem includes only the subsystems it links, as zevrin_subsystem() in the top
 #    CMakeLists.txt lists them;
+#  - neither list of libraries has a cycle;
 #  - the Core tests include nothing of App.
 # Run as: cmake -DSOURCE_DIR=<tree> -P IncludeRules.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -31,27 +35,87 @@ set(posix_regex
 set(system_c_libraries_regex
     "^(X11|xcb|libavcodec|libavformat|libavutil|libavfilter|libavdevice|libswscale|libswresample|pulse|tesseract|leptonica|pocketsphinx|qrencode|openssl)/|^(allheaders|gif_lib|libimagequant|qrencode|pocketsphinx)\\.h$")
 
-# Which subsystems each subsystem may include: itself and what it links.
+# The two tables of libraries, read from the calls that make them: what each links, and the
+# private headers of each platform folder.
 file(READ ${SOURCE_DIR}/CMakeLists.txt top)
-string(REGEX MATCHALL "\nzevrin_subsystem\\([^)]*\\)" calls "${top}")
-set(subsystems)
-foreach(call IN LISTS calls)
-    string(REGEX REPLACE "^\nzevrin_subsystem\\(([^)]*)\\)$" "\\1" args "${call}")
-    string(REGEX REPLACE "[ \t\r\n]+" ";" args "${args}")
-    list(FILTER args EXCLUDE REGEX "^$")
-    list(GET args 0 name)
-    list(APPEND subsystems ${name})
-    set(allowed_${name} ${args})
-endforeach()
-if(NOT subsystems)
-    message(FATAL_ERROR "found no zevrin_subsystem() calls in CMakeLists.txt")
+macro(read_calls function out)
+    string(REGEX MATCHALL "\n${function}\\([^)]*\\)" calls "${top}")
+    set(${out})
+    foreach(call IN LISTS calls)
+        string(REGEX REPLACE "^\n${function}\\(([^)]*)\\)$" "\\1" args "${call}")
+        string(REGEX REPLACE "[ \t\r\n]+" ";" args "${args}")
+        list(FILTER args EXCLUDE REGEX "^$")
+        list(POP_FRONT args name)
+        list(APPEND ${out} ${name})
+        # Private headers follow the keyword; the rest are the libraries it links.
+        set(private_${out}_${name})
+        list(FIND args PRIVATE_HEADERS at)
+        if(at GREATER_EQUAL 0)
+            math(EXPR first "${at} + 1")
+            list(SUBLIST args ${first} -1 private_${out}_${name})
+            list(SUBLIST args 0 ${at} args)
+        endif()
+        set(links_${out}_${name} ${args})
+    endforeach()
+endmacro()
+read_calls(zevrin_subsystem subsystems)
+read_calls(zevrin_platform platform)
+if(NOT subsystems OR NOT platform)
+    message(FATAL_ERROR "found no zevrin_subsystem() or zevrin_platform() calls in CMakeLists.txt")
 endif()
+foreach(name IN LISTS subsystems)
+    set(allowed_${name} ${name} ${links_subsystems_${name}})
+endforeach()
 set(app_folders Platform ${subsystems})
 
 set(problems)
 macro(complain file line what)
     list(APPEND problems "${file}: #include ${line}: ${what}")
 endmacro()
+
+# A table whose libraries link each other in a circle: peel off, pass by pass, the libraries whose
+# links are all peeled already and those that no library left links; what stays is a cycle (or
+# links something that does not exist).
+function(find_cycle table out)
+    set(left ${${table}})
+    set(done)
+    while(left)
+        set(linked)
+        foreach(name IN LISTS left)
+            list(APPEND linked ${links_${table}_${name}})
+        endforeach()
+        set(peeled)
+        foreach(name IN LISTS left)
+            set(ready TRUE)
+            foreach(link IN LISTS links_${table}_${name})
+                if(NOT link IN_LIST done AND NOT link STREQUAL name)
+                    set(ready FALSE)
+                endif()
+            endforeach()
+            if(ready OR NOT name IN_LIST linked)
+                list(APPEND peeled ${name})
+            endif()
+        endforeach()
+        if(NOT peeled)
+            break()
+        endif()
+        list(APPEND done ${peeled})
+        list(REMOVE_ITEM left ${peeled})
+    endwhile()
+    set(${out} "${left}" PARENT_SCOPE)
+endfunction()
+set(tables subsystems platform)
+set(functions zevrin_subsystem zevrin_platform)
+foreach(table function IN ZIP_LISTS tables functions)
+    find_cycle(${table} stuck)
+    if(stuck)
+        list(JOIN stuck ", " names)
+        string(CONCAT problem "CMakeLists.txt: ${function}(): ${names} link each other in a "
+                              "cycle or link a library that is not declared")
+        list(APPEND problems "${problem}")
+    endif()
+endforeach()
+
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
      ${SOURCE_DIR}/Core/*.h ${SOURCE_DIR}/Core/*.cpp
@@ -132,9 +196,36 @@ foreach(file IN LISTS files)
             # App/main.cpp and App/AppMain.cpp wire everything together.
             continue()
         endif()
+        # The platform folder a quoted "Platform/<folder>/<header>" names, and whether the header is
+        # one of that folder's private ones.
+        set(target_library "")
+        set(private_header FALSE)
+        if(folder STREQUAL "Platform" AND header MATCHES "^Platform/([^/]+)/(.+)$")
+            set(target_library ${CMAKE_MATCH_1})
+            if(CMAKE_MATCH_2 IN_LIST private_platform_${target_library})
+                set(private_header TRUE)
+            endif()
+        endif()
+        set(own_library "")
+        if(file MATCHES "^App/Platform/([^/]+)/")
+            set(own_library ${CMAKE_MATCH_1})
+        endif()
+        if(private_header AND NOT own_library STREQUAL target_library)
+            complain(${file} "${spelled}"
+                     "a private header of App/Platform/${target_library}, for its own files only")
+        endif()
         if(part STREQUAL "Platform")
             if(NOT folder STREQUAL "Platform")
                 complain(${file} "${spelled}" "App/Platform includes no subsystem")
+            elseif(NOT own_library IN_LIST platform)
+                complain(${file} "${spelled}"
+                         "App/Platform/${own_library} is not a library of CMakeLists.txt (zevrin_platform)")
+            elseif(NOT target_library STREQUAL own_library
+                   AND NOT target_library IN_LIST links_platform_${own_library})
+                set(may ${own_library} ${links_platform_${own_library}})
+                list(JOIN may ", " may)
+                complain(${file} "${spelled}"
+                         "App/Platform/${own_library} may include only the platform folders ${may}")
             endif()
             continue()
         endif()
@@ -156,6 +247,6 @@ if(problems)
         message(NOTICE "${problem}")
     endforeach()
     list(LENGTH problems count)
-    message(FATAL_ERROR "${count} include(s) break the layering")
+    message(FATAL_ERROR "${count} include(s) or links break the layering")
 endif()
 message(STATUS "${file_count} files follow the include rules")

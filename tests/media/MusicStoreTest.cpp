@@ -5,7 +5,7 @@
 #include "Editor/MusicStore.h"
 #include "Core/Edit/MusicSynth.h"
 #include "Editor/MusicPreview.h"
-#include "Platform/Audio/AudioSink.h"
+#include "Platform/Media/AudioSink.h"
 
 #include "FixtureWriter.h"
 #include "MediaProbe.h"

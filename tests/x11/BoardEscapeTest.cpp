@@ -21,7 +21,8 @@ protected:
                       return true;
                   },
                   [this] { return drawMode; }, [this](bool on) { drawMode = on; },
-                  [this] { ++closes; }})
+                  [this] { ++closes; }},
+                 TapThread::shared())
     {
     }
     ~BoardEscapeFixture() override { escape.stop(); }

@@ -1,5 +1,5 @@
+#include "Input/Hotkeys.h"
 #include "KeyboardTestSupport.h"
-#include "Overlay/Hotkeys.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/X11/X11.h"
 #include "TapSync.h"

@@ -1,5 +1,5 @@
+#include "Input/Hotkeys.h"
 #include "KeyboardTestSupport.h"
-#include "Overlay/Hotkeys.h"
 #include "X11TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ using zevrin::test::waitFor;
 // The real keyboard: the detector sleeps until a modifier key moves, then follows the hold.
 TEST(ModifierHold, WakesOnTheRealModifierKeysHoldAfterHold)
 {
-    zevrin::ModifierHold hold;
+    zevrin::ModifierHold hold([] { return zevrin::Clock::system().now(); });
     int begins = 0;
     int ends = 0;
     hold.onBegin = [&] { ++begins; };

@@ -91,10 +91,10 @@ TEST_F(OverlayManagerInput, ARightClickOnInkGrabsItAndTheDragMovesItInOneUndoSte
     }));
     EXPECT_EQ(foreign.buttonPresses(3), 0);
 
-    ASSERT_TRUE(waitFor([&] { return overlay.history.canUndo(); }));
+    ASSERT_TRUE(waitFor([&] { return overlay.history().canUndo(); }));
     overlay.undo();
     EXPECT_EQ(stroke->points().front().location, (zevrin::Point{400, 400}));
-    EXPECT_FALSE(overlay.history.canUndo());
+    EXPECT_FALSE(overlay.history().canUndo());
 }
 
 TEST_F(OverlayManagerInput, ARightClickBesideTheInkReachesTheWindowBeneath)

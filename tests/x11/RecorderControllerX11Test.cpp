@@ -14,6 +14,7 @@
 #include "Foundation/AppServices.h"
 #include "Foundation/Panels/Toast.h"
 #include "Foundation/Preferences.h"
+#include "Input/TapInput.h"
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
@@ -22,7 +23,6 @@
 #include "Recorder/RecEventLog.h"
 #include "Recorder/RecorderController.h"
 #include "Recorder/WebcamBubble.h"
-#include "Shell/TapInput.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -89,7 +89,7 @@ TEST(RecorderControllerX11, OwnPointerRecordingOfAnAreaSavesEverySideFile)
     choice.keys = false;
     Preferences::setRecorderChoice(choice, settings);
 
-    TapInput input;
+    TapInput input(TapThread::shared());
     RecorderController::Parts parts;
     auto setupOwned = std::make_unique<ChosenAreaSetup>(area);
     ChosenAreaSetup* setup = setupOwned.get();

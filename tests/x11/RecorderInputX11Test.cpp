@@ -11,6 +11,7 @@
 
 #include "Foundation/AppServices.h"
 #include "Foundation/Panels/Toast.h"
+#include "Input/TapInput.h"
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
@@ -19,7 +20,6 @@
 #include "Recorder/PresenterEffects.h"
 #include "Recorder/RecEventLog.h"
 #include "Recorder/RecordingEngineLive.h"
-#include "Shell/TapInput.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -70,7 +70,7 @@ TEST(RecEventLog, LogsRealClicksMovesAndKeysInsideTheArea)
     bar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
 
-    TapInput input;
+    TapInput input(TapThread::shared());
     RecEventLog log(&input);
     // Events reach every watcher in order, so once this one has seen a middle click (which the
     // log ignores), the log has handled everything before it.
@@ -171,7 +171,7 @@ TEST(PresenterEffects, AClickRippleIsInTheRecordedMovie)
     Toast toast(clock);
     NotificationCenter notifications;
     store.setBool("showClicks", true);
-    TapInput input;
+    TapInput input(TapThread::shared());
     PresenterEffects fx(AppServices{store, toast, notifications, clock}, &input);
     ASSERT_FALSE(fx.panels().empty());
 

@@ -1,4 +1,4 @@
-#include "Overlay/RightClickGrab.h"
+#include "Input/RightClickGrab.h"
 #include "Platform/X11/X11.h"
 #include "TapSync.h"
 #include "X11TestSupport.h"
@@ -43,7 +43,8 @@ protected:
                     return onInk.contains(point);
                 },
                 [this](QPoint point) { drags.push_back(point); },
-                [this](QPoint point) { releases.push_back(point); }})
+                [this](QPoint point) { releases.push_back(point); }},
+               TapThread::shared())
     {
         catcher.show();
         test::waitFor(

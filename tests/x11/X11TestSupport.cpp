@@ -1,7 +1,7 @@
 #include "X11TestSupport.h"
 #include "TapSync.h"
 
-#include "Overlay/TapThread.h"
+#include "Input/TapThread.h"
 #include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/X11.h"
 #include "QtTestMain.h"

@@ -1,10 +1,12 @@
 #include "Platform/Graphics/ImageOps.h"
 
-#include "Platform/Media/FFmpegHandles.h"
+#include "Platform/Graphics/LanczosScale.h"
 #include "Platform/Runtime/StoppableThread.h"
 
 #include <QPainter>
 #include <QPainterPath>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -114,113 +116,173 @@ private:
     std::vector<std::unique_ptr<StoppableThread>> threads_;
 };
 
+// The cores this process may run on: a process held to one core gains nothing from helpers,
+// only the cost of handing slices over.
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 RowPool& rowPool()
 {
     // Never destroyed: helpers may still be finishing a slice of a caller on another thread
     // while the process exits.
-    static RowPool* pool =
-        new RowPool(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 4));
+    static RowPool* pool = new RowPool(std::clamp(usableCores() - 1, 0, 4));
     return *pool;
 }
 
-// The frame as a padded working copy for the box passes: `area` grown by `margin` on every
-// side, outside pixels taken from the nearest edge pixel or transparent. Channels are kept with
-// eight more bits between the passes: rounding each pass to whole levels would lose a thin
-// bright line's light under a wide blur.
-struct BoxBuffer
+// The blur's working grid: the picture reduced by a whole `factor`, each cell the mean of a
+// block of factor × factor pixels, covering the cells [`origin`, `origin` + size). Blocks lie on
+// a grid from the picture's own origin, so that an area comes out the same whether it is blurred
+// alone or with the whole picture. Channels are kept with eight more bits between the passes:
+// rounding each pass to whole levels would lose a thin bright line's light under a wide blur.
+struct BlurGrid
 {
     using Plane = std::vector<std::uint16_t>;
+    int factor = 1;
+    QPoint origin;
     int width = 0;
     int height = 0;
     Plane a;
     Plane b;
 };
 
-void fillBuffer(BoxBuffer& buffer, const QImage& image, QRect work, Edges edges)
+// Rows or columns per slice so that a slice is worth handing to another thread (about 128k
+// values); smaller jobs stay on the calling thread.
+int slicesOf(std::size_t valuesPerLine)
 {
-    buffer.width = work.width();
-    buffer.height = work.height();
+    return static_cast<int>(
+        std::max<std::size_t>(1, (std::size_t{1} << 17) / std::max<std::size_t>(valuesPerLine, 1)));
+}
+
+// Whole-number division rounding towards minus infinity.
+int floorDiv(int n, int d)
+{
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+// The four channels of a pixel side by side, so that every step below handles a pixel in one
+// vector operation (GCC and Clang both know these types). Signed, since the processor converts
+// only signed whole numbers to and from floats in one step; no sum comes near 2³¹.
+using Lanes = std::int32_t __attribute__((vector_size(16)));
+using Lanes16 = std::uint16_t __attribute__((vector_size(8)));
+using LanesF = float __attribute__((vector_size(16)));
+
+Lanes load(const std::uint16_t* p)
+{
+    Lanes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, Lanes);
+}
+
+Lanes loadBytes(const std::uint8_t* p)
+{
+    return Lanes{p[0], p[1], p[2], p[3]};
+}
+
+void store(std::uint16_t* p, Lanes v)
+{
+    const Lanes16 narrow = __builtin_convertvector(v, Lanes16);
+    std::memcpy(p, &narrow, sizeof narrow);
+}
+
+// The mean of a box from its sum, rounded.
+Lanes boxMean(Lanes sum, float inverse)
+{
+    return __builtin_convertvector(__builtin_convertvector(sum, LanesF) * inverse + 0.5f, Lanes);
+}
+
+// The cells whose means `grid` holds, from `image`; outside the picture its edge pixels repeat
+// or it is transparent.
+void fillGrid(BlurGrid& grid, const QImage& image, Edges edges)
+{
+    const int k = grid.factor;
     const std::size_t values =
-        static_cast<std::size_t>(buffer.width) * static_cast<std::size_t>(buffer.height) * 4;
-    buffer.a.assign(values, 0);
-    buffer.b.assign(values, 0);
+        static_cast<std::size_t>(grid.width) * static_cast<std::size_t>(grid.height) * 4;
+    grid.a.resize(values);
+    grid.b.resize(values);
     const int w = image.width();
     const int h = image.height();
-    parallel(buffer.height, 32, [&](int begin, int end) {
-        for (int by = begin; by < end; ++by) {
-            const int y = work.top() + by;
-            if (edges == Edges::transparent && (y < 0 || y >= h))
-                continue;
-            const std::uint8_t* source = image.constScanLine(std::clamp(y, 0, h - 1));
-            std::uint16_t* out =
-                buffer.a.data() + static_cast<std::size_t>(by) * std::size_t(buffer.width) * 4;
-            for (int bx = 0; bx < buffer.width; ++bx) {
-                const int x = work.left() + bx;
-                if (edges == Edges::transparent && (x < 0 || x >= w))
+    // The pixels of a grid row, [x0, x0 + span); those inside the picture are [in0, in1).
+    const int x0 = grid.origin.x() * k;
+    const int span = grid.width * k;
+    const int in0 = std::clamp(0, x0, x0 + span);
+    const int in1 = std::clamp(w, x0, x0 + span);
+    const float inverse = 256.0f / static_cast<float>(k * k);
+    const auto rowSize = static_cast<std::size_t>(grid.width) * 4;
+    parallel(grid.height, slicesOf(rowSize * std::size_t(k * k)), [&](int begin, int end) {
+        // Each pixel column's sum over the block's rows.
+        std::vector<Lanes> columns(static_cast<std::size_t>(span));
+        for (int gy = begin; gy < end; ++gy) {
+            std::fill(columns.begin(), columns.end(), Lanes{0, 0, 0, 0});
+            for (int dy = 0; dy < k; ++dy) {
+                const int y = (grid.origin.y() + gy) * k + dy;
+                if (edges == Edges::transparent && (y < 0 || y >= h))
                     continue;
-                const std::uint8_t* p =
-                    source + static_cast<std::size_t>(std::clamp(x, 0, w - 1)) * 4;
-                for (std::size_t c = 0; c < 4; ++c)
-                    out[std::size_t(bx) * 4 + c] = static_cast<std::uint16_t>(p[c] << 8);
+                const std::uint8_t* source = image.constScanLine(std::clamp(y, 0, h - 1));
+                for (int x = in0; x < in1; ++x)
+                    columns[std::size_t(x - x0)] += loadBytes(source + std::size_t(x) * 4);
+            }
+            // Beyond the picture's sides: its edge columns again, or nothing.
+            const Lanes left = in1 > in0 && edges == Edges::clamp ? columns[std::size_t(in0 - x0)]
+                                                                  : Lanes{0, 0, 0, 0};
+            const Lanes right = in1 > in0 && edges == Edges::clamp
+                                    ? columns[std::size_t(in1 - 1 - x0)]
+                                    : Lanes{0, 0, 0, 0};
+            for (int x = x0; x < in0; ++x)
+                columns[std::size_t(x - x0)] = left;
+            for (int x = in1; x < x0 + span; ++x)
+                columns[std::size_t(x - x0)] = right;
+            std::uint16_t* out = grid.a.data() + static_cast<std::size_t>(gy) * rowSize;
+            for (std::size_t cell = 0; cell < std::size_t(grid.width); ++cell) {
+                Lanes sum{0, 0, 0, 0};
+                for (std::size_t dx = 0; dx < std::size_t(k); ++dx)
+                    sum += columns[cell * std::size_t(k) + dx];
+                store(out + cell * 4, boxMean(sum, inverse));
             }
         }
     });
 }
 
-// Sum × scale >> 24 divides by the box width with rounding.
-std::uint64_t divisor(int r)
+// One box pass of radius `r` along rows (from `in` into `out`); samples beyond the grid repeat
+// its edge, which the margin makes the picture's own edge rule.
+void boxRows(const BlurGrid& grid, const BlurGrid::Plane& in, BlurGrid::Plane& out, int r)
 {
-    const std::uint64_t n = static_cast<std::uint64_t>(2 * r + 1);
-    return ((std::uint64_t{1} << 24) + n / 2) / n;
-}
-
-std::uint16_t divided(std::uint32_t sum, std::uint64_t scale)
-{
-    return static_cast<std::uint16_t>((sum * scale + (std::uint64_t{1} << 23)) >> 24);
-}
-
-// One box pass of radius `r` along rows (from `in` into `out`); samples beyond the buffer
-// repeat its edge, which the margin makes the picture's own edge rule.
-void boxRows(const BoxBuffer& buffer, const BoxBuffer::Plane& in, BoxBuffer::Plane& out, int r)
-{
-    const int w = buffer.width;
-    const std::uint64_t scale = divisor(r);
-    parallel(buffer.height, 16, [&](int begin, int end) {
+    const int w = grid.width;
+    const float inverse = 1.0f / static_cast<float>(2 * r + 1);
+    const auto rowSize = static_cast<std::size_t>(w) * 4;
+    parallel(grid.height, slicesOf(rowSize), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-            const std::uint16_t* src = in.data() + static_cast<std::size_t>(y) * std::size_t(w) * 4;
-            std::uint16_t* dst = out.data() + static_cast<std::size_t>(y) * std::size_t(w) * 4;
+            const std::uint16_t* src = in.data() + static_cast<std::size_t>(y) * rowSize;
+            std::uint16_t* dst = out.data() + static_cast<std::size_t>(y) * rowSize;
             const auto at = [&](int x) {
-                return src + static_cast<std::size_t>(std::clamp(x, 0, w - 1)) * 4;
+                return load(src + static_cast<std::size_t>(std::clamp(x, 0, w - 1)) * 4);
             };
-            std::uint32_t sum[4] = {0, 0, 0, 0};
-            for (int k = -r; k <= r; ++k) {
-                const std::uint16_t* p = at(k);
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += p[c];
-            }
+            Lanes sum{0, 0, 0, 0};
+            for (int k = -r; k <= r; ++k)
+                sum += at(k);
             for (int x = 0; x < w; ++x) {
-                std::uint16_t* q = dst + static_cast<std::size_t>(x) * 4;
-                for (int c = 0; c < 4; ++c)
-                    q[c] = divided(sum[c], scale);
-                const std::uint16_t* add = at(x + r + 1);
-                const std::uint16_t* drop = at(x - r);
-                for (int c = 0; c < 4; ++c)
-                    sum[c] = sum[c] + add[c] - drop[c];
+                store(dst + static_cast<std::size_t>(x) * 4, boxMean(sum, inverse));
+                sum += at(x + r + 1) - at(x - r);
             }
         }
     });
 }
 
 // The same along columns, each slice a band of columns walked row by row (rows stay in cache).
-void boxColumns(const BoxBuffer& buffer, const BoxBuffer::Plane& in, BoxBuffer::Plane& out, int r)
+void boxColumns(const BlurGrid& grid, const BlurGrid::Plane& in, BlurGrid::Plane& out, int r)
 {
-    const int w = buffer.width;
-    const int h = buffer.height;
-    const std::uint64_t scale = divisor(r);
-    parallel(w, 64, [&](int begin, int end) {
-        const std::size_t band = static_cast<std::size_t>(end - begin) * 4;
-        std::vector<std::uint32_t> sums(band, 0);
-        const auto row = [&](const BoxBuffer::Plane& plane, int y) {
+    const int w = grid.width;
+    const int h = grid.height;
+    const float inverse = 1.0f / static_cast<float>(2 * r + 1);
+    parallel(w, slicesOf(static_cast<std::size_t>(h) * 4), [&](int begin, int end) {
+        const auto band = static_cast<std::size_t>(end - begin);
+        std::vector<Lanes> sums(band, Lanes{0, 0, 0, 0});
+        const auto row = [&](const BlurGrid::Plane& plane, int y) {
             return plane.data() +
                    (static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * std::size_t(w) +
                     std::size_t(begin)) *
@@ -229,20 +291,107 @@ void boxColumns(const BoxBuffer& buffer, const BoxBuffer::Plane& in, BoxBuffer::
         for (int k = -r; k <= r; ++k) {
             const std::uint16_t* p = row(in, k);
             for (std::size_t i = 0; i < band; ++i)
-                sums[i] += p[i];
+                sums[i] += load(p + i * 4);
         }
         for (int y = 0; y < h; ++y) {
             std::uint16_t* q =
                 out.data() +
                 (static_cast<std::size_t>(y) * std::size_t(w) + std::size_t(begin)) * 4;
-            for (std::size_t i = 0; i < band; ++i)
-                q[i] = divided(sums[i], scale);
             const std::uint16_t* add = row(in, y + r + 1);
             const std::uint16_t* drop = row(in, y - r);
-            for (std::size_t i = 0; i < band; ++i)
-                sums[i] = sums[i] + add[i] - drop[i];
+            for (std::size_t i = 0; i < band; ++i) {
+                store(q + i * 4, boxMean(sums[i], inverse));
+                sums[i] += load(add + i * 4) - load(drop + i * 4);
+            }
         }
     });
+}
+
+// Where a pixel falls between the cells of a grid of `factor`: the cell left of (or above) its
+// centre, counted from `origin`, and the next cell's weight in 1/256.
+struct CellStep
+{
+    int cell = 0;
+    std::uint32_t weight = 0;
+};
+
+CellStep cellOf(int pixel, int factor, int origin)
+{
+    // Cell centres lie at factor × (j + 1/2) − 1/2 in pixels.
+    const int num = 2 * pixel + 1 - factor;
+    const int den = 2 * factor;
+    const int cell = floorDiv(num, den);
+    const int rest = num - cell * den;
+    return {cell - origin, static_cast<std::uint32_t>((rest * 256 + factor) / den)};
+}
+
+// The first and last cell (absolute) that the pixels [first, last] read.
+std::pair<int, int> cellsRead(int first, int last, int factor)
+{
+    if (factor == 1)
+        return {first, last};
+    return {cellOf(first, factor, 0).cell, cellOf(last, factor, 0).cell + 1};
+}
+
+// `area` of the blurred picture from the grid's `plane`: the cells themselves at factor 1,
+// else interpolated between the four nearest cell centres.
+QImage partOf(const BlurGrid& grid, const BlurGrid::Plane& plane, const QRect& area)
+{
+    QImage part(area.size(), format);
+    if (part.isNull())
+        return part;
+    const int k = grid.factor;
+    const auto rowSize = static_cast<std::size_t>(grid.width) * 4;
+    if (k == 1) {
+        for (int y = 0; y < area.height(); ++y) {
+            const std::uint16_t* src =
+                plane.data() +
+                static_cast<std::size_t>(area.top() + y - grid.origin.y()) * rowSize +
+                static_cast<std::size_t>(area.left() - grid.origin.x()) * 4;
+            std::uint8_t* dst = part.scanLine(y);
+            const std::size_t count = static_cast<std::size_t>(area.width()) * 4;
+            for (std::size_t i = 0; i < count; ++i)
+                dst[i] = static_cast<std::uint8_t>(std::min((src[i] + 128) >> 8, 255));
+        }
+        return part;
+    }
+    std::vector<CellStep> across(static_cast<std::size_t>(area.width()));
+    for (int i = 0; i < area.width(); ++i)
+        across[std::size_t(i)] = cellOf(area.left() + i, k, grid.origin.x());
+    const auto firstCell = static_cast<std::size_t>(across.front().cell);
+    const std::size_t cells = static_cast<std::size_t>(across.back().cell) - firstCell + 2;
+    std::uint8_t* bits = part.bits(); // rows go to several threads: no detaching there
+    const auto stride = static_cast<std::size_t>(part.bytesPerLine());
+    parallel(
+        area.height(), slicesOf(static_cast<std::size_t>(area.width()) * 8),
+        [&](int begin, int end) {
+            // The two cell rows mixed for this pixel row, 16.8 fixed point.
+            std::vector<std::uint32_t> mixed(cells * 4);
+            for (int y = begin; y < end; ++y) {
+                const CellStep down = cellOf(area.top() + y, k, grid.origin.y());
+                const std::uint16_t* upper =
+                    plane.data() + static_cast<std::size_t>(down.cell) * rowSize + firstCell * 4;
+                const std::uint16_t* lower = upper + rowSize;
+                const std::uint32_t wl = down.weight;
+                const std::uint32_t wu = 256 - wl;
+                for (std::size_t i = 0; i < cells * 4; ++i)
+                    mixed[i] = upper[i] * wu + lower[i] * wl;
+                std::uint8_t* dst = bits + static_cast<std::size_t>(y) * stride;
+                for (std::size_t x = 0; x < across.size(); ++x) {
+                    const std::uint32_t* left =
+                        mixed.data() + (static_cast<std::size_t>(across[x].cell) - firstCell) * 4;
+                    const std::uint32_t wr = across[x].weight;
+                    const std::uint32_t wl2 = 256 - wr;
+                    for (std::size_t c = 0; c < 4; ++c) {
+                        // At most 65280 × 65536: fits, with the rounding half, in 32 bits.
+                        const std::uint32_t v = left[c] * wl2 + left[c + 4] * wr;
+                        dst[x * 4 + c] = static_cast<std::uint8_t>(
+                            std::min<std::uint32_t>((v + (1u << 23)) >> 24, 255));
+                    }
+                }
+            }
+        });
+    return part;
 }
 
 // Groups the areas (by index) whose reach, grown by `margin`, overlaps, so that pixels are
@@ -286,26 +435,6 @@ std::vector<QRect> cutAreas(const std::vector<QRect>& areas, const QRect& bounds
     return cut;
 }
 
-QImage partOf(const BoxBuffer& from, const BoxBuffer::Plane& plane, QPoint origin,
-              const QRect& area)
-{
-    QImage part(area.size(), format);
-    if (part.isNull())
-        return part;
-    for (int y = 0; y < area.height(); ++y) {
-        const std::uint16_t* src =
-            plane.data() +
-            (static_cast<std::size_t>(area.top() + y - origin.y()) * std::size_t(from.width) +
-             static_cast<std::size_t>(area.left() - origin.x())) *
-                4;
-        std::uint8_t* dst = part.scanLine(y);
-        const std::size_t count = static_cast<std::size_t>(area.width()) * 4;
-        for (std::size_t i = 0; i < count; ++i)
-            dst[i] = static_cast<std::uint8_t>(std::min((src[i] + 128) >> 8, 255));
-    }
-    return part;
-}
-
 // `image` with each part laid into its area.
 QImage withParts(const QImage& image, const std::vector<QRect>& areas,
                  const std::vector<QImage>& parts)
@@ -322,28 +451,6 @@ QImage withParts(const QImage& image, const std::vector<QRect>& areas,
                         parts[i].constScanLine(y), static_cast<std::size_t>(areas[i].width()) * 4);
     }
     return result;
-}
-
-// Colour channels above alpha are not a premultiplied colour; a sharpening filter's overshoot
-// at an edge between opaque and transparent makes them.
-void clampPremultiplied(QImage& image)
-{
-    // The non-const accessors detach, which is not for several threads at once: take the
-    // pixels here and hand the rows out as pointers.
-    std::uint8_t* bits = image.bits();
-    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
-    parallel(image.height(), 64, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            auto* p = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * stride);
-            for (int x = 0; x < image.width(); ++x) {
-                const std::uint32_t a = p[x] >> 24;
-                const std::uint32_t r = std::min((p[x] >> 16) & 0xff, a);
-                const std::uint32_t g = std::min((p[x] >> 8) & 0xff, a);
-                const std::uint32_t b = std::min(p[x] & 0xff, a);
-                p[x] = (a << 24) | (r << 16) | (g << 8) | b;
-            }
-        }
-    });
 }
 
 } // namespace
@@ -394,8 +501,21 @@ std::vector<int> boxWidths(double sigma)
     return widths;
 }
 
+int blurFactor(double sigma)
+{
+    // Six pixels of sigma per cell keep the grid's own three boxes a dozen cells wide, where
+    // they still make a smooth bell; below that the blur runs on the pixels themselves.
+    return std::clamp(static_cast<int>(sigma / 6), 1, 16);
+}
+
 std::vector<QImage> blurredParts(const QImage& source, double sigma,
                                  const std::vector<QRect>& areas, Edges edges)
+{
+    return blurredParts(source, sigma, areas, edges, blurFactor(sigma));
+}
+
+std::vector<QImage> blurredParts(const QImage& source, double sigma,
+                                 const std::vector<QRect>& areas, Edges edges, int factor)
 {
     const QImage image = prepared(source);
     const std::vector<QRect> inside = cutAreas(areas, image.rect());
@@ -408,29 +528,39 @@ std::vector<QImage> blurredParts(const QImage& source, double sigma,
                 parts[i] = image.copy(inside[i]);
         return parts;
     }
+    const int k = std::max(factor, 1);
+    // Averaging blocks of k pixels and interpolating back between cell centres spread the
+    // picture by a variance of (k² − 1) / 12 and (k² − 1) / 6; the grid's boxes add the rest.
+    const double spread = (static_cast<double>(k) * k - 1) / 4;
+    const double cellSigma = std::sqrt(std::max(sigma * sigma - spread, 0.09)) / k;
     std::vector<int> radii;
-    int margin = 0;
-    for (int width : boxWidths(sigma)) {
+    int reach = 0;
+    for (int width : boxWidths(cellSigma)) {
         radii.push_back((width - 1) / 2);
-        margin += (width - 1) / 2;
+        reach += (width - 1) / 2;
     }
-    for (const auto& group : clusters(inside, margin)) {
+    for (const auto& group : clusters(inside, (reach + 2) * k)) {
         QRect bounds;
         for (std::size_t index : group)
             bounds = bounds.united(inside[index]);
-        const QRect work = bounds.adjusted(-margin, -margin, margin, margin);
-        BoxBuffer buffer;
-        fillBuffer(buffer, image, work, edges);
+        const auto [x0, x1] = cellsRead(bounds.left(), bounds.right(), k);
+        const auto [y0, y1] = cellsRead(bounds.top(), bounds.bottom(), k);
+        BlurGrid grid;
+        grid.factor = k;
+        grid.origin = QPoint(x0 - reach, y0 - reach);
+        grid.width = x1 - x0 + 1 + 2 * reach;
+        grid.height = y1 - y0 + 1 + 2 * reach;
+        fillGrid(grid, image, edges);
         for (int r : radii) {
-            boxRows(buffer, buffer.a, buffer.b, r);
-            std::swap(buffer.a, buffer.b);
+            boxRows(grid, grid.a, grid.b, r);
+            std::swap(grid.a, grid.b);
         }
         for (int r : radii) {
-            boxColumns(buffer, buffer.a, buffer.b, r);
-            std::swap(buffer.a, buffer.b);
+            boxColumns(grid, grid.a, grid.b, r);
+            std::swap(grid.a, grid.b);
         }
         for (std::size_t index : group)
-            parts[index] = partOf(buffer, buffer.a, work.topLeft(), inside[index]);
+            parts[index] = partOf(grid, grid.a, inside[index]);
     }
     return parts;
 }
@@ -537,27 +667,8 @@ QImage scaled(const QImage& source, QSize size, Filter filter)
     const QImage image = prepared(source);
     if (filter == Filter::bilinear)
         return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QImage result(size, format);
-    if (result.isNull())
-        return source;
-    // One cached context per thread: building a Lanczos context costs more than a small frame,
-    // and the sizes of one export stay the same from frame to frame. Full chroma both ways:
-    // the default would halve the colour resolution of text on its way through the scaler.
-    thread_local SwsHandle context;
-    context.reset(sws_getCachedContext(
-        context.release(), image.width(), image.height(), AV_PIX_FMT_BGRA, size.width(),
-        size.height(), AV_PIX_FMT_BGRA,
-        SWS_LANCZOS | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND, nullptr, nullptr,
-        nullptr));
-    if (!context)
-        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const std::uint8_t* in[4] = {image.constBits(), nullptr, nullptr, nullptr};
-    const int inStrides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    std::uint8_t* out[4] = {result.bits(), nullptr, nullptr, nullptr};
-    const int outStrides[4] = {static_cast<int>(result.bytesPerLine()), 0, 0, 0};
-    sws_scale(context.get(), in, inStrides, 0, image.height(), out, outStrides);
-    clampPremultiplied(result);
-    return result;
+    QImage result = lanczosScaled(image, size);
+    return result.isNull() ? source : result;
 }
 
 QImage roundedRect(QSize canvas, const QRectF& rect, double radius, const QColor& colour)
@@ -632,16 +743,42 @@ void over(QImage& image, const QImage& top, const QRectF& target)
 
 void mask(QImage& image, const QImage& maskImage, QPoint at)
 {
-    QImage kept(image.size(), format);
-    if (kept.isNull())
+    image = prepared(image);
+    if (image.isNull())
         return;
-    kept.fill(Qt::transparent);
-    QPainter painter(&kept);
-    painter.drawImage(at, maskImage);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.drawImage(0, 0, prepared(image));
-    painter.end();
-    image = kept;
+    // In place: a frame's worth of new pixels each time costs more than the multiplying.
+    const QImage shape = prepared(maskImage);
+    const QRect inside = QRect(at, shape.size()).intersected(image.rect());
+    const int w = image.width();
+    std::uint8_t* bits = image.bits(); // detaches here, once, not on the row threads
+    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    parallel(image.height(), slicesOf(static_cast<std::size_t>(w) * 4), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            auto* row =
+                reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * stride);
+            if (y < inside.top() || y > inside.bottom()) {
+                std::fill(row, row + w, 0u);
+                continue;
+            }
+            std::fill(row, row + inside.left(), 0u);
+            std::fill(row + inside.right() + 1, row + w, 0u);
+            const auto* kept =
+                reinterpret_cast<const std::uint32_t*>(shape.constScanLine(y - at.y())) +
+                (inside.left() - at.x());
+            for (int x = inside.left(); x <= inside.right(); ++x, ++kept) {
+                const std::uint32_t a = *kept >> 24;
+                if (a == 255)
+                    continue;
+                std::uint32_t p = 0;
+                for (int c = 0; c < 32; c += 8) {
+                    // Channel × a / 255, rounded.
+                    const std::uint32_t t = ((row[x] >> c) & 0xff) * a + 128;
+                    p |= ((t + (t >> 8)) >> 8) << c;
+                }
+                row[x] = p;
+            }
+        }
+    });
 }
 
 } // namespace zevrin::ImageOps

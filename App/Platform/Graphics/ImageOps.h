@@ -9,10 +9,14 @@
 // long as no two threads write the same picture.
 //
 // The blur is the workhorse: a Gaussian of large sigma (2 % of the frame width and more) is
-// approximated by three box passes each way, whose cost does not grow with sigma. It works only
-// on the parts of the picture asked for, each grown by the reach of the three boxes (about three
-// sigma), and splits its rows and columns over a small pool of threads shared by all callers
-// (our own threads, so that the thread checker sees every hand-over).
+// approximated by three box passes each way, whose cost does not grow with sigma. Such a blur
+// keeps nothing of the finest detail, so it runs on a grid of cells a whole factor coarser than
+// the pixels (each cell the mean of its block, sigma / factor for the boxes) and is interpolated
+// back between cell centres: a factor² less work, within a level or two of the blur on every
+// pixel. It works only on the parts of the picture asked for, each grown by the reach of the
+// three boxes (about three sigma), and splits its rows and columns over a small pool of threads
+// shared by all callers (our own threads, so that the thread checker sees every hand-over) when
+// they are large enough to pay for the hand-over.
 // Around the picture the image either repeats its edge pixels without end (`Edges::clamp`, for
 // frames: a blurred box at the border does not fade to black) or is transparent
 // (`Edges::transparent`, for shadows).
@@ -52,6 +56,11 @@ QImage blurred(const QImage& image, double sigma, Edges edges = Edges::clamp);
 // (null for an area outside it). Spares a copy of the whole frame per cover.
 std::vector<QImage> blurredParts(const QImage& image, double sigma, const std::vector<QRect>& areas,
                                  Edges edges = Edges::clamp);
+// The same on a grid `factor` times coarser than the picture (1: on its pixels), which the two
+// above choose from sigma with `blurFactor`.
+std::vector<QImage> blurredParts(const QImage& image, double sigma, const std::vector<QRect>& areas,
+                                 Edges edges, int factor);
+int blurFactor(double sigma);
 
 // Like `blurred`, with square cells of side `cell` (at least 1) each filled with the mean of
 // its pixels. Cell edges lie at `origin` plus whole multiples of `cell` on both axes, so the

@@ -106,6 +106,9 @@ private:
                 task.frame.reset();
                 if (rotation_ != 0)
                     frame = frame.transformed(QTransform().rotate(rotation_));
+                // In the format the frame functions work in, converted in place (only the alpha
+                // bytes are set), before they would convert it into a copy.
+                frame = std::move(frame).convertToFormat(QImage::Format_ARGB32_Premultiplied);
                 const QImage picture = picture_(frame, task.t);
                 MediaSample sample = MediaSample::video(picture, task.out, task.duration);
                 if (auto yuv = converter.convert(picture))

@@ -29,7 +29,7 @@
 // on the render thread. The render thread owns the decoders, the audio filter and the sink; the
 // two meet in `Shared` under one mutex.
 
-#include "Platform/Audio/AudioSink.h"
+#include "Platform/Media/AudioSink.h"
 #include "Platform/Media/MediaComposition.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/StoppableThread.h"

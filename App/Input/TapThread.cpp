@@ -1,8 +1,9 @@
-#include "Overlay/TapThread.h"
+#include "Input/TapThread.h"
 
 #include "Platform/Runtime/Log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fcntl.h>
 #include <future>
 #include <poll.h>
@@ -12,11 +13,11 @@ namespace zevrin {
 
 TapThread& TapThread::shared()
 {
-    static TapThread instance;
+    static TapThread instance(Clock::system());
     return instance;
 }
 
-TapThread::TapThread()
+TapThread::TapThread(Clock& clock) : clock_(clock)
 {
     int fds[2] = {-1, -1};
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -39,10 +40,14 @@ TapThread::TapThread()
             run(control);
         });
     ready.wait();
+    if (!clock_.passesByItself())
+        clockListener_ = clock_.addTimeListener([this] { wake(); });
 }
 
 TapThread::~TapThread()
 {
+    if (clockListener_ != 0)
+        clock_.removeTimeListener(clockListener_);
     thread_.reset();
     connection_.reset();
     if (wakeRead_ >= 0)
@@ -120,9 +125,7 @@ void TapThread::removeHandler(int id)
 int TapThread::addTimer(double seconds, std::function<void()> tick)
 {
     const int id = nextId_++;
-    const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(seconds));
-    timers_.push_back({id, interval, std::chrono::steady_clock::now() + interval, std::move(tick)});
+    timers_.push_back({id, seconds, clock_.now() + seconds, std::move(tick)});
     return id;
 }
 
@@ -146,10 +149,10 @@ void TapThread::run(StoppableThread::Control& control)
         // Timers and handlers may read replies, which queues events inside XCB where poll()
         // cannot see them; draining last keeps none waiting.
 
-        const auto now = std::chrono::steady_clock::now();
+        const double now = clock_.now();
         for (std::size_t i = 0; i < timers_.size(); ++i) {
-            if (timers_[i].due <= now) {
-                timers_[i].due = now + timers_[i].interval;
+            if (timers_[i].dueSeconds <= now) {
+                timers_[i].dueSeconds = now + timers_[i].intervalSeconds;
                 auto tick = timers_[i].tick; // the tick may remove its own timer
                 guarded("timer", tick);
             }
@@ -168,13 +171,15 @@ void TapThread::run(StoppableThread::Control& control)
                 connection_->flush();
         }
 
+        // A clock that does not pass by itself wakes the thread when it moves instead.
         int timeoutMs = -1;
-        for (const Timer& timer : timers_) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  timer.due - std::chrono::steady_clock::now())
-                                  .count();
-            const int ms = static_cast<int>(std::clamp<long long>(left, 0, 60000));
-            timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+        if (clock_.passesByItself()) {
+            const double later = clock_.now();
+            for (const Timer& timer : timers_) {
+                const double leftMs = std::ceil((timer.dueSeconds - later) * 1000);
+                const int ms = static_cast<int>(std::clamp(leftMs, 0.0, 60000.0));
+                timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+            }
         }
 
         pollfd fds[3] = {{wakeRead_, POLLIN, 0},

@@ -5,7 +5,8 @@
 // its end, so its played time always counts from the stretch's start.
 //
 // `NullAudioSink` plays nothing at the pace of the host clock, for machines and tests without a
-// sound server; `openPulseAudioSink` plays through the default sink of the sound server.
+// sound server; `openPulseAudioSink` (Platform/Audio) plays through the sound server. The
+// interface lives with the player that writes to it, below the sound server's library.
 //
 // One thread at a time (the player's render thread).
 
@@ -37,8 +38,6 @@ public:
 
 // Opens a sink for a new stretch of playback; null when there is no sound output.
 using AudioSinkFactory = std::function<std::unique_ptr<AudioSink>()>;
-
-std::unique_ptr<AudioSink> openPulseAudioSink();
 
 class NullAudioSink final : public AudioSink
 {

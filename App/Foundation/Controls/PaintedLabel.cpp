@@ -1,4 +1,4 @@
-#include "Shell/PaintedLabel.h"
+#include "Foundation/Controls/PaintedLabel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -26,6 +26,8 @@ void PaintedLabel::setText(QString text)
 
 void PaintedLabel::setColor(Brand::DynamicColor color)
 {
+    if (color == color_)
+        return;
     color_ = color;
     update();
 }

@@ -27,7 +27,7 @@
 // the main thread: `stop` waits until no poll runs, drops the calls still queued and ends a
 // hold whose beginning the main thread has seen.
 
-#include "Overlay/TapThread.h"
+#include "Input/TapThread.h"
 #include "Platform/Runtime/Clock.h"
 
 #include <QObject>
@@ -53,7 +53,7 @@ public:
     static constexpr double noteShownSeconds = 8;
 
     static HotkeyCenter& shared();
-    explicit HotkeyCenter(TapThread& taps = TapThread::shared(), Clock& clock = Clock::system());
+    HotkeyCenter(TapThread& taps, Clock& clock);
     ~HotkeyCenter();
     HotkeyCenter(const HotkeyCenter&) = delete;
     HotkeyCenter& operator=(const HotkeyCenter&) = delete;
@@ -113,8 +113,8 @@ public:
     enum class MainCalls { queued, inPlace };
     static constexpr double canBeginWithinSeconds = 0.15;
 
-    // `now` gives seconds on a monotonic clock (the steady clock when empty).
-    explicit ModifierHold(std::function<double()> now = {}, MainCalls calls = MainCalls::queued);
+    // `now` gives seconds on the clock the hold is timed by (the application's Clock).
+    explicit ModifierHold(std::function<double()> now, MainCalls calls = MainCalls::queued);
     ~ModifierHold();
     ModifierHold(const ModifierHold&) = delete;
     ModifierHold& operator=(const ModifierHold&) = delete;
@@ -125,7 +125,7 @@ public:
     double delay = 0.35;
 
     // Starts, or restarts, the polling on the event-tap thread. Main thread.
-    void start(TapThread& taps = TapThread::shared());
+    void start(TapThread& taps);
     // Ends the polling; an active hold ends with `onEnd`. Main thread.
     void stop();
     // The hold in progress will not begin until Ctrl and Alt are let go; an active hold stays

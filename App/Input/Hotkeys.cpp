@@ -1,4 +1,4 @@
-#include "Overlay/Hotkeys.h"
+#include "Input/Hotkeys.h"
 
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/Toast.h"
@@ -9,8 +9,6 @@
 #include <QScreen>
 #include <QStringList>
 
-#include <chrono>
-
 namespace zevrin {
 
 namespace {
@@ -19,7 +17,7 @@ constexpr std::uint16_t controlAlt = X11::Modifier::control | X11::Modifier::alt
 
 HotkeyCenter& HotkeyCenter::shared()
 {
-    static HotkeyCenter instance;
+    static HotkeyCenter instance(TapThread::shared(), Clock::system());
     return instance;
 }
 
@@ -182,13 +180,6 @@ void HotkeyCenter::showSharedNote()
 ModifierHold::ModifierHold(std::function<double()> now, MainCalls calls)
     : now_(std::move(now)), calls_(calls)
 {
-    if (!now_) {
-        now_ = [] {
-            return std::chrono::duration<double>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-        };
-    }
 }
 
 ModifierHold::~ModifierHold()
@@ -329,8 +320,10 @@ bool ModifierHold::mayBegin()
     auto ask = [this] { return !canBegin || canBegin(); };
     if (calls_ == MainCalls::inPlace)
         return ask();
-    // A main thread too busy to answer in time means no hold.
-    return TapThread::askMain<bool>(canBeginWithinSeconds, ask).value_or(false);
+    // A main thread too busy to answer in time means no hold. (A test may poll from a thread of
+    // its own, without a tap thread: its answer is awaited on the application's clock.)
+    Clock& clock = taps_ != nullptr ? taps_->clock() : Clock::system();
+    return TapThread::askMain<bool>(clock, canBeginWithinSeconds, ask).value_or(false);
 }
 
 void ModifierHold::tick(const HoldInput& input)

@@ -13,10 +13,15 @@
 // serving the others (`sync` hands the exception to its caller). Whatever else fails ends the
 // thread through its catch-all, never the program.
 //
+// Time is the injected `Clock`'s: timers fall due and `askMain` gives up by it. A clock that
+// does not pass by itself (a test's) wakes the thread whenever it is moved, so its timers tick
+// exactly when the test advances time.
+//
 // `askMain` decides, under one lock, between "the main thread began the closure" and "the caller
 // gave up": the closure runs to the end with its value delivered, or never runs at all. A closure
 // that the main thread reaches after the caller gave up is dropped, never run late.
 
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/StoppableThread.h"
 #include "Platform/Runtime/ThreadAnnotations.h"
@@ -38,9 +43,12 @@ class TapThread
 public:
     using Handler = std::function<void(const X11::InputEvent&)>;
 
-    // Created at the first use and kept for the rest of the run; the thread runs when this
-    // returns.
+    // The application's: created at the first use on the system clock and kept for the rest of
+    // the run; the thread runs when this returns.
     static TapThread& shared();
+    // A tap thread of its own, with its own X connection, timed by `clock`; it runs when the
+    // constructor returns.
+    explicit TapThread(Clock& clock);
     ~TapThread();
     TapThread(const TapThread&) = delete;
     TapThread& operator=(const TapThread&) = delete;
@@ -50,6 +58,7 @@ public:
     // Runs `work` on the tap thread and waits for it; runs it at once on the tap thread itself.
     void sync(const std::function<void()>& work);
     bool isTapThread() const;
+    Clock& clock() const { return clock_; }
 
     // The thread's own connection; null without an X server. Tap thread only.
     X11::TapConnection* connection() { return connection_.get(); }
@@ -61,11 +70,12 @@ public:
     void removeTimer(int id);
 
     // Runs `ask` on the main thread and returns its value, or nothing when the main thread did
-    // not begin running it within `seconds`. On the main thread it runs `ask` at once.
-    template <class T> static std::optional<T> askMain(double seconds, std::function<T()> ask);
+    // not begin running it within `seconds` on `clock` (the tap thread's, as a rule). On the
+    // main thread it runs `ask` at once. Any thread.
+    template <class T>
+    static std::optional<T> askMain(Clock& clock, double seconds, std::function<T()> ask);
 
 private:
-    TapThread();
     void run(StoppableThread::Control& control);
     void wake();
     // Runs one callback; an exception from it is logged, not passed on.
@@ -74,11 +84,12 @@ private:
     struct Timer
     {
         int id;
-        std::chrono::steady_clock::duration interval;
-        std::chrono::steady_clock::time_point due;
+        double intervalSeconds;
+        double dueSeconds; // on clock_
         std::function<void()> tick;
     };
-
+    Clock& clock_;
+    Clock::Handle clockListener_ = 0;
     std::thread::id threadId_; // set before the constructor returns, then read only
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
@@ -93,7 +104,8 @@ private:
     std::unique_ptr<StoppableThread> thread_;
 };
 
-template <class T> std::optional<T> TapThread::askMain(double seconds, std::function<T()> ask)
+template <class T>
+std::optional<T> TapThread::askMain(Clock& clock, double seconds, std::function<T()> ask)
 {
     if (Dispatch::isMainThread())
         return ask();
@@ -119,17 +131,35 @@ template <class T> std::optional<T> TapThread::askMain(double seconds, std::func
         box->state = State::done;
         box->finished.notify_all();
     });
+    // A test's clock moves only when told: each move wakes the wait to look at the time again.
+    // The listener is added and removed outside the box's lock, since the clock calls its
+    // listeners under a lock of its own.
+    const bool ticking = clock.passesByItself();
+    const Clock::Handle listener = ticking ? 0 : clock.addTimeListener([box] {
+        std::lock_guard wake(box->lock);
+        box->finished.notify_all();
+    });
     std::unique_lock guard(box->lock);
-    const auto limit = std::chrono::steady_clock::now() +
-                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                           std::chrono::duration<double>(seconds));
-    box->finished.wait_until(guard, limit, [&] { return box->state == State::done; });
-    if (box->state == State::waiting) {
-        box->state = State::abandoned;
-        return std::nullopt;
+    const double limit = clock.now() + seconds;
+    while (box->state != State::done) {
+        const double left = limit - clock.now();
+        if (left <= 0)
+            break;
+        if (ticking)
+            box->finished.wait_for(guard, std::chrono::duration<double>(left));
+        else
+            box->finished.wait(guard);
     }
-    // Begun in time: it is allowed to finish.
-    box->finished.wait(guard, [&] { return box->state == State::done; });
+    const bool gaveUp = box->state == State::waiting;
+    if (gaveUp)
+        box->state = State::abandoned;
+    else // begun in time: it is allowed to finish
+        box->finished.wait(guard, [&] { return box->state == State::done; });
+    guard.unlock();
+    if (!ticking)
+        clock.removeTimeListener(listener);
+    if (gaveUp)
+        return std::nullopt;
     return std::move(box->result);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A text painted with the Brand palette, in one font and one palette colour: the labels of the
-// keyboard-shortcuts window and the feedback form. It takes no input and resolves its colour at
-// every paint, so it follows light and dark by itself. One-line labels cut their text with an
-// ellipsis; wrapping labels break at words and clip at their bottom edge.
+// keyboard-shortcuts window, the feedback form and the phone-pen window. It takes no input and
+// resolves its colour at every paint, so it follows light and dark by itself. One-line labels cut
+// their text with an ellipsis; wrapping labels break at words and clip at their bottom edge.
 
 #include "Foundation/Controls/BrandControls.h"
 
@@ -31,6 +31,11 @@ public:
     static QSizeF fittingSize(const QString& text, const QFont& font);
     static double wrappedHeight(const QString& text, const QFont& font, double width,
                                 double maxHeight);
+    // This label's own text wrapped in `width`, at most `maxHeight` when that is positive.
+    double wrappedHeight(double width, double maxHeight = 0) const
+    {
+        return wrappedHeight(text_, font_, width, maxHeight);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

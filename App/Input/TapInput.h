@@ -6,8 +6,8 @@
 // Threads: the tap thread keeps the set of keys down (a press of a key in it is a repeat) and
 // whether a move waits for the main thread; watchers are kept and called on the main thread.
 
-#include "Overlay/TapThread.h"
-#include "Recorder/GlobalInput.h"
+#include "Input/GlobalInput.h"
+#include "Input/TapThread.h"
 
 #include <memory>
 
@@ -16,7 +16,7 @@ namespace zevrin {
 class TapInput final : public GlobalInput
 {
 public:
-    explicit TapInput(TapThread& taps = TapThread::shared());
+    explicit TapInput(TapThread& taps);
     ~TapInput() override;
     TapInput(const TapInput&) = delete;
     TapInput& operator=(const TapInput&) = delete;

@@ -10,7 +10,7 @@
 // handler and `active_` are the event-tap thread's. A decision that the main thread did not
 // begin in time is dropped, never run late.
 
-#include "Overlay/TapThread.h"
+#include "Input/TapThread.h"
 
 #include <QObject>
 #include <QPoint>
@@ -37,7 +37,7 @@ public:
         std::function<void(QPoint global)> releaseAt;
     };
 
-    explicit RightClickGrab(Overlay overlay, TapThread& taps = TapThread::shared());
+    RightClickGrab(Overlay overlay, TapThread& taps);
     ~RightClickGrab();
     RightClickGrab(const RightClickGrab&) = delete;
     RightClickGrab& operator=(const RightClickGrab&) = delete;

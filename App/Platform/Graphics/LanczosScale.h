@@ -1,0 +1,26 @@
+#pragma once
+// The export's resizer: a Lanczos filter (three lobes) over premultiplied 32-bit pixels, one
+// axis after the other, in fixed point.
+//
+// Why not swscale: for packed RGB it goes through YUV on the way, and to keep the colour of
+// small text it then needs full-chroma input and output and accurate rounding, which together
+// cost three times what this does. Here the four channels are filtered alike as they are, so
+// nothing of the colour is lost to a colour space and there is no rounding trip through one.
+//
+// The filter is widened by the shrink factor when shrinking (every source pixel counts), edge
+// pixels repeat beyond the picture, the weights are exact to 1/16384, and the horizontal pass
+// keeps six bits below the pixel's unit, so the result stays within a level or two of the
+// exact filter. Overshoot is cut to 0 … 255 and every colour channel to its alpha, so the
+// result is a valid premultiplied picture.
+//
+// Keeps no state between calls beyond per-thread scratch; may run on several threads at once.
+
+#include <QImage>
+#include <QSize>
+
+namespace zevrin {
+
+// `image` (Format_ARGB32_Premultiplied) resized to `size`; null when either is empty.
+QImage lanczosScaled(const QImage& image, QSize size);
+
+} // namespace zevrin
