@@ -8,8 +8,13 @@
 //
 // Run build/bench/zevrin_library_bench (offscreen; needs the ffmpeg program).
 
+#include "Foundation/AppServices.h"
+#include "Foundation/Panels/Toast.h"
 #include "Library/LibraryThumbs.h"
 #include "Library/LibraryView.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Settings/UserDefaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,8 +89,14 @@ void firstPaint(benchmark::State& state)
         return;
     }
     QImage target(960, 660, QImage::Format_ARGB32_Premultiplied);
+    // A store of its own, so the run leaves the user's settings alone.
+    QTemporaryDir home;
+    UserDefaults store(home.filePath(QStringLiteral("settings.json")), Clock::system());
+    Toast toast(Clock::system());
+    NotificationCenter notifications;
+    const AppServices services{store, toast, notifications, Clock::system()};
     for (auto _ : state) {
-        LibraryEnvironment env = LibraryEnvironment::standard();
+        LibraryEnvironment env = LibraryEnvironment::standard(services);
         LibraryView view(folder, env);
         view.resize(960, 660);
         QPainter painter(&target);

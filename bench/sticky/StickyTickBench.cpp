@@ -3,12 +3,18 @@
 // (the engine leaves out windows of its own process). Needs an X server with a window manager:
 // run it inside scripts/test-env.
 
+#include "Foundation/AppServices.h"
+#include "Foundation/Panels/Toast.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/NotificationCenter.h"
+#include "Platform/Settings/UserDefaults.h"
 #include "StickyInk/StickyInk.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -67,7 +73,14 @@ pid_t makeWindowsElsewhere(int& release)
 
 void StickyTick500Strokes30Windows(benchmark::State& state)
 {
-    OverlayManager overlay(OverlayManager::Creation::withPanels);
+    // Real time, as the engine ticks on the desktop; a store of its own, so the run leaves the
+    // user's settings alone.
+    QTemporaryDir folder;
+    UserDefaults store(folder.filePath(QStringLiteral("settings.json")), Clock::system());
+    Toast toast(Clock::system());
+    NotificationCenter notifications;
+    OverlayManager overlay(OverlayManager::Creation::withPanels,
+                           AppServices{store, toast, notifications, Clock::system()});
     StickyInk& sticky = StickyInk::install(overlay);
     const std::vector<InkCanvasView*> canvases = overlay.canvases();
     if (canvases.empty()) {

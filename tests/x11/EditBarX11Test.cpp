@@ -2,6 +2,7 @@
 // the bar beside a selection above the overlay, its clicks with the real pointer, and the
 // colour panel taking the keyboard above the drawing overlay and giving it back.
 
+#include "DesktopServices.h"
 #include "Foundation/Brand.h"
 #include "Foundation/Panels/ColorPanel.h"
 #include "Overlay/CanvasToolSet.h"
@@ -57,6 +58,8 @@ protected:
         zevrin::ColorPanel::shared().hide();
         zevrin::UserDefaults::standard().clear();
     }
+
+    zevrin::test::DesktopServices desktop;
 };
 
 } // namespace
@@ -65,7 +68,7 @@ using EditBar = EditBarFixture;
 
 TEST_F(EditBar, ShowsBesideASelectionAboveTheOverlayAndRecoloursItWithTheColourPanel)
 {
-    Manager overlay(Manager::Creation::withPanels);
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
     auto& entry = overlay.entries().begin()->second;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
     fakeMotion({700, 500});

@@ -3,6 +3,7 @@
 // sweep's own ink never counts as text.
 
 #include "ClientWindow.h"
+#include "DesktopServices.h"
 #include "Overlay/CanvasToolSet.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
@@ -53,6 +54,8 @@ class HighlighterToolFixture : public ::testing::Test
 protected:
     void SetUp() override { UserDefaults::standard().clear(); }
     void TearDown() override { UserDefaults::standard().clear(); }
+
+    DesktopServices desktop;
 };
 
 } // namespace
@@ -69,7 +72,7 @@ TEST_F(HighlighterToolX11, ASweepOverAWindowsTextBecomesABandOnItsRow)
     const QRect text = inkBounds(picture).translated(frame.topLeft());
     ASSERT_TRUE(waitFor([&] { return screenPixel(text.center() + QPoint(0, 40)) == Qt::white; }));
 
-    Manager overlay(Manager::Creation::withPanels);
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
     auto& entry = overlay.entries().begin()->second;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
     overlay.setColor(RGBA(1, 0.9, 0, 1));

@@ -1,6 +1,7 @@
 // The magnifier on a real X display: its picture is the screen as shown, ink included, and
 // never the lens itself, also when a click takes a new picture while the lens is on screen.
 
+#include "DesktopServices.h"
 #include "Overlay/CanvasToolSet.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
@@ -24,6 +25,8 @@ class MagnifierToolFixture : public ::testing::Test
 protected:
     void SetUp() override { UserDefaults::standard().clear(); }
     void TearDown() override { UserDefaults::standard().clear(); }
+
+    DesktopServices desktop;
 };
 
 bool isWhite(QColor c)
@@ -37,7 +40,7 @@ using MagnifierToolX11 = MagnifierToolFixture;
 
 TEST_F(MagnifierToolX11, ThePictureShowsTheInkButNeverTheLens)
 {
-    Manager overlay(Manager::Creation::withPanels);
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
     auto& entry = overlay.entries().begin()->second;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
     overlay.setColor(RGBA(1, 0, 0, 1));

@@ -2,20 +2,15 @@
 // and moves it, a right click beside the ink reaches the program beneath, and Esc typed while
 // another program has the keyboard closes a board.
 
-#include "Foundation/AppServices.h"
-#include "Foundation/Panels/Toast.h"
+#include "DesktopServices.h"
 #include "KeyboardTestSupport.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
 #include "Overlay/OverlayPanel.h"
-#include "Platform/Runtime/Clock.h"
-#include "Platform/Runtime/NotificationCenter.h"
-#include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/KeyboardFocus.h"
 #include "Platform/X11/X11.h"
 #include "X11TestSupport.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <xcb/xtest.h>
@@ -28,10 +23,7 @@ namespace {
 class OverlayManagerInputFixture : public ::testing::Test
 {
 protected:
-    OverlayManagerInputFixture()
-        : store(folder.filePath(QStringLiteral("settings.json"))), toast(Clock::system()),
-          overlay(OverlayManager::Creation::withPanels,
-                  AppServices{store, toast, notifications, Clock::system()})
+    OverlayManagerInputFixture() : overlay(OverlayManager::Creation::withPanels, desktop.services())
     {
         foreign.map();
         shown = test::waitFor(
@@ -55,10 +47,7 @@ protected:
         xcb_flush(X11::connection());
     }
 
-    QTemporaryDir folder;
-    UserDefaults store;
-    Toast toast(Clock::system());
-    NotificationCenter notifications;
+    test::DesktopServices desktop;
     // Unmanaged, so that it stays where it is put; above the overlay, which the right-click
     // grab does not mind: it decides by the ink's place on the screen.
     test::ForeignWindow foreign{QRect(300, 300, 400, 300), 0x336699,

@@ -3,6 +3,7 @@
 // the composited screen showing the ink over what lies beneath.
 
 #include "Overlay/OverlayPanel.h"
+#include "DesktopServices.h"
 #include "Overlay/BrushRing.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
@@ -120,6 +121,8 @@ class OverlayPanelFixture : public ::testing::Test
 protected:
     void SetUp() override { UserDefaults::standard().clear(); }
     void TearDown() override { UserDefaults::standard().clear(); }
+
+    DesktopServices desktop;
 };
 
 } // namespace
@@ -130,7 +133,7 @@ using OverlayPanel = OverlayPanelFixture;
 TEST_F(OverlayPanel, OnePanelPerMonitorFollowingTheMonitors)
 {
     ASSERT_EQ(QGuiApplication::screens().size(), 1);
-    Manager overlay(Manager::Creation::withPanels);
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
     ASSERT_EQ(overlay.entries().size(), 1u);
     {
         TwoMonitors monitors;
@@ -170,7 +173,7 @@ TEST_F(OverlayPanel, ClicksPassThroughUntilDrawModeTakesThePointerAndFocus)
     ASSERT_TRUE(waitFor([&] { return client.isActiveWindow(); }));
     const std::uint32_t focusBefore = current();
 
-    Manager overlay(Manager::Creation::withPanels);
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
     auto& entry = overlay.entries().begin()->second;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
     ASSERT_TRUE(syncWithServer());
@@ -211,7 +214,7 @@ TEST_F(OverlayPanel, TheCompositedScreenShowsInkBlendedOverTheWallpaper)
     const QPoint empty(1500, 900);
     ASSERT_TRUE(waitFor([&] { return near(screenPixel(empty), wallpaper, 0); }));
 
-    Manager overlay(Manager::Creation::withPanels);
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
     auto& entry = overlay.entries().begin()->second;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
     overlay.setColor(RGBA(1, 1, 0, 1));
@@ -247,7 +250,7 @@ TEST_F(OverlayPanel, FocusGoesBackToTheClientAfterMovingBetweenPanels)
 
     TwoMonitors monitors;
     ASSERT_TRUE(monitors.plug());
-    Manager overlay(Manager::Creation::withPanels);
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
     ASSERT_EQ(overlay.entries().size(), 2u);
     fakeMotion({300, 300});
     overlay.setTool(Tool::pen);
@@ -287,7 +290,7 @@ TEST_F(OverlayPanel, DrawModeOnAndOffInOneTurnLeavesTheFocusWhereItWas)
 {
     ForeignWindow editor(QRect(120, 120, 300, 200), qRgb(200, 200, 200));
     focusForeign(editor);
-    Manager overlay(Manager::Creation::withPanels);
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.entries().begin()->second.panel.get()));
     fakeMotion({300, 300});
     // Before the toolkit hears of any focus change in between.
@@ -304,7 +307,7 @@ TEST_F(OverlayPanel, DrawModeOffLeavesTheKeyboardWithAProgramTheUserMovedTo)
     ForeignWindow first(QRect(120, 120, 300, 200), qRgb(200, 200, 200));
     ForeignWindow second(QRect(520, 120, 300, 200), qRgb(180, 180, 180));
     focusForeign(first);
-    Manager overlay(Manager::Creation::withPanels);
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
     auto& entry = overlay.entries().begin()->second;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
     fakeMotion({300, 300});
@@ -321,7 +324,7 @@ TEST_F(OverlayPanel, TypingIntoANewTextThenEscGivesTheKeyboardBack)
 {
     ForeignWindow editor(QRect(120, 120, 300, 200), qRgb(200, 200, 200));
     focusForeign(editor);
-    Manager overlay(Manager::Creation::withPanels);
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
     auto& entry = overlay.entries().begin()->second;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
     overlay.setTool(Tool::text);
@@ -349,7 +352,7 @@ TEST_F(OverlayPanel, TheTextBeingTypedShowsWithItsCaretAndFrame)
     ASSERT_EQ(zevrin::KeyboardFocus::compositorRunning(), testDesktopHasCompositor());
     const QColor wallpaper(0x30, 0x60, 0xc0);
     ASSERT_TRUE(waitFor([&] { return near(screenPixel({1500, 900}), wallpaper, 0); }));
-    Manager overlay(Manager::Creation::withPanels);
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
     auto& entry = overlay.entries().begin()->second;
     const QColor red(0xE8, 0x11, 0x23);
     const zevrin::TextEditor* editor = typeNewText(overlay, red, {600, 500});
@@ -397,7 +400,7 @@ TEST_F(OverlayPanel, ARightDragLeavesNoTrailOfSelectionFrames)
 {
     ASSERT_EQ(zevrin::KeyboardFocus::compositorRunning(), testDesktopHasCompositor());
     ASSERT_TRUE(waitFor([&] { return near(screenPixel({1500, 900}), wallpaperColour, 0); }));
-    Manager overlay(Manager::Creation::withPanels);
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
     auto& entry = overlay.entries().begin()->second;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
     setColour(overlay, inkRed);
@@ -430,7 +433,7 @@ TEST_F(OverlayPanel, InkShowsNoDarkFringeWithOrWithoutACompositor)
     const QColor wallpaper(0x30, 0x60, 0xc0);
     ASSERT_TRUE(waitFor([&] { return near(screenPixel({1500, 900}), wallpaper, 0); }));
 
-    Manager overlay(Manager::Creation::withPanels);
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
     auto& entry = overlay.entries().begin()->second;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
     EXPECT_EQ(entry.panel->isShapedToInk(), !testDesktopHasCompositor());
@@ -577,6 +580,8 @@ class ShownOnScreenFixture : public ::testing::TestWithParam<ShownCase>
 protected:
     void SetUp() override { UserDefaults::standard().clear(); }
     void TearDown() override { UserDefaults::standard().clear(); }
+
+    DesktopServices desktop;
 };
 
 } // namespace
@@ -595,7 +600,7 @@ TEST_P(OverlayPanelOnScreen, ShowsOnlyWhatIsPainted)
         ASSERT_TRUE(monitors->plug());
     }
     {
-        Manager overlay(Manager::Creation::withPanels);
+        Manager overlay(Manager::Creation::withPanels, desktop.services());
         for (const auto& [number, entry] : overlay.entries())
             ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
         row.act(overlay);

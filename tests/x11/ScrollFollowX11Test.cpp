@@ -4,6 +4,7 @@
 
 #include "StickyInk/StickyInk.h"
 
+#include "DesktopServices.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
 #include "X11TestSupport.h"
@@ -85,8 +86,8 @@ public:
     static constexpr int line = 8;
 
     UnderlinedPage()
-        : overlay(OverlayManager::Creation::withPanels), sticky(StickyInk::install(overlay)),
-          page(QRect(200, 200, 500, 400))
+        : overlay(OverlayManager::Creation::withPanels, desktop.services()),
+          sticky(StickyInk::install(overlay)), page(QRect(200, 200, 500, 400))
     {
     }
 
@@ -148,6 +149,7 @@ public:
                std::abs(now.maxY() - expected.maxY()) < 1e-6;
     }
 
+    DesktopServices desktop;
     OverlayManager overlay;
     StickyInk& sticky;
     ScrollingPage page;

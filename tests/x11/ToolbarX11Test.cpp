@@ -3,6 +3,7 @@
 // real drag into the drawer. Also writes pictures of the toolbar and the drawer in both
 // appearances under the build folder (gallery/toolbar/) for a reviewer to look at.
 
+#include "DesktopServices.h"
 #include "Foundation/Controls/BrandControls.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
@@ -39,7 +40,8 @@ protected:
     void SetUp() override
     {
         z::UserDefaults::standard().clear();
-        overlay = std::make_unique<z::OverlayManager>(z::OverlayManager::Creation::withPanels);
+        overlay = std::make_unique<z::OverlayManager>(z::OverlayManager::Creation::withPanels,
+                                                      desktop.services());
         controller = std::make_unique<z::ToolbarController>(*overlay, [] {});
         z::BrandPaint::setAppearance(controller->panel(), false);
         z::BrandPaint::setAppearance(controller->view().drawer().panel(), false);
@@ -55,6 +57,7 @@ protected:
     QPoint centreOf(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
     std::uint32_t toolbarWindow() { return std::uint32_t(controller->panel()->winId()); }
 
+    DesktopServices desktop;
     std::unique_ptr<z::OverlayManager> overlay;
     std::unique_ptr<z::ToolbarController> controller;
 };

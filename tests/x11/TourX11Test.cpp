@@ -1,6 +1,7 @@
 // The first-run tour on a real X display: its card, ring and demonstration stack above the
 // toolbar, its drawer and the overlay, and the card takes a real click.
 
+#include "DesktopServices.h"
 #include "Foundation/Controls/PillButton.h"
 #include "Overlay/OverlayManager.h"
 #include "Overlay/OverlayPanel.h"
@@ -30,7 +31,8 @@ protected:
     void SetUp() override
     {
         z::UserDefaults::standard().clear();
-        overlay = std::make_unique<z::OverlayManager>(z::OverlayManager::Creation::withPanels);
+        overlay = std::make_unique<z::OverlayManager>(z::OverlayManager::Creation::withPanels,
+                                                      desktop.services());
         controller = std::make_unique<z::ToolbarController>(*overlay, [] {});
     }
     void TearDown() override
@@ -43,6 +45,7 @@ protected:
 
     static std::uint32_t id(QWidget* w) { return std::uint32_t(w->winId()); }
 
+    DesktopServices desktop;
     std::unique_ptr<z::OverlayManager> overlay;
     std::unique_ptr<z::ToolbarController> controller;
     std::unique_ptr<z::Tour> tour;
@@ -56,7 +59,8 @@ TEST_F(TourX11, StacksAboveTheToolbarTheDrawerAndTheOverlay)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
     controller->panel()->move(900, 100);
-    tour = std::make_unique<z::Tour>(controller->view(), [] {});
+    tour = std::make_unique<z::Tour>(
+        controller->view(), [] {}, desktop.services());
     tour->start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tour->bubble()));
     ASSERT_TRUE(waitFor([&] { return tour->ring()->isVisible(); }));
@@ -101,7 +105,8 @@ TEST_F(TourX11, TheCardShowsWholeAfterItsArrowChangesSides)
     // side, the strip it leaves is card again and must be painted, not left black.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
     controller->panel()->move(900, 300);
-    tour = std::make_unique<z::Tour>(controller->view(), [] {});
+    tour = std::make_unique<z::Tour>(
+        controller->view(), [] {}, desktop.services());
     tour->start();
     QWidget* bubble = tour->bubble();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(bubble));
