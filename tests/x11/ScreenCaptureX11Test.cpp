@@ -1,12 +1,10 @@
 #include "ClientWindow.h"
-#include "Foundation/AppServices.h"
+#include "DesktopServices.h"
 #include "Foundation/Panels/Toast.h"
 #include "Overlay/ScreenCapture.h"
 #include "Overlay/Screenshots.h"
 #include "OverlayTextSupport.h"
 #include "Platform/Runtime/Clock.h"
-#include "Platform/Runtime/NotificationCenter.h"
-#include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/ScreenGrabber.h"
 #include "X11TestSupport.h"
@@ -135,12 +133,8 @@ TEST(OverlayManager, AScreenshotShowsATextStillBeingTypedAsFinished)
     const QByteArray userHome = qgetenv("HOME");
     qputenv("HOME", home.path().toUtf8());
     const auto restore = qScopeGuard([&] { qputenv("HOME", userHome); });
-    QTemporaryDir settingsDir;
-    UserDefaults store(settingsDir.filePath("settings.json"), Clock::system());
-    Toast toast(Clock::system());
-    NotificationCenter notifications;
-    OverlayManager overlay(OverlayManager::Creation::withPanels,
-                           AppServices{store, toast, notifications, Clock::system()});
+    test::DesktopServices desktop;
+    OverlayManager overlay(OverlayManager::Creation::withPanels, desktop.services());
     const auto& entry = overlay.entries().begin()->second;
     const QColor green(0x10, 0xC0, 0x30);
     const TextEditor* editor = typeNewText(overlay, green, {600, 500});

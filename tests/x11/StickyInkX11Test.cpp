@@ -1,12 +1,9 @@
 // Sticky ink on a real X display with a window manager: ink drawn over another program's window
 // follows the window when that program moves it, and hides while the window is unmapped.
 
-#include "Foundation/AppServices.h"
-#include "Foundation/Panels/Toast.h"
-#include "Platform/Runtime/NotificationCenter.h"
-#include "Platform/Settings/UserDefaults.h"
 #include "StickyInk/StickyInk.h"
 
+#include "DesktopServices.h"
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
 #include "X11TestSupport.h"
@@ -14,7 +11,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -106,12 +102,8 @@ InkCanvasView* canvasAtOrigin(const OverlayManager& overlay)
 
 TEST(StickyInkX11, InkFollowsItsWindowAndHidesWhileItIsUnmappedCoveredOrMinimised)
 {
-    QTemporaryDir settingsDir;
-    UserDefaults store(settingsDir.filePath("settings.json"), Clock::system());
-    Toast toast(Clock::system());
-    NotificationCenter notifications;
-    OverlayManager overlay(OverlayManager::Creation::withPanels,
-                           AppServices{store, toast, notifications, Clock::system()});
+    test::DesktopServices desktop;
+    OverlayManager overlay(OverlayManager::Creation::withPanels, desktop.services());
     StickyInk& sticky = StickyInk::install(overlay);
     ASSERT_EQ(overlay.sticky(), &sticky);
     ASSERT_TRUE(sticky.isTracking());
