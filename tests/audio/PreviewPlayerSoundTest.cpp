@@ -59,12 +59,14 @@ TEST(PreviewPlayer, AtRateTwoTheSoundClockOfANullSinkAdvancesTwoSecondsPerSecond
     QElapsedTimer host;
     host.start();
     const double t0 = player.currentTime();
-    QTest::qWait(1000);
+    QTest::qWait(2000);
     const double t1 = player.currentTime();
     const double rate = (t1 - t0) / (static_cast<double>(host.nsecsElapsed()) / 1e9);
     // The sound server of a busy machine (the whole suite runs at once) lets the null sink's
-    // clock fall behind by a little; rates one and four stay far outside.
-    EXPECT_NEAR(rate, 2.0, 0.25);
+    // clock fall behind: 1.7 was seen at a load of three per core. The bounds lie halfway (on a
+    // log scale) to rates one and four, which are the faults this looks for.
+    EXPECT_GT(rate, 1.42);
+    EXPECT_LT(rate, 2.83);
     player.pause();
 }
 

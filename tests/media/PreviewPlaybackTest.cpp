@@ -90,11 +90,12 @@ TEST(PreviewTransport, PlaysSpedAndCutClipsOnTheRenderThreadAtTheirRates)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 30000));
     const double playedFor = clock.now() - started;
 
-    // 2 s + 2 s at double speed + 4 s, the cut skipped: 7 s. Starting and the seek over the cut
-    // add a little on a busy machine; the sped clip played at 1 would make it 8 s. The rates of
-    // the pieces themselves are checked below.
+    // 2 s + 2 s at double speed + 4 s, the cut skipped: 7 s. Starting, the seek over the cut and
+    // a sound clock that stalls and hands over to the host clock add up to a second on a machine
+    // running the whole suite at once, so the whole only bounds gross faults; the rates of the
+    // pieces and the skipped cut are checked exactly below, against the clock the player runs on.
     EXPECT_GE(playedFor, 7 * 0.95);
-    EXPECT_LT(playedFor, 7.8);
+    EXPECT_LT(playedFor, 9.5);
     EXPECT_NEAR(player.currentTime(), 10, 1e-9);
     for (const auto& [from, to, rate] : std::vector<std::tuple<double, double, double>>{
              {0.2, 1.8, 1}, {2.2, 3.8, 2}, {6.2, 9.8, 1}}) {
