@@ -2,11 +2,15 @@
 // and its edges, the zoom inside a crop, where a burnt-in caption lands and the output size.
 
 #include "Export/FrameRecipe.h"
+#include "Export/LookArt.h"
 #include "Platform/Graphics/ImageOps.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace zevrin {
 namespace {
@@ -89,6 +93,35 @@ TEST(FrameRecipe, ZoomInsideACropStaysInTheCroppedPicture)
     const QImage out = recipe.apply(halvesFrame(), 5);
     EXPECT_EQ(out.size(), QSize(100, 100));
     EXPECT_TRUE(allNear(out, recipeBlue));
+}
+
+TEST(FrameRecipe, ZoomIntoAFramedLookLooksLikeZoomingThenFraming)
+{
+    // A steep ramp across the picture: a window placed a few pixels off shows as a shift of
+    // many levels.
+    QImage ramp(200, 100, ImageOps::format);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.setPixel(x, y, qRgb(x * 255 / 199, 255 - y * 2, 90));
+    FrameRecipe recipe;
+    recipe.look = VideoLook(VideoLook::Background::ocean, 0.08, 0.025, true, false, false);
+    recipe.zoom = ZoomPlan({ZoomSegment{0, 10, 2}}, nullptr, 10);
+    for (const auto filter : {ImageOps::Filter::lanczos, ImageOps::Filter::bilinear}) {
+        recipe.filter = filter;
+        const QImage once = recipe.apply(ramp, 5);
+        const QImage twice = LookArt::framed(zoomed(ramp, recipe.zoom->at(5), std::nullopt, filter),
+                                             *recipe.look, filter);
+        ASSERT_EQ(once.size(), twice.size());
+        int worst = 0;
+        for (int y = 0; y < once.height(); ++y)
+            for (int x = 0; x < once.width(); ++x) {
+                const QRgb a = once.pixel(x, y);
+                const QRgb b = twice.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 3);
+    }
 }
 
 TEST(FrameRecipe, CaptionSpansTheCroppedPictureAndTheOutputSizeComesLast)

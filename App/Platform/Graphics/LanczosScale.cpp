@@ -21,6 +21,11 @@ constexpr int lanczosWeightBits = 14;
 constexpr int lanczosMidShift = 8;
 constexpr int lanczosFinalShift = 2 * lanczosWeightBits - lanczosMidShift;
 
+double tentKernel(double x)
+{
+    return std::max(0.0, 1 - std::abs(x));
+}
+
 double lanczosKernel(double x)
 {
     x = std::abs(x);
@@ -38,6 +43,9 @@ struct LanczosAxis
 {
     int from = 0;
     int to = 0;
+    double offset = 0;
+    double length = 0;
+    ResampleKernel kernel = ResampleKernel::lanczos;
     int taps = 0;
     std::vector<int> first;
     std::vector<std::int16_t> weights;
@@ -52,23 +60,33 @@ std::int32_t lanczosPair(const std::int16_t* w)
            std::int32_t(std::uint32_t(std::uint16_t(w[1])) << 16);
 }
 
-void makeLanczosAxis(LanczosAxis& axis, int from, int to)
+// Output samples 0 … to-1 read the source span [offset, offset + length) of an axis `from`
+// samples long.
+void makeLanczosAxis(LanczosAxis& axis, int from, int to, double offset, double length,
+                     ResampleKernel kernel)
 {
-    if (axis.from == from && axis.to == to)
+    if (axis.from == from && axis.to == to && axis.offset == offset && axis.length == length &&
+        axis.kernel == kernel)
         return;
-    const double scale = double(to) / from;
+    const double scale = double(to) / length;
     const double stretch = std::min(scale, 1.0);
-    const double reach = lanczosLobes / stretch;
-    const int span = int(std::ceil(2 * reach)) + 1;
+    const bool tent = kernel == ResampleKernel::tent;
+    const auto weight = tent ? tentKernel : lanczosKernel;
+    const double reach = (tent ? 1 : lanczosLobes) / stretch;
+    // The tent is zero at its reach, so it needs no sample beyond it (two for an enlargement).
+    const int span = int(std::ceil(2 * reach)) + (tent ? 0 : 1);
     // An even count lets the vector code take the taps in pairs.
     axis.taps = std::min(from, (span + 1) & ~1);
     axis.from = from;
     axis.to = to;
+    axis.offset = offset;
+    axis.length = length;
+    axis.kernel = kernel;
     axis.first.assign(std::size_t(to), 0);
     axis.weights.assign(std::size_t(to) * std::size_t(axis.taps), 0);
     std::vector<double> exact(std::size_t(axis.taps));
     for (int i = 0; i < to; ++i) {
-        const double centre = (i + 0.5) / scale - 0.5;
+        const double centre = offset + (i + 0.5) / scale - 0.5;
         const int start = int(std::floor(centre - reach)) + 1;
         // The window stays inside the picture; samples beyond an edge are the edge sample.
         const int begin = std::clamp(start, 0, from - axis.taps);
@@ -76,7 +94,7 @@ void makeLanczosAxis(LanczosAxis& axis, int from, int to)
         double sum = 0;
         for (int k = 0; k < span; ++k) {
             const int x = start + k;
-            const double w = lanczosKernel((x - centre) * stretch);
+            const double w = weight((x - centre) * stretch);
             exact[std::size_t(std::clamp(x, 0, from - 1) - begin)] += w;
             sum += w;
         }
@@ -185,7 +203,12 @@ void lanczosDown(const std::int16_t* const* rows, const std::int16_t* w, int tap
 
 QImage lanczosScaled(const QImage& image, QSize size)
 {
-    if (image.isNull() || size.isEmpty())
+    return windowScaled(image, QRectF(image.rect()), size, ResampleKernel::lanczos);
+}
+
+QImage windowScaled(const QImage& image, const QRectF& window, QSize size, ResampleKernel kernel)
+{
+    if (image.isNull() || size.isEmpty() || window.isEmpty())
         return QImage();
     // A picture this thread made before and nobody holds any more is written again: fresh
     // memory for every frame would cost a page fault per 4 KiB, more than the filter itself.
@@ -205,8 +228,8 @@ QImage lanczosScaled(const QImage& image, QSize size)
     // The weights depend only on the sizes, which stay the same through an export.
     thread_local LanczosAxis across;
     thread_local LanczosAxis down;
-    makeLanczosAxis(across, image.width(), size.width());
-    makeLanczosAxis(down, image.height(), size.height());
+    makeLanczosAxis(across, image.width(), size.width(), window.x(), window.width(), kernel);
+    makeLanczosAxis(down, image.height(), size.height(), window.y(), window.height(), kernel);
 
     // The rows resampled across that the current output row reads, kept in a ring: source row
     // r sits in slot r % taps, and the window only moves down.

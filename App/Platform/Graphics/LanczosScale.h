@@ -13,14 +13,25 @@
 // exact filter. Overshoot is cut to 0 … 255 and every colour channel to its alpha, so the
 // result is a valid premultiplied picture.
 //
+// The same machinery with a tent kernel (bilinear, widened when shrinking) is the preview's
+// cheap resizer, and either reads any window of the picture, so that a zoom and a resize are one
+// resample rather than two.
+//
 // Keeps no state between calls beyond per-thread scratch; may run on several threads at once.
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 
 namespace zevrin {
 
 // `image` (Format_ARGB32_Premultiplied) resized to `size`; null when either is empty.
 QImage lanczosScaled(const QImage& image, QSize size);
+
+enum class ResampleKernel { lanczos, tent };
+
+// `window` of `image` (in pixels; it may reach beyond the picture, whose edge pixels then
+// repeat) resized to `size`; null when any of them is empty.
+QImage windowScaled(const QImage& image, const QRectF& window, QSize size, ResampleKernel kernel);
 
 } // namespace zevrin
