@@ -7,8 +7,9 @@ BUILD := $(if $(filter ci,$(PRESET)),build-ci,build)
 JOBS ?= $(shell nproc)
 # `make test` also builds everything with Clang, warnings as errors, AddressSanitizer, UBSan and
 # the libFuzzer targets (the asan preset, in build-asan/), and runs the Core and app tests under
-# the sanitizers (a few shuffled processes per program, see tests/CMakeLists.txt; one test alone:
-# `ctest --preset asan -R Name`) and each fuzz target over its checked-in corpus.
+# the sanitizers (one process per test; `ctest --preset asan-shards` runs them in a few shuffled
+# processes per program instead, see tests/CMakeLists.txt) and each fuzz target over its
+# checked-in corpus.
 # `make test SANITIZE=1` adds the threaded tests of every label under ThreadSanitizer (the tsan
 # preset, in build-tsan/); the media tests write their movies and the sound tests play their
 # tones in the test process, never through a forked ffmpeg or pacat, which Clang 14's
@@ -31,26 +32,23 @@ build: deps $(BUILD)/build.ninja
 run: build
 	$(BUILD)/zevrin
 
-# Every test in the private desktop, and at the same time the X11 tests once more on a second
-# desktop without a compositor, where transparent windows look and behave differently; then the
-# Clang build and its sanitizer runs. The X11 tests share their display, so each desktop runs
-# them one at a time: the second desktop's run takes one core beside the first run instead of
-# a few minutes of its own after it. Its report follows the first run's. Each part runs even
-# when an earlier one failed; the end names every part that failed.
+# Every test in the private desktop, then the X11 tests once more on a desktop without a
+# compositor, where transparent windows look and behave differently, then the Clang build and
+# its sanitizer runs. The two desktops do not run side by side: each ctest finds a program's
+# tests by running it when it is newer than its list, and two ctests at once would write the
+# same lists together. Each part runs even when an earlier one failed; the end names every part
+# that failed.
 test: build
 	@failed=""; \
-	plain_log=$$(mktemp "$${TMPDIR:-/tmp}/zevrin-x11-plain.XXXXXX"); \
-	scripts/test-env --no-compositor ctest --test-dir $(BUILD) --output-on-failure -L x11 \
-	    >"$$plain_log" 2>&1 & plain=$$!; \
 	scripts/test-env ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) \
 	    || failed="$$failed\n  the tests (desktop with a compositor)"; \
-	echo "--- The X11 tests on the desktop without a compositor"; \
-	wait $$plain || failed="$$failed\n  the X11 tests without a compositor"; \
-	cat "$$plain_log"; rm -f "$$plain_log"; \
+	echo "--- The X11 tests again, without a compositor"; \
+	scripts/test-env --no-compositor ctest --test-dir $(BUILD) --output-on-failure -L x11 \
+	    || failed="$$failed\n  the X11 tests without a compositor"; \
 	echo "--- The Clang build: warnings are errors, AddressSanitizer and UBSan, fuzz targets"; \
 	if cmake --preset asan >/dev/null && cmake --build --preset asan -j $(JOBS); then \
-	    echo "--- The Core and app tests under AddressSanitizer and UBSan, in shuffled shards"; \
-	    scripts/test-env ctest --preset asan-shards -j $(JOBS) \
+	    echo "--- The Core and app tests under AddressSanitizer and UBSan"; \
+	    scripts/test-env ctest --preset asan -j $(JOBS) -LE fuzz \
 	        || failed="$$failed\n  the Core and app tests under AddressSanitizer and UBSan"; \
 	    echo "--- Each fuzz target over its corpus"; \
 	    ctest --preset asan -j $(JOBS) -L fuzz \

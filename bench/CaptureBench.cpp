@@ -2,11 +2,12 @@
 // At the end the run prints each grab against the raw grab and our reading against the
 // `tesseract` command line, both sides of each ratio from this one run, with the machine's load.
 //
-// - RawRootGrab: an MIT-SHM read of the root into a segment and nothing else, the floor.
-// - RootGrab: the raw screen, 1920 × 1080, as a picture the caller owns.
-// - GrabWithout/toolbar: the screen without one of our windows the size of the toolbar.
-// - GrabWithout/overlay: the screen without a full-screen overlay panel of ours, the case of
-//   text grab and of every screenshot with the ink hidden: everything is composed again.
+// - GrabsSideBySide: every kind of grab, one of each per round in turn, against the floor, an
+//   MIT-SHM read of the root into an attached segment with the reply waited for: the raw screen,
+//   1920 × 1080; the screen without one of our windows the size of the toolbar; the screen
+//   without a full-screen overlay panel of ours, the case of text grab and of every screenshot
+//   with the ink hidden (everything is composed again). Each as a picture the caller owns and
+//   as pixels looked at in place.
 // - TextRead: a text grab's reading of a 1000 × 300 picture of screen text as a user meets it
 //   (engines loaded at launch, through the reading queue and back on the main thread), with the
 //   share of its words read right; TextReadNow the recognition alone, TextReadOneWorker with a
@@ -32,10 +33,13 @@
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +88,7 @@ public:
         }
     }
     ~Desk() { xcb_disconnect(c_); }
+    xcb_connection_t* connection() const { return c_; }
     std::uint32_t toolbar = 0;
     std::uint32_t overlay = 0;
 
@@ -99,40 +104,44 @@ Desk& desk()
 
 const QRect fullHd(0, 0, 1920, 1080);
 
-// The floor: the server writing the root into a shared segment, with no picture made of it.
-void RawRootGrab(benchmark::State& state)
+// The floor: the server writing the root into an attached shared segment, the reply waited for,
+// and no picture made of it.
+class RawGrab
 {
-    desk();
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const std::size_t bytes = std::size_t{1920} * 1080 * 4;
-    ShmSegment segment(c, bytes, [c](xcb_void_cookie_t attach) {
-        xcb_generic_error_t* error = xcb_request_check(c, attach);
-        std::free(error);
-        return error == nullptr;
-    });
-    if (!segment) {
-        state.SkipWithError("no MIT-SHM");
-        xcb_disconnect(c);
-        return;
+public:
+    // On the connection of `desk`, which outlives it.
+    explicit RawGrab(const Desk& desk) : c_(desk.connection())
+    {
+        if (xcb_connection_has_error(c_) != 0)
+            return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        segment_ = ShmSegment(c_, bytes(), [this](xcb_void_cookie_t attach) {
+            xcb_generic_error_t* error = xcb_request_check(c_, attach);
+            std::free(error);
+            return error == nullptr;
+        });
     }
-    for (auto _ : state) {
+    ~RawGrab() { segment_.reset(); }
+    bool grab()
+    {
+        if (!segment_)
+            return false;
         auto* reply =
-            xcb_shm_get_image_reply(c,
-                                    xcb_shm_get_image(c, screen->root, 0, 0, 1920, 1080, ~0u,
-                                                      XCB_IMAGE_FORMAT_Z_PIXMAP, segment.seg(), 0),
+            xcb_shm_get_image_reply(c_,
+                                    xcb_shm_get_image(c_, root_, 0, 0, 1920, 1080, ~0u,
+                                                      XCB_IMAGE_FORMAT_Z_PIXMAP, segment_.seg(), 0),
                                     nullptr);
-        if (reply == nullptr) {
-            state.SkipWithError("no screen");
-            break;
-        }
         std::free(reply);
-        benchmark::DoNotOptimize(segment.data()[0]);
+        benchmark::DoNotOptimize(segment_.data()[0]);
+        return reply != nullptr;
     }
-    segment.reset();
-    xcb_disconnect(c);
-}
-BENCHMARK(RawRootGrab)->Unit(benchmark::kMillisecond);
+
+private:
+    static std::size_t bytes() { return std::size_t{1920} * 1080 * 4; }
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = 0;
+    ShmSegment segment_;
+};
 
 // A new grabber's first grabs open its connection, its segment and the windows' pictures; on a
 // loaded machine they may miss a deadline. Returns whether the grabber works.
@@ -145,43 +154,99 @@ bool warmedUp(ScreenGrabber& grabber, const std::vector<std::uint32_t>& leftOut)
     return grabber.grabScreenWithout(fullHd, leftOut).ok();
 }
 
-void RootGrab(benchmark::State& state)
+double median(std::vector<double> values)
 {
-    desk();
-    ScreenGrabber grabber;
-    if (!warmedUp(grabber, {}))
-        state.SkipWithError("no screen");
-    for (auto _ : state) {
-        GrabResult r = grabber.grabScreen(fullHd);
-        if (!r.ok()) {
-            state.SkipWithError("no screen");
-            break;
-        }
-        benchmark::DoNotOptimize(r.image.constBits());
-    }
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
-BENCHMARK(RootGrab)->Unit(benchmark::kMillisecond);
 
-void GrabWithout(benchmark::State& state, bool wholeOverlay)
+// One kind of grab, with its own grabber (so that each keeps its own segment and scratch).
+struct GrabKind
+{
+    std::string name;
+    std::function<bool()> grab;
+    std::vector<double> wall; // ms
+    std::vector<double> cpu;  // ms of this thread
+};
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+std::vector<GrabKind>& grabKinds()
+{
+    static std::vector<GrabKind> kinds;
+    return kinds;
+}
+
+// Every kind of grab side by side: each round takes one of each, in an order that turns from
+// round to round, so that a change of the machine's load falls on all of them alike. The raw
+// grab is the floor the others are set against at the end. "own" is a picture the caller owns;
+// "look" hands the pixels in the shared segment to a function without a copy.
+void GrabsSideBySide(benchmark::State& state)
 {
     Desk& d = desk();
-    ScreenGrabber grabber;
-    const std::vector<std::uint32_t> leftOut =
-        wholeOverlay ? std::vector<std::uint32_t>{d.overlay, d.toolbar}
-                     : std::vector<std::uint32_t>{d.toolbar};
-    if (!warmedUp(grabber, leftOut))
-        state.SkipWithError("no screen");
-    for (auto _ : state) {
-        GrabResult r = grabber.grabScreenWithout(fullHd, leftOut);
-        if (!r.ok()) {
-            state.SkipWithError("no screen");
-            break;
+    static RawGrab raw(d);
+    static std::map<std::string, std::unique_ptr<ScreenGrabber>> grabbers;
+    const std::vector<std::pair<std::string, std::vector<std::uint32_t>>> cases = {
+        {"root", {}},
+        {"without toolbar", {d.toolbar}},
+        {"without overlay", {d.overlay, d.toolbar}},
+    };
+    std::vector<GrabKind>& kinds = grabKinds();
+    kinds.clear();
+    kinds.push_back({"raw root grab", [] { return raw.grab(); }, {}, {}});
+    for (const auto& [name, leftOut] : cases) {
+        for (const bool look : {false, true}) {
+            auto& grabber = grabbers[name + (look ? " look" : " own")];
+            grabber = std::make_unique<ScreenGrabber>();
+            if (!warmedUp(*grabber, leftOut)) {
+                state.SkipWithError("no screen");
+                return;
+            }
+            ScreenGrabber* g = grabber.get();
+            std::function<bool()> grab;
+            if (look)
+                grab = [g, leftOut = leftOut] {
+                    return g->lookAtScreen(fullHd, leftOut, CursorInPicture::hidden,
+                                           ScreenGrabber::defaultDeadline(),
+                                           [](const ScreenPixels& p) {
+                                               benchmark::DoNotOptimize(p.bits[0]);
+                                           }) == GrabFailure::none;
+                };
+            else
+                grab = [g, leftOut = leftOut] {
+                    GrabResult r = g->grabScreenWithout(fullHd, leftOut);
+                    benchmark::DoNotOptimize(r.image.constBits());
+                    return r.ok();
+                };
+            kinds.push_back({name + (look ? ", look" : ", own"), std::move(grab), {}, {}});
         }
-        benchmark::DoNotOptimize(r.image.constBits());
+    }
+    std::size_t round = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            GrabKind& kind = kinds[(i + round) % kinds.size()];
+            const double cpu = threadCpuMs();
+            const auto start = std::chrono::steady_clock::now();
+            if (!kind.grab()) {
+                state.SkipWithError("no screen");
+                return;
+            }
+            kind.wall.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+            kind.cpu.push_back(threadCpuMs() - cpu);
+        }
+        ++round;
     }
 }
-BENCHMARK_CAPTURE(GrabWithout, toolbar, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GrabWithout, overlay, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(GrabsSideBySide)->Unit(benchmark::kMillisecond)->Iterations(400);
 
 const QStringList sampleLines = {
     "The quick brown fox jumps over the lazy dog near the river bank.",
@@ -286,30 +351,41 @@ QString grabText(const QImage& image)
     return text;
 }
 
-double median(std::vector<double> values)
+// Processor time of this process (every thread) and of the children it waited for, in seconds.
+double processorSeconds()
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        for (const timeval& t : {usage.ru_utime, usage.ru_stime})
+            total += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    }
+    return total;
 }
 
-// Times each reading of `sample` by `readOnce` and records the median and the last reading's
-// word accuracy.
+// Times each reading of `sample` by `readOnce` and records the median and the best of them, the
+// median processor time (every reading thread, or the command), and the last reading's word
+// accuracy.
 void timeReadings(benchmark::State& state, const Sample& sample,
                   const std::function<QString()>& readOnce)
 {
     QString text;
     std::vector<double> times;
+    std::vector<double> cpu;
     for (auto _ : state) {
+        const double cpuStart = processorSeconds();
         const auto start = std::chrono::steady_clock::now();
         text = readOnce();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         times.push_back(seconds);
+        cpu.push_back(processorSeconds() - cpuStart);
     }
     state.counters["median_ms"] = median(times) * 1000;
+    state.counters["best_ms"] = *std::min_element(times.begin(), times.end()) * 1000;
+    state.counters["cpu_ms"] = median(cpu) * 1000;
     state.counters["word_accuracy"] = wordAccuracy(text, *sample.lines);
 }
 
@@ -320,11 +396,18 @@ void TextRead(benchmark::State& state, const Sample* sample)
     grabText(image);
     timeReadings(state, *sample, [&] { return grabText(image); });
 }
-BENCHMARK_CAPTURE(TextRead, screen, &screenText)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(TextRead, screen, &screenText)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
 BENCHMARK_CAPTURE(TextRead, small_light, &smallLight)
     ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-BENCHMARK_CAPTURE(TextRead, small_dark, &smallDark)->Unit(benchmark::kMillisecond)->UseManualTime();
+    ->UseManualTime()
+    ->Iterations(15);
+BENCHMARK_CAPTURE(TextRead, small_dark, &smallDark)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
 
 // The same on the calling thread alone, for the recognition itself (no queue, no event loop).
 void TextReadNow(benchmark::State& state)
@@ -422,21 +505,33 @@ public:
     {
         ConsoleReporter::Finalize();
         std::printf("\nload average (1, 5, 15 min) at the end: %s", loadAverage().c_str());
-        const char* raw = "RawRootGrab";
-        for (const char* grab : {"RootGrab", "GrabWithout/toolbar", "GrabWithout/overlay"})
-            ratio(grab, raw);
+        const std::vector<GrabKind>& kinds = grabKinds();
+        if (!kinds.empty() && !kinds.front().wall.empty()) {
+            const GrabKind& raw = kinds.front();
+            const double rawMedian = median(raw.wall);
+            const double rawBest = *std::min_element(raw.wall.begin(), raw.wall.end());
+            std::printf("%-24s %9s %9s %9s %13s %11s\n", "grab, 1920 x 1080", "median", "best",
+                        "cpu", "median ratio", "best ratio");
+            for (const GrabKind& kind : kinds) {
+                const double best = *std::min_element(kind.wall.begin(), kind.wall.end());
+                std::printf("%-24s %6.3f ms %6.3f ms %6.3f ms %12.2fx %10.2fx\n", kind.name.c_str(),
+                            median(kind.wall), best, median(kind.cpu),
+                            median(kind.wall) / rawMedian, best / rawBest);
+            }
+        }
         for (const char* sample : {"screen", "small_light", "small_dark"}) {
-            const std::string ours = std::string("TextRead/") + sample + "/manual_time";
+            const std::string ours =
+                std::string("TextRead/") + sample + "/iterations:15/manual_time";
             const std::string theirs =
                 std::string("TesseractCommand/") + sample + "/iterations:5/manual_time";
             if (!has(ours) || !has(theirs))
                 continue;
-            std::printf("%-20s median %7.1f ms (tesseract %7.1f ms), word accuracy %.3f "
-                        "(tesseract %.3f)\n",
-                        sample, results_[ours].counters["median_ms"],
-                        results_[theirs].counters["median_ms"],
-                        results_[ours].counters["word_accuracy"],
-                        results_[theirs].counters["word_accuracy"]);
+            auto& us = results_[ours].counters;
+            auto& them = results_[theirs].counters;
+            std::printf("%-12s median %6.1f ms, best %6.1f ms, cpu %6.1f ms (tesseract median "
+                        "%6.1f ms, cpu %6.1f ms), word accuracy %.3f (tesseract %.3f)\n",
+                        sample, us["median_ms"], us["best_ms"], us["cpu_ms"], them["median_ms"],
+                        them["cpu_ms"], us["word_accuracy"], them["word_accuracy"]);
         }
     }
 
@@ -460,15 +555,6 @@ private:
     };
 
     bool has(const std::string& name) const { return results_.count(name) != 0; }
-
-    void ratio(const std::string& name, const std::string& base)
-    {
-        if (!has(name) || !has(base) || results_[base].milliseconds <= 0)
-            return;
-        std::printf("%-20s %7.2f ms against %-12s %7.2f ms: %.2fx\n", name.c_str(),
-                    results_[name].milliseconds, base.c_str(), results_[base].milliseconds,
-                    results_[name].milliseconds / results_[base].milliseconds);
-    }
 
     std::map<std::string, Result> results_;
 };

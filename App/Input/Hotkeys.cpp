@@ -320,8 +320,10 @@ bool ModifierHold::mayBegin()
     auto ask = [this] { return !canBegin || canBegin(); };
     if (calls_ == MainCalls::inPlace)
         return ask();
-    // A main thread too busy to answer in time means no hold.
-    return taps_->askMain<bool>(canBeginWithinSeconds, ask).value_or(false);
+    // A main thread too busy to answer in time means no hold. (A test may poll from a thread of
+    // its own, without a tap thread: its answer is awaited on the application's clock.)
+    Clock& clock = taps_ != nullptr ? taps_->clock() : Clock::system();
+    return TapThread::askMain<bool>(clock, canBeginWithinSeconds, ask).value_or(false);
 }
 
 void ModifierHold::tick(const HoldInput& input)

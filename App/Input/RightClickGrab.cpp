@@ -44,14 +44,16 @@ void RightClickGrab::handle(const X11::InputEvent& event)
     case X11::InputEvent::Kind::buttonPress: {
         if (event.button != rightButton)
             return;
-        constexpr std::uint16_t controlAlt = X11::Modifier::control | X11::Modifier::alt;
-        if ((event.modifiers & controlAlt) == controlAlt) {
+        constexpr std::uint16_t drawChord = X11::Modifier::control | X11::Modifier::alt;
+        if ((event.modifiers & drawChord) == drawChord) {
             connection->release(X11::PointerRelease::replay, event.time);
             return;
         }
         // The destructor waits for this handler, so `this` outlives the question.
-        const std::optional<bool> hit = taps_.askMain<bool>(
-            decisionSeconds, [this, point] { return overlay_.grabAt && overlay_.grabAt(point); });
+        const std::optional<bool> hit =
+            TapThread::askMain<bool>(taps_.clock(), decisionSeconds, [this, point] {
+                return overlay_.grabAt && overlay_.grabAt(point);
+            });
         if (!hit)
             Log::debug("right-click: main thread busy, click passed on");
         if (!hit.value_or(false)) {

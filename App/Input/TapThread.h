@@ -70,9 +70,10 @@ public:
     void removeTimer(int id);
 
     // Runs `ask` on the main thread and returns its value, or nothing when the main thread did
-    // not begin running it within `seconds` of the thread's clock. On the main thread it runs
-    // `ask` at once. Any thread.
-    template <class T> std::optional<T> askMain(double seconds, std::function<T()> ask);
+    // not begin running it within `seconds` on `clock` (the tap thread's, as a rule). On the
+    // main thread it runs `ask` at once. Any thread.
+    template <class T>
+    static std::optional<T> askMain(Clock& clock, double seconds, std::function<T()> ask);
 
 private:
     void run(StoppableThread::Control& control);
@@ -103,7 +104,8 @@ private:
     std::unique_ptr<StoppableThread> thread_;
 };
 
-template <class T> std::optional<T> TapThread::askMain(double seconds, std::function<T()> ask)
+template <class T>
+std::optional<T> TapThread::askMain(Clock& clock, double seconds, std::function<T()> ask)
 {
     if (Dispatch::isMainThread())
         return ask();
@@ -132,15 +134,15 @@ template <class T> std::optional<T> TapThread::askMain(double seconds, std::func
     // A test's clock moves only when told: each move wakes the wait to look at the time again.
     // The listener is added and removed outside the box's lock, since the clock calls its
     // listeners under a lock of its own.
-    const bool ticking = clock_.passesByItself();
-    const Clock::Handle listener = ticking ? 0 : clock_.addTimeListener([box] {
+    const bool ticking = clock.passesByItself();
+    const Clock::Handle listener = ticking ? 0 : clock.addTimeListener([box] {
         std::lock_guard wake(box->lock);
         box->finished.notify_all();
     });
     std::unique_lock guard(box->lock);
-    const double limit = clock_.now() + seconds;
+    const double limit = clock.now() + seconds;
     while (box->state != State::done) {
-        const double left = limit - clock_.now();
+        const double left = limit - clock.now();
         if (left <= 0)
             break;
         if (ticking)
@@ -155,7 +157,7 @@ template <class T> std::optional<T> TapThread::askMain(double seconds, std::func
         box->finished.wait(guard, [&] { return box->state == State::done; });
     guard.unlock();
     if (!ticking)
-        clock_.removeTimeListener(listener);
+        clock.removeTimeListener(listener);
     if (gaveUp)
         return std::nullopt;
     return std::move(box->result);

@@ -14,9 +14,11 @@ namespace zevrin {
 
 namespace {
 
-// The grabber's pictures are reused once nobody holds them; four cover the frames on their way
-// through the engine's queue and the two encoders' queues in the usual case.
-constexpr std::size_t grabBuffers = 4;
+// The grabber's pictures are reused once nobody holds them: one for each frame that may wait on
+// the engine's queue, one for the last picture kept there and one for the grab under way, so a
+// new picture (and its first-touch page faults, some 2,000 for a 1080p frame) is never made
+// while frames are handed on. The encoders take converted pictures, not these.
+constexpr std::size_t grabBuffers = std::size_t(RecordingScreenSource::maxInFlight) + 2;
 
 class X11ScreenSource final : public RecordingScreenSource
 {
@@ -93,6 +95,8 @@ private:
             // Ticks that passed during a slow grab are not caught up: the next frame is due at
             // the next tick still ahead.
             const auto passed = std::int64_t(std::floor((clock.now() - start) / interval));
+            if (passed > tick)
+                countMissed(passed - tick);
             tick = std::max(tick + 1, passed + 1);
         }
     }

@@ -60,6 +60,8 @@ public:
     std::int64_t framesDropped() const { return dropped_.load(); }
     // Ticks whose grab failed or came too late, filled with the last picture.
     std::int64_t framesRepeated() const { return repeated_.load(); }
+    // Ticks that passed while a grab was still running, and so gave no frame at all.
+    std::int64_t ticksMissed() const { return missed_.load(); }
 
 protected:
     // Hands the frame on unless too many are still waiting.
@@ -77,12 +79,14 @@ protected:
         onFrame(frame, std::move(token));
     }
     void countRepeat() { repeated_.fetch_add(1); }
+    void countMissed(std::int64_t ticks) { missed_.fetch_add(ticks); }
 
 private:
     std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<std::int64_t> delivered_{0};
     std::atomic<std::int64_t> dropped_{0};
     std::atomic<std::int64_t> repeated_{0};
+    std::atomic<std::int64_t> missed_{0};
 };
 
 struct RecordingSources

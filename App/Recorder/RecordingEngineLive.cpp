@@ -231,6 +231,9 @@ void RecordingEngineLive::doPrepare(const Plan& plan)
     video.maxKeyFrameInterval = 60;
     video.profile = "high";
     video.speed = EncoderSpeed::realTime;
+    // Half a second of frames may wait for each encoder: a busy moment on a loaded machine is
+    // ridden out instead of dropping frames. The two movies share their converted pictures.
+    video.queueCapacity = 15;
     RecordingSamplePath::Writers writers;
     writers.main = writer_.get();
     writers.video = writer_->addVideoInput(video);
@@ -373,10 +376,13 @@ RecordingEngineLive::doStop(const fs::path& saveTo, const std::optional<fs::path
         removeQuietly(tempPath_);
         return Failure::writer(L10n::text(QStringLiteral("Nothing was recorded.")));
     }
-    writer_->endSession(*snapshot.lastVideo);
+    // The last frame keeps its whole length: a movie that ended at the last frame's own time
+    // would show it for no time at all and end a frame early against the schedule.
+    const double endAt = snapshot.endAt.value_or(*snapshot.lastVideo);
+    writer_->endSession(endAt);
     writer_->finishWriting();
 
-    finishSideMovie(cleanWriter_, cleanTemp_, clean, snapshot.lastVideo, true, "clean copy");
+    finishSideMovie(cleanWriter_, cleanTemp_, clean, endAt, true, "clean copy");
     std::unique_ptr<MediaWriter> camWriter;
     q_.sync([&] { camWriter = path_.takeCamWriter(); });
     finishSideMovie(camWriter, camTemp_, cam, std::nullopt, false, "camera file");
@@ -538,6 +544,7 @@ RecordingEngineLive::Stats RecordingEngineLive::stats()
             stats.framesCaptured = capture_->framesDelivered();
             stats.framesDroppedAtCapture = capture_->framesDropped();
             stats.framesRepeated = capture_->framesRepeated();
+            stats.ticksMissed = capture_->ticksMissed();
         }
     });
     q_.sync([&] { stats.written = path_.counts(); });

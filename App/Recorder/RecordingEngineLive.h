@@ -44,6 +44,7 @@ public:
         std::int64_t framesCaptured = 0;
         std::int64_t framesDroppedAtCapture = 0;
         std::int64_t framesRepeated = 0;
+        std::int64_t ticksMissed = 0;
         // What the movies took of them.
         RecordingSamplePath::Counts written;
     };

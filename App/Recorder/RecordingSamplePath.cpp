@@ -119,6 +119,7 @@ void RecordingSamplePath::writeVideo(const MediaSample& frame)
     if (!w_.video->append(*main))
         return;
     lastVideo_ = t;
+    lastVideoLength_ = frame.duration().value_or(MediaSample::stillSeconds);
     ++counts_.videoWritten;
     // The clean copy takes exactly the frames the main movie took, as captured.
     if (w_.cleanVideo) {
@@ -206,13 +207,17 @@ void RecordingSamplePath::note()
 
 RecordingSamplePath::Snapshot RecordingSamplePath::finish()
 {
-    // A sound that outlasts the last screen change ends with the last picture held.
+    // A sound that outlasts the last frame ends with the last picture held: a still whose whole
+    // length ends with the sound. A sound that ends inside the last frame needs none.
     if (!failed_ && !lastFrame_.isNull() && startedAt_ && audioEnd_ && lastVideo_ &&
-        *audioEnd_ > *lastVideo_)
-        writeVideo(MediaSample::still(lastFrame_, *audioEnd_));
+        *audioEnd_ > *lastVideo_ + lastVideoLength_)
+        writeVideo(MediaSample::still(lastFrame_, *audioEnd_ - MediaSample::stillSeconds));
     live_ = false;
     lastFrame_ = QImage();
-    return {startedAt_, lastVideo_, wroteSystem_, wroteMic_, failed_};
+    std::optional<double> endAt;
+    if (lastVideo_)
+        endAt = *lastVideo_ + lastVideoLength_;
+    return {startedAt_, lastVideo_, endAt, wroteSystem_, wroteMic_, failed_};
 }
 
 void RecordingSamplePath::halt()

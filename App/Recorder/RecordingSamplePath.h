@@ -62,6 +62,9 @@ public:
     {
         std::optional<double> startedAt;
         std::optional<double> lastVideo;
+        // Where the movies end: the last frame's time plus its whole length, so that the last
+        // frame lasts as long as any other and the movie ends on the capture's schedule.
+        std::optional<double> endAt;
         bool wroteSystem = false;
         bool wroteMic = false;
         // The first failure of the main writer: its own text, or "writer".
@@ -96,8 +99,8 @@ public:
     void pause(double at) { timeline_.pause(at); }
     void resume(double at) { timeline_.resume(at); }
 
-    // The stop's snapshot: pads the video with the last picture up to the end of the sound,
-    // then stops writing and forgets the last picture.
+    // The stop's snapshot: pads the video with the last picture so that it lasts until the end
+    // of the sound, then stops writing and forgets the last picture.
     Snapshot finish();
     // Stops writing (the discard).
     void halt();
@@ -118,13 +121,15 @@ private:
     OnWriterFailed onWriterFailed_;
     Writers w_;
     std::optional<FrameCompositor> compositor_;
-    VideoFrameConverter converter_;
+    VideoFrameConverter converter_{VideoFrameConverter::Method::directRows};
     RecordingMath::Timeline timeline_;
     bool live_ = false;
     QImage lastFrame_;
     double lastFrameAt_ = 0;
     std::optional<double> startedAt_;
     std::optional<double> lastVideo_;
+    // The length of the last written frame: its own, or one tick of the 30 fps schedule.
+    double lastVideoLength_ = MediaSample::stillSeconds;
     std::optional<double> audioEnd_;
     std::optional<double> lastSystem_;
     std::optional<double> lastMic_;

@@ -6,7 +6,11 @@
 //
 // Both sides are measured in the one run, one after the other, over the same animation: CPU
 // seconds per recorded second (user + system, every thread; for ffmpeg its children's), frames
-// dropped or repeated, and peak resident memory. The machine's load is printed with the figures.
+// dropped or repeated, and peak resident memory. The machine's load is printed with the figures,
+// and at the end the ratio of the two sides and whether x264 ran with the same settings on both
+// (x264 writes its settings into the stream, so they are read back from the movies).
+//
+// Pin it to two cores as the goal asks: scripts/test-env taskset -c 6,7 build/bench/...
 
 #include "Core/Recording/RecordingMath.h"
 #include "Platform/Media/VideoEncoder.h"
@@ -139,6 +143,32 @@ private:
 
 double recordSeconds = 10;
 
+// What each side measured, for the summary after both ran.
+struct SideFigures
+{
+    double cpuPerSecond = 0;
+    // Frames written with a new picture, both movies together: a side that falls behind
+    // repeats pictures (ffmpeg) or drops frames (the engine), and either way does less work.
+    double newPictures = 0;
+    std::string x264Options;
+};
+SideFigures engineSide, ffmpegSide;
+
+// The settings x264 wrote into the movie's first frame ("cabac=1 ref=1 …"), without the
+// figures that only say how many threads the machine had or how the file was fed.
+std::string x264Options(const QString& movie)
+{
+    QFile file(movie);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(4 << 20);
+    const auto at = head.indexOf("options: ");
+    if (at < 0)
+        return {};
+    const auto end = head.indexOf('\0', at);
+    return head.mid(at + 9, end < 0 ? -1 : end - at - 9).toStdString();
+}
+
 void EngineMainAndClean(benchmark::State& state)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -191,10 +221,14 @@ void EngineMainAndClean(benchmark::State& state)
         state.counters["peak_MB"] = double(peakKilobytes(RUSAGE_SELF)) / 1024.0;
         state.counters["before_MB"] = double(residentBefore) / 1024.0;
         state.counters["clean_dropped"] = double(stats.written.cleanDropped);
+        state.counters["missed_ticks"] = double(stats.ticksMissed);
+        engineSide = {cpu / recordSeconds,
+                      double(stats.written.videoWritten + stats.written.cleanWritten),
+                      x264Options(QString::fromStdString((folder / "Zevrin_b.mp4").string()))};
     }
 }
 
-// The last "frame=" and "drop=" figures ffmpeg printed.
+// The last "frame=", "dup=" and "drop=" figures ffmpeg printed.
 double ffmpegFigure(const QString& log, const QString& name)
 {
     const auto at = log.lastIndexOf(name + QLatin1Char('='));
@@ -246,7 +280,7 @@ void FfmpegTwoProcesses(benchmark::State& state)
                             dir.filePath(QString::fromLatin1(name))});
             processes.push_back(std::move(process));
         }
-        double frames = 0, drops = 0;
+        double frames = 0, drops = 0, dups = 0;
         std::vector<long> peaks(processes.size(), 0);
         for (auto& process : processes) {
             pumpUntil(
@@ -259,11 +293,16 @@ void FfmpegTwoProcesses(benchmark::State& state)
             const QString log = QString::fromLocal8Bit(process->readAll());
             frames += ffmpegFigure(log, QStringLiteral("frame"));
             drops += std::max(0.0, ffmpegFigure(log, QStringLiteral("drop")));
+            // Frames ffmpeg repeated because its grab came late: written, but not new pictures.
+            dups += std::max(0.0, ffmpegFigure(log, QStringLiteral("dup")));
         }
-        state.counters["cpu_s_per_s"] = (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / recordSeconds;
+        const double cpu = (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / recordSeconds;
+        state.counters["cpu_s_per_s"] = cpu;
         state.counters["frames_written"] = frames;
         state.counters["dropped"] = drops;
+        state.counters["repeated"] = dups;
         state.counters["peak_MB"] = double(peaks[0] + peaks[1]) / 1024.0;
+        ffmpegSide = {cpu, frames - dups, x264Options(dir.filePath(QStringLiteral("main.mp4")))};
     }
 }
 
@@ -296,5 +335,26 @@ int main(int argc, char** argv)
                     load[2], zevrin::recordSeconds);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    using zevrin::engineSide, zevrin::ffmpegSide;
+    if (engineSide.cpuPerSecond > 0 && ffmpegSide.cpuPerSecond > 0) {
+        std::printf("engine / ffmpeg CPU s per recorded s: %.3f / %.3f = %.2fx (goal <= 0.8x)\n",
+                    engineSide.cpuPerSecond, ffmpegSide.cpuPerSecond,
+                    engineSide.cpuPerSecond / ffmpegSide.cpuPerSecond);
+        // Only a fair figure when both sides kept up; otherwise this one says more.
+        const double seconds = zevrin::recordSeconds;
+        if (engineSide.newPictures > 0 && ffmpegSide.newPictures > 0)
+            std::printf("new pictures written: engine %.0f, ffmpeg %.0f of %.0f; CPU ms per new "
+                        "picture: engine %.1f, ffmpeg %.1f\n",
+                        engineSide.newPictures, ffmpegSide.newPictures, 2 * 30 * seconds,
+                        1000 * engineSide.cpuPerSecond * seconds / engineSide.newPictures,
+                        1000 * ffmpegSide.cpuPerSecond * seconds / ffmpegSide.newPictures);
+    }
+    if (!engineSide.x264Options.empty() && !ffmpegSide.x264Options.empty()) {
+        if (engineSide.x264Options == ffmpegSide.x264Options)
+            std::printf("x264 settings: the same on both sides\n");
+        else
+            std::printf("x264 settings differ:\n  engine: %s\n  ffmpeg: %s\n",
+                        engineSide.x264Options.c_str(), ffmpegSide.x264Options.c_str());
+    }
     return 0;
 }

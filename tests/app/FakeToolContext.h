@@ -8,6 +8,7 @@
 #include "Foundation/AppServices.h"
 #include "Foundation/Panels/Toast.h"
 #include "Overlay/CanvasToolSet.h"
+#include "Overlay/TextItem.h"
 #include "Overlay/ToolContext.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"

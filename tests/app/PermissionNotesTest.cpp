@@ -44,6 +44,8 @@ protected:
     }
     void TearDown() override
     {
+        // The clock reads this fixture: a later test in the same process must not reach it.
+        PermissionNote::setUptime(nullptr);
         PermissionNote::setPermissions(nullptr);
         PermissionNote::setExplain(nullptr);
         PermissionNote::reset();

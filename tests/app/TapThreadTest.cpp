@@ -16,22 +16,21 @@ namespace {
 TEST(TapThread, AskMainReturnsTheAnswerOfAnAnsweringMainThread)
 {
     auto answer = std::async(std::launch::async, [] {
-        return TapThread::shared().askMain<int>(5.0, [] { return 42; });
+        return TapThread::askMain<int>(Clock::system(), 5.0, [] { return 42; });
     });
     while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
         QCoreApplication::processEvents();
     EXPECT_EQ(answer.get(), 42);
 }
 
-// The limit is on the thread's clock: a test's clock that jumps past it ends the wait at once,
+// The limit is on the given clock: a test's clock that jumps past it ends the wait at once,
 // where a wall-clock wait would hang for the whole limit.
 TEST(TapThread, AskMainGivesUpWhenItsClockPassesTheLimitAndNeverRunsTheClosureLater)
 {
     ManualClock clock;
-    TapThread taps(clock);
     std::atomic<bool> ran = false;
     auto answer = std::async(std::launch::async, [&] {
-        return taps.askMain<int>(1000.0, [&] {
+        return TapThread::askMain<int>(clock, 1000.0, [&] {
             ran = true;
             return 1;
         });
@@ -47,7 +46,7 @@ TEST(TapThread, AskMainGivesUpWhenItsClockPassesTheLimitAndNeverRunsTheClosureLa
 
 TEST(TapThread, AskMainOnTheMainThreadRunsAtOnce)
 {
-    EXPECT_EQ(TapThread::shared().askMain<int>(0.0, [] { return 3; }), 3);
+    EXPECT_EQ(TapThread::askMain<int>(Clock::system(), 0.0, [] { return 3; }), 3);
 }
 
 TEST(TapThread, PerformRunsOnTheNamedThreadInOrder)

@@ -311,6 +311,44 @@ TEST(RecordingEngine, PointerIsDrawnIntoTheMainMovieOnly)
         EXPECT_EQ(magentaPixels(picture), 0);
 }
 
+TEST(RecordingEngine, TheLastFrameLastsAWholeFrameInBothMovies)
+{
+    // The last interval is a little short, as a grab's jitter makes it: the movies still end a
+    // whole frame after the last frame, on the schedule, not at the last frame's own time.
+    EngineRun run;
+    RecordingEngine::Options options;
+    options.pointer = std::make_shared<PointerFeed>();
+    ASSERT_FALSE(run.prepare(options).has_value());
+    const double t0 = run.sources.now();
+    run.sources.pushFrame(t0);
+    run.engine->go();
+    std::vector<double> times;
+    for (int k = 0; k < 20; ++k)
+        times.push_back(t0 + 0.05 + k / 30.0);
+    times.push_back(times.back() + 0.0305);
+    for (const double at : times) {
+        const auto before = run.engine->stats().written.videoWritten;
+        while (run.engine->stats().written.videoWritten == before) {
+            run.sources.pushFrame(at);
+            QTest::qWait(2);
+        }
+    }
+    const fs::path clean = run.folder / "rec-clean" / "Zevrin_1.mov";
+    const auto result = run.stop(RecordingEngine::Mix::together, clean);
+    ASSERT_TRUE(std::holds_alternative<fs::path>(result));
+    const double end = times.back() - t0 + 1.0 / 30;
+    const auto copy = test::probeMovie(clean);
+    ASSERT_FALSE(copy.streams.empty());
+    EXPECT_NEAR(copy.streams[0].durationSeconds, end, 0.002);
+    EXPECT_NEAR(copy.durationSeconds, end, 0.002);
+    // The main movie is written in fragments, whose index counts its length on decode times
+    // (B-frames put the last frame before others in decode order), so only its least is sure.
+    const auto main = test::probeMovie(std::get<fs::path>(result));
+    ASSERT_FALSE(main.videoFrameSeconds.empty());
+    EXPECT_NEAR(main.videoFrameSeconds.back(), times.back() - t0, 0.001);
+    EXPECT_GE(main.durationSeconds, end - 0.002);
+}
+
 TEST(RecordingEngine, WebcamFramesMakeTheWebcamMovie)
 {
     EngineRun run;

@@ -8,6 +8,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 namespace zevrin {
 namespace {
@@ -47,32 +48,73 @@ int planeDifference(const AVFrame* a, const AVFrame* b, int plane, QRect inside,
 
 TEST(VideoFrameConverter, PatchedPictureIsTheWholeConversionOfTheDrawnFrame)
 {
-    VideoFrameConverter converter;
-    const auto base = converter.convert(converterScene(false));
-    const QImage drawn = converterScene(true);
-    const QRect square(31, 17, 21, 19);
-    const QRect part(30, 16, 22, 20); // the square out to even edges
-    const auto patched = converter.patched(*base, drawn.copy(part), part.topLeft());
-    const auto whole = converter.convert(drawn);
-    ASSERT_TRUE(base && patched && whole);
-    for (int plane = 0; plane < 3; ++plane) {
-        bool outside = false;
-        EXPECT_LE(planeDifference(patched->frame(), whole->frame(), plane,
-                                  square.adjusted(-2, -2, 2, 2), &outside),
-                  2)
-            << "plane " << plane;
-        EXPECT_FALSE(outside) << "plane " << plane;
-        // The base itself is untouched.
-        bool moved = false;
-        EXPECT_GT(planeDifference(base->frame(), patched->frame(), plane,
-                                  square.adjusted(-2, -2, 2, 2), &moved),
-                  20);
-        EXPECT_FALSE(moved);
+    for (const auto method :
+         {VideoFrameConverter::Method::scaler, VideoFrameConverter::Method::directRows}) {
+        SCOPED_TRACE(method == VideoFrameConverter::Method::scaler ? "scaler" : "direct rows");
+        VideoFrameConverter converter(method);
+        const auto base = converter.convert(converterScene(false));
+        const QImage drawn = converterScene(true);
+        const QRect square(31, 17, 21, 19);
+        const QRect part(30, 16, 22, 20); // the square out to even edges
+        const auto patched = converter.patched(*base, drawn.copy(part), part.topLeft());
+        const auto whole = converter.convert(drawn);
+        ASSERT_TRUE(base && patched && whole);
+        for (int plane = 0; plane < 3; ++plane) {
+            bool outside = false;
+            EXPECT_LE(planeDifference(patched->frame(), whole->frame(), plane,
+                                      square.adjusted(-2, -2, 2, 2), &outside),
+                      2)
+                << "plane " << plane;
+            EXPECT_FALSE(outside) << "plane " << plane;
+            // The base itself is untouched.
+            bool moved = false;
+            EXPECT_GT(planeDifference(base->frame(), patched->frame(), plane,
+                                      square.adjusted(-2, -2, 2, 2), &moved),
+                      20);
+            EXPECT_FALSE(moved);
+        }
+        // Odd sizes and places are left to the encoder, which converts the whole frame itself.
+        EXPECT_EQ(converter.convert(QImage(161, 120, QImage::Format_RGB32)), nullptr);
+        EXPECT_EQ(converter.patched(*base, drawn.copy(part), QPoint(31, 16)), nullptr);
+        EXPECT_EQ(converter.patched(*base, drawn.copy(part), QPoint(150, 16)), nullptr);
     }
-    // Odd sizes and places are left to the encoder, which converts the whole frame itself.
-    EXPECT_EQ(converter.convert(QImage(161, 120, QImage::Format_RGB32)), nullptr);
-    EXPECT_EQ(converter.patched(*base, drawn.copy(part), QPoint(31, 16)), nullptr);
-    EXPECT_EQ(converter.patched(*base, drawn.copy(part), QPoint(150, 16)), nullptr);
+}
+
+TEST(VideoFrameConverter, ColoursAreBt709InLimitedRange)
+{
+    struct Case
+    {
+        QRgb colour;
+        int y, u, v;
+    };
+    const Case cases[] = {
+        {qRgb(0, 0, 0), 16, 128, 128},        {qRgb(255, 255, 255), 235, 128, 128},
+        {qRgb(128, 128, 128), 126, 128, 128}, {qRgb(255, 0, 0), 63, 102, 240},
+        {qRgb(0, 255, 0), 173, 42, 26},       {qRgb(0, 0, 255), 32, 240, 118},
+    };
+    VideoFrameConverter converter(VideoFrameConverter::Method::directRows);
+    for (const Case& c : cases) {
+        QImage image(8, 4, QImage::Format_RGB32);
+        image.fill(c.colour);
+        const auto picture = converter.convert(image);
+        ASSERT_TRUE(picture);
+        const AVFrame* f = picture->frame();
+        for (const auto& [plane, x, y, want] :
+             {std::tuple{0, 7, 3, c.y}, std::tuple{1, 3, 1, c.u}, std::tuple{2, 3, 1, c.v}})
+            EXPECT_NEAR(f->data[plane][y * f->linesize[plane] + x], want, 1)
+                << std::hex << c.colour << " plane " << plane;
+    }
+    // Each chroma sample is the mean of its four pixels: one red pixel among three black ones
+    // gives a quarter of red's colour, not red's nor black's.
+    QImage quarter(2, 2, QImage::Format_RGB32);
+    quarter.fill(qRgb(0, 0, 0));
+    quarter.setPixel(0, 0, qRgb(255, 0, 0));
+    const auto picture = converter.convert(quarter);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->frame()->data[0][0], 63);
+    EXPECT_EQ(picture->frame()->data[0][1], 16);
+    EXPECT_NEAR(picture->frame()->data[1][0], 122, 1);
+    EXPECT_NEAR(picture->frame()->data[2][0], 156, 1);
 }
 
 } // namespace

@@ -57,6 +57,39 @@ TEST_F(ScreenGrabberTest, LeavesOutOurWindowsAndShowsTheClientBeneath)
     EXPECT_EQ(countOf(kept.image, ourColour), 100 * 80);
 }
 
+TEST_F(ScreenGrabberTest, LooksAtThePixelsInPlaceAsTheyWouldBeCopied)
+{
+    const auto ourId = static_cast<std::uint32_t>(ours.winId());
+    // Nothing left out; ours in a corner, put in over the screen; all of the area ours.
+    const std::vector<std::pair<QRect, std::vector<std::uint32_t>>> cases = {
+        {area, {}},
+        {area, {ourId}},
+        {QRect(150, 150, 100, 80), {ourId}},
+    };
+    for (const auto& [where, leftOut] : cases) {
+        SCOPED_TRACE(leftOut.size());
+        const GrabResult copied = grabber.grabScreenWithout(where, leftOut);
+        ASSERT_TRUE(copied.ok());
+        std::vector<std::uint32_t> seen;
+        QSize size;
+        EXPECT_EQ(grabber.lookAtScreen(where, leftOut, CursorInPicture::hidden,
+                                       ScreenGrabber::defaultDeadline(),
+                                       [&](const ScreenPixels& pixels) {
+                                           size = pixels.size;
+                                           seen = ScreenGrabber::pixelWords(pixels);
+                                       }),
+                  GrabFailure::none);
+        EXPECT_EQ(size, where.size());
+        EXPECT_EQ(seen, ScreenGrabber::pixelWords(copied.image));
+    }
+    bool called = false;
+    EXPECT_EQ(grabber.lookAtScreen(QRect(-50, -50, 10, 10), {}, CursorInPicture::hidden,
+                                   ScreenGrabber::defaultDeadline(),
+                                   [&](const ScreenPixels&) { called = true; }),
+              GrabFailure::outside);
+    EXPECT_FALSE(called);
+}
+
 TEST_F(ScreenGrabberTest, SeesChangesOfTheWindowsBetweenGrabs)
 {
     const auto ourId = static_cast<std::uint32_t>(ours.winId());
@@ -84,6 +117,13 @@ TEST_F(ScreenGrabberTest, GivesAWindowsOwnPictureAndTheCursorWhenAsked)
     EXPECT_EQ(countOf(grabber.grabScreen(underPointer).image, clientColour), 40 * 40);
     EXPECT_LT(countOf(grabber.grabScreen(underPointer, CursorInPicture::shown).image, clientColour),
               40 * 40);
+    int clientPixels = 0;
+    grabber.lookAtScreen(underPointer, {}, CursorInPicture::shown, ScreenGrabber::defaultDeadline(),
+                         [&](const ScreenPixels& pixels) {
+                             for (std::uint32_t w : ScreenGrabber::pixelWords(pixels))
+                                 clientPixels += w == (clientColour.rgb() & 0xffffffu) ? 1 : 0;
+                         });
+    EXPECT_LT(clientPixels, 40 * 40);
 }
 
 TEST_F(ScreenGrabberTest, ClipsToTheScreenAndRefusesAnAreaOutsideIt)

@@ -215,9 +215,12 @@ void MediaWriterInput::flush()
             duration = std::llround(tb / (e.videoSettings.expectedFrameRate > 0
                                               ? e.videoSettings.expectedFrameRate
                                               : 30.0));
+        // With a session end the last frame lasts until it, whatever its own length or the
+        // interval before it said: guessed from a jittery interval, it would leave the track a
+        // few milliseconds short of the end.
         const double end = writer_.sessionEnd_.load();
         if (!std::isnan(end))
-            duration = std::min<std::int64_t>(duration, std::llround(end * tb) - e.pendingPts);
+            duration = std::llround(end * tb) - e.pendingPts;
         e.video->encode(e.pending->image(), e.pendingPts, std::max<std::int64_t>(duration, 1), sink,
                         e.pending->converted().get());
         e.pending.reset();

@@ -5,6 +5,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstdint>
 #include <cstring>
 
 namespace zevrin {
@@ -44,10 +45,68 @@ bool convertible(const QImage& image)
             format == QImage::Format_ARGB32_Premultiplied);
 }
 
+// BT.709 in limited range, as the encoder's own conversion, in 15-bit fixed point: luma
+// 16 + 219/255 (Kr R + Kg G + Kb B); each chroma row sums to zero, so grey stays at 128.
+constexpr int bt709LumaR = 5983, bt709LumaG = 20127, bt709LumaB = 2032;
+constexpr int bt709BlueR = -3298, bt709BlueG = -11094, bt709BlueB = 14392;
+constexpr int bt709RedR = 14392, bt709RedG = -13073, bt709RedB = -1319;
+
+// Two rows of BGRA words into two luma rows and one row of each chroma plane, whose samples are
+// the means of their 2 x 2 pixels. Plain loops the compiler turns into vector code; GCC asks
+// for its fuller cost model to do so at -O2.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("vect-cost-model=dynamic")))
+#endif
+void convertBgraRowPair(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
+                    int width, std::uint8_t* __restrict lumaTop,
+                    std::uint8_t* __restrict lumaBottom, std::uint8_t* __restrict blue,
+                    std::uint8_t* __restrict red)
+{
+    constexpr int lumaBias = (16 << 15) + (1 << 14);
+    for (int x = 0; x < width; ++x)
+        lumaTop[x] = std::uint8_t((bt709LumaR * top[4 * x + 2] + bt709LumaG * top[4 * x + 1] +
+                                   bt709LumaB * top[4 * x] + lumaBias) >>
+                                  15);
+    for (int x = 0; x < width; ++x)
+        lumaBottom[x] =
+            std::uint8_t((bt709LumaR * bottom[4 * x + 2] + bt709LumaG * bottom[4 * x + 1] +
+                          bt709LumaB * bottom[4 * x] + lumaBias) >>
+                         15);
+    // Sums of four pixels: two more bits, taken off with the rounding.
+    constexpr int chromaBias = (128 << 17) + (1 << 16);
+    for (int x = 0; x < width / 2; ++x) {
+        const int b = top[8 * x] + top[8 * x + 4] + bottom[8 * x] + bottom[8 * x + 4];
+        const int g = top[8 * x + 1] + top[8 * x + 5] + bottom[8 * x + 1] + bottom[8 * x + 5];
+        const int r = top[8 * x + 2] + top[8 * x + 6] + bottom[8 * x + 2] + bottom[8 * x + 6];
+        blue[x] =
+            std::uint8_t((bt709BlueR * r + bt709BlueG * g + bt709BlueB * b + chromaBias) >> 17);
+        red[x] = std::uint8_t((bt709RedR * r + bt709RedG * g + bt709RedB * b + chromaBias) >> 17);
+    }
+}
+
 } // namespace
+
+void VideoFrameConverter::convertDirect(const QImage& image, QPoint at, AVFrame* out)
+{
+    const auto x = std::size_t(at.x());
+    const auto y = std::size_t(at.y());
+    const auto stride = [&](int plane) { return std::size_t(out->linesize[plane]); };
+    for (int row = 0; row < image.height(); row += 2) {
+        const auto luma = y + std::size_t(row);
+        const auto chroma = luma / 2;
+        convertBgraRowPair(
+            image.constScanLine(row), image.constScanLine(row + 1), image.width(),
+            out->data[0] + luma * stride(0) + x, out->data[0] + (luma + 1) * stride(0) + x,
+            out->data[1] + chroma * stride(1) + x / 2, out->data[2] + chroma * stride(2) + x / 2);
+    }
+}
 
 bool VideoFrameConverter::convertRows(const QImage& image, QPoint at, AVFrame* out)
 {
+    if (method_ == Method::directRows) {
+        convertDirect(image, at, out);
+        return true;
+    }
     const QSize size = image.size();
     if (!sws_ || swsSize_ != size) {
         // Little-endian 0xAARRGGBB words are B, G, R, A bytes: FFmpeg's BGRA. The same

@@ -9,6 +9,10 @@
 // here and one the encoder would make from the same frame are alike. Pictures are immutable once
 // made and may be read by several encoder threads at once.
 //
+// A live recording asks for `Method::directRows`: the same colours by a direct loop over pairs of
+// rows, each chroma sample the mean of its 2 x 2 pixels, about twice as fast as FFmpeg's scaler,
+// and a part converts exactly as it would inside the whole frame.
+//
 // A converter is used by one thread at a time (the recording's queue).
 
 #include "Platform/Media/FFmpegHandles.h"
@@ -37,6 +41,11 @@ private:
 class VideoFrameConverter
 {
 public:
+    // How the pixels are converted: FFmpeg's scaler, or the direct loop.
+    enum class Method { scaler, directRows };
+
+    explicit VideoFrameConverter(Method method = Method::scaler) : method_(method) {}
+
     // The frame as the encoders take it; null for an image with an odd side or that cannot be
     // converted (the encoder then converts, and scales, the frame itself).
     std::shared_ptr<const YuvPicture> convert(const QImage& image);
@@ -48,10 +57,13 @@ public:
 private:
     // Converts `image` whole into `out` at `at`.
     bool convertRows(const QImage& image, QPoint at, AVFrame* out);
+    // The same with the direct loop (`at` even, the image inside `out`).
+    static void convertDirect(const QImage& image, QPoint at, AVFrame* out);
     // A picture of that size to write into: one of the earlier ones that nobody holds any more
     // (fresh memory for every frame would cost a page fault per 4 KiB), else a new one.
     std::shared_ptr<YuvPicture> blank(int width, int height);
 
+    Method method_;
     SwsHandle sws_;
     QSize swsSize_;
     FrameHandle part_; // a patch's own conversion, before it is copied in

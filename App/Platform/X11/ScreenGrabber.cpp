@@ -85,14 +85,44 @@ void copyOpaque(std::uint8_t* out, const std::uint8_t* in, std::size_t count)
     }
 }
 
-// `image` with `part` copied in at `at`, row by row.
-QImage pasted(QImage image, const QImage& part, QPoint at)
+// The bytes of a picture of `size` at 32 bits a pixel.
+std::size_t bytesOf(QSize size)
 {
-    const auto bytes = static_cast<std::size_t>(part.width()) * 4;
-    for (int y = 0; y < part.height(); ++y)
-        std::memcpy(image.scanLine(at.y() + y) + static_cast<std::size_t>(at.x()) * 4,
-                    part.constScanLine(y), bytes);
-    return image;
+    return static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4;
+}
+
+// An image for a picture of `size` from a drawable of `depth`: `reuse` when nobody else holds it
+// and it fits, else a new one.
+QImage grabImageFor(QSize size, std::uint8_t depth, QImage* reuse)
+{
+    const auto format = depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (reuse && reuse->isDetached() && reuse->size() == size && reuse->format() == format)
+        return std::move(*reuse);
+    return QImage(size, format);
+}
+
+// Copies the server's pixels of a picture of `size` (rows packed) into `image` at `at`.
+void copyServerPixels(QImage& image, QPoint at, const std::uint8_t* source, QSize size,
+                      std::uint8_t depth)
+{
+    const auto w = static_cast<std::size_t>(size.width());
+    const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+    uchar* out = image.bits() + static_cast<std::size_t>(at.y()) * stride +
+                 static_cast<std::size_t>(at.x()) * 4;
+    const auto rows = static_cast<std::size_t>(size.height());
+    if (stride == w * 4 && at.x() == 0) {
+        if (depth == 32)
+            std::memcpy(out, source, w * rows * 4);
+        else
+            copyOpaque(out, source, w * rows);
+        return;
+    }
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (depth == 32)
+            std::memcpy(out + row * stride, source + row * w * 4, w * 4);
+        else
+            copyOpaque(out + row * stride, source + row * w * 4, w);
+    }
 }
 
 QRect toQRect(std::int16_t x, std::int16_t y, std::uint16_t w, std::uint16_t h)
@@ -100,7 +130,50 @@ QRect toQRect(std::int16_t x, std::int16_t y, std::uint16_t w, std::uint16_t h)
     return {x, y, w, h};
 }
 
+// Paints the pointer's picture over `image`, whose top left is at `origin` on the screen.
+void paintPointer(QImage& image, QPoint origin, const xcb_xfixes_get_cursor_image_reply_t* reply)
+{
+    if (!reply || reply->width == 0 || reply->height == 0)
+        return;
+    const auto* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply);
+    const QImage cursor(reinterpret_cast<const uchar*>(pixels), reply->width, reply->height,
+                        reply->width * 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.drawImage(QPoint(reply->x - reply->xhot, reply->y - reply->yhot) - origin, cursor);
+}
+
 } // namespace
+
+// A grab's pixels where the server wrote them (rows packed): the screen, and a part composed
+// again to be put over it at `partAt`, or the whole picture composed. Everything is asked
+// for before anything is waited for, so a grab costs one round trip.
+struct ScreenGrabber::Shot
+{
+    QPoint origin; // on the screen
+    QSize size;
+    std::uint8_t depth = 24;
+    std::uint8_t* bits = nullptr;
+    Reply<xcb_get_image_reply_t> plain; // holds `bits` without shared memory
+    QSize partSize;
+    QPoint partAt;
+    std::uint8_t* partBits = nullptr;
+    Reply<xcb_get_image_reply_t> partPlain;
+    Reply<xcb_xfixes_get_cursor_image_reply_t> cursor;
+
+    // Puts the part over the screen in place.
+    void putPart()
+    {
+        if (!partBits)
+            return;
+        const auto rowBytes = static_cast<std::size_t>(partSize.width()) * 4;
+        const auto stride = static_cast<std::size_t>(size.width()) * 4;
+        for (int y = 0; y < partSize.height(); ++y)
+            std::memcpy(bits + static_cast<std::size_t>(partAt.y() + y) * stride +
+                            static_cast<std::size_t>(partAt.x()) * 4,
+                        partBits + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+        partBits = nullptr;
+    }
+};
 
 // Everything that belongs to one connection. Members are declared so that server-side
 // resources go before the connection that owns them.
@@ -143,6 +216,12 @@ struct ScreenGrabber::Server
     Pixmap scratch;
     Picture scratchPicture;
     QSize scratchSize;
+    // Whether the scratch pixmap's pixels live in the segment (at `scratchOffset` of
+    // `scratchSegment`), where the server paints them for us to read in place.
+    bool sharedPixmaps = false;
+    bool scratchShared = false;
+    std::size_t scratchOffset = 0;
+    xcb_shm_seg_t scratchSegment = 0;
 
     ~Server()
     {
@@ -271,87 +350,87 @@ struct ScreenGrabber::Server
             hasShm = false; // e.g. a remote server: plain reads from now on
     }
 
-    // Reads `area` of a drawable of 24 or 32 bits depth into an image: into `reuse` when it is
-    // held by nobody else and has the size and format, else into a new one.
-    QImage read(xcb_drawable_t drawable, QRect area, std::uint8_t depth, Deadline deadline,
-                QImage* reuse = nullptr)
+    // Asks for `area` of a drawable: into the segment at `offset` (which must be large enough),
+    // or as a plain reply without shared memory. Returns the request's sequence number.
+    unsigned int requestImage(xcb_drawable_t drawable, QRect area, std::size_t offset)
     {
-        const auto w = static_cast<std::size_t>(area.width());
-        const auto h = static_cast<std::size_t>(area.height());
-        const std::size_t bytes = w * h * 4;
-        const bool alpha = depth == 32;
-        const auto format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-        QImage image;
-        if (reuse && reuse->isDetached() && reuse->size() == area.size() &&
-            reuse->format() == format)
-            image = std::move(*reuse);
-        else
-            image = QImage(area.size(), format);
-        if (image.isNull())
-            return {};
-        const std::uint8_t* source = nullptr;
-        Reply<xcb_get_image_reply_t> plain;
-        ensureSegment(bytes, deadline);
         const auto x = static_cast<std::int16_t>(area.x());
         const auto y = static_cast<std::int16_t>(area.y());
-        const auto rw = static_cast<std::uint16_t>(area.width());
-        const auto rh = static_cast<std::uint16_t>(area.height());
+        const auto w = static_cast<std::uint16_t>(area.width());
+        const auto h = static_cast<std::uint16_t>(area.height());
+        if (hasShm)
+            return xcb_shm_get_image(c, drawable, x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                     segment.seg(), static_cast<std::uint32_t>(offset))
+                .sequence;
+        return xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, w, h, ~0u).sequence;
+    }
+
+    // Waits for the answer to `requestImage` and returns where its `bytes` are: in the segment,
+    // or in `plain`, which then holds them.
+    std::uint8_t* collectImage(unsigned int sequence, std::size_t offset, std::size_t bytes,
+                               Deadline deadline, Reply<xcb_get_image_reply_t>& plain)
+    {
         if (hasShm) {
-            auto reply = await<xcb_shm_get_image_reply_t>(
-                c,
-                xcb_shm_get_image(c, drawable, x, y, rw, rh, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                  segment.seg(), 0)
-                    .sequence,
-                deadline);
+            auto reply = await<xcb_shm_get_image_reply_t>(c, sequence, deadline);
             if (!reply || reply->size < bytes)
                 throw Refused();
-            source = segment.data();
-        } else {
-            plain = await<xcb_get_image_reply_t>(
-                c,
-                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, rw, rh, ~0u).sequence,
-                deadline);
-            if (!plain || static_cast<std::size_t>(xcb_get_image_data_length(plain.get())) < bytes)
-                throw Refused();
-            source = xcb_get_image_data(plain.get());
+            return segment.data() + offset;
         }
-        const auto stride = static_cast<std::size_t>(image.bytesPerLine());
-        uchar* out = image.bits();
-        if (alpha && stride == w * 4)
-            std::memcpy(out, source, bytes);
-        else if (alpha)
-            for (std::size_t row = 0; row < h; ++row)
-                std::memcpy(out + row * stride, source + row * w * 4, w * 4);
-        else if (stride == w * 4)
-            copyOpaque(out, source, w * h);
-        else
-            for (std::size_t row = 0; row < h; ++row)
-                copyOpaque(out + row * stride, source + row * w * 4, w);
+        plain = await<xcb_get_image_reply_t>(c, sequence, deadline);
+        if (!plain || static_cast<std::size_t>(xcb_get_image_data_length(plain.get())) < bytes)
+            throw Refused();
+        return xcb_get_image_data(plain.get());
+    }
+
+    // Reads `area` of a drawable of 24 or 32 bits depth into an image.
+    QImage read(xcb_drawable_t drawable, QRect area, std::uint8_t depth, Deadline deadline)
+    {
+        const std::size_t bytes = bytesOf(area.size());
+        ensureSegment(bytes, deadline);
+        Reply<xcb_get_image_reply_t> plain;
+        const std::uint8_t* source =
+            collectImage(requestImage(drawable, area, 0), 0, bytes, deadline, plain);
+        QImage image = grabImageFor(area.size(), depth, nullptr);
+        if (!image.isNull())
+            copyServerPixels(image, QPoint(0, 0), source, area.size(), depth);
         return image;
     }
 
-    void ensureScratch(QSize size)
+    // A pixmap of `size` to compose in; in the segment at `offset` when the server can put a
+    // pixmap there, so that what is painted need not be read again.
+    void ensureScratch(QSize size, std::size_t offset)
     {
-        if (scratch && scratchSize == size)
+        const bool shared = sharedPixmaps && hasShm;
+        if (scratch && scratchSize == size && scratchShared == shared &&
+            (!shared || (scratchSegment == segment.seg() && scratchOffset == offset)))
             return;
         scratchPicture.reset();
         scratch = Pixmap(c, xcb_generate_id(c));
-        xcb_create_pixmap(c, rootDepth, scratch.id(), root,
-                          static_cast<std::uint16_t>(size.width()),
-                          static_cast<std::uint16_t>(size.height()));
+        const auto w = static_cast<std::uint16_t>(size.width());
+        const auto h = static_cast<std::uint16_t>(size.height());
+        if (shared)
+            xcb_shm_create_pixmap(c, scratch.id(), root, w, h, rootDepth, segment.seg(),
+                                  static_cast<std::uint32_t>(offset));
+        else
+            xcb_create_pixmap(c, rootDepth, scratch.id(), root, w, h);
+        scratchShared = shared;
+        scratchSegment = segment.seg();
+        scratchOffset = offset;
         scratchPicture = Picture(c, xcb_generate_id(c));
         xcb_render_create_picture(c, scratchPicture.id(), scratch.id(), rootFormat, 0, nullptr);
         scratchSize = size;
     }
 
-    // `area` of the screen with the windows in `leftOut` (top-levels) seen through, where
-    // `hidden` says. Each pixel is painted once, from whatever shows there without them: the
-    // screen as shown outside `hidden`, and inside it every other window only where no opaque
-    // window above covers it, over the wallpaper where none does.
-    QImage compose(QRect area, const QRegion& hidden, const std::set<xcb_window_t>& leftOut,
-                   Deadline deadline)
+    // Paints `area` of the screen with the windows in `leftOut` (top-levels) seen through,
+    // where `hidden` says, into the scratch pixmap at its top left; sends the requests and waits
+    // for nothing (but the wallpaper's name when it is not known). Each pixel is painted once,
+    // from whatever shows there without them: the screen as shown outside `hidden`, and inside
+    // it every other window only where no opaque window above covers it, over the wallpaper
+    // where none does.
+    void compose(QRect area, const QRegion& hidden, const std::set<xcb_window_t>& leftOut,
+                 std::size_t offset, Deadline deadline)
     {
-        ensureScratch(area.size());
+        ensureScratch(area.size(), offset);
         const xcb_render_picture_t dst = scratchPicture.id();
         const QPoint origin = area.topLeft();
         const auto w = static_cast<std::uint16_t>(area.width());
@@ -429,25 +508,62 @@ struct ScreenGrabber::Server
         }
         const std::uint32_t noClip = XCB_NONE;
         xcb_render_change_picture(c, dst, XCB_RENDER_CP_CLIP_MASK, &noClip);
-        return read(scratch.id(), QRect(QPoint(0, 0), area.size()), rootDepth, deadline);
     }
 
-    void drawCursor(QImage& image, QPoint origin, Deadline deadline)
+    void shoot(Shot& shot, QRect area, const QRegion& hidden, const std::set<xcb_window_t>& leftOut,
+               bool withCursor, Deadline deadline)
     {
-        if (!hasXfixes)
-            return;
-        auto reply = await<xcb_xfixes_get_cursor_image_reply_t>(
-            c, xcb_xfixes_get_cursor_image(c).sequence, deadline);
-        if (!reply || reply->width == 0 || reply->height == 0)
-            return;
-        const auto* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply.get());
-        const QImage cursor(reinterpret_cast<const uchar*>(pixels), reply->width, reply->height,
-                            reply->width * 4, QImage::Format_ARGB32_Premultiplied);
-        if (image.format() == QImage::Format_RGB32 || image.hasAlphaChannel()) {
-            QPainter painter(&image);
-            painter.drawImage(QPoint(reply->x - reply->xhot, reply->y - reply->yhot) - origin,
-                              cursor);
+        shot.origin = area.topLeft();
+        shot.size = area.size();
+        shot.depth = rootDepth;
+        const std::size_t bytes = bytesOf(area.size());
+        const QRect bounds = hidden.boundingRect();
+        // A small part hidden (the toolbar, a panel): the screen as shown, with that part
+        // composed again and put in; else everything composed.
+        const bool whole =
+            !hidden.isEmpty() && static_cast<double>(bounds.width()) * bounds.height() * 2 >=
+                                     static_cast<double>(bytes / 4);
+        const bool part = !hidden.isEmpty() && !whole;
+        const std::size_t partBytes = part ? bytesOf(bounds.size()) : 0;
+        ensureSegment(bytes + partBytes, deadline);
+
+        unsigned int screen = 0;
+        unsigned int composed = 0;
+        // What was composed in the segment is there once the server answers a later request.
+        const auto requestComposed = [&](QSize size, std::size_t offset) {
+            return scratchShared ? xcb_get_input_focus(c).sequence
+                                 : requestImage(scratch.id(), QRect(QPoint(0, 0), size), offset);
+        };
+        if (whole) {
+            compose(area, hidden, leftOut, 0, deadline);
+            screen = requestComposed(area.size(), 0);
+        } else {
+            screen = requestImage(root, area, 0);
         }
+        if (part) {
+            compose(bounds, hidden, leftOut, bytes, deadline);
+            composed = requestComposed(bounds.size(), bytes);
+        }
+        const auto collectComposed = [&](unsigned int sequence, std::size_t offset,
+                                         std::size_t size, Reply<xcb_get_image_reply_t>& plain) {
+            if (!scratchShared)
+                return collectImage(sequence, offset, size, deadline, plain);
+            if (!await<xcb_get_input_focus_reply_t>(c, sequence, deadline))
+                throw Refused();
+            return segment.data() + offset;
+        };
+        const unsigned int cursor =
+            withCursor && hasXfixes ? xcb_xfixes_get_cursor_image(c).sequence : 0;
+
+        shot.bits = whole ? collectComposed(screen, 0, bytes, shot.plain)
+                          : collectImage(screen, 0, bytes, deadline, shot.plain);
+        if (part) {
+            shot.partSize = bounds.size();
+            shot.partAt = bounds.topLeft() - area.topLeft();
+            shot.partBits = collectComposed(composed, bytes, partBytes, shot.partPlain);
+        }
+        if (cursor != 0)
+            shot.cursor = await<xcb_xfixes_get_cursor_image_reply_t>(c, cursor, deadline);
     }
 };
 
@@ -513,6 +629,12 @@ ScreenGrabber::Server* ScreenGrabber::open(GrabFailure& failure)
         const auto* render = xcb_get_extension_data(c, &xcb_render_id);
         const auto* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
         server->hasShm = shm && shm->present;
+        if (server->hasShm) {
+            auto v = await<xcb_shm_query_version_reply_t>(c, xcb_shm_query_version(c).sequence,
+                                                          deadline);
+            server->sharedPixmaps =
+                v && v->shared_pixmaps != 0 && v->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+        }
         server->hasRender = render && render->present;
         if (xfixes && xfixes->present) {
             auto v = await<xcb_xfixes_query_version_reply_t>(
@@ -606,18 +728,54 @@ GrabResult ScreenGrabber::grabScreenWithout(QRect area, const std::vector<std::u
 GrabResult ScreenGrabber::grabScreenInto(QRect area, const std::vector<std::uint32_t>& leftOut,
                                          CursorInPicture cursor, Deadline deadline, QImage* reuse)
 {
-    std::lock_guard lock(mutex_);
     GrabResult result;
-    Server* s = open(result.failure);
+    result.failure = take(area, leftOut, cursor, deadline, [&](Shot& shot) {
+        result.image = grabImageFor(shot.size, shot.depth, reuse);
+        if (result.image.isNull())
+            return;
+        copyServerPixels(result.image, QPoint(0, 0), shot.bits, shot.size, shot.depth);
+        if (shot.partBits)
+            copyServerPixels(result.image, shot.partAt, shot.partBits, shot.partSize, shot.depth);
+        paintPointer(result.image, shot.origin, shot.cursor.get());
+    });
+    if (result.failure == GrabFailure::none && result.image.isNull())
+        result.failure = GrabFailure::failed;
+    if (result.failure != GrabFailure::none)
+        result.image = QImage();
+    return result;
+}
+
+GrabFailure ScreenGrabber::lookAtScreen(QRect area, const std::vector<std::uint32_t>& leftOut,
+                                        CursorInPicture cursor, Deadline deadline, const Look& look)
+{
+    return take(area, leftOut, cursor, deadline, [&](Shot& shot) {
+        shot.putPart();
+        const auto stride = static_cast<qsizetype>(shot.size.width()) * 4;
+        if (shot.cursor) {
+            // Painted over the server's pixels in place: the pointer's pixels come out opaque,
+            // the others keep their pad byte, which nobody reads.
+            QImage canvas(shot.bits, shot.size.width(), shot.size.height(), stride,
+                          QImage::Format_RGB32);
+            paintPointer(canvas, shot.origin, shot.cursor.get());
+        }
+        look(ScreenPixels{shot.bits, shot.size, stride});
+    });
+}
+
+GrabFailure ScreenGrabber::take(QRect area, const std::vector<std::uint32_t>& leftOut,
+                                CursorInPicture cursor, Deadline deadline,
+                                const std::function<void(Shot&)>& use)
+{
+    std::lock_guard lock(mutex_);
+    GrabFailure failure = GrabFailure::none;
+    Server* s = open(failure);
     if (!s)
-        return result;
+        return failure;
     try {
         s->drainEvents();
         const QRect clipped = area.intersected(QRect(QPoint(0, 0), s->rootSize));
-        if (clipped.isEmpty()) {
-            result.failure = GrabFailure::outside;
-            return result;
-        }
+        if (clipped.isEmpty())
+            return GrabFailure::outside;
         QRegion hidden;
         std::set<xcb_window_t> tops;
         if (!leftOut.empty() && !s->hasComposite && !loggedNoComposite_) {
@@ -637,36 +795,16 @@ GrabResult ScreenGrabber::grabScreenInto(QRect area, const std::vector<std::uint
                     hidden += w.outer.intersected(clipped);
             }
         }
-        if (hidden.isEmpty()) {
-            result.image = s->read(s->root, clipped, s->rootDepth, deadline, reuse);
-        } else if (const QRect bounds = hidden.boundingRect();
-                   static_cast<double>(bounds.width()) * bounds.height() * 2 <
-                   static_cast<double>(clipped.width()) * clipped.height()) {
-            // A small part is hidden (the toolbar, a panel): the screen as shown, with that part
-            // composed again and put in.
-            result.image = s->read(s->root, clipped, s->rootDepth, deadline, reuse);
-            const QImage part = s->compose(bounds, hidden, tops, deadline);
-            if (!result.image.isNull() && !part.isNull())
-                result.image =
-                    pasted(std::move(result.image), part, bounds.topLeft() - clipped.topLeft());
-            else
-                result.image = QImage();
-        } else {
-            result.image = s->compose(clipped, hidden, tops, deadline);
-        }
-        if (result.image.isNull()) {
-            result.failure = GrabFailure::failed;
-            return result;
-        }
-        if (cursor == CursorInPicture::shown)
-            s->drawCursor(result.image, clipped.topLeft(), deadline);
+        Shot shot;
+        s->shoot(shot, clipped, hidden, tops, cursor == CursorInPicture::shown, deadline);
+        use(shot);
     } catch (const TimedOut&) {
         server_.reset();
-        return {QImage(), GrabFailure::timedOut};
+        return GrabFailure::timedOut;
     } catch (const Refused&) {
-        return {QImage(), GrabFailure::failed};
+        return GrabFailure::failed;
     }
-    return result;
+    return GrabFailure::none;
 }
 
 GrabResult ScreenGrabber::grabWindow(std::uint32_t window, Deadline deadline)
@@ -764,20 +902,36 @@ bool ScreenGrabber::canLeaveWindowsOut()
     return s && s->hasComposite;
 }
 
+namespace {
+
+// Pixels of 32 bits as words 0x00RRGGBB, row by row.
+std::vector<std::uint32_t> pixelWordsOf(const uchar* bits, QSize size, qsizetype bytesPerLine)
+{
+    const auto w = static_cast<std::size_t>(size.width());
+    std::vector<std::uint32_t> words(w * static_cast<std::size_t>(size.height()));
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar* line = bits + y * bytesPerLine;
+        std::uint32_t* out = words.data() + static_cast<std::size_t>(y) * w;
+        std::memcpy(out, line, w * 4);
+        for (std::size_t x = 0; x < w; ++x)
+            out[x] &= 0x00ffffffu;
+    }
+    return words;
+}
+
+} // namespace
+
 std::vector<std::uint32_t> ScreenGrabber::pixelWords(const QImage& image)
 {
     const QImage rgb = image.format() == QImage::Format_RGB32
                            ? image
                            : image.convertToFormat(QImage::Format_RGB32);
-    const auto w = static_cast<std::size_t>(rgb.width());
-    std::vector<std::uint32_t> words(w * static_cast<std::size_t>(rgb.height()));
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
-        std::uint32_t* out = words.data() + static_cast<std::size_t>(y) * w;
-        for (std::size_t x = 0; x < w; ++x)
-            out[x] = line[x] & 0x00ffffffu;
-    }
-    return words;
+    return pixelWordsOf(rgb.constBits(), rgb.size(), rgb.bytesPerLine());
+}
+
+std::vector<std::uint32_t> ScreenGrabber::pixelWords(const ScreenPixels& pixels)
+{
+    return pixelWordsOf(pixels.bits, pixels.size, pixels.bytesPerLine);
 }
 
 } // namespace zevrin

@@ -21,8 +21,16 @@
 // query for it. Without the Composite extension the left-out windows cannot be seen through:
 // the raw screen is returned and that is logged once.
 //
+// Where the server can put a pixmap in shared memory, the composition is painted straight into
+// the segment and read there, not painted and then read out again.
+//
+// Every request of a grab (the reads, the composition, the pointer's picture) is sent before any
+// answer is waited for, so that a grab costs one round trip to the server, as a bare read does:
+// on a busy machine each wait for the server is a wait to be scheduled again.
+//
 // The client does no work per pixel: the server's pixels are copied out of the shared segment
-// sixteen bytes at a time (setting the undefined pad byte of depth-24 pixels on the way).
+// sixteen bytes at a time (setting the undefined pad byte of depth-24 pixels on the way), or not
+// copied at all where the caller can look at them in place (`lookAtScreen`).
 //
 // Every wait for the server is bounded by the grab's deadline. A grab that runs out of time
 // fails with `GrabFailure::timedOut`; the connection is then dropped (late replies would
@@ -35,6 +43,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,6 +62,24 @@ enum class GrabFailure {
 };
 
 enum class CursorInPicture { hidden, shown };
+
+// A grab's pixels lent for the length of a call, where the server wrote them: per pixel the
+// bytes blue, green, red and a fourth one that means nothing (the server's pad byte; read pixels
+// through `word` or mask it), rows `bytesPerLine` apart.
+struct ScreenPixels
+{
+    const uchar* bits = nullptr;
+    QSize size;
+    qsizetype bytesPerLine = 0;
+
+    // The pixel as 0x00RRGGBB.
+    std::uint32_t word(int x, int y) const
+    {
+        std::uint32_t w = 0;
+        std::memcpy(&w, bits + y * bytesPerLine + static_cast<qsizetype>(x) * 4, 4);
+        return w & 0x00ffffffu;
+    }
+};
 
 struct GrabResult
 {
@@ -94,6 +122,13 @@ public:
     GrabResult grabScreenInto(QRect area, const std::vector<std::uint32_t>& leftOut,
                               CursorInPicture cursor, Deadline deadline, QImage* reuse);
 
+    // What grabScreenWithout gives, without copying it out of the server's shared memory:
+    // `look` sees the pixels before the call returns and must not keep them, nor call the
+    // grabber (grabs run one at a time). `look` is called only when the grab succeeded.
+    using Look = std::function<void(const ScreenPixels&)>;
+    GrabFailure lookAtScreen(QRect area, const std::vector<std::uint32_t>& leftOut,
+                             CursorInPicture cursor, Deadline deadline, const Look& look);
+
     // Whether the window exists and is shown; nothing when no server answers.
     std::optional<bool> windowExists(std::uint32_t window);
 
@@ -108,11 +143,13 @@ public:
     // The picture as words 0x00RRGGBB, row by row from the top: what Core's pixel analyses
     // take.
     static std::vector<std::uint32_t> pixelWords(const QImage& image);
+    static std::vector<std::uint32_t> pixelWords(const ScreenPixels& pixels);
 
     static Deadline defaultDeadline() { return std::chrono::steady_clock::now() + defaultBudget; }
 
 private:
     struct Server;
+    struct Shot;
 
     std::mutex mutex_;
     std::string displayName_;
@@ -120,6 +157,9 @@ private:
     bool loggedNoComposite_ = false; // guarded by mutex_
 
     Server* open(GrabFailure& failure);
+    // Takes the screen's picture and hands it to `use` while the grab's lock is held.
+    GrabFailure take(QRect area, const std::vector<std::uint32_t>& leftOut, CursorInPicture cursor,
+                     Deadline deadline, const std::function<void(Shot&)>& use);
 };
 
 } // namespace zevrin

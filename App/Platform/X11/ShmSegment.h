@@ -32,6 +32,7 @@ public:
     explicit operator bool() const { return address_ != nullptr; }
     xcb_shm_seg_t seg() const { return seg_; }
     const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(address_); }
+    std::uint8_t* data() { return static_cast<std::uint8_t*>(address_); }
     std::size_t size() const { return size_; }
 
 private:
