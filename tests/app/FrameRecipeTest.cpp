@@ -62,20 +62,26 @@ TEST(FrameRecipe, ZoomWindowFillsTheFrameAndRepeatsEdges)
     {
         const char* name;
         ZoomPlan::Frame zoom;
+        QRectF window;
         QRgb expected;
     };
+    // The windows stay a few pixels clear of the middle: the filter reads the picture's own
+    // pixels around a window, so its border columns blend with what lies beyond them.
     const Row rows[] = {
-        {"left quarter", {2, 0.25, 0.5}, recipeRed},
-        {"right quarter", {2, 0.75, 0.5}, recipeBlue},
+        {"left of the middle", {2, 0.22, 0.5}, {-6, 25, 100, 50}, recipeRed},
+        {"right of the middle", {2, 0.78, 0.5}, {106, 25, 100, 50}, recipeBlue},
         // Half the window lies left of the picture: the edge column repeats, never transparent.
-        {"past the left edge", {2, 0, 0.5}, recipeRed},
-        {"past the corner", {4, 1, 1}, recipeBlue},
+        {"past the left edge", {2, 0, 0.5}, {-50, 25, 100, 50}, recipeRed},
+        {"past the corner", {4, 1, 1}, {175, 87.5, 50, 25}, recipeBlue},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QImage out = zoomed(frame, row.zoom);
-        EXPECT_EQ(out.size(), frame.size());
-        EXPECT_TRUE(allNear(out, row.expected));
+        EXPECT_EQ(zoomWindow(frame.size(), row.zoom), row.window);
+        for (const auto filter : {ImageOps::Filter::lanczos, ImageOps::Filter::bilinear}) {
+            const QImage out = zoomed(frame, row.zoom, std::nullopt, filter);
+            EXPECT_EQ(out.size(), frame.size());
+            EXPECT_TRUE(allNear(out, row.expected));
+        }
     }
     // At or below the least zoom the frame passes untouched.
     EXPECT_EQ(zoomed(frame, {1.0004, 0.25, 0.5}).cacheKey(), frame.cacheKey());
