@@ -284,6 +284,25 @@ TEST(ImageOps, AWindowIsResampledAsIfCutOutFirst)
     EXPECT_TRUE(ImageOps::scaledWindow(stripes, QRectF(0, 0, 0, 10), {8, 8}).isNull());
 }
 
+TEST(ImageOps, ShrinkingBilinearAveragesWhatEachPixelCovers)
+{
+    // A 3:2 shrink: every output pixel covers one source pixel and half of the next.
+    const int levels[] = {30, 90, 210, 0, 60, 150};
+    const int expected[] = {50, 170, 20, 120};
+    QImage across(6, 1, ImageOps::format);
+    QImage down(1, 6, ImageOps::format);
+    for (int i = 0; i < 6; ++i) {
+        across.setPixel(i, 0, qRgb(levels[i], levels[i], levels[i]));
+        down.setPixel(0, i, qRgb(levels[i], levels[i], levels[i]));
+    }
+    const QImage wide = ImageOps::scaled(across, {4, 1}, ImageOps::Filter::bilinear);
+    const QImage tall = ImageOps::scaled(down, {1, 4}, ImageOps::Filter::bilinear);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(qRed(wide.pixel(i, 0)), expected[i], 1) << i;
+        EXPECT_NEAR(qRed(tall.pixel(0, i)), expected[i], 1) << i;
+    }
+}
+
 TEST(ImageOps, ScaledPicturesStayAsTheyAreWhileHeld)
 {
     // The scaler writes into its earlier pictures once nobody holds them; held ones never.

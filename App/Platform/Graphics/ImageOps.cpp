@@ -763,7 +763,7 @@ QImage scaledWindow(const QImage& source, const QRectF& window, QSize size, Filt
         !(window.height() > 0))
         return QImage();
     return windowScaled(prepared(source), window, size,
-                        filter == Filter::bilinear ? ResampleKernel::tent
+                        filter == Filter::bilinear ? ResampleKernel::area
                                                    : ResampleKernel::lanczos);
 }
 

@@ -81,9 +81,8 @@ std::vector<QImage> pixellatedParts(const QImage& image, double cell, QPointF or
 // `area` of the picture, cut to it (an empty picture when nothing remains).
 QImage cropped(const QImage& image, const QRect& area);
 
-// How pictures are resized: with a Lanczos filter (the export's quality), or bilinear (widened
-// to an area filter when shrinking), several times faster, for a preview that must keep up with
-// playback.
+// How pictures are resized: with a Lanczos filter (the export's quality), or bilinear (an area
+// average when shrinking), several times faster, for a preview that must keep up with playback.
 enum class Filter { lanczos, bilinear };
 
 // The picture resized to exactly `size`; the input itself when the size is already that or not

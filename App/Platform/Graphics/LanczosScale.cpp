@@ -21,11 +21,6 @@ constexpr int lanczosWeightBits = 14;
 constexpr int lanczosMidShift = 8;
 constexpr int lanczosFinalShift = 2 * lanczosWeightBits - lanczosMidShift;
 
-double tentKernel(double x)
-{
-    return std::max(0.0, 1 - std::abs(x));
-}
-
 double lanczosKernel(double x)
 {
     x = std::abs(x);
@@ -68,43 +63,74 @@ void makeLanczosAxis(LanczosAxis& axis, int from, int to, double offset, double 
     if (axis.from == from && axis.to == to && axis.offset == offset && axis.length == length &&
         axis.kernel == kernel)
         return;
-    const double scale = double(to) / length;
-    const double stretch = std::min(scale, 1.0);
-    const bool tent = kernel == ResampleKernel::tent;
-    const auto weight = tent ? tentKernel : lanczosKernel;
-    const double reach = (tent ? 1 : lanczosLobes) / stretch;
-    // The tent is zero at its reach, so it needs no sample beyond it (two for an enlargement).
-    const int span = int(std::ceil(2 * reach)) + (tent ? 0 : 1);
-    // An even count lets the vector code take the taps in pairs.
-    axis.taps = std::min(from, (span + 1) & ~1);
+    // Source samples per output sample; taken as a quotient so that 3:2 and the like stay exact.
+    const double step = length / to;
+    const bool area = kernel == ResampleKernel::area;
+    // The area filter is each output pixel's footprint averaged: a trapezoid flat for
+    // (step - 1) / 2 either side of the centre, falling to zero over one more pixel; when
+    // enlarging it is the tent of plain linear interpolation.
+    const double flat = std::max(0.0, (step - 1) / 2);
+    const auto weight = [&](double d) {
+        if (area)
+            return std::clamp(flat + 1 - std::abs(d), 0.0, 1.0);
+        const double stretch = std::min(1 / step, 1.0);
+        return lanczosKernel(d * stretch);
+    };
+    const double reach = area ? flat + 1 : lanczosLobes * std::max(step, 1.0);
+    const int span = int(std::ceil(2 * reach)) + 1;
     axis.from = from;
     axis.to = to;
     axis.offset = offset;
     axis.length = length;
     axis.kernel = kernel;
-    axis.first.assign(std::size_t(to), 0);
-    axis.weights.assign(std::size_t(to) * std::size_t(axis.taps), 0);
-    std::vector<double> exact(std::size_t(axis.taps));
+    // Every output's weights per source sample (edges repeating), and the stretch of samples
+    // with any weight at all: the taps are as many as the widest stretch needs, so that a 3:2
+    // area shrink reads two samples, not four.
+    std::vector<double> exact(std::size_t(to) * std::size_t(span), 0.0);
+    std::vector<int> low(static_cast<std::size_t>(to));
+    int widest = 1;
     for (int i = 0; i < to; ++i) {
-        const double centre = offset + (i + 0.5) / scale - 0.5;
+        const double centre = offset + (i + 0.5) * step - 0.5;
         const int start = int(std::floor(centre - reach)) + 1;
-        // The window stays inside the picture; samples beyond an edge are the edge sample.
-        const int begin = std::clamp(start, 0, from - axis.taps);
-        std::fill(exact.begin(), exact.end(), 0.0);
+        const int base = std::clamp(start, 0, from - 1);
+        double* row = &exact[std::size_t(i) * std::size_t(span)];
         double sum = 0;
         for (int k = 0; k < span; ++k) {
             const int x = start + k;
-            const double w = weight((x - centre) * stretch);
-            exact[std::size_t(std::clamp(x, 0, from - 1) - begin)] += w;
+            const double w = weight(x - centre);
+            row[std::size_t(std::clamp(x, 0, from - 1) - base)] += w;
             sum += w;
         }
+        int first = span;
+        int last = -1;
+        for (int k = 0; k < span; ++k) {
+            row[std::size_t(k)] /= sum;
+            if (std::abs(row[std::size_t(k)]) > 1e-9) {
+                first = std::min(first, k);
+                last = k;
+            }
+        }
+        low[std::size_t(i)] = base + (last < 0 ? 0 : first);
+        widest = std::max(widest, last - first + 1);
+    }
+    // An even count lets the vector code take the taps in pairs.
+    axis.taps = std::min(from, (widest + 1) & ~1);
+    axis.first.assign(std::size_t(to), 0);
+    axis.weights.assign(std::size_t(to) * std::size_t(axis.taps), 0);
+    for (int i = 0; i < to; ++i) {
+        // The taps stay inside the picture; beyond the stretch their weights are zero.
+        const int begin = std::clamp(low[std::size_t(i)], 0, from - axis.taps);
+        const double centre = offset + (i + 0.5) * step - 0.5;
+        const int base = std::clamp(int(std::floor(centre - reach)) + 1, 0, from - 1);
+        const double* row = &exact[std::size_t(i) * std::size_t(span)];
         axis.first[std::size_t(i)] = begin;
         std::int16_t* out = &axis.weights[std::size_t(i) * std::size_t(axis.taps)];
         int total = 0;
         int biggest = 0;
         for (int k = 0; k < axis.taps; ++k) {
-            out[k] = static_cast<std::int16_t>(
-                std::lround(exact[std::size_t(k)] / sum * (1 << lanczosWeightBits)));
+            const int at = begin + k - base;
+            const double w = at >= 0 && at < span ? row[std::size_t(at)] : 0.0;
+            out[k] = static_cast<std::int16_t>(std::lround(w * (1 << lanczosWeightBits)));
             total += out[k];
             if (out[k] > out[biggest])
                 biggest = k;
