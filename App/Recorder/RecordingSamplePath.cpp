@@ -164,17 +164,18 @@ void RecordingSamplePath::writeVideo(const MediaSample& given, bool lent)
                 }
             }
         }
-        if (!main && lent) {
-            // The encoders convert this one themselves, later: they need pixels of their own.
-            frame = MediaSample::video(frame.image().copy(), t, frame.duration());
-            captured = frame;
-            lastFrame_ = frame.image();
-            lastConverted_.reset();
-        }
         // A part that could not be converted in: the whole drawn frame, converted by the
         // encoder as usual.
         if (!main && composed && !composed->image.isNull())
             composed = compositor_->compose(frame.image(), w_.pointer->value(), camera, place);
+    }
+    if (!main && lent) {
+        // The encoders convert this one themselves, later (another size than the movie's, or
+        // no conversion here): they need pixels of their own.
+        frame = MediaSample::video(frame.image().copy(), t, frame.duration());
+        captured = frame;
+        lastFrame_ = frame.image();
+        lastConverted_.reset();
     }
     if (!main)
         main = composed && !composed->image.isNull()
