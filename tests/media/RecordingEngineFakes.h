@@ -78,6 +78,9 @@ public:
     // their memory is painted over in `scribble`, so a frame kept past the call shows it.
     bool lendFrames = false;
     QColor scribble = Qt::black;
+    // Frames of this size instead of the captured area's (a screen whose pixels the movie
+    // scales).
+    QSize frameSize;
 
     // A frame whose colour changes with its time, stamped `at`.
     void pushFrame(double at)
@@ -85,7 +88,10 @@ public:
         std::lock_guard lock(mutex_);
         if (!onFrame_)
             return;
-        QImage image(size_.isEmpty() ? QSize(320, 240) : size_, QImage::Format_RGB32);
+        QImage image(!frameSize.isEmpty() ? frameSize
+                     : size_.isEmpty()    ? QSize(320, 240)
+                                          : size_,
+                     QImage::Format_RGB32);
         image.fill(QColor::fromHsv(int(std::fmod(at * 90, 360.0)), 200, 200));
         if (!lendFrames) {
             onFrame_(MediaSample::video(std::move(image), at), RecordingScreenSource::Pixels::owned,

@@ -331,10 +331,21 @@ TEST(RecordingEngine, LentFramesAreTakenInBeforeTheirMemoryIsReused)
     // right after it, so a frame kept by reference instead of converted or copied shows black.
     // Each way a picture is kept is gone through: before `go`, inside a pause, written frames,
     // a failed grab's repeat of a copied and of a converted picture, the stop's padding.
-    for (const bool pointer : {false, true}) {
-        SCOPED_TRACE(pointer ? "main movie and clean copy" : "main movie alone");
+    struct Case
+    {
+        const char* name;
+        bool pointer;
+        // Frames of another size than the movie's are converted by the encoders, later.
+        QSize frameSize;
+    };
+    for (const Case& c :
+         {Case{"main movie alone", false, {}}, Case{"main movie and clean copy", true, {}},
+          Case{"frames the encoders scale", true, QSize(322, 242)}}) {
+        SCOPED_TRACE(c.name);
+        const bool pointer = c.pointer;
         EngineRun run;
         run.sources.lendFrames = true;
+        run.sources.frameSize = c.frameSize;
         RecordingEngine::Options options;
         options.systemAudio = true;
         if (pointer)
