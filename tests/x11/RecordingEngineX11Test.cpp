@@ -26,6 +26,7 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -266,6 +267,34 @@ TEST(RecordingEngine, SystemSoundAndMicrophoneAreMixedOrKeptApart)
             EXPECT_LT(tonePower(second, rate, systemHz), 0.005);
         }
     }
+}
+
+TEST(RecordingEngine, TheScreenCaptureGrabsOnlyWhatTheMovieHasRoomFor)
+{
+    // While the movie's queue is full no tick is grabbed, only counted; then the frames come
+    // again, their pixels lent where the server wrote them.
+    std::atomic<bool> room{false};
+    std::atomic<int> frames{0}, lentWithPixels{0};
+    RecordingScreenSource::Spec spec;
+    spec.area = QRect(0, 0, 64, 48);
+    spec.wanted = [&] { return room.load(); };
+    std::string error;
+    const auto capture = RecordingSources::system().makeCapture(
+        spec,
+        [&](const MediaSample& frame, RecordingScreenSource::Pixels pixels,
+            RecordingScreenSource::InFlight) {
+            ++frames;
+            if (pixels == RecordingScreenSource::Pixels::lent &&
+                frame.image().size() == spec.area.size())
+                ++lentWithPixels;
+        },
+        &error);
+    ASSERT_TRUE(capture) << error;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture->framesSkipped() >= 3; }, 10000));
+    EXPECT_EQ(frames.load(), 0);
+    room = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.load() >= 3; }, 10000));
+    EXPECT_EQ(lentWithPixels.load(), frames.load());
 }
 
 } // namespace
