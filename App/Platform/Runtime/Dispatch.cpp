@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 
 #include <mutex>
 
@@ -17,6 +18,35 @@
 
 namespace zevrin::Dispatch {
 
+namespace {
+
+#if ZEVRIN_THREAD_SANITIZER
+// Qt passes work to another thread (a posted event, a pool's task) under a futex-based lock that
+// ThreadSanitizer cannot see, so everything the posting thread wrote for the work would look
+// raced on the thread that runs it. A lock of ours around the hand-over shows the order it
+// really has.
+template <typename Post> void handOver(std::function<void()> work, const Post& post)
+{
+    static std::mutex lock;
+    const std::lock_guard posting(lock);
+    post([work = std::move(work)]() mutable {
+        std::function<void()> run;
+        {
+            const std::lock_guard taking(lock);
+            run = std::move(work);
+        }
+        run();
+    });
+}
+#else
+template <typename Post> void handOver(std::function<void()> work, const Post& post)
+{
+    post(std::move(work));
+}
+#endif
+
+} // namespace
+
 void main(QObject* context, std::function<void()> work)
 {
     QObject* target = context != nullptr ? context : QCoreApplication::instance();
@@ -25,26 +55,16 @@ void main(QObject* context, std::function<void()> work)
         return;
     }
     // A queued call is a posted event of `target`: Qt deletes it, unrun, with the object.
-#if ZEVRIN_THREAD_SANITIZER
-    // Qt passes the call through its event queue under a futex-based lock that ThreadSanitizer
-    // cannot see, so everything the posting thread wrote for the work would look raced on the
-    // main thread. A lock of ours around the hand-over shows the order it really has.
-    static std::mutex handOver;
-    const std::lock_guard posting(handOver);
-    QMetaObject::invokeMethod(
-        target,
-        [work = std::move(work)]() mutable {
-            std::function<void()> run;
-            {
-                const std::lock_guard taking(handOver);
-                run = std::move(work);
-            }
-            run();
-        },
-        Qt::QueuedConnection);
-#else
-    QMetaObject::invokeMethod(target, std::move(work), Qt::QueuedConnection);
-#endif
+    handOver(std::move(work), [target](std::function<void()> run) {
+        QMetaObject::invokeMethod(target, std::move(run), Qt::QueuedConnection);
+    });
+}
+
+void background(std::function<void()> work, int priority)
+{
+    handOver(std::move(work), [priority](std::function<void()> run) {
+        QThreadPool::globalInstance()->start(std::move(run), priority);
+    });
 }
 
 bool isMainThread()
