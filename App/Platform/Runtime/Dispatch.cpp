@@ -55,7 +55,9 @@ void main(QObject* context, std::function<void()> work)
         return;
     }
     // A queued call is a posted event of `target`: Qt deletes it, unrun, with the object.
-    handOver(std::move(work), [target](std::function<void()> run) {
+    // The call is handed to Qt as it is, not wrapped again, so that the main thread reads
+    // nothing of it outside the hand-over's lock.
+    handOver(std::move(work), [target](auto run) {
         QMetaObject::invokeMethod(target, std::move(run), Qt::QueuedConnection);
     });
 }
