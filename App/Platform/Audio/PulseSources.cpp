@@ -22,12 +22,13 @@ struct SourceQuery
 
 std::optional<PulseSourceList> listPulseSources(double timeoutSeconds, std::string* error)
 {
+    // Made before the loop's thread starts, so that thread sees it whole.
+    auto query = std::make_unique<SourceQuery>();
     const auto deadline = pulse::deadlineAfter(timeoutSeconds);
     auto connection = pulse::Connection::open("Zevrin", deadline, error);
     if (!connection)
         return std::nullopt;
     pulse::Locked lock(connection->loop());
-    auto query = std::make_unique<SourceQuery>();
     pulse::OperationPtr sources(pa_context_get_source_info_list(
         connection->context(),
         [](pa_context*, const pa_source_info* info, int eol, void* data) {
