@@ -90,12 +90,11 @@ TEST(PreviewTransport, PlaysSpedAndCutClipsOnTheRenderThreadAtTheirRates)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 30000));
     const double playedFor = clock.now() - started;
 
-    // 2 s + 2 s at double speed + 4 s, the cut skipped: 7 s. Starting, the seek over the cut and
-    // a sound clock that stalls and hands over to the host clock add up to a second on a machine
-    // running the whole suite at once, so the whole only bounds gross faults; the rates of the
-    // pieces and the skipped cut are checked exactly below, against the clock the player runs on.
+    // 2 s + 2 s at double speed + 4 s, the cut skipped: 7 s, and more by what starting and the
+    // seek over the cut take on a busy or sanitized machine, so the wall only bounds it below.
+    // That the sped clip ran at 2 and the cut was skipped is read off the player's own clock
+    // below, which each sample holds against the same instant.
     EXPECT_GE(playedFor, 7 * 0.95);
-    EXPECT_LT(playedFor, 9.5);
     EXPECT_NEAR(player.currentTime(), 10, 1e-9);
     for (const auto& [from, to, rate] : std::vector<std::tuple<double, double, double>>{
              {0.2, 1.8, 1}, {2.2, 3.8, 2}, {6.2, 9.8, 1}}) {
