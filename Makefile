@@ -7,9 +7,10 @@ BUILD := $(if $(filter ci,$(PRESET)),build-ci,build)
 JOBS ?= $(shell nproc)
 # `make test` also builds everything with Clang, warnings as errors, AddressSanitizer, UBSan and
 # the libFuzzer targets (the asan preset, in build-asan/), and runs the Core and app tests under
-# the sanitizers (one process per test; `ctest --preset asan-shards` runs them in a few shuffled
-# processes per program instead, see tests/CMakeLists.txt) and each fuzz target over its
-# checked-in corpus.
+# the sanitizers (`ctest --preset asan-shards`: 16 shuffled processes per program, since under
+# the sanitizers starting a process costs more than most tests; see tests/CMakeLists.txt) and
+# each fuzz target over its checked-in corpus. `ctest --preset asan` still runs them one process
+# per test, which tells a test that fails on its own from one that fails after another.
 # `make test SANITIZE=1` adds the threaded tests of every label under ThreadSanitizer (the tsan
 # preset, in build-tsan/); the media tests write their movies and the sound tests play their
 # tones in the test process, never through a forked ffmpeg or pacat, which Clang 14's
@@ -48,7 +49,7 @@ test: build
 	echo "--- The Clang build: warnings are errors, AddressSanitizer and UBSan, fuzz targets"; \
 	if cmake --preset asan >/dev/null && cmake --build --preset asan -j $(JOBS); then \
 	    echo "--- The Core and app tests under AddressSanitizer and UBSan"; \
-	    scripts/test-env ctest --preset asan -j $(JOBS) -LE fuzz \
+	    scripts/test-env ctest --preset asan-shards -j $(JOBS) \
 	        || failed="$$failed\n  the Core and app tests under AddressSanitizer and UBSan"; \
 	    echo "--- Each fuzz target over its corpus"; \
 	    ctest --preset asan -j $(JOBS) -L fuzz \

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -35,12 +36,24 @@ bool isBuiltin(const QString& id)
                        [&](std::string_view known) { return id.toStdString() == known; });
 }
 
+void reapRenders();
+
 // The renders under way. They belong to no editor; the list is never destroyed, so a render
 // still running when the program ends is simply cut off (its hidden file is a temporary one).
+// Renders that have ended are joined when the next one starts and, for the last ones, as the
+// program ends.
 std::vector<std::unique_ptr<StoppableThread>>& renders()
 {
-    static auto* running = new std::vector<std::unique_ptr<StoppableThread>>();
+    static auto* running = [] {
+        std::atexit([] { reapRenders(); });
+        return new std::vector<std::unique_ptr<StoppableThread>>();
+    }();
     return *running;
+}
+
+void reapRenders()
+{
+    std::erase_if(renders(), [](const auto& thread) { return thread->finished(); });
 }
 
 bool encode(const MusicSynth::Stereo& loop, const QString& temp)
@@ -163,9 +176,8 @@ void url(const MusicLook::Source& source, QObject* context,
         answer(target);
         return;
     }
-    auto& list = renders();
-    std::erase_if(list, [](const auto& thread) { return thread->finished(); });
-    list.push_back(std::make_unique<StoppableThread>(
+    reapRenders();
+    renders().push_back(std::make_unique<StoppableThread>(
         "zevrin-music", [id, target = *target, answer](StoppableThread::Control&) {
             bool made = false;
             try {

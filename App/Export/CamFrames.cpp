@@ -117,7 +117,7 @@ CamDraw::CamDraw(std::shared_ptr<CamFrames> frames, std::optional<CameraTrack> t
 {
 }
 
-QImage CamDraw::draw(const QImage& frame, double t) const
+QImage CamDraw::draw(QImage frame, double t) const
 {
     for (const auto& [from, to] : hidden_)
         if (t >= from && t <= to)
@@ -131,9 +131,10 @@ QImage CamDraw::draw(const QImage& frame, double t) const
     if (camera.isNull())
         return frame;
     const double unit = track_ ? CameraLook::unit(*track_, w, h) : 1.0;
-    QImage out = ImageOps::prepared(frame);
-    CamArt::bubble(camera, out, Rect{r->x, r->y, r->w, r->h}, r->radius, unit);
-    return out;
+    if (frame.format() != ImageOps::format)
+        frame = ImageOps::prepared(frame);
+    CamArt::bubble(camera, frame, Rect{r->x, r->y, r->w, r->h}, r->radius, unit);
+    return frame;
 }
 
 } // namespace zevrin

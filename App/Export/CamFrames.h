@@ -96,7 +96,7 @@ public:
 
     // The frame with the bubble at source time `t`; the frame itself inside a hidden span (both
     // ends included), when the look has no rectangle or the camera has no picture then.
-    QImage draw(const QImage& frame, double t) const override;
+    QImage draw(QImage frame, double t) const override;
 
 private:
     std::shared_ptr<CamFrames> frames_;

@@ -18,6 +18,7 @@
 #include "Platform/Graphics/ImageOps.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 
 #include <memory>
@@ -28,12 +29,13 @@ namespace zevrin {
 
 class PointerArt;
 
-// Something drawn over every frame at its time (the webcam bubble).
+// Something drawn over every frame at its time (the webcam bubble). The frame comes by value so
+// that a caller handing over its only reference has it painted in place, without a copy.
 class FrameLayer
 {
 public:
     virtual ~FrameLayer() = default;
-    virtual QImage draw(const QImage& frame, double t) const = 0;
+    virtual QImage draw(QImage frame, double t) const = 0;
 };
 
 // The burnt-in caption at a time: a picture meant to be stretched over the whole frame, or none
@@ -75,6 +77,10 @@ struct FrameRecipe
 // leaves it. With `crop`, the centre is given in whole-picture fractions and `image` is the
 // cropped picture: the centre is moved into the crop and kept where the window stays inside it.
 QImage zoomed(const QImage& image, const ZoomPlan::Frame& frame,
-              const std::optional<CropRect>& crop = std::nullopt);
+              const std::optional<CropRect>& crop = std::nullopt,
+              ImageOps::Filter filter = ImageOps::Filter::lanczos);
+// The window `zoomed` stretches over a picture of `size`, in its pixels; none without a zoom.
+std::optional<QRectF> zoomWindow(QSize size, const ZoomPlan::Frame& frame,
+                                 const std::optional<CropRect>& crop = std::nullopt);
 
 } // namespace zevrin

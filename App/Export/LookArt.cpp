@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <utility>
@@ -56,9 +57,10 @@ RingCache& rings()
 // What `framed` draws the same for every frame of one look and size.
 struct Stage
 {
-    QImage backdrop; // with the shadow on it
-    QRect content;   // where the video sits, in whole pixels
-    QImage corners;  // the content's rounded mask; null for square corners
+    QImage backdrop;    // with the shadow on it
+    QRect content;      // where the video sits, in whole pixels
+    QImage corners;     // the content's rounded mask; null for square corners
+    int cornerSide = 0; // the squares at the content's corners the mask is not opaque in
 };
 
 struct StageKey
@@ -130,10 +132,46 @@ Stage makeStage(const VideoLook& look, QSize size)
                                               QPointF(0, 0.008 * h), 0.018 * h);
         ImageOps::over(stage.backdrop, shade, QPoint(0, 0));
     }
-    if (radius > 0.5)
+    if (radius > 0.5) {
         stage.corners = ImageOps::roundedRect(
             stage.content.size(), QRectF(QPointF(0, 0), stage.content.size()), radius, Qt::white);
+        // One pixel more for the anti-aliased edge.
+        stage.cornerSide =
+            std::min(static_cast<int>(std::ceil(radius)) + 1,
+                     (std::min(stage.content.width(), stage.content.height()) + 1) / 2);
+    }
     return stage;
+}
+
+// x·a/255 for 8-bit x and a, rounded.
+inline std::uint32_t lookTimes(std::uint32_t x, std::uint32_t a)
+{
+    const std::uint32_t t = x * a + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// A premultiplied pixel with every channel multiplied by a/255.
+inline std::uint32_t lookFaded(std::uint32_t p, std::uint32_t a)
+{
+    if (a == 255)
+        return p;
+    return lookTimes(p >> 24, a) << 24 | lookTimes((p >> 16) & 0xff, a) << 16 |
+           lookTimes((p >> 8) & 0xff, a) << 8 | lookTimes(p & 0xff, a);
+}
+
+// Pixels [from, to) of `top` drawn over `row`, each first multiplied by the alpha of `mask`'s
+// pixel (none: opaque). Opaque pixels are a plain copy, which is most of a video frame.
+void lookLayRow(std::uint32_t* row, const std::uint32_t* top, const std::uint32_t* mask, int from,
+                int to)
+{
+    for (int x = from; x < to; ++x) {
+        const std::uint32_t p = mask ? lookFaded(top[x], mask[x] >> 24) : top[x];
+        const std::uint32_t alpha = p >> 24;
+        if (alpha == 255)
+            row[x] = p;
+        else if (alpha != 0 || p != 0)
+            row[x] = p + lookFaded(row[x], 255 - alpha);
+    }
 }
 
 } // namespace
@@ -174,13 +212,15 @@ std::size_t cachedRings()
     return rings().size();
 }
 
-QImage marks(const QImage& image, double t, const VideoLook& look, const RecEvents* events)
+QImage marks(QImage image, double t, const VideoLook& look, const RecEvents* events)
 {
     if (!events || (!look.clickRings && !look.pointerHalo))
         return image;
     const double w = image.width();
     const double h = image.height();
-    QImage result = ImageOps::prepared(image);
+    if (image.format() != ImageOps::format)
+        image = ImageOps::prepared(image);
+    QImage& result = image;
     if (look.pointerHalo) {
         if (const auto at = events->pointer(t, haloStaleSeconds)) {
             const double r = h * 0.04;
@@ -203,7 +243,7 @@ QImage marks(const QImage& image, double t, const VideoLook& look, const RecEven
             }
         }
     }
-    return result;
+    return image;
 }
 
 QImage background(VideoLook::Background backdrop, QSize size)
@@ -218,7 +258,8 @@ QImage background(VideoLook::Background backdrop, QSize size)
     return plain;
 }
 
-QImage framed(const QImage& image, const VideoLook& look, ImageOps::Filter filter)
+QImage framed(const QImage& image, const VideoLook& look, ImageOps::Filter filter,
+              const std::optional<QRectF>& window)
 {
     if (!look.framed() || image.isNull())
         return image;
@@ -229,11 +270,36 @@ QImage framed(const QImage& image, const VideoLook& look, ImageOps::Filter filte
         stage = makeStage(look, image.size());
         stages().store(key, *stage);
     }
-    QImage result = stage->backdrop.copy();
-    QImage placed = ImageOps::scaled(image, stage->content.size(), filter);
-    if (!stage->corners.isNull())
-        ImageOps::mask(placed, stage->corners, QPoint(0, 0));
-    ImageOps::over(result, placed, stage->content.topLeft());
+    QImage result = ImageOps::copied(stage->backdrop);
+    const QRect content = stage->content.intersected(result.rect());
+    const QImage placed = ImageOps::scaledWindow(image, window.value_or(QRectF(image.rect())),
+                                                 stage->content.size(), filter);
+    if (placed.isNull() || content.isEmpty())
+        return result;
+    // One pass over the content: the rounded mask only matters in the corner squares, the rest
+    // of the frame is laid as it is.
+    const int dx = content.x() - stage->content.x();
+    const int dy = content.y() - stage->content.y();
+    const int w = content.width();
+    const int side = stage->corners.isNull() ? 0 : stage->cornerSide;
+    const int h = stage->content.height();
+    for (int y = 0; y < content.height(); ++y) {
+        const int sy = y + dy;
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(result.scanLine(content.y() + y)) + content.x();
+        const auto* top = reinterpret_cast<const std::uint32_t*>(placed.constScanLine(sy)) + dx;
+        if (sy >= side && sy < h - side) {
+            lookLayRow(row, top, nullptr, 0, w);
+            continue;
+        }
+        const auto* mask =
+            reinterpret_cast<const std::uint32_t*>(stage->corners.constScanLine(sy)) + dx;
+        const int left = std::clamp(side - dx, 0, w);
+        const int right = std::clamp(stage->content.width() - side - dx, left, w);
+        lookLayRow(row, top, mask, 0, left);
+        lookLayRow(row, top, nullptr, left, right);
+        lookLayRow(row, top, mask, right, w);
+    }
     return result;
 }
 

@@ -15,9 +15,11 @@
 #include "Platform/Graphics/ImageOps.h"
 
 #include <QImage>
+#include <QRectF>
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace zevrin::LookArt {
 
@@ -28,18 +30,21 @@ inline constexpr double haloStaleSeconds = 4;
 
 // The frame with the pointer halo (below) and the click rings shown at `t`; the input itself
 // when there is no event log or the look shows neither.
-QImage marks(const QImage& image, double t, const VideoLook& look, const RecEvents* events);
-inline QImage marks(const QImage& image, double t, const VideoLook& look,
+// Handing over the only reference to the frame has it drawn on in place.
+QImage marks(QImage image, double t, const VideoLook& look, const RecEvents* events);
+inline QImage marks(QImage image, double t, const VideoLook& look,
                     const std::optional<RecEvents>& events)
 {
-    return marks(image, t, look, events ? &*events : nullptr);
+    return marks(std::move(image), t, look, events ? &*events : nullptr);
 }
 
 // The frame shrunk into the look's content rectangle on its backdrop, with rounded corners and
 // a shadow as the look asks; the same size as the input. The input itself without a backdrop.
-// The content rectangle is rounded to whole pixels.
+// The content rectangle is rounded to whole pixels. With `window`, only that part of the input
+// (in its pixels, edges repeating beyond it) is put into the frame: a zoom in the same resample.
 QImage framed(const QImage& image, const VideoLook& look,
-              ImageOps::Filter filter = ImageOps::Filter::lanczos);
+              ImageOps::Filter filter = ImageOps::Filter::lanczos,
+              const std::optional<QRectF>& window = std::nullopt);
 
 // The backdrop of `size`: black for none, a plain colour, or a gradient from the first colour at
 // the top-left corner to the second at the bottom-right one.

@@ -56,7 +56,7 @@ bool PointerArt::smoothValue() const
     return smoothValue_;
 }
 
-QImage PointerArt::draw(const QImage& image, double t) const
+QImage PointerArt::draw(QImage image, double t) const
 {
     double s = 1.5;
     bool smooth = true;
@@ -84,11 +84,14 @@ QImage PointerArt::draw(const QImage& image, double t) const
     // The hot spot stays on the recorded position at every size.
     const double x0 = at->x * k - hx * s;
     const double y0 = at->y * k - hy * s;
-    QImage result = ImageOps::prepared(image);
-    QPainter painter(&result);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(x0, y0, dw, dh), cursor);
-    return result;
+    if (image.format() != ImageOps::format)
+        image = ImageOps::prepared(image);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(x0, y0, dw, dh), cursor);
+    }
+    return image;
 }
 
 } // namespace zevrin

@@ -38,7 +38,7 @@ public:
 
     // The frame with the cursor at source time `t`, scaled from the recorded area to the frame's
     // width and by the size factor around its hot spot; the input itself when no cursor shows.
-    QImage draw(const QImage& image, double t) const ZEVRIN_EXCLUDES(lock_);
+    QImage draw(QImage image, double t) const ZEVRIN_EXCLUDES(lock_);
 
 private:
     const PointerTrack track_;

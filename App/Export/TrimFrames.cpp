@@ -42,7 +42,7 @@ std::vector<QImage> coverParts(const QImage& image, BlurSegment::Style style,
 
 QImage cover(const QImage& image, BlurSegment::Style style, const std::vector<QRect>& areas)
 {
-    QImage result = ImageOps::prepared(image).copy();
+    QImage result = ImageOps::copied(image);
     const std::vector<QImage> parts = coverParts(image, style, areas);
     QPainter painter(&result);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -80,7 +80,7 @@ QImage hidden(const QImage& image, double t, const std::vector<BlurSegment>& blu
     for (const auto& [style, rects] : areas)
         parts[style] = coverParts(image, style, rects);
     std::map<BlurSegment::Style, std::size_t> used;
-    QImage result = ImageOps::prepared(image);
+    QImage result = ImageOps::copied(image);
     QPainter painter(&result);
     for (const BlurSegment& span : blurs) {
         if (!contains(span, t) || span.boxes.empty())

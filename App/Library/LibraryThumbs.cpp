@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,7 +145,7 @@ LibraryThumbs::Info LibraryThumbs::load(const QString& path, bool isGif)
 void LibraryThumbs::startOnPool(std::function<void()> work)
 {
     // Behind everything else waiting for the pool: thumbnails are the least urgent work.
-    QThreadPool::globalInstance()->start(std::move(work), -1);
+    Dispatch::background(std::move(work), -1);
 }
 
 } // namespace zevrin

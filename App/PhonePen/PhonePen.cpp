@@ -115,7 +115,11 @@ PhonePen::~PhonePen()
 {
     if (loop_) {
         loop_->sync([this] { closeAll(); });
-        // Joins the thread; handlers that have not run are dropped with the loop.
+        // Work for the main thread that has not run holds connections, whose sockets need the
+        // loop: it goes once the loop's thread can post no more, and before the loop; the
+        // loop's own unrun handlers go with it.
+        loop_->stop();
+        life_.reset();
         loop_.reset();
     }
 }

@@ -7,18 +7,11 @@
 #include "Platform/X11/ScreenGrabber.h"
 #include "Recorder/CaptureDevices.h"
 
-#include <array>
 #include <cmath>
 
 namespace zevrin {
 
 namespace {
-
-// The grabber's pictures are reused once nobody holds them: one for each frame that may wait on
-// the engine's queue, one for the last picture kept there and one for the grab under way, so a
-// new picture (and its first-touch page faults, some 2,000 for a 1080p frame) is never made
-// while frames are handed on. The encoders take converted pictures, not these.
-constexpr std::size_t grabBuffers = std::size_t(RecordingScreenSource::maxInFlight) + 2;
 
 class X11ScreenSource final : public RecordingScreenSource
 {
@@ -50,47 +43,19 @@ private:
         const double interval = 1.0 / (spec_.framesPerSecond > 0 ? spec_.framesPerSecond : 30.0);
         const double start = clock.now();
         std::int64_t tick = 0;
-        std::array<QImage, grabBuffers> buffers;
-        std::size_t next = 0;
-        QImage last;
+        bool delivered = false;
         const auto cursor = spec_.withCursor ? CursorInPicture::shown : CursorInPicture::hidden;
         while (!control.stopRequested()) {
             const double due = start + double(tick) * interval;
             const double wait = due - clock.now();
             if (wait > 0 && !control.waitFor(wait))
                 return;
-            std::vector<std::uint32_t> leftOut;
-            {
-                MutexLock lock(lock_);
-                leftOut = leftOut_;
-            }
-            const double at = clock.now();
-            // A busy server may answer late: the frame then simply comes late and the ticks that
-            // passed are skipped. Only a server that does not answer for a second gives up the
-            // grab (and its connection, which the grabber opens again).
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-            // Take the first buffer nobody holds; when all are held a new picture is made.
-            QImage* reuse = &buffers[next];
-            for (std::size_t i = 0; i < grabBuffers; ++i) {
-                QImage& candidate = buffers[(next + i) % grabBuffers];
-                if (candidate.isDetached()) {
-                    reuse = &candidate;
-                    break;
-                }
-            }
-            GrabResult grab = grabber_.grabScreenInto(spec_.area, leftOut, cursor, deadline, reuse);
-            if (grab.ok()) {
-                *reuse = grab.image;
-                next = std::size_t(reuse - buffers.data() + 1) % grabBuffers;
-                last = grab.image;
-                deliver(onFrame_, MediaSample::video(std::move(grab.image), at));
-            } else if (!last.isNull()) {
-                countRepeat();
-                deliver(onFrame_, MediaSample::still(last, due));
-                if (!loggedFailure_) {
-                    loggedFailure_ = true;
-                    Log::error("recorder: screen grab failed, repeating the last picture");
-                }
+            if (spec_.wanted && !spec_.wanted()) {
+                // The movie would drop this picture: grabbing and converting it would only take
+                // time from the encoders that are behind.
+                countSkipped();
+            } else {
+                grabOnce(due, cursor, delivered);
             }
             // Ticks that passed during a slow grab are not caught up: the next frame is due at
             // the next tick still ahead.
@@ -98,6 +63,39 @@ private:
             if (passed > tick)
                 countMissed(passed - tick);
             tick = std::max(tick + 1, passed + 1);
+        }
+    }
+
+    // One tick's grab, its pixels lent to `onFrame_` where the server wrote them.
+    void grabOnce(double due, CursorInPicture cursor, bool& delivered)
+    {
+        std::vector<std::uint32_t> leftOut;
+        {
+            MutexLock lock(lock_);
+            leftOut = leftOut_;
+        }
+        const double at = Clock::system().now();
+        // A busy server may answer late: the frame then simply comes late and the ticks that
+        // passed are skipped. Only a server that does not answer for a second gives up the
+        // grab (and its connection, which the grabber opens again).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const GrabFailure failure = grabber_.lookAtScreen(
+            spec_.area, leftOut, cursor, deadline, [&](const ScreenPixels& pixels) {
+                const QImage lent(pixels.bits, pixels.size.width(), pixels.size.height(),
+                                  pixels.bytesPerLine, QImage::Format_RGB32);
+                deliver(onFrame_, MediaSample::video(lent, at), Pixels::lent);
+            });
+        if (failure == GrabFailure::none) {
+            delivered = true;
+            return;
+        }
+        if (!delivered)
+            return;
+        countRepeat();
+        deliver(onFrame_, MediaSample::still(QImage(), due), Pixels::repeat);
+        if (!loggedFailure_) {
+            loggedFailure_ = true;
+            Log::error("recorder: screen grab failed, repeating the last picture");
         }
     }
 

@@ -6,12 +6,17 @@
 //
 // The screen capture is one thread with its own X connection that grabs the area on a steady
 // schedule of up to 30 frames per second on the monotonic clock (`Clock::system()`), composing
-// the app's own windows out (except those it is told to keep) and reusing its picture buffers
-// once the writers let go of them. An X server, unlike a compositor's capture stream, never
-// says "nothing changed", so every tick yields a frame; a tick whose grab fails or comes late
-// repeats the last picture at the tick's time, so a still or a busy server still gives a
-// steady frame rate. Frames are handed on while fewer than `maxInFlight` wait downstream;
-// beyond that a frame is dropped at the source and counted.
+// the app's own windows out (except those it is told to keep). An X server, unlike a
+// compositor's capture stream, never says "nothing changed", so every tick yields a frame; a
+// tick whose grab fails asks for the last picture again at the tick's time, so a still or a
+// busy server still gives a steady frame rate.
+//
+// The real capture lends its frames: the pixels stay in the server's shared memory and are
+// valid only while `onFrame` runs, which converts them for the encoders there and then. So a
+// 1080p frame costs no 8 MB copy on its way to two encoders. Before a grab the capture asks
+// `wanted`: a tick whose picture the movie has no room for is not grabbed at all, only counted.
+// Frames that are not lent are handed on while fewer than `maxInFlight` wait downstream; beyond
+// that a frame is dropped at the source and counted.
 //
 // Threads: `RecordingScreenSource`'s constructor and destructor on the controlling thread (the
 // engine's life queue); `setLeftOut` from any thread (the main thread's kept-window refresh);
@@ -46,12 +51,24 @@ public:
         // Draw the system cursor into the picture.
         bool withCursor = false;
         double framesPerSecond = 30;
+        // Whether a new picture would be written now; capture thread. Unset: always.
+        std::function<bool()> wanted;
+    };
+    // How a frame's pixels reach `onFrame`.
+    enum class Pixels {
+        // The frame owns its image.
+        owned,
+        // The image is the capture's, valid only during the call: whatever is kept is copied
+        // or converted before `onFrame` returns.
+        lent,
+        // No image: the last picture again, at the frame's time (the grab failed).
+        repeat,
     };
     // Held by a frame on its way downstream; dropping the last copy counts the frame as dealt
     // with. Safe to outlive the capture.
     using InFlight = std::shared_ptr<void>;
     // One frame stamped with its capture time, on the capture thread.
-    using OnFrame = std::function<void(const MediaSample& frame, InFlight token)>;
+    using OnFrame = std::function<void(const MediaSample& frame, Pixels pixels, InFlight token)>;
 
     static constexpr int maxInFlight = 6;
 
@@ -60,6 +77,8 @@ public:
     virtual void setLeftOut(std::vector<std::uint32_t> ids) = 0;
     std::int64_t framesDelivered() const { return delivered_.load(); }
     std::int64_t framesDropped() const { return dropped_.load(); }
+    // Ticks not grabbed because the movie had no room for a new picture then.
+    std::int64_t framesSkipped() const { return skipped_.load(); }
     // Ticks whose grab failed or came too late, filled with the last picture.
     std::int64_t framesRepeated() const { return repeated_.load(); }
     // Ticks that passed while a grab was still running, and so gave no frame at all.
@@ -67,7 +86,7 @@ public:
 
 protected:
     // Hands the frame on unless too many are still waiting.
-    void deliver(const OnFrame& onFrame, const MediaSample& frame)
+    void deliver(const OnFrame& onFrame, const MediaSample& frame, Pixels pixels = Pixels::owned)
     {
         if (inFlight_->fetch_add(1, std::memory_order_acq_rel) >= maxInFlight) {
             inFlight_->fetch_sub(1, std::memory_order_acq_rel);
@@ -78,9 +97,10 @@ protected:
         InFlight token(nullptr, [counter = inFlight_](void*) {
             counter->fetch_sub(1, std::memory_order_acq_rel);
         });
-        onFrame(frame, std::move(token));
+        onFrame(frame, pixels, std::move(token));
     }
     void countRepeat() { repeated_.fetch_add(1); }
+    void countSkipped() { skipped_.fetch_add(1); }
     void countMissed(std::int64_t ticks) { missed_.fetch_add(ticks); }
 
 private:
@@ -88,6 +108,7 @@ private:
     std::atomic<std::int64_t> delivered_{0};
     std::atomic<std::int64_t> dropped_{0};
     std::atomic<std::int64_t> repeated_{0};
+    std::atomic<std::int64_t> skipped_{0};
     std::atomic<std::int64_t> missed_{0};
 };
 

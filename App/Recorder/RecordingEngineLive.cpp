@@ -292,11 +292,19 @@ void RecordingEngineLive::doPrepare(const Plan& plan)
     spec.area = plan.pixels;
     spec.leftOut = plan.leftOut;
     spec.withCursor = !writers.pointer;
+    // The main movie's queue only fills with the frames this capture hands on, so a full queue
+    // at a tick means its picture would be dropped.
+    spec.wanted = [video = writers.video] { return video->isReadyForMoreMediaData(); };
     std::string error;
     capture_ = sources_.makeCapture(
         spec,
-        [this](const MediaSample& frame, RecordingScreenSource::InFlight token) {
-            q_.async([this, frame, token = std::move(token)] { path_.screenFrame(frame); });
+        [this](const MediaSample& frame, RecordingScreenSource::Pixels pixels,
+               RecordingScreenSource::InFlight token) {
+            // Lent pixels are gone once this returns: they are taken in on the queue meanwhile.
+            if (pixels == RecordingScreenSource::Pixels::lent)
+                q_.sync([this, &frame] { path_.screenFrame(frame, /*lent=*/true); });
+            else
+                q_.async([this, frame, token = std::move(token)] { path_.screenFrame(frame); });
         },
         &error);
     if (!capture_)
@@ -543,6 +551,7 @@ RecordingEngineLive::Stats RecordingEngineLive::stats()
         if (capture_) {
             stats.framesCaptured = capture_->framesDelivered();
             stats.framesDroppedAtCapture = capture_->framesDropped();
+            stats.framesSkipped = capture_->framesSkipped();
             stats.framesRepeated = capture_->framesRepeated();
             stats.ticksMissed = capture_->ticksMissed();
         }

@@ -43,6 +43,8 @@ public:
     {
         std::int64_t framesCaptured = 0;
         std::int64_t framesDroppedAtCapture = 0;
+        // Ticks not grabbed because the main movie had no room: dropped frames too.
+        std::int64_t framesSkipped = 0;
         std::int64_t framesRepeated = 0;
         std::int64_t ticksMissed = 0;
         // What the movies took of them.

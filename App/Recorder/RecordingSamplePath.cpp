@@ -3,6 +3,7 @@
 #include "Platform/Runtime/Log.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zevrin {
 
@@ -25,47 +26,90 @@ bool RecordingSamplePath::mainWriting() const
     return w_.main && w_.main->status() == MediaWriter::Status::writing;
 }
 
-void RecordingSamplePath::screenFrame(const MediaSample& frame)
+void RecordingSamplePath::screenFrame(const MediaSample& frame, bool lent)
 {
-    if (frame.image().isNull())
+    if (frame.image().isNull()) {
+        if (live_ && !failed_ && hasLast())
+            appendVideo(stillOfLast(frame.presentationTime()));
         return;
-    if (!failed_) {
+    }
+    if (lent &&
+        (failed_ || !live_ || !mainWriting() || !timeline_.fileTime(frame.presentationTime()))) {
+        // Not written now: kept as pixels of its own.
+        if (failed_)
+            return;
+        keepCopy(frame.image());
+        if (live_)
+            appendVideo(MediaSample::video(lastFrame_, frame.presentationTime(), frame.duration()));
+        return;
+    }
+    if (!failed_ && !lent) {
         lastFrame_ = frame.image();
-        lastFrameAt_ = frame.presentationTime();
+        lastConverted_.reset();
     }
     if (live_)
-        appendVideo(frame);
+        appendVideo(frame, lent);
 }
 
 void RecordingSamplePath::go(double now)
 {
     live_ = true;
     // The picture on screen when the countdown ended is the movie's first frame.
-    if (!lastFrame_.isNull())
-        appendVideo(MediaSample::still(lastFrame_, now));
+    if (hasLast())
+        appendVideo(stillOfLast(now));
 }
 
-void RecordingSamplePath::appendVideo(const MediaSample& frame)
+MediaSample RecordingSamplePath::stillOfLast(double at) const
+{
+    if (!lastFrame_.isNull() || !lastConverted_)
+        return MediaSample::still(lastFrame_, at);
+    return MediaSample::still(QImage(), at).withConverted(lastConverted_->captured);
+}
+
+void RecordingSamplePath::keepCopy(const QImage& lent)
+{
+    lastConverted_.reset();
+    // Into the last copy when nobody else holds it: a new 8 MB picture for every frame of a
+    // countdown or a pause would cost thousands of page faults each.
+    if (lastFrame_.size() != lent.size() || lastFrame_.format() != lent.format() ||
+        !lastFrame_.isDetached()) {
+        lastFrame_ = lent.copy();
+        return;
+    }
+    const auto rowBytes = std::size_t(lent.width()) * 4;
+    for (int y = 0; y < lent.height(); ++y)
+        std::memcpy(lastFrame_.scanLine(y), lent.constScanLine(y), rowBytes);
+}
+
+void RecordingSamplePath::forgetLast()
+{
+    lastFrame_ = QImage();
+    lastConverted_.reset();
+}
+
+void RecordingSamplePath::appendVideo(const MediaSample& frame, bool lent)
 {
     if (!mainWriting()) {
         note();
         return;
     }
-    lastFrame_ = frame.image();
-    lastFrameAt_ = frame.presentationTime();
+    if (!lent && !frame.image().isNull()) {
+        lastFrame_ = frame.image();
+        lastConverted_.reset();
+    }
     const auto fileTime = timeline_.fileTime(frame.presentationTime());
     if (!fileTime)
         return;
-    writeVideo(frame.retimed(frame.presentationTime() - *fileTime));
+    writeVideo(frame.retimed(frame.presentationTime() - *fileTime), lent);
 }
 
-void RecordingSamplePath::writeVideo(const MediaSample& frame)
+void RecordingSamplePath::writeVideo(const MediaSample& given, bool lent)
 {
     if (!mainWriting() || !w_.video) {
         note();
         return;
     }
-    const double t = frame.presentationTime();
+    const double t = given.presentationTime();
     if (!startedAt_) {
         w_.main->startSession(t);
         if (w_.clean)
@@ -78,13 +122,24 @@ void RecordingSamplePath::writeVideo(const MediaSample& frame)
         ++counts_.videoDropped;
         return;
     }
+    MediaSample frame = given;
+    MediaSample captured = frame;
+    std::optional<MediaSample> main;
+    if (frame.image().isNull()) {
+        // A still of a picture kept converted: the movies take their pictures again.
+        if (!lastConverted_ || !frame.converted())
+            return;
+        main = frame.withConverted(lastConverted_->drawn);
+    }
     // Both movies get this frame when there is a clean copy: one conversion for both, and for
-    // the main movie only the drawn part again, so neither encoder needs an image.
-    const bool share = w_.cleanVideo && frame.image().size() == w_.videoSize;
+    // the main movie only the drawn part again, so neither encoder needs an image. Lent pixels
+    // are converted here too, as they are gone when an encoder would come to them.
+    const bool convertHere =
+        !main && (w_.cleanVideo || lent) && frame.image().size() == w_.videoSize;
     std::optional<ComposedFrame> composed;
     std::optional<QImage> camera;
     std::optional<CameraFeed::Place> place;
-    if (compositor_) {
+    if (compositor_ && !main) {
         if (w_.camera) {
             // Two separate looks under the feed's lock, as the feeder writes them apart.
             place = w_.camera->place();
@@ -92,12 +147,10 @@ void RecordingSamplePath::writeVideo(const MediaSample& frame)
                 camera = w_.camera->frame();
         }
         composed = compositor_->compose(frame.image(), w_.pointer->value(), camera, place,
-                                        share ? FrameCompositor::Extent::changedPart
-                                              : FrameCompositor::Extent::wholeFrame);
+                                        convertHere ? FrameCompositor::Extent::changedPart
+                                                    : FrameCompositor::Extent::wholeFrame);
     }
-    MediaSample captured = frame;
-    std::optional<MediaSample> main;
-    if (share) {
+    if (convertHere) {
         if (auto shared = converter_.convert(frame.image())) {
             std::shared_ptr<const YuvPicture> own = shared;
             if (composed && !composed->image.isNull())
@@ -105,12 +158,24 @@ void RecordingSamplePath::writeVideo(const MediaSample& frame)
             if (own) {
                 captured = MediaSample::video(QImage(), t, frame.duration()).withConverted(shared);
                 main = MediaSample::video(QImage(), t, frame.duration()).withConverted(own);
+                if (lent) {
+                    lastFrame_ = QImage();
+                    lastConverted_ = Converted{shared, own};
+                }
             }
         }
         // A part that could not be converted in: the whole drawn frame, converted by the
         // encoder as usual.
         if (!main && composed && !composed->image.isNull())
             composed = compositor_->compose(frame.image(), w_.pointer->value(), camera, place);
+    }
+    if (!main && lent) {
+        // The encoders convert this one themselves, later (another size than the movie's, or
+        // no conversion here): they need pixels of their own.
+        frame = MediaSample::video(frame.image().copy(), t, frame.duration());
+        captured = frame;
+        lastFrame_ = frame.image();
+        lastConverted_.reset();
     }
     if (!main)
         main = composed && !composed->image.isNull()
@@ -209,11 +274,11 @@ RecordingSamplePath::Snapshot RecordingSamplePath::finish()
 {
     // A sound that outlasts the last frame ends with the last picture held: a still whose whole
     // length ends with the sound. A sound that ends inside the last frame needs none.
-    if (!failed_ && !lastFrame_.isNull() && startedAt_ && audioEnd_ && lastVideo_ &&
+    if (!failed_ && hasLast() && startedAt_ && audioEnd_ && lastVideo_ &&
         *audioEnd_ > *lastVideo_ + lastVideoLength_)
-        writeVideo(MediaSample::still(lastFrame_, *audioEnd_ - MediaSample::stillSeconds));
+        writeVideo(stillOfLast(*audioEnd_ - MediaSample::stillSeconds));
     live_ = false;
-    lastFrame_ = QImage();
+    forgetLast();
     std::optional<double> endAt;
     if (lastVideo_)
         endAt = *lastVideo_ + lastVideoLength_;
@@ -223,7 +288,7 @@ RecordingSamplePath::Snapshot RecordingSamplePath::finish()
 void RecordingSamplePath::halt()
 {
     live_ = false;
-    lastFrame_ = QImage();
+    forgetLast();
 }
 
 std::unique_ptr<MediaWriter> RecordingSamplePath::takeCamWriter()

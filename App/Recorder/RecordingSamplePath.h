@@ -12,6 +12,10 @@
 // Nothing is written while `live` is false (before `go`, after a writer failure, after the
 // stop); the latest complete frame is kept all the same, so `go` starts the movie with it.
 //
+// Lent frames (the real capture's pixels, valid only during the call) are converted for the
+// encoders while they are there, and the last picture is then kept as those conversions, not as
+// pixels; a lent frame that is not written now (before `go`, while paused) is kept as a copy.
+//
 // Threads: every member runs on the engine's queue "net.zevrin.recorder", and every field
 // belongs to it. The writers it is handed are owned by the engine, which sets them up before the
 // first sample can be written and finishes them only after `finish` returned. The webcam writer
@@ -89,8 +93,9 @@ public:
 
     void setWriters(Writers writers);
 
-    // Entries, each with a sample stamped on the monotonic clock.
-    void screenFrame(const MediaSample& frame);
+    // Entries, each with a sample stamped on the monotonic clock. A screen frame without an
+    // image asks for the last picture again at its time.
+    void screenFrame(const MediaSample& frame, bool lent = false);
     void systemSound(const MediaSample& audio);
     void microphone(const MediaSample& audio);
     void cameraFrame(const MediaSample& frame);
@@ -111,8 +116,15 @@ public:
     bool isLive() const { return live_; }
 
 private:
-    void appendVideo(const MediaSample& frame);
-    void writeVideo(const MediaSample& frame);
+    void appendVideo(const MediaSample& frame, bool lent = false);
+    void writeVideo(const MediaSample& frame, bool lent = false);
+    bool hasLast() const { return !lastFrame_.isNull() || lastConverted_.has_value(); }
+    // A still of the last picture at `at`: its pixels, or without an image when it is kept
+    // converted.
+    MediaSample stillOfLast(double at) const;
+    // Keeps a copy of lent pixels as the last picture.
+    void keepCopy(const QImage& lent);
+    void forgetLast();
     bool appendAudio(const MediaSample& audio, MediaWriterInput* input,
                      std::optional<double>& last);
     void note();
@@ -125,7 +137,13 @@ private:
     RecordingMath::Timeline timeline_;
     bool live_ = false;
     QImage lastFrame_;
-    double lastFrameAt_ = 0;
+    // The last picture as the two movies took it, when its pixels were lent.
+    struct Converted
+    {
+        std::shared_ptr<const YuvPicture> captured;
+        std::shared_ptr<const YuvPicture> drawn;
+    };
+    std::optional<Converted> lastConverted_;
     std::optional<double> startedAt_;
     std::optional<double> lastVideo_;
     // The length of the last written frame: its own, or one tick of the 30 fps schedule.

@@ -45,9 +45,8 @@ QImage screenLike1080p()
 class CircleBubble final : public FrameLayer
 {
 public:
-    QImage draw(const QImage& frame, double) const override
+    QImage draw(QImage out, double) const override
     {
-        QImage out = ImageOps::prepared(frame);
         QPainter painter(&out);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(QColor(200, 120, 80));

@@ -216,8 +216,10 @@ void EngineMainAndClean(benchmark::State& state)
         const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
         state.counters["cpu_s_per_s"] = cpu / recordSeconds;
         state.counters["frames_written"] = double(stats.written.videoWritten);
+        // Ticks not grabbed because the main movie had no room are dropped frames too.
         state.counters["dropped"] =
-            double(stats.framesDroppedAtCapture + stats.written.videoDropped);
+            double(stats.framesDroppedAtCapture + stats.framesSkipped + stats.written.videoDropped);
+        state.counters["skipped"] = double(stats.framesSkipped);
         state.counters["repeated"] = double(stats.framesRepeated);
         state.counters["captured"] = double(stats.framesCaptured);
         state.counters["peak_MB"] = double(peakKilobytes(RUSAGE_SELF)) / 1024.0;

@@ -2,11 +2,15 @@
 // and its edges, the zoom inside a crop, where a burnt-in caption lands and the output size.
 
 #include "Export/FrameRecipe.h"
+#include "Export/LookArt.h"
 #include "Platform/Graphics/ImageOps.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace zevrin {
 namespace {
@@ -58,20 +62,26 @@ TEST(FrameRecipe, ZoomWindowFillsTheFrameAndRepeatsEdges)
     {
         const char* name;
         ZoomPlan::Frame zoom;
+        QRectF window;
         QRgb expected;
     };
+    // The windows stay a few pixels clear of the middle: the filter reads the picture's own
+    // pixels around a window, so its border columns blend with what lies beyond them.
     const Row rows[] = {
-        {"left quarter", {2, 0.25, 0.5}, recipeRed},
-        {"right quarter", {2, 0.75, 0.5}, recipeBlue},
+        {"left of the middle", {2, 0.22, 0.5}, {-6, 25, 100, 50}, recipeRed},
+        {"right of the middle", {2, 0.78, 0.5}, {106, 25, 100, 50}, recipeBlue},
         // Half the window lies left of the picture: the edge column repeats, never transparent.
-        {"past the left edge", {2, 0, 0.5}, recipeRed},
-        {"past the corner", {4, 1, 1}, recipeBlue},
+        {"past the left edge", {2, 0, 0.5}, {-50, 25, 100, 50}, recipeRed},
+        {"past the corner", {4, 1, 1}, {175, 87.5, 50, 25}, recipeBlue},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const QImage out = zoomed(frame, row.zoom);
-        EXPECT_EQ(out.size(), frame.size());
-        EXPECT_TRUE(allNear(out, row.expected));
+        EXPECT_EQ(zoomWindow(frame.size(), row.zoom), row.window);
+        for (const auto filter : {ImageOps::Filter::lanczos, ImageOps::Filter::bilinear}) {
+            const QImage out = zoomed(frame, row.zoom, std::nullopt, filter);
+            EXPECT_EQ(out.size(), frame.size());
+            EXPECT_TRUE(allNear(out, row.expected));
+        }
     }
     // At or below the least zoom the frame passes untouched.
     EXPECT_EQ(zoomed(frame, {1.0004, 0.25, 0.5}).cacheKey(), frame.cacheKey());
@@ -89,6 +99,35 @@ TEST(FrameRecipe, ZoomInsideACropStaysInTheCroppedPicture)
     const QImage out = recipe.apply(halvesFrame(), 5);
     EXPECT_EQ(out.size(), QSize(100, 100));
     EXPECT_TRUE(allNear(out, recipeBlue));
+}
+
+TEST(FrameRecipe, ZoomIntoAFramedLookLooksLikeZoomingThenFraming)
+{
+    // A steep ramp across the picture: a window placed a few pixels off shows as a shift of
+    // many levels.
+    QImage ramp(200, 100, ImageOps::format);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.setPixel(x, y, qRgb(x * 255 / 199, 255 - y * 2, 90));
+    FrameRecipe recipe;
+    recipe.look = VideoLook(VideoLook::Background::ocean, 0.08, 0.025, true, false, false);
+    recipe.zoom = ZoomPlan({ZoomSegment{0, 10, 2}}, nullptr, 10);
+    for (const auto filter : {ImageOps::Filter::lanczos, ImageOps::Filter::bilinear}) {
+        recipe.filter = filter;
+        const QImage once = recipe.apply(ramp, 5);
+        const QImage twice = LookArt::framed(zoomed(ramp, recipe.zoom->at(5), std::nullopt, filter),
+                                             *recipe.look, filter);
+        ASSERT_EQ(once.size(), twice.size());
+        int worst = 0;
+        for (int y = 0; y < once.height(); ++y)
+            for (int x = 0; x < once.width(); ++x) {
+                const QRgb a = once.pixel(x, y);
+                const QRgb b = twice.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 3);
+    }
 }
 
 TEST(FrameRecipe, CaptionSpansTheCroppedPictureAndTheOutputSizeComesLast)

@@ -222,12 +222,84 @@ TEST(ImageOps, ScalingKeepsFlatColoursAtEverySize)
                                                                        {{7, 5}, {1, 1}},
                                                                        {{640, 8}, {17, 3}},
                                                                        {{9, 1000}, {2, 333}}}) {
-        const QImage scaled = ImageOps::scaled(filled(from, colour), to);
-        ASSERT_EQ(scaled.size(), to);
-        for (int y = 0; y < to.height(); ++y)
-            for (int x = 0; x < to.width(); ++x)
-                ASSERT_EQ(scaled.pixel(x, y), colour.rgba())
-                    << from.width() << "x" << from.height() << " at " << x << "," << y;
+        for (const auto filter : {ImageOps::Filter::lanczos, ImageOps::Filter::bilinear}) {
+            const QImage scaled = ImageOps::scaled(filled(from, colour), to, filter);
+            ASSERT_EQ(scaled.size(), to);
+            for (int y = 0; y < to.height(); ++y)
+                for (int x = 0; x < to.width(); ++x)
+                    ASSERT_EQ(scaled.pixel(x, y), colour.rgba())
+                        << from.width() << "x" << from.height() << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST(ImageOps, RecycledPicturesAreDrawnInPlaceAndTheirMemoryComesBack)
+{
+    const QImage source = filled(QSize(97, 31), QColor(10, 200, 30));
+    const uchar* first = nullptr;
+    {
+        QImage copy = ImageOps::copied(source);
+        EXPECT_EQ(copy, source);
+        first = copy.constBits();
+        // Painting on the only holder neither copies the picture nor touches the source.
+        QPainter(&copy).fillRect(0, 0, 5, 5, Qt::red);
+        EXPECT_EQ(copy.constBits(), first);
+        EXPECT_EQ(copy.pixel(2, 2), QColor(Qt::red).rgba());
+        EXPECT_EQ(source.pixel(2, 2), QColor(10, 200, 30).rgba());
+        // A second holder makes drawing copy as for any picture.
+        const QImage held = copy;
+        QPainter(&copy).fillRect(0, 0, 5, 5, Qt::blue);
+        EXPECT_NE(copy.constBits(), first);
+        EXPECT_EQ(held.pixel(2, 2), QColor(Qt::red).rgba());
+    }
+    // Once nobody holds it, the next picture of that size reuses the memory.
+    EXPECT_EQ(ImageOps::recycled(QSize(97, 31)).constBits(), first);
+    EXPECT_TRUE(ImageOps::recycled(QSize(0, 31)).isNull());
+}
+
+TEST(ImageOps, AWindowIsResampledAsIfCutOutFirst)
+{
+    // Columns of changing colour, so that any misplaced sample shows.
+    QImage stripes(120, 80, ImageOps::format);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, qRgb((x * 37) % 256, (y * 11) % 256, (x * y) % 256));
+    const QRect inside(30, 20, 40, 30);
+    for (const auto filter : {ImageOps::Filter::lanczos, ImageOps::Filter::bilinear}) {
+        // Well inside the picture the window's own pixels are all the filter reads.
+        const QImage direct = ImageOps::scaledWindow(stripes, QRectF(inside), {80, 60}, filter);
+        const QImage twoStep =
+            ImageOps::scaled(stripes.copy(inside.adjusted(-8, -8, 8, 8)), {112, 92}, filter)
+                .copy(16, 16, 80, 60);
+        EXPECT_EQ(direct, twoStep);
+        // Beyond the picture the edge pixels repeat: a window left of it shows the first column.
+        const QImage past =
+            ImageOps::scaledWindow(stripes, QRectF(-50, 10, 20, 20), {8, 8}, filter);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                ASSERT_EQ(past.pixel(x, y), past.pixel(0, y)) << x << "," << y;
+                ASSERT_EQ(qRed(past.pixel(x, y)) + qBlue(past.pixel(x, y)), 0) << x << "," << y;
+            }
+    }
+    EXPECT_TRUE(ImageOps::scaledWindow(stripes, QRectF(0, 0, 0, 10), {8, 8}).isNull());
+}
+
+TEST(ImageOps, ShrinkingBilinearAveragesWhatEachPixelCovers)
+{
+    // A 3:2 shrink: every output pixel covers one source pixel and half of the next.
+    const int levels[] = {30, 90, 210, 0, 60, 150};
+    const int expected[] = {50, 170, 20, 120};
+    QImage across(6, 1, ImageOps::format);
+    QImage down(1, 6, ImageOps::format);
+    for (int i = 0; i < 6; ++i) {
+        across.setPixel(i, 0, qRgb(levels[i], levels[i], levels[i]));
+        down.setPixel(0, i, qRgb(levels[i], levels[i], levels[i]));
+    }
+    const QImage wide = ImageOps::scaled(across, {4, 1}, ImageOps::Filter::bilinear);
+    const QImage tall = ImageOps::scaled(down, {1, 4}, ImageOps::Filter::bilinear);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(qRed(wide.pixel(i, 0)), expected[i], 1) << i;
+        EXPECT_NEAR(qRed(tall.pixel(0, i)), expected[i], 1) << i;
     }
 }
 

@@ -87,7 +87,10 @@ std::vector<std::string> decodeCodes(const QImage& picture)
         pixels.insert(pixels.end(), row, row + grey.width());
     }
     zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
+    // QR codes only: with every kind of bar code on, the card's text (a random link) now and
+    // then reads as a short linear code too.
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
     zbar_image_t* image = zbar_image_create();
     constexpr unsigned long y800 = 0x30303859; // "Y800": 8-bit grey
     zbar_image_set_format(image, y800);

@@ -6,7 +6,6 @@
 
 #include "../media/FixtureWriter.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,9 +13,39 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace zevrin {
 namespace {
+
+// The sound server's sink, passed through; it keeps what it last told the player had been heard,
+// so that the player's clock can be held against the sound itself rather than against the wall:
+// on a slow machine (a sanitizer build) the player may not feed sound twice as fast as it plays.
+class HeardSink final : public AudioSink
+{
+public:
+    HeardSink(std::unique_ptr<AudioSink> sink, std::shared_ptr<std::atomic<double>> heard)
+        : sink_(std::move(sink)), heard_(std::move(heard))
+    {
+    }
+    std::size_t writableBytes() override { return sink_->writableBytes(); }
+    bool write(const void* data, std::size_t bytes) override { return sink_->write(data, bytes); }
+    void setCorked(bool corked) override { sink_->setCorked(corked); }
+    void finish() override { sink_->finish(); }
+    std::optional<double> playedSeconds() override
+    {
+        const std::optional<double> played = sink_->playedSeconds();
+        if (played)
+            heard_->store(*played);
+        return played;
+    }
+    bool healthy() override { return sink_->healthy(); }
+
+private:
+    std::unique_ptr<AudioSink> sink_;
+    std::shared_ptr<std::atomic<double>> heard_;
+};
 
 QString soundMovie(const QTemporaryDir& dir)
 {
@@ -42,13 +71,15 @@ TEST(PreviewPlayer, AtRateTwoTheSoundClockOfANullSinkAdvancesTwoSecondsPerSecond
     const auto info = MediaProbe::read(soundMovie(dir)).info;
     ASSERT_TRUE(info);
     auto opened = std::make_shared<std::atomic<int>>(0);
+    auto heard = std::make_shared<std::atomic<double>>(0);
     PreviewPlayer player(
         MediaComposition::of(*info),
-        [opened] {
+        [opened, heard]() -> std::unique_ptr<AudioSink> {
             auto sink = openPulseAudioSink();
-            if (sink)
-                ++*opened;
-            return sink;
+            if (!sink)
+                return nullptr;
+            ++*opened;
+            return std::make_unique<HeardSink>(std::move(sink), heard);
         },
         Clock::system());
     player.setRate(2);
@@ -56,14 +87,12 @@ TEST(PreviewPlayer, AtRateTwoTheSoundClockOfANullSinkAdvancesTwoSecondsPerSecond
     // The null sink reports its (long) latency: the clock starts once the first sound is heard.
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentTime() > 0.2; }, 5000));
     EXPECT_GT(opened->load(), 0);
-    QElapsedTimer host;
-    host.start();
     const double t0 = player.currentTime();
-    QTest::qWait(1000);
-    const double t1 = player.currentTime();
-    const double rate = (t1 - t0) / (static_cast<double>(host.nsecsElapsed()) / 1e9);
-    // The sound server of a busy machine (the whole suite runs at once) lets the null sink's
-    // clock fall behind by a little; rates one and four stay far outside.
+    const double heard0 = heard->load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard->load() - heard0 >= 2; }, 30000));
+    const double rate = (player.currentTime() - t0) / (heard->load() - heard0);
+    // Both ends are read a moment apart from the player's last look at the sink; rates one and
+    // four stay far outside.
     EXPECT_NEAR(rate, 2.0, 0.25);
     player.pause();
 }

@@ -20,7 +20,7 @@ using Path = ExportPlan::Path;
 class PlanTestBubble : public FrameLayer
 {
 public:
-    QImage draw(const QImage& frame, double) const override { return frame; }
+    QImage draw(QImage frame, double) const override { return frame; }
 };
 
 ExportRequest tenSecondsKept(double start, double end)

@@ -90,11 +90,11 @@ TEST(PreviewTransport, PlaysSpedAndCutClipsOnTheRenderThreadAtTheirRates)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 30000));
     const double playedFor = clock.now() - started;
 
-    // 2 s + 2 s at double speed + 4 s, the cut skipped: 7 s. Starting and the seek over the cut
-    // add a little on a busy machine; the sped clip played at 1 would make it 8 s. The rates of
-    // the pieces themselves are checked below.
+    // 2 s + 2 s at double speed + 4 s, the cut skipped: 7 s, and more by what starting and the
+    // seek over the cut take on a busy or sanitized machine, so the wall only bounds it below.
+    // That the sped clip ran at 2 and the cut was skipped is read off the player's own clock
+    // below, which each sample holds against the same instant.
     EXPECT_GE(playedFor, 7 * 0.95);
-    EXPECT_LT(playedFor, 7.8);
     EXPECT_NEAR(player.currentTime(), 10, 1e-9);
     for (const auto& [from, to, rate] : std::vector<std::tuple<double, double, double>>{
              {0.2, 1.8, 1}, {2.2, 3.8, 2}, {6.2, 9.8, 1}}) {

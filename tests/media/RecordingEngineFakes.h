@@ -42,6 +42,7 @@ public:
             changed_.wait(lock, [this] { return !hold_; });
             auto capture = std::make_unique<Capture>(*this);
             size_ = spec.area.size();
+            wanted_ = spec.wanted;
             onFrame_ = std::move(on);
             return capture;
         };
@@ -73,15 +74,50 @@ public:
         return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return asked_; });
     }
 
+    // Frames lent as the real capture lends them: valid only during the call, after which
+    // their memory is painted over in `scribble`, so a frame kept past the call shows it.
+    bool lendFrames = false;
+    QColor scribble = Qt::black;
+    // Frames of this size instead of the captured area's (a screen whose pixels the movie
+    // scales).
+    QSize frameSize;
+
     // A frame whose colour changes with its time, stamped `at`.
     void pushFrame(double at)
     {
         std::lock_guard lock(mutex_);
         if (!onFrame_)
             return;
-        QImage image(size_.isEmpty() ? QSize(320, 240) : size_, QImage::Format_RGB32);
+        QImage image(!frameSize.isEmpty() ? frameSize
+                     : size_.isEmpty()    ? QSize(320, 240)
+                                          : size_,
+                     QImage::Format_RGB32);
         image.fill(QColor::fromHsv(int(std::fmod(at * 90, 360.0)), 200, 200));
-        onFrame_(MediaSample::video(std::move(image), at), nullptr);
+        if (!lendFrames) {
+            onFrame_(MediaSample::video(std::move(image), at), RecordingScreenSource::Pixels::owned,
+                     nullptr);
+            return;
+        }
+        const QImage lent(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                          image.format());
+        onFrame_(MediaSample::video(lent, at), RecordingScreenSource::Pixels::lent, nullptr);
+        image.fill(scribble);
+    }
+
+    // A tick whose grab failed: the last picture again, stamped `at`.
+    void pushRepeat(double at)
+    {
+        std::lock_guard lock(mutex_);
+        if (onFrame_)
+            onFrame_(MediaSample::still(QImage(), at), RecordingScreenSource::Pixels::repeat,
+                     nullptr);
+    }
+
+    // Whether the capture would grab now (the engine's `wanted`).
+    bool wanted()
+    {
+        std::lock_guard lock(mutex_);
+        return !wanted_ || wanted_();
     }
 
     // `seconds` of each open stream's tone, stamped `at`.
@@ -112,6 +148,7 @@ private:
         {
             std::lock_guard lock(owner_.mutex_);
             owner_.onFrame_ = {};
+            owner_.wanted_ = {};
         }
         void setLeftOut(std::vector<std::uint32_t>) override {}
 
@@ -146,6 +183,7 @@ private:
     bool windowExists_ = true;
     QSize size_;
     RecordingScreenSource::OnFrame onFrame_;
+    std::function<bool()> wanted_;
     std::vector<Sound*> sounds_;
 };
 

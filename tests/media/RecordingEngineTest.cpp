@@ -15,9 +15,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 
 #include <sys/resource.h>
 
@@ -309,6 +311,83 @@ TEST(RecordingEngine, PointerIsDrawnIntoTheMainMovieOnly)
     }
     for (const QImage& picture : copy)
         EXPECT_EQ(magentaPixels(picture), 0);
+}
+
+bool anyDarkPicture(const std::vector<QImage>& pictures)
+{
+    for (const QImage& picture : pictures)
+        for (const QPoint at :
+             {QPoint(4, 4), picture.rect().center(), picture.rect().bottomRight() - QPoint(4, 4)}) {
+            const QRgb p = picture.pixel(at);
+            if (std::max({qRed(p), qGreen(p), qBlue(p)}) < 100)
+                return true;
+        }
+    return false;
+}
+
+TEST(RecordingEngine, LentFramesAreTakenInBeforeTheirMemoryIsReused)
+{
+    // The real capture lends its pixels for the length of the call; here they are painted black
+    // right after it, so a frame kept by reference instead of converted or copied shows black.
+    // Each way a picture is kept is gone through: before `go`, inside a pause, written frames,
+    // a failed grab's repeat of a copied and of a converted picture, the stop's padding.
+    struct Case
+    {
+        const char* name;
+        bool pointer;
+        // Frames of another size than the movie's are converted by the encoders, later.
+        QSize frameSize;
+    };
+    for (const Case& c :
+         {Case{"main movie alone", false, {}}, Case{"main movie and clean copy", true, {}},
+          Case{"frames the encoders scale", true, QSize(322, 242)}}) {
+        SCOPED_TRACE(c.name);
+        const bool pointer = c.pointer;
+        EngineRun run;
+        run.sources.lendFrames = true;
+        run.sources.frameSize = c.frameSize;
+        RecordingEngine::Options options;
+        options.systemAudio = true;
+        if (pointer)
+            options.pointer = std::make_shared<PointerFeed>();
+        ASSERT_FALSE(run.prepare(options).has_value());
+        const auto written = [&](const std::function<void()>& push) {
+            const auto before = run.engine->stats().written.videoWritten;
+            do {
+                push();
+                QTest::qWait(2);
+            } while (run.engine->stats().written.videoWritten == before);
+        };
+        const double t0 = run.sources.now();
+        run.sources.pushFrame(t0);
+        run.engine->go();
+        run.feedSecond(t0 + 0.05);
+        run.sources.clock.advance(1.1);
+        run.engine->pause();
+        run.sources.pushFrame(t0 + 1.2); // kept as a copy, not written
+        run.sources.clock.advance(0.5);
+        run.engine->resume();
+        written([&] { run.sources.pushRepeat(t0 + 1.7); });
+        for (int k = 0; k < 5; ++k)
+            written([&] { run.sources.pushFrame(t0 + 1.75 + k / 30.0); });
+        written([&] { run.sources.pushRepeat(t0 + 2.0); });
+        for (int k = 0; k < 30; ++k)
+            run.sources.pushSound(t0 + 1.7 + k * 0.02, 0.02); // to 1.8 s in the file
+        const fs::path clean = run.folder / "rec-clean" / "Zevrin_1.mov";
+        const auto result = run.stop(RecordingEngine::Mix::together, clean);
+        ASSERT_TRUE(std::holds_alternative<fs::path>(result))
+            << RecordingEngine::describe(std::get<RecordingEngine::Error>(result)).toStdString();
+        const fs::path saved = std::get<fs::path>(result);
+        EXPECT_NEAR(test::probeMovie(saved).durationSeconds, 1.8, 0.05);
+        const auto main = test::moviePictures(saved);
+        EXPECT_GE(main.size(), 38u);
+        EXPECT_FALSE(anyDarkPicture(main));
+        if (pointer) {
+            const auto copy = test::moviePictures(clean);
+            EXPECT_FALSE(copy.empty());
+            EXPECT_FALSE(anyDarkPicture(copy));
+        }
+    }
 }
 
 TEST(RecordingEngine, TheLastFrameLastsAWholeFrameInBothMovies)

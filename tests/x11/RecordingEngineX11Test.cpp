@@ -27,6 +27,7 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -138,8 +139,13 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     EXPECT_EQ(movie.streams[0].height, 240);
     EXPECT_EQ(movie.streams[1].codec, "aac");
     EXPECT_NEAR(movie.streams[0].durationSeconds, 2.0, 0.15);
-    // A steady rate across the pause, every frame later than the one before.
-    EXPECT_GE(movie.decodedVideoFrames, 50)
+    // Pictures from both sides of the pause, every frame later than the one before. How many
+    // there are depends on how fast the machine grabs and encodes (a sanitized build running the
+    // whole suite at once managed seven); the rate itself is the recording benchmark's.
+    ASSERT_FALSE(movie.videoFrameSeconds.empty());
+    EXPECT_LT(movie.videoFrameSeconds.front(), 0.9)
+        << stats.written.videoWritten << " written, " << stats.written.videoDropped << " dropped";
+    EXPECT_GT(movie.videoFrameSeconds.back(), 1.1)
         << stats.written.videoWritten << " written, " << stats.written.videoDropped << " dropped";
     for (std::size_t i = 1; i < movie.videoFrameSeconds.size(); ++i)
         ASSERT_GT(movie.videoFrameSeconds[i], movie.videoFrameSeconds[i - 1]) << i;
@@ -275,6 +281,34 @@ TEST(RecordingEngine, SystemSoundAndMicrophoneAreMixedOrKeptApart)
             EXPECT_LT(tonePower(second, rate, systemHz), 0.005);
         }
     }
+}
+
+TEST(RecordingEngine, TheScreenCaptureGrabsOnlyWhatTheMovieHasRoomFor)
+{
+    // While the movie's queue is full no tick is grabbed, only counted; then the frames come
+    // again, their pixels lent where the server wrote them.
+    std::atomic<bool> room{false};
+    std::atomic<int> frames{0}, lentWithPixels{0};
+    RecordingScreenSource::Spec spec;
+    spec.area = QRect(0, 0, 64, 48);
+    spec.wanted = [&] { return room.load(); };
+    std::string error;
+    const auto capture = RecordingSources::system().makeCapture(
+        spec,
+        [&](const MediaSample& frame, RecordingScreenSource::Pixels pixels,
+            RecordingScreenSource::InFlight) {
+            ++frames;
+            if (pixels == RecordingScreenSource::Pixels::lent &&
+                frame.image().size() == spec.area.size())
+                ++lentWithPixels;
+        },
+        &error);
+    ASSERT_TRUE(capture) << error;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture->framesSkipped() >= 3; }, 10000));
+    EXPECT_EQ(frames.load(), 0);
+    room = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.load() >= 3; }, 10000));
+    EXPECT_EQ(lentWithPixels.load(), frames.load());
 }
 
 } // namespace

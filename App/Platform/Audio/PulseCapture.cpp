@@ -4,6 +4,7 @@
 #include "Platform/Runtime/Clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -179,7 +180,9 @@ private:
     // Loop thread (under the loop's lock) only.
     std::optional<double> nextStart_;
     double lastStart_ = 0;
-    bool failed_ = false;
+    // Also set by the owner's thread as it closes, under the loop's lock; that lock lives in
+    // libpulse out of ThreadSanitizer's sight, so the flag is atomic to show the order.
+    std::atomic<bool> failed_{false};
 };
 
 } // namespace

@@ -2,13 +2,17 @@
 
 #include "Platform/Audio/PulseConnection.h"
 
+#include <mutex>
+
 namespace zevrin {
 
 namespace {
 
-// Filled on the loop's thread while the caller waits under the loop's lock.
+// Filled on the loop's thread while the caller waits under the loop's lock. That lock lives in
+// libpulse, out of ThreadSanitizer's sight, so the answers are also handed over under `seen`.
 struct SourceQuery
 {
+    std::mutex seen;
     PulseSourceList list;
     bool sourcesDone = false;
     bool serverDone = false;
@@ -18,16 +22,18 @@ struct SourceQuery
 
 std::optional<PulseSourceList> listPulseSources(double timeoutSeconds, std::string* error)
 {
+    // Made before the loop's thread starts, so that thread sees it whole.
+    auto query = std::make_unique<SourceQuery>();
     const auto deadline = pulse::deadlineAfter(timeoutSeconds);
     auto connection = pulse::Connection::open("Zevrin", deadline, error);
     if (!connection)
         return std::nullopt;
     pulse::Locked lock(connection->loop());
-    auto query = std::make_unique<SourceQuery>();
     pulse::OperationPtr sources(pa_context_get_source_info_list(
         connection->context(),
         [](pa_context*, const pa_source_info* info, int eol, void* data) {
             auto* q = static_cast<SourceQuery*>(data);
+            const std::lock_guard hold(q->seen);
             if (eol != 0) {
                 q->sourcesDone = true;
                 return;
@@ -45,6 +51,7 @@ std::optional<PulseSourceList> listPulseSources(double timeoutSeconds, std::stri
         connection->context(),
         [](pa_context*, const pa_server_info* info, void* data) {
             auto* q = static_cast<SourceQuery*>(data);
+            const std::lock_guard hold(q->seen);
             if (info && info->default_source_name)
                 q->list.defaultSource = info->default_source_name;
             q->serverDone = true;
@@ -52,6 +59,7 @@ std::optional<PulseSourceList> listPulseSources(double timeoutSeconds, std::stri
         query.get()));
     SourceQuery* q = query.get();
     const bool answered = sources && server && connection->waitUntil(deadline, [q] {
+        const std::lock_guard hold(q->seen);
         return q->sourcesDone && q->serverDone ? 1 : 0;
     });
     // Cancelled operations call nothing more, so the query may go with this function.
@@ -63,6 +71,7 @@ std::optional<PulseSourceList> listPulseSources(double timeoutSeconds, std::stri
             *error = "the sound server did not list its sources";
         return std::nullopt;
     }
+    const std::lock_guard hold(q->seen);
     return std::move(q->list);
 }
 

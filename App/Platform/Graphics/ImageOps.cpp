@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/LanczosScale.h"
 #include "Platform/Runtime/StoppableThread.h"
+#include "Platform/Runtime/ThreadAnnotations.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -13,11 +14,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace zevrin::ImageOps {
 
@@ -460,6 +463,92 @@ QImage prepared(const QImage& image)
     return image.format() == format ? image : image.convertToFormat(format);
 }
 
+namespace {
+
+// Frame-sized memory handed back when the last picture on it goes, for the next frame: fresh
+// memory costs a page fault every 4 KiB on first touch, more than copying a frame into it.
+class FramePool
+{
+public:
+    // Enough for the few frames a chain holds at once on a few threads.
+    static constexpr std::size_t kept = 8;
+
+    void* take(std::size_t bytes) ZEVRIN_EXCLUDES(lock_)
+    {
+        {
+            const MutexLock hold(lock_);
+            for (auto it = free_.begin(); it != free_.end(); ++it)
+                if (it->second == bytes) {
+                    void* data = it->first;
+                    free_.erase(it);
+                    return data;
+                }
+        }
+        return std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+    }
+    void give(void* data, std::size_t bytes) ZEVRIN_EXCLUDES(lock_)
+    {
+        {
+            const MutexLock hold(lock_);
+            if (free_.size() < kept) {
+                free_.emplace_back(data, bytes);
+                return;
+            }
+        }
+        std::free(data);
+    }
+
+private:
+    Mutex lock_;
+    std::vector<std::pair<void*, std::size_t>> free_ ZEVRIN_GUARDED_BY(lock_);
+};
+
+FramePool& framePool()
+{
+    static FramePool* pool = new FramePool;
+    return *pool;
+}
+
+struct PooledFrame
+{
+    void* data;
+    std::size_t bytes;
+};
+
+void returnPooledFrame(void* info)
+{
+    auto* frame = static_cast<PooledFrame*>(info);
+    framePool().give(frame->data, frame->bytes);
+    delete frame;
+}
+
+} // namespace
+
+QImage recycled(QSize size)
+{
+    if (size.isEmpty())
+        return QImage();
+    const qsizetype line = qsizetype(size.width()) * 4;
+    const std::size_t bytes = std::size_t(line) * std::size_t(size.height());
+    void* data = framePool().take(bytes);
+    if (!data)
+        return QImage(size, format);
+    return QImage(static_cast<uchar*>(data), size.width(), size.height(), line, format,
+                  returnPooledFrame, new PooledFrame{data, bytes});
+}
+
+QImage copied(const QImage& image)
+{
+    const QImage source = prepared(image);
+    QImage out = recycled(source.size());
+    if (out.isNull() || source.isNull())
+        return source.copy();
+    const auto width = std::size_t(source.width()) * 4;
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(out.scanLine(y), source.constScanLine(y), width);
+    return out;
+}
+
 void parallel(int count, int minimum, const std::function<void(int, int)>& rows)
 {
     if (count <= 0)
@@ -664,11 +753,18 @@ QImage scaled(const QImage& source, QSize size, Filter filter)
 {
     if (!size.isValid() || size.isEmpty() || source.isNull() || source.size() == size)
         return source;
-    const QImage image = prepared(source);
-    if (filter == Filter::bilinear)
-        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QImage result = lanczosScaled(image, size);
+    QImage result = scaledWindow(source, QRectF(source.rect()), size, filter);
     return result.isNull() ? source : result;
+}
+
+QImage scaledWindow(const QImage& source, const QRectF& window, QSize size, Filter filter)
+{
+    if (!size.isValid() || size.isEmpty() || source.isNull() || !(window.width() > 0) ||
+        !(window.height() > 0))
+        return QImage();
+    return windowScaled(prepared(source), window, size,
+                        filter == Filter::bilinear ? ResampleKernel::area
+                                                   : ResampleKernel::lanczos);
 }
 
 QImage roundedRect(QSize canvas, const QRectF& rect, double radius, const QColor& colour)

@@ -38,6 +38,13 @@ enum class Edges { clamp, transparent };
 // `image` in `format` (a copy only when it is in another one).
 QImage prepared(const QImage& image);
 
+// A picture of `size` (uninitialised) on memory that goes back to a small shared pool when the
+// last copy of it is gone, so that the next frame of that size reuses it. It is its holder's
+// alone like any new picture: drawing on it copies nothing.
+QImage recycled(QSize size);
+// A writable copy of `image` in `format` on such memory.
+QImage copied(const QImage& image);
+
 // Runs `rows(begin, end)` over [0, count) in a few slices on the shared pool and the calling
 // thread, and returns when all are done. Slices are at least `minimum` long.
 void parallel(int count, int minimum, const std::function<void(int begin, int end)>& rows);
@@ -74,13 +81,17 @@ std::vector<QImage> pixellatedParts(const QImage& image, double cell, QPointF or
 // `area` of the picture, cut to it (an empty picture when nothing remains).
 QImage cropped(const QImage& image, const QRect& area);
 
-// How pictures are resized: with a Lanczos filter (the export's quality), or bilinear, several
-// times faster, for a preview that must keep up with playback.
+// How pictures are resized: with a Lanczos filter (the export's quality), or bilinear (an area
+// average when shrinking), several times faster, for a preview that must keep up with playback.
 enum class Filter { lanczos, bilinear };
 
 // The picture resized to exactly `size`; the input itself when the size is already that or not
 // valid.
 QImage scaled(const QImage& image, QSize size, Filter filter = Filter::lanczos);
+// `window` of the picture (in pixels, edge pixels repeating where it leaves the picture)
+// resized to `size` in one resample; null when either is empty.
+QImage scaledWindow(const QImage& image, const QRectF& window, QSize size,
+                    Filter filter = Filter::lanczos);
 
 // A transparent picture of `canvas` with `rect` filled in `colour`, its corners rounded with
 // `radius` (cut to half the shorter side), edges anti-aliased.

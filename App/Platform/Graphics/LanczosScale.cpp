@@ -38,6 +38,9 @@ struct LanczosAxis
 {
     int from = 0;
     int to = 0;
+    double offset = 0;
+    double length = 0;
+    ResampleKernel kernel = ResampleKernel::lanczos;
     int taps = 0;
     std::vector<int> first;
     std::vector<std::int16_t> weights;
@@ -52,41 +55,82 @@ std::int32_t lanczosPair(const std::int16_t* w)
            std::int32_t(std::uint32_t(std::uint16_t(w[1])) << 16);
 }
 
-void makeLanczosAxis(LanczosAxis& axis, int from, int to)
+// Output samples 0 … to-1 read the source span [offset, offset + length) of an axis `from`
+// samples long.
+void makeLanczosAxis(LanczosAxis& axis, int from, int to, double offset, double length,
+                     ResampleKernel kernel)
 {
-    if (axis.from == from && axis.to == to)
+    if (axis.from == from && axis.to == to && axis.offset == offset && axis.length == length &&
+        axis.kernel == kernel)
         return;
-    const double scale = double(to) / from;
-    const double stretch = std::min(scale, 1.0);
-    const double reach = lanczosLobes / stretch;
+    // Source samples per output sample; taken as a quotient so that 3:2 and the like stay exact.
+    const double step = length / to;
+    const bool area = kernel == ResampleKernel::area;
+    // The area filter is each output pixel's footprint averaged: a trapezoid flat for
+    // (step - 1) / 2 either side of the centre, falling to zero over one more pixel; when
+    // enlarging it is the tent of plain linear interpolation.
+    const double flat = std::max(0.0, (step - 1) / 2);
+    const auto weight = [&](double d) {
+        if (area)
+            return std::clamp(flat + 1 - std::abs(d), 0.0, 1.0);
+        const double stretch = std::min(1 / step, 1.0);
+        return lanczosKernel(d * stretch);
+    };
+    const double reach = area ? flat + 1 : lanczosLobes * std::max(step, 1.0);
     const int span = int(std::ceil(2 * reach)) + 1;
-    // An even count lets the vector code take the taps in pairs.
-    axis.taps = std::min(from, (span + 1) & ~1);
     axis.from = from;
     axis.to = to;
-    axis.first.assign(std::size_t(to), 0);
-    axis.weights.assign(std::size_t(to) * std::size_t(axis.taps), 0);
-    std::vector<double> exact(std::size_t(axis.taps));
+    axis.offset = offset;
+    axis.length = length;
+    axis.kernel = kernel;
+    // Every output's weights per source sample (edges repeating), and the stretch of samples
+    // with any weight at all: the taps are as many as the widest stretch needs, so that a 3:2
+    // area shrink reads two samples, not four.
+    std::vector<double> exact(std::size_t(to) * std::size_t(span), 0.0);
+    std::vector<int> low(static_cast<std::size_t>(to));
+    int widest = 1;
     for (int i = 0; i < to; ++i) {
-        const double centre = (i + 0.5) / scale - 0.5;
+        const double centre = offset + (i + 0.5) * step - 0.5;
         const int start = int(std::floor(centre - reach)) + 1;
-        // The window stays inside the picture; samples beyond an edge are the edge sample.
-        const int begin = std::clamp(start, 0, from - axis.taps);
-        std::fill(exact.begin(), exact.end(), 0.0);
+        const int base = std::clamp(start, 0, from - 1);
+        double* row = &exact[std::size_t(i) * std::size_t(span)];
         double sum = 0;
         for (int k = 0; k < span; ++k) {
             const int x = start + k;
-            const double w = lanczosKernel((x - centre) * stretch);
-            exact[std::size_t(std::clamp(x, 0, from - 1) - begin)] += w;
+            const double w = weight(x - centre);
+            row[std::size_t(std::clamp(x, 0, from - 1) - base)] += w;
             sum += w;
         }
+        int first = span;
+        int last = -1;
+        for (int k = 0; k < span; ++k) {
+            row[std::size_t(k)] /= sum;
+            if (std::abs(row[std::size_t(k)]) > 1e-9) {
+                first = std::min(first, k);
+                last = k;
+            }
+        }
+        low[std::size_t(i)] = base + (last < 0 ? 0 : first);
+        widest = std::max(widest, last - first + 1);
+    }
+    // An even count lets the vector code take the taps in pairs.
+    axis.taps = std::min(from, (widest + 1) & ~1);
+    axis.first.assign(std::size_t(to), 0);
+    axis.weights.assign(std::size_t(to) * std::size_t(axis.taps), 0);
+    for (int i = 0; i < to; ++i) {
+        // The taps stay inside the picture; beyond the stretch their weights are zero.
+        const int begin = std::clamp(low[std::size_t(i)], 0, from - axis.taps);
+        const double centre = offset + (i + 0.5) * step - 0.5;
+        const int base = std::clamp(int(std::floor(centre - reach)) + 1, 0, from - 1);
+        const double* row = &exact[std::size_t(i) * std::size_t(span)];
         axis.first[std::size_t(i)] = begin;
         std::int16_t* out = &axis.weights[std::size_t(i) * std::size_t(axis.taps)];
         int total = 0;
         int biggest = 0;
         for (int k = 0; k < axis.taps; ++k) {
-            out[k] = static_cast<std::int16_t>(
-                std::lround(exact[std::size_t(k)] / sum * (1 << lanczosWeightBits)));
+            const int at = begin + k - base;
+            const double w = at >= 0 && at < span ? row[std::size_t(at)] : 0.0;
+            out[k] = static_cast<std::int16_t>(std::lround(w * (1 << lanczosWeightBits)));
             total += out[k];
             if (out[k] > out[biggest])
                 biggest = k;
@@ -185,7 +229,12 @@ void lanczosDown(const std::int16_t* const* rows, const std::int16_t* w, int tap
 
 QImage lanczosScaled(const QImage& image, QSize size)
 {
-    if (image.isNull() || size.isEmpty())
+    return windowScaled(image, QRectF(image.rect()), size, ResampleKernel::lanczos);
+}
+
+QImage windowScaled(const QImage& image, const QRectF& window, QSize size, ResampleKernel kernel)
+{
+    if (image.isNull() || size.isEmpty() || window.isEmpty())
         return QImage();
     // A picture this thread made before and nobody holds any more is written again: fresh
     // memory for every frame would cost a page fault per 4 KiB, more than the filter itself.
@@ -205,8 +254,8 @@ QImage lanczosScaled(const QImage& image, QSize size)
     // The weights depend only on the sizes, which stay the same through an export.
     thread_local LanczosAxis across;
     thread_local LanczosAxis down;
-    makeLanczosAxis(across, image.width(), size.width());
-    makeLanczosAxis(down, image.height(), size.height());
+    makeLanczosAxis(across, image.width(), size.width(), window.x(), window.width(), kernel);
+    makeLanczosAxis(down, image.height(), size.height(), window.y(), window.height(), kernel);
 
     // The rows resampled across that the current output row reads, kept in a ring: source row
     // r sits in slot r % taps, and the window only moves down.

@@ -13,14 +13,26 @@
 // exact filter. Overshoot is cut to 0 … 255 and every colour channel to its alpha, so the
 // result is a valid premultiplied picture.
 //
+// The same machinery with an area filter (each output pixel the average of the source it covers;
+// linear interpolation when enlarging) is the preview's cheap resizer: it reads only the
+// samples with any weight, two per axis for a 3:2 shrink such as 1080p to 720p. Either filter
+// reads any window of the picture, so that a zoom and a resize are one resample rather than two.
+//
 // Keeps no state between calls beyond per-thread scratch; may run on several threads at once.
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 
 namespace zevrin {
 
 // `image` (Format_ARGB32_Premultiplied) resized to `size`; null when either is empty.
 QImage lanczosScaled(const QImage& image, QSize size);
+
+enum class ResampleKernel { lanczos, area };
+
+// `window` of `image` (in pixels; it may reach beyond the picture, whose edge pixels then
+// repeat) resized to `size`; null when any of them is empty.
+QImage windowScaled(const QImage& image, const QRectF& window, QSize size, ResampleKernel kernel);
 
 } // namespace zevrin

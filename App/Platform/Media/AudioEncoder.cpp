@@ -206,9 +206,11 @@ void AudioEncoder::flush(const PacketSink& sink)
             }
         }
     }
-    const int left = av_audio_fifo_size(fifo_.get());
-    if (left > 0)
-        encodeFromFifo(left, sink);
+    // What is left may be more than one frame (silence put before audio that was then cut at
+    // the end): whole frames first, only the last one short.
+    const int frameSize = codec_->frame_size > 0 ? codec_->frame_size : 1024;
+    while (const int left = av_audio_fifo_size(fifo_.get()))
+        encodeFromFifo(std::min(left, frameSize), sink);
     const int sent = avcodec_send_frame(codec_.get(), nullptr);
     if (sent < 0 && sent != AVERROR_EOF)
         checkFFmpeg(sent, "audio encoding failed");

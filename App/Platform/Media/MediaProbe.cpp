@@ -4,7 +4,6 @@
 #include "Platform/Runtime/Dispatch.h"
 
 #include <QPointer>
-#include <QThreadPool>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -140,9 +139,8 @@ Result read(const QString& path)
 
 void load(const QString& path, QObject* context, std::function<void(Result)> done)
 {
-    QThreadPool::globalInstance()->start([path, context = QPointer<QObject>(context),
-                                          hadContext = context != nullptr,
-                                          done = std::move(done)]() mutable {
+    Dispatch::background([path, context = QPointer<QObject>(context),
+                          hadContext = context != nullptr, done = std::move(done)]() mutable {
         auto result = std::make_shared<Result>(read(path));
         Dispatch::main(nullptr, [result, context, hadContext, done = std::move(done)] {
             if (!hadContext || context)

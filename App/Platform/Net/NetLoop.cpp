@@ -11,6 +11,8 @@
 #include <future>
 #include <pthread.h>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace zevrin {
 
@@ -44,9 +46,14 @@ NetLoop::NetLoop(std::string label) : impl_(std::make_unique<Impl>())
 
 NetLoop::~NetLoop()
 {
+    stop();
+}
+
+void NetLoop::stop()
+{
     impl_->work.reset();
     impl_->context.stop();
-    if (impl_->thread.joinable())
+    if (impl_->thread.joinable() && !isCurrent())
         impl_->thread.join();
 }
 
@@ -195,25 +202,25 @@ void TcpConnection::cancel()
     std::error_code ignored;
     socket_->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_->socket.close(ignored);
-    // Writes that never started end now; the one in flight ends through its handler.
-    std::deque<Pending::Write> waiting;
-    if (pending_->writing && !pending_->writes.empty()) {
-        waiting.assign(std::make_move_iterator(pending_->writes.begin() + 1),
-                       std::make_move_iterator(pending_->writes.end()));
+    // Every callback of the owner leaves the connection now, into the closing work: owners
+    // capture themselves in them (a server's connection record holds this connection), and a
+    // callback left here would keep both alive for good when the loop stops before the closing
+    // work runs. The write in flight keeps only its bytes, which the system may still read.
+    std::vector<std::function<void(bool)>> unwritten;
+    for (Pending::Write& write : pending_->writes)
+        if (write.done)
+            unwritten.push_back(std::exchange(write.done, nullptr));
+    if (pending_->writing && !pending_->writes.empty())
         pending_->writes.resize(1);
-    } else {
-        waiting.swap(pending_->writes);
-    }
+    else
+        pending_->writes.clear();
     asio::post(socket_->socket.get_executor(),
-               [self = shared_from_this(), waiting = std::move(waiting)]() mutable {
-                   for (auto& write : waiting)
-                       if (write.done)
-                           write.done(false);
-                   if (self->onClosed) {
-                       auto closed = std::move(self->onClosed);
-                       self->onClosed = nullptr;
+               [self = shared_from_this(), unwritten = std::move(unwritten),
+                closed = std::exchange(onClosed, nullptr)] {
+                   for (const auto& done : unwritten)
+                       done(false);
+                   if (closed)
                        closed();
-                   }
                });
 }
 

@@ -5,17 +5,20 @@
 //
 // - `NetLoop` owns the thread. Work handed to it with `async` runs in order; `after` runs work
 //   once a delay has passed on the steady clock. Destroying the loop stops the thread; work that
-//   has not run yet is dropped, never run.
+//   has not run yet is dropped, never run. `stop` ends the thread earlier, for an owner that must
+//   drop work of its own (holding connections) after the thread and before the loop.
 // - `TcpListener` is a listening socket bound to one address and port, handing each accepted
 //   connection to its owner on the loop. An accept that fails for the one connection (it was
 //   reset, or the process ran out of descriptors for a moment) is not a failure of the
 //   listener: the listener waits a little and accepts again, so a flood of connections cannot
 //   take the server down.
 // - `TcpConnection` reads with a bound on every read, writes whole messages in the order they
-//   were given, and is cancelled once: `onClosed` then runs on the loop, once.
+//   were given, and is cancelled once: `onClosed` (set before) then runs on the loop, once.
+//   From the cancel on the connection holds none of its owner's callbacks, so a callback that
+//   holds the connection makes no cycle that outlives the loop.
 //
-// Threads: `NetLoop::async`, `sync` and `isCurrent` from any thread; everything else, including
-// every member of the listener and the connection, on the loop only.
+// Threads: `NetLoop::async`, `sync`, `stop` and `isCurrent` from any thread; everything else,
+// including every member of the listener and the connection, on the loop only.
 
 #include <QByteArray>
 
@@ -41,6 +44,10 @@ public:
     // Loop only: runs `work` on the loop once `seconds` have passed.
     void after(double seconds, std::function<void()> work);
     bool isCurrent() const;
+    // Ends the thread: from another thread it waits for it, on the loop the work running now is
+    // the last. Work that has not run stays, unrun, until the loop is destroyed, so what it
+    // holds goes while its sockets' context still exists.
+    void stop();
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -1,5 +1,6 @@
 #pragma once
-// Work handed to the main thread, where every window, view and controller lives.
+// Work handed to the main thread, where every window, view and controller lives, and short
+// work handed off it.
 
 #include <QObject>
 
@@ -12,6 +13,9 @@ namespace zevrin::Dispatch {
 // is destroyed before the work runs, the work is dropped. A null context stands for the
 // application object, which lives as long as the event loop.
 void main(QObject* context, std::function<void()> work);
+
+// Runs `work` on a thread of the application's shared pool; higher `priority` runs first.
+void background(std::function<void()> work, int priority = 0);
 
 // True on the thread that runs the application's event loop.
 bool isMainThread();
