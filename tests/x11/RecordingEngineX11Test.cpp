@@ -293,7 +293,7 @@ TEST(RecordingEngine, TheScreenCaptureGrabsOnlyWhatTheMovieHasRoomFor)
     spec.area = QRect(0, 0, 64, 48);
     spec.wanted = [&] { return room.load(); };
     std::string error;
-    const auto capture = RecordingSources::system().makeCapture(
+    const auto capture = RecordingSources::system(noPicks()).makeCapture(
         spec,
         [&](const MediaSample& frame, RecordingScreenSource::Pixels pixels,
             RecordingScreenSource::InFlight) {
