@@ -103,8 +103,8 @@ TEST(PulseCapture, ATonePlayedIntoTheDefaultSinkArrivesThroughItsMonitorOnTheMon
                 strongest = std::max(strongest, toneStrength(run.pcm(), 1000.0));
         return strongest;
     };
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return log.heardSeconds() > 1.5 && strongestHeard() > 0.3; }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return log.heardSeconds() > 1.5 && strongestHeard() > 0.3; }, 10000));
     capture.reset();
     const double checkedAt = Clock::system().now();
 
@@ -147,12 +147,13 @@ TEST(PulseCapture, AMicrophoneThatGoesAwayIsReportedOnce)
     std::string error;
     auto server = PulseTestServer::connect(&error);
     ASSERT_TRUE(server) << error;
-    const auto module = server->loadModule("module-null-sink", "sink_name=zevrin_capture_gone");
+    // A source of its own, not a sink: a new sink would be one more place for the sound of the
+    // tests running beside this one to go.
+    const auto module = server->loadModule("module-null-source", "source_name=zevrin_capture_gone");
     ASSERT_TRUE(module);
     CaptureLog log;
-    auto capture =
-        PulseCapture::open(PulseCapture::Source::microphone, "zevrin_capture_gone.monitor",
-                           log.runs.recorder(), log.failures.recorder(), 2.0, &error);
+    auto capture = PulseCapture::open(PulseCapture::Source::microphone, "zevrin_capture_gone",
+                                      log.runs.recorder(), log.failures.recorder(), 2.0, &error);
     if (!capture)
         server->unloadModule(*module);
     ASSERT_TRUE(capture) << error;
