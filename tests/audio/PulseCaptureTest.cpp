@@ -94,7 +94,17 @@ TEST(PulseCapture, ATonePlayedIntoTheDefaultSinkArrivesThroughItsMonitorOnTheMon
         },
         5000));
     playback->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.heardSeconds() > 1.5; }, 5000));
+    // Until the tone itself has come back: a sound server serving the whole suite at once may
+    // render it well after the capture has heard a second and a half of silence.
+    const auto strongestHeard = [&] {
+        double strongest = 0;
+        for (const MediaSample& run : log.runs.values())
+            if (run.pcm().frameCount() >= 480)
+                strongest = std::max(strongest, toneStrength(run.pcm(), 1000.0));
+        return strongest;
+    };
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return log.heardSeconds() > 1.5 && strongestHeard() > 0.3; }, 10000));
     capture.reset();
     const double checkedAt = Clock::system().now();
 
@@ -108,15 +118,12 @@ TEST(PulseCapture, ATonePlayedIntoTheDefaultSinkArrivesThroughItsMonitorOnTheMon
     EXPECT_LE(runs.back().endTime(), checkedAt + 0.05);
     EXPECT_GT(runs.back().endTime(), checkedAt - 0.3);
 
-    double strongest = 0;
     for (const MediaSample& run : runs) {
         EXPECT_EQ(run.pcm().format, PcmFormat::float32);
         EXPECT_EQ(run.pcm().sampleRate, 48000);
         EXPECT_EQ(run.pcm().channels, 2);
-        if (run.pcm().frameCount() >= 480)
-            strongest = std::max(strongest, toneStrength(run.pcm(), 1000.0));
     }
-    EXPECT_GT(strongest, 0.3);
+    EXPECT_GT(strongestHeard(), 0.3);
 }
 
 TEST(PulseCapture, TheDefaultMicrophoneDeliversRunsBackToBack)
@@ -140,12 +147,13 @@ TEST(PulseCapture, AMicrophoneThatGoesAwayIsReportedOnce)
     std::string error;
     auto server = PulseTestServer::connect(&error);
     ASSERT_TRUE(server) << error;
-    const auto module = server->loadModule("module-null-sink", "sink_name=zevrin_capture_gone");
+    // A source of its own, not a sink: a new sink would be one more place for the sound of the
+    // tests running beside this one to go.
+    const auto module = server->loadModule("module-null-source", "source_name=zevrin_capture_gone");
     ASSERT_TRUE(module);
     CaptureLog log;
-    auto capture =
-        PulseCapture::open(PulseCapture::Source::microphone, "zevrin_capture_gone.monitor",
-                           log.runs.recorder(), log.failures.recorder(), 2.0, &error);
+    auto capture = PulseCapture::open(PulseCapture::Source::microphone, "zevrin_capture_gone",
+                                      log.runs.recorder(), log.failures.recorder(), 2.0, &error);
     if (!capture)
         server->unloadModule(*module);
     ASSERT_TRUE(capture) << error;
