@@ -1,11 +1,11 @@
 #include "Foundation/PermissionNote.h"
 
 #include "Foundation/SettingKeys.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Settings/UserDefaults.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <array>
 #include <string>
@@ -27,21 +27,12 @@ struct PerKind
     bool askedThisLaunch = false;
 };
 
-double systemUptime()
-{
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
 struct State
 {
     std::shared_ptr<PermissionNote::Permissions> permissions = std::make_shared<X11Permissions>();
     PermissionNote::Explain explain;
-    std::function<double()> uptime = systemUptime;
+    UserDefaults* settings = nullptr;
+    Clock* clock = nullptr;
     std::array<PerKind, 2> kinds;
     bool explaining = false;
 };
@@ -72,9 +63,8 @@ const SettingKey<bool>& declinedKey(PermissionNote::Kind kind)
 }
 
 // A missing mark reads false, as a stored false does.
-void clearMark(const SettingKey<bool>& key)
+void clearMark(UserDefaults& settings, const SettingKey<bool>& key)
 {
-    UserDefaults& settings = UserDefaults::standard();
     if (settings.contains(key))
         settings.remove(key);
 }
@@ -103,16 +93,18 @@ std::optional<PermissionNote::Kind> permissionKindFromRawValue(std::string_view 
 void PermissionNote::needed(Kind kind)
 {
     State& s = state();
+    if (s.settings == nullptr || s.clock == nullptr)
+        return;
     PerKind& k = s.kinds[index(kind)];
-    const double now = s.uptime();
+    const double now = s.clock->now();
     if (k.lastCall && now - *k.lastCall < repeatSeconds)
         return;
     k.lastCall = now;
-    UserDefaults& settings = UserDefaults::standard();
+    UserDefaults& settings = *s.settings;
     if (s.permissions->granted(kind)) {
         // Granted once: a later loss of the permission starts from the beginning.
-        clearMark(shownKey(kind));
-        clearMark(declinedKey(kind));
+        clearMark(settings, shownKey(kind));
+        clearMark(settings, declinedKey(kind));
         return;
     }
     if (s.explaining)
@@ -136,8 +128,11 @@ void PermissionNote::needed(Kind kind)
             return;
         }
         current.explain(kind, [kind](bool declined) {
-            state().explaining = false;
-            UserDefaults::standard().set(declinedKey(kind), declined);
+            State& after = state();
+            after.explaining = false;
+            // Taken back while the explanation showed: the answer has nowhere to go.
+            if (after.settings != nullptr)
+                after.settings->set(declinedKey(kind), declined);
             if (!declined)
                 ask(kind);
         });
@@ -154,9 +149,18 @@ void PermissionNote::setExplain(Explain explain)
     state().explain = std::move(explain);
 }
 
-void PermissionNote::setUptime(std::function<double()> uptime)
+void PermissionNote::setServices(UserDefaults& settings, Clock& clock)
 {
-    state().uptime = uptime ? std::move(uptime) : systemUptime;
+    State& s = state();
+    s.settings = &settings;
+    s.clock = &clock;
+}
+
+void PermissionNote::clearServices()
+{
+    State& s = state();
+    s.settings = nullptr;
+    s.clock = nullptr;
 }
 
 void PermissionNote::reset()

@@ -17,6 +17,10 @@
 // Granting resets both marks. At most one call per kind every two seconds is considered, and
 // while an explanation is queued or open no call of either kind does anything.
 //
+// The marks live in the store handed to `setServices`, and the repeat rule reads the clock handed
+// with it; until then (and after `clearServices`) a call does nothing, as there is nowhere to
+// remember what was shown.
+//
 // Main thread only.
 
 #include <functional>
@@ -25,6 +29,9 @@
 #include <string_view>
 
 namespace zevrin {
+
+class Clock;
+class UserDefaults;
 
 class PermissionNote
 {
@@ -52,9 +59,10 @@ public:
     // The system's answer; by default the X11 one (always granted).
     static void setPermissions(std::shared_ptr<Permissions> permissions);
     static void setExplain(Explain explain);
-    // The clock the repeat rule reads (seconds since boot); by default, and after an empty
-    // function, the system's.
-    static void setUptime(std::function<double()> uptime);
+    // The store of the marks and the clock of the repeat rule; both must outlive their use here
+    // or be taken back with `clearServices`.
+    static void setServices(UserDefaults& settings, Clock& clock);
+    static void clearServices();
     // Forgets the per-launch state (tests).
     static void reset();
 };

@@ -112,9 +112,9 @@ void LibraryWindow::saveFrame() const
 
 void LibraryWindow::restoreFrame()
 {
-    const auto frame = settings_ != nullptr ? settings_->find(frameKey) : std::nullopt;
-    if (frame)
-        if (view_->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*frame))))
+    const auto stored = settings_ != nullptr ? settings_->find(frameKey) : std::nullopt;
+    if (stored)
+        if (view_->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*stored))))
             return;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = view_->frameGeometry();

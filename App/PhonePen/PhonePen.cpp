@@ -9,6 +9,7 @@
 #include "Platform/Graphics/JpegEncoder.h"
 #include "Platform/Net/LocalAddress.h"
 #include "Platform/Net/NetLoop.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/Log.h"
 
@@ -17,7 +18,6 @@
 #include <QScreen>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <set>
@@ -46,8 +46,6 @@ QString newToken()
     return QString::fromLatin1(bytes.toHex());
 }
 
-using SteadyTime = std::chrono::steady_clock::time_point;
-
 } // namespace
 
 PhonePen::Failure::Failure(Kind kind)
@@ -62,7 +60,8 @@ struct PhonePen::Connection
     std::shared_ptr<TcpConnection> socket;
     WebSocketReader reader;
     bool readingBody = false;
-    SteadyTime bodyProgress;
+    // On the pen's clock.
+    double bodyProgress = 0;
 };
 
 // The socket state. Loop only.
@@ -100,13 +99,14 @@ PhonePen::PhonePen(OverlayManager& overlay, std::function<QScreen*()> targetScre
                    [&overlay] { overlay.remoteEnded(); },
                    [&overlay] { return overlay.overlayWindowIDs(); },
                },
-               std::move(targetScreen), Options::live())
+               std::move(targetScreen), Options::live(), overlay.services().clock)
 {
 }
 
-PhonePen::PhonePen(Overlay overlay, std::function<QScreen*()> targetScreen, Options options)
+PhonePen::PhonePen(Overlay overlay, std::function<QScreen*()> targetScreen, Options options,
+                   Clock& clock)
     : overlay_(std::move(overlay)), targetScreen_(std::move(targetScreen)),
-      options_(std::move(options)), life_(std::make_unique<QObject>()),
+      options_(std::move(options)), clock_(clock), life_(std::make_unique<QObject>()),
       net_(std::make_unique<Net>())
 {
 }
@@ -290,7 +290,7 @@ void PhonePen::handle(const ConnectionPtr& connection, const QByteArray& head, Q
             send(connection, "204 No Content", "text/plain", {});
         } else {
             connection->readingBody = true;
-            connection->bodyProgress = std::chrono::steady_clock::now();
+            connection->bodyProgress = clock_.now();
             watchBody(connection);
             readBody(connection, std::move(rest), length);
         }
@@ -325,7 +325,7 @@ void PhonePen::readBody(const ConnectionPtr& connection, QByteArray body, qsizet
                                         return;
                                     body += bytes;
                                     if (!bytes.isEmpty())
-                                        connection->bodyProgress = std::chrono::steady_clock::now();
+                                        connection->bodyProgress = clock_.now();
                                     if (body.size() >= length || complete || failed) {
                                         connection->readingBody = false;
                                         dispatch(body, true);
@@ -338,8 +338,7 @@ void PhonePen::readBody(const ConnectionPtr& connection, QByteArray body, qsizet
 
 void PhonePen::watchBody(const ConnectionPtr& connection)
 {
-    using namespace std::chrono;
-    const double idle = duration<double>(steady_clock::now() - connection->bodyProgress).count();
+    const double idle = clock_.now() - connection->bodyProgress;
     const double left = options_.bodyIdleSeconds - idle;
     if (left <= 0) {
         connection->socket->cancel();

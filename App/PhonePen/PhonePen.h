@@ -42,6 +42,7 @@ class QScreen;
 
 namespace zevrin {
 
+class Clock;
 class NetLoop;
 class OverlayManager;
 class TcpConnection;
@@ -95,9 +96,11 @@ public:
     static constexpr qsizetype socketRead = 65536;
     static constexpr double jpegQuality = 0.72;
 
-    // `targetScreen` answers the screen to draw on, asked whenever the pen needs it.
+    // `targetScreen` answers the screen to draw on, asked whenever the pen needs it. `clock`
+    // times a body's progress (read on the loop thread); the first form takes the overlay's.
     PhonePen(OverlayManager& overlay, std::function<QScreen*()> targetScreen);
-    PhonePen(Overlay overlay, std::function<QScreen*()> targetScreen, Options options);
+    PhonePen(Overlay overlay, std::function<QScreen*()> targetScreen, Options options,
+             Clock& clock);
     ~PhonePen();
     PhonePen(const PhonePen&) = delete;
     PhonePen& operator=(const PhonePen&) = delete;
@@ -147,6 +150,8 @@ private:
     Overlay overlay_;
     std::function<QScreen*()> targetScreen_;
     Options options_;
+    // Read from the loop thread, which `now` allows.
+    Clock& clock_;
     // Main thread. Work handed to the main thread is bound to this object and dropped with it.
     std::unique_ptr<QObject> life_;
     QString url_;

@@ -25,14 +25,14 @@ PhonePenWindowController::Pen penOf(PhonePen& pen)
 
 } // namespace
 
-PhonePenWindowController::PhonePenWindowController(PhonePen& pen, Clock& clock)
-    : PhonePenWindowController(penOf(pen), clock)
+PhonePenWindowController::PhonePenWindowController(PhonePen& pen, Clock& clock, Toast& toast)
+    : PhonePenWindowController(penOf(pen), clock, toast)
 {
 }
 
-PhonePenWindowController::PhonePenWindowController(Pen pen, Clock& clock)
-    : pen_(std::move(pen)), clock_(clock), root_(std::make_unique<PhonePenView>(this)),
-      builtLanguage_(L10n::resolved())
+PhonePenWindowController::PhonePenWindowController(Pen pen, Clock& clock, Toast& toast)
+    : pen_(std::move(pen)), clock_(clock), toast_(toast),
+      root_(std::make_unique<PhonePenView>(this)), builtLanguage_(L10n::resolved())
 {
 }
 
@@ -141,9 +141,9 @@ void PhonePenWindowController::stop()
     cancelWait();
     pen_.stop();
     hideWindow();
-    Toast::shared().show(L10n::text(QStringLiteral("Phone pen stopped")),
-                         L10n::text(QStringLiteral("Your phone can no longer draw here.")),
-                         QStringLiteral("iphone.slash"), toastSeconds);
+    toast_.show(L10n::text(QStringLiteral("Phone pen stopped")),
+                L10n::text(QStringLiteral("Your phone can no longer draw here.")),
+                QStringLiteral("iphone.slash"), toastSeconds);
 }
 
 void PhonePenWindowController::copyLink()
@@ -151,10 +151,9 @@ void PhonePenWindowController::copyLink()
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(pen_.url());
-    Toast::shared().show(
-        L10n::text(QStringLiteral("Link copied")),
-        L10n::text(QStringLiteral("Open it on a phone or tablet on the same Wi-Fi.")),
-        QStringLiteral("link"), toastSeconds);
+    toast_.show(L10n::text(QStringLiteral("Link copied")),
+                L10n::text(QStringLiteral("Open it on a phone or tablet on the same Wi-Fi.")),
+                QStringLiteral("link"), toastSeconds);
 }
 
 void PhonePenWindowController::openFirewall()

@@ -38,6 +38,7 @@ namespace zevrin {
 
 class PhonePen;
 class PhonePenView;
+class Toast;
 
 class PhonePenWindowController : public QObject
 {
@@ -58,8 +59,9 @@ public:
         std::function<void(std::function<void()>)> setOnStatus;
     };
 
-    PhonePenWindowController(PhonePen& pen, Clock& clock);
-    PhonePenWindowController(Pen pen, Clock& clock);
+    // `clock` and `toast` (where Copy and Stop say so) must outlive the controller.
+    PhonePenWindowController(PhonePen& pen, Clock& clock, Toast& toast);
+    PhonePenWindowController(Pen pen, Clock& clock, Toast& toast);
     ~PhonePenWindowController() override;
 
     // Starts the server when it is not running and shows the window; a start that fails shows
@@ -88,6 +90,7 @@ private:
 
     Pen pen_;
     Clock& clock_;
+    Toast& toast_;
     std::unique_ptr<PhonePenView> root_;
     bool windowMade_ = false;
     Language builtLanguage_;

@@ -55,7 +55,7 @@ QString SavedView::placeText(const QString& path)
     return folderName(parent) + separator + folderName(folder) + separator + file.fileName();
 }
 
-SavedView::SavedView(const QString& path, FileActions actions, Toast* toast, QWidget* parent)
+SavedView::SavedView(const QString& path, FileActions actions, Toast& toast, QWidget* parent)
     : BrandView(parent), title_(L10n::text(isGif(path) ? QStringLiteral("GIF saved")
                                                        : QStringLiteral("Recording saved"))),
       place_(placeText(path)), titleFont_(systemFont(13, QFont::DemiBold)),
@@ -88,8 +88,8 @@ SavedView::SavedView(const QString& path, FileActions actions, Toast* toast, QWi
         closeCard();
     });
     button("Copy", PillButton::Style::secondary,
-           [toast, path, closeCard] {
-               copy(path, toast != nullptr ? *toast : Toast::shared());
+           [&toast, path, closeCard] {
+               copy(path, toast);
                closeCard();
            })
         ->setToolTip(L10n::text(
@@ -143,7 +143,7 @@ void SavedView::paintEvent(QPaintEvent*)
                                                                     detailFrame_.topLeft());
 }
 
-RecorderSavedCard::RecorderSavedCard(Clock& clock, Toast* toast, QObject* parent)
+RecorderSavedCard::RecorderSavedCard(Clock& clock, Toast& toast, QObject* parent)
     : QObject(parent), clock_(clock), toast_(toast)
 {
 }
@@ -206,11 +206,11 @@ namespace {
 
 // A movie with every button, and a GIF.
 const bool savedCardLabelsRegistered =
-    LabelSurfaces::add(QStringLiteral("saved card"), [](const AppServices&) {
+    LabelSurfaces::add(QStringLiteral("saved card"), [](const AppServices& services) {
         auto movie = std::make_shared<std::unique_ptr<SavedView>>();
-        auto card = [movie](const char* path) {
-            return [movie, path] {
-                *movie = std::make_unique<SavedView>(QString::fromUtf8(path), FileActions{});
+        auto card = [movie, &toast = services.toast](const char* path) {
+            return [movie, path, &toast] {
+                *movie = std::make_unique<SavedView>(QString::fromUtf8(path), FileActions{}, toast);
                 return static_cast<QWidget*>(movie->get());
             };
         };

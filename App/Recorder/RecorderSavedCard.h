@@ -50,9 +50,8 @@ public:
     static constexpr double maxTextWidth = 340;
 
     // Builds and lays out the whole card for the file at `path`; its size is final on return.
-    // Without a toast, Copy tells the application's toast.
-    explicit SavedView(const QString& path, FileActions actions = FileActions::desktop(),
-                       Toast* toast = nullptr, QWidget* parent = nullptr);
+    // Copy says so in `toast`, which must outlive the view.
+    SavedView(const QString& path, FileActions actions, Toast& toast, QWidget* parent = nullptr);
 
     // Closes the card.
     std::function<void()> onClose;
@@ -96,8 +95,8 @@ public:
     static constexpr double hideSeconds = 10;
     static constexpr double bottomMargin = 72;
 
-    // `clock` must outlive the card. Without a toast, Copy tells the application's toast.
-    explicit RecorderSavedCard(Clock& clock, Toast* toast = nullptr, QObject* parent = nullptr);
+    // `clock` and `toast` (where Copy says so) must outlive the card.
+    RecorderSavedCard(Clock& clock, Toast& toast, QObject* parent = nullptr);
     ~RecorderSavedCard() override;
 
     // Opens a file in the editor; set once by the controller.
@@ -120,7 +119,7 @@ public:
 
 private:
     Clock& clock_;
-    Toast* toast_;
+    Toast& toast_;
     std::unique_ptr<QWidget> panel_;
     SavedView* view_ = nullptr;
     std::optional<Clock::Handle> hide_;

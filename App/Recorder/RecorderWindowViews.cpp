@@ -3,7 +3,7 @@
 namespace zevrin {
 
 RecorderWindowViews::RecorderWindowViews(Clock& clock, Toast& toast)
-    : countdown_(clock), bar_(clock), card_(clock, &toast)
+    : countdown_(clock), bar_(clock), card_(clock, toast)
 {
     // The bar's and the card's buttons reach whatever the controller set here when they are
     // pressed, so the controller may set its callbacks after construction.

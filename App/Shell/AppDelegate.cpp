@@ -3,6 +3,7 @@
 #include "Editor/TrimEditor.h"
 #include "Foundation/AppServices.h"
 #include "Foundation/Localization/L10n.h"
+#include "Foundation/Panels/BrandPanels.h"
 #include "Foundation/Panels/DialogCard.h"
 #include "Foundation/Panels/Toast.h"
 #include "Foundation/PermissionNote.h"
@@ -117,8 +118,8 @@ AppDelegate::AppDelegate(AppLaunch::Options options, SingleInstance* instance, Q
     };
     hooks.terminate = [this] { terminate(); };
     quitGuard_ = std::make_unique<QuitGuard>(std::move(hooks));
-    shortcutsWindow_ = std::make_unique<ShortcutsWindowController>();
-    feedback_ = std::make_unique<FeedbackWindowController>();
+    shortcutsWindow_ = std::make_unique<ShortcutsWindowController>(services_.settings);
+    feedback_ = std::make_unique<FeedbackWindowController>(services_.settings);
     if (QScreen* primary = QGuiApplication::primaryScreen())
         lastScreen_ = primary;
 }
@@ -128,6 +129,10 @@ AppDelegate::~AppDelegate()
     // The hold's calls reach into the overlay; none may arrive while it goes.
     hold_.stop();
     applicationWillTerminate();
+    // The process-wide users of this run's stores let go of them with it.
+    BrandPanels::setSettings(nullptr);
+    Telemetry::setEnvironment({});
+    PermissionNote::clearServices();
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -138,7 +143,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // 1. On X11 both answer "granted"; the line keeps logs alike across desktops.
     Log::debug("permissions: screen recording true, accessibility true");
-    PermissionNotes::install();
+    PermissionNotes::install(services_);
+    Telemetry::setEnvironment({&settings, &Policy::d(), {}});
+    BrandPanels::setSettings(&settings);
 
     // 2. Later launches ask for the toolbar and hand over their drawing files.
     if (instance_ != nullptr) {
@@ -264,7 +271,8 @@ void AppDelegate::applicationDidFinishLaunching()
     phonePen_ = std::make_unique<PhonePen>(*overlay_, [self = QPointer(this)]() -> QScreen* {
         return self ? self->phonePenScreen() : nullptr;
     });
-    phoneWindow_ = std::make_unique<PhonePenWindowController>(*phonePen_, services.clock);
+    phoneWindow_ =
+        std::make_unique<PhonePenWindowController>(*phonePen_, services.clock, services.toast);
     bar.onPhone = [self = QPointer(this)] {
         if (self)
             self->showPhonePen();

@@ -80,8 +80,8 @@ bool isReturn(const QKeyEvent* event)
 
 // The form on each kind, and with each answer it can show under the button.
 const bool feedbackLabelsRegistered =
-    LabelSurfaces::add(QStringLiteral("feedback form"), [](const AppServices&) {
-        auto controller = std::make_shared<FeedbackWindowController>();
+    LabelSurfaces::add(QStringLiteral("feedback form"), [](const AppServices& services) {
+        auto controller = std::make_shared<FeedbackWindowController>(services.settings);
         FeedbackWindowController& form = *controller;
         LabelSurface surface{controller, {}};
         const auto kinds = FeedbackWindowController::kinds();
@@ -472,7 +472,8 @@ QUrl FeedbackWindowController::endpoint()
     return WebHost::url(QString::fromLatin1(path));
 }
 
-FeedbackWindowController::FeedbackWindowController(QObject* parent) : QObject(parent)
+FeedbackWindowController::FeedbackWindowController(const UserDefaults& settings, QObject* parent)
+    : QObject(parent), settings_(settings)
 {
     schedule = [this](double seconds, std::function<void()> work) {
         QTimer::singleShot(int(std::lround(seconds * 1000)), this, std::move(work));
@@ -491,11 +492,10 @@ QWidget* FeedbackWindowController::window() const
 
 void FeedbackWindowController::show(int kind)
 {
-    auto applySharing = [](QWidget* window) {
-        RecordedWindows::setSharingType(
-            window, Preferences::hideToolbarInRecordings(UserDefaults::standard())
-                        ? SharingType::none
-                        : SharingType::readOnly);
+    auto applySharing = [this](QWidget* window) {
+        RecordedWindows::setSharingType(window, Preferences::hideToolbarInRecordings(settings_)
+                                                    ? SharingType::none
+                                                    : SharingType::readOnly);
     };
     if (view_ && view_->isVisible()) {
         applySharing(view_);

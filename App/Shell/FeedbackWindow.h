@@ -42,6 +42,7 @@ namespace zevrin {
 class ChipGroup;
 class PaintedLabel;
 class PillButton;
+class UserDefaults;
 
 // One star of the rating row: filled in `ink` while on, in `edge` while off. Acts on a release
 // inside it.
@@ -156,7 +157,8 @@ public:
     // The feedback address on the product's web site; empty in a build without one.
     static QUrl endpoint();
 
-    explicit FeedbackWindowController(QObject* parent = nullptr);
+    // `settings` tells at every show whether the form keeps out of recordings.
+    explicit FeedbackWindowController(const UserDefaults& settings, QObject* parent = nullptr);
     ~FeedbackWindowController() override;
 
     // Opens a new form on `kind`, or brings the form on screen forward with `kind` selected. A
@@ -183,6 +185,7 @@ private:
     void send(QPointer<FeedbackView> form);
     void finished(const Outcome& outcome);
 
+    const UserDefaults& settings_;
     QPointer<FeedbackView> view_;
 };
 

@@ -59,9 +59,10 @@ void GlobalShortcuts::registerHotkeys()
         L10n::text(QStringLiteral("%@ won't work in Zevrin. Quit the other app or change its "
                                   "shortcuts, then restart Zevrin."))
             .replace(QStringLiteral("%@"), failed.join(QStringLiteral("  ")));
-    Clock::system().after(2, this, [detail] {
-        Toast::shared().show(L10n::text(QStringLiteral("These shortcuts are used by another app")),
-                             detail, QStringLiteral("keyboard"), 8);
+    const AppServices services = overlay_.services();
+    services.clock.after(2, this, [&toast = services.toast, detail] {
+        toast.show(L10n::text(QStringLiteral("These shortcuts are used by another app")), detail,
+                   QStringLiteral("keyboard"), 8);
     });
 }
 

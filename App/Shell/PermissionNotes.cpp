@@ -27,8 +27,9 @@ Texts texts(PermissionNote::Kind kind)
             QStringLiteral("hand.point.up.left")};
 }
 
-void install()
+void install(const AppServices& services)
 {
+    PermissionNote::setServices(services.settings, services.clock);
     PermissionNote::setExplain([](PermissionNote::Kind kind, std::function<void(bool)> done) {
         const Texts t = texts(kind);
         BrandDialog::ask({L10n::text(t.text), L10n::text(t.heading), BrandDialog::Buttons::yesNo,

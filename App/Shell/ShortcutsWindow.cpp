@@ -47,12 +47,11 @@ QFont holdFont()
     return systemFont(12, QFont::Medium);
 }
 
-void applySharing(QWidget* window)
+void applySharing(QWidget* window, const UserDefaults& settings)
 {
-    RecordedWindows::setSharingType(window,
-                                    Preferences::hideToolbarInRecordings(UserDefaults::standard())
-                                        ? SharingType::none
-                                        : SharingType::readOnly);
+    RecordedWindows::setSharingType(window, Preferences::hideToolbarInRecordings(settings)
+                                                ? SharingType::none
+                                                : SharingType::readOnly);
 }
 
 void bringForward(QWidget* window)
@@ -64,8 +63,8 @@ void bringForward(QWidget* window)
 
 // The window as it opens, and the whole list.
 const bool shortcutsLabelsRegistered =
-    LabelSurfaces::add(QStringLiteral("shortcuts window"), [](const AppServices&) {
-        auto controller = std::make_shared<ShortcutsWindowController>();
+    LabelSurfaces::add(QStringLiteral("shortcuts window"), [](const AppServices& services) {
+        auto controller = std::make_shared<ShortcutsWindowController>(services.settings);
         ShortcutsWindowController& window = *controller;
         return LabelSurface{controller,
                             {{"window",
@@ -147,7 +146,11 @@ void EscView::mousePressEvent(QMouseEvent* event)
 
 // --- Controller ---------------------------------------------------------------------------------
 
-ShortcutsWindowController::ShortcutsWindowController() = default;
+ShortcutsWindowController::ShortcutsWindowController(const UserDefaults& settings)
+    : settings_(settings)
+{
+}
+
 ShortcutsWindowController::~ShortcutsWindowController() = default;
 
 QWidget* ShortcutsWindowController::window() const
@@ -245,7 +248,7 @@ void ShortcutsWindowController::show()
 
 void ShortcutsWindowController::present()
 {
-    applySharing(window_.get());
+    applySharing(window_.get(), settings_);
     bringForward(window_.get());
     window_->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -29,6 +29,8 @@ class QScrollArea;
 
 namespace zevrin {
 
+class UserDefaults;
+
 class KeyCaps;
 class PillButton;
 
@@ -107,7 +109,8 @@ public:
     // The window never takes more of the screen's height than this.
     static constexpr double maxScreenShare = 0.85;
 
-    ShortcutsWindowController();
+    // `settings` tells at every show whether the window keeps out of recordings.
+    explicit ShortcutsWindowController(const UserDefaults& settings);
     ~ShortcutsWindowController();
     ShortcutsWindowController(const ShortcutsWindowController&) = delete;
     ShortcutsWindowController& operator=(const ShortcutsWindowController&) = delete;
@@ -139,6 +142,7 @@ private:
     void build();
     void present();
 
+    const UserDefaults& settings_;
     std::unique_ptr<EscView> window_;
     QWidget* list_ = nullptr;
     QScrollArea* scroll_ = nullptr;

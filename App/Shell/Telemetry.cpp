@@ -27,16 +27,6 @@ Environment& environment()
     return value;
 }
 
-UserDefaults& settings()
-{
-    return environment().settings ? *environment().settings : UserDefaults::standard();
-}
-
-const ManagedStore& managed()
-{
-    return environment().managed ? *environment().managed : Policy::d();
-}
-
 QDateTime now()
 {
     return environment().now ? environment().now() : QDateTime::currentDateTimeUtc();
@@ -53,8 +43,9 @@ bool& pingInFlight()
 
 bool enabled()
 {
-    return Preferences::usageStats(settings()) &&
-           !Policy::isForcedOn(managed(), Policy::disableUsageStats);
+    const Environment& e = environment();
+    return e.settings != nullptr && e.managed != nullptr && Preferences::usageStats(*e.settings) &&
+           !Policy::isForcedOn(*e.managed, Policy::disableUsageStats);
 }
 
 QString osTextFor(const QString& kernelRelease)
@@ -85,7 +76,9 @@ QString utcDay(const QDateTime& when)
 
 QString installId()
 {
-    UserDefaults& store = settings();
+    if (environment().settings == nullptr)
+        return {};
+    UserDefaults& store = *environment().settings;
     if (const auto stored = store.find(ShellSettingKeys::installId)) {
         const QString id = QString::fromStdString(*stored);
         if (id.size() == installIdLength)
@@ -110,7 +103,7 @@ void sendDaily(std::function<void(bool sent)> done)
     if (!enabled() || pingInFlight())
         return finish(false);
     const QString today = utcDay(now());
-    UserDefaults& store = settings();
+    UserDefaults& store = *environment().settings;
     if (store.find(ShellSettingKeys::lastPingDay) == today.toStdString())
         return finish(false);
     const QUrl url = WebHost::url(QStringLiteral("/api/ping"));
@@ -146,7 +139,7 @@ void sendDaily(std::function<void(bool sent)> done)
         });
 }
 
-void setEnvironmentForTests(Environment value)
+void setEnvironment(Environment value)
 {
     environment() = std::move(value);
 }

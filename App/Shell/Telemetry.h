@@ -37,14 +37,16 @@ QString osTextFor(const QString& kernelRelease);
 // "yyyy-MM-dd" of `when` in UTC.
 QString utcDay(const QDateTime& when);
 
-// Tests only: the settings store, the managed store and the current time to use instead of the
-// application's; a field left empty keeps the application's own.
+// The settings store (the install id and the last ping's day), the managed store (an
+// administrator's veto) and the current time, empty for the system's. The application sets its
+// own at start; until then, or with no stores, nothing is enabled, no id is made and nothing is
+// sent. The stores must outlive their use here or be taken back with an empty environment.
 struct Environment
 {
     UserDefaults* settings = nullptr;
     const ManagedStore* managed = nullptr;
     std::function<QDateTime()> now;
 };
-void setEnvironmentForTests(Environment environment);
+void setEnvironment(Environment environment);
 
 } // namespace zevrin::Telemetry

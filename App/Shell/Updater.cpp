@@ -1,6 +1,7 @@
 #include "Shell/Updater.h"
 
 #include "BuildConfig.h"
+#include "Foundation/AppServices.h"
 #include "Foundation/AppVersion.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Policy.h"
@@ -66,15 +67,22 @@ std::optional<std::vector<qulonglong>> versionParts(const QString& text)
 
 Updater& Updater::shared()
 {
-    static Updater updater;
+    // The application's one updater keeps its marks in the application's stores.
+    static Updater updater([] {
+        const AppServices services = AppServices::live();
+        Environment e;
+        e.settings = &services.settings;
+        e.managed = &Policy::d();
+        e.clock = &services.clock;
+        return e;
+    }());
     return updater;
 }
-
-Updater::Updater() : Updater(Environment{}) {}
 
 Updater::Updater(Environment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment))
 {
+    Q_ASSERT(environment_.settings && environment_.managed && environment_.clock);
 }
 
 Updater::~Updater()
@@ -95,17 +103,17 @@ QString Updater::keyText() const
 
 UserDefaults& Updater::settings() const
 {
-    return environment_.settings ? *environment_.settings : UserDefaults::standard();
+    return *environment_.settings;
 }
 
 const ManagedStore& Updater::managed() const
 {
-    return environment_.managed ? *environment_.managed : Policy::d();
+    return *environment_.managed;
 }
 
 Clock& Updater::clock() const
 {
-    return environment_.clock ? *environment_.clock : Clock::system();
+    return *environment_.clock;
 }
 
 void Updater::show(const Dialog& dialog, std::function<void(bool answer)> onAnswer) const

@@ -55,9 +55,9 @@ public:
         std::optional<QString> no;
     };
 
-    // What a run sees of the world. Every field left empty takes the application's own: the
-    // build's feed and key, the settings and managed stores, the system clock, the branded
-    // dialog and the desktop's browser.
+    // What a run sees of the world. The settings and managed stores and the clock must be given
+    // and outlive the updater; the other fields left empty take the application's own: the
+    // build's feed and key, the branded dialog and the desktop's browser.
     struct Environment
     {
         std::optional<QString> feed;
@@ -89,7 +89,6 @@ public:
     enum class Trigger { automatic, user };
 
     static Updater& shared();
-    Updater();
     explicit Updater(Environment environment, QObject* parent = nullptr);
     ~Updater() override;
 

@@ -54,8 +54,8 @@ struct BenchPen
         options.localAddress = [] { return std::optional<std::string>("127.0.0.1"); };
         options.ports = {0};
         pen = std::make_unique<PhonePen>(
-            std::move(overlay), [] { return QGuiApplication::primaryScreen(); },
-            std::move(options));
+            std::move(overlay), [] { return QGuiApplication::primaryScreen(); }, std::move(options),
+            Clock::system());
         pen->start();
     }
     std::uint16_t port() const { return std::uint16_t(QUrl(pen->url()).port()); }

@@ -7,6 +7,7 @@
 #include "Platform/X11/WindowLevels.h"
 
 #include "ControlTestSupport.h"
+#include "support/PanelSettings.h"
 
 #include <QApplication>
 #include <QTest>
@@ -154,8 +155,9 @@ TEST(DialogCard, ButtonsAnswer)
 // answer arrives when the user gives it, after the panel has gone.
 TEST(DialogCard, AskShowsAModalPanelOnItsLevelAndAnswersLater)
 {
+    PanelSettings panelSettings;
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-        UserDefaults::standard().setBool("hideToolbarInRecordings", key == Qt::Key_Escape);
+        panelSettings.store.setBool("hideToolbarInRecordings", key == Qt::Key_Escape);
         std::optional<bool> answer;
         bool panelGoneFirst = false;
         QPointer<DialogPanel> panel = BrandDialog::ask(
@@ -184,7 +186,6 @@ TEST(DialogCard, AskShowsAModalPanelOnItsLevelAndAnswersLater)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(panel);
     }
-    UserDefaults::standard().remove("hideToolbarInRecordings");
 }
 
 TEST(DialogCard, CardIsPaperWithALineOutline)

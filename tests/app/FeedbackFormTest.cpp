@@ -10,6 +10,8 @@
 #include "Foundation/Controls/PillButton.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Settings/UserDefaults.h"
 #include "Shell/Telemetry.h"
 #include "Shell/WebHost.h"
 
@@ -22,6 +24,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -80,7 +83,10 @@ protected:
     }
 
     LoopbackHttpServer server;
-    FeedbackWindowController controller;
+    QTemporaryDir storeDir;
+    ManualClock storeClock;
+    UserDefaults store{storeDir.filePath("settings.json"), storeClock};
+    FeedbackWindowController controller{store};
     std::vector<std::function<void()>> scheduled;
     std::vector<double> scheduledSeconds;
 };

@@ -197,16 +197,15 @@ TEST_F(GrabTool, OnlyASuccessfulGrabAsksForTheAccessibilityPermission)
 {
     using zevrin::PermissionNote;
     PermissionNote::reset();
-    double uptime = 100;
+    zevrin::ManualClock noteClock;
     int explained = 0;
-    PermissionNote::setUptime([&] { return uptime; });
+    PermissionNote::setServices(settings(), noteClock);
     PermissionNote::setPermissions(std::make_shared<FakePermissions>());
     PermissionNote::setExplain([&](PermissionNote::Kind kind, std::function<void(bool)> done) {
         EXPECT_EQ(kind, PermissionNote::Kind::accessibility);
         ++explained;
         done(false);
     });
-    zevrin::UserDefaults::standard().clear();
 
     auto& view = drawingCanvas(Tool::pen);
     putLine(view, {100, 100}, {300, 100});
@@ -214,7 +213,7 @@ TEST_F(GrabTool, OnlyASuccessfulGrabAsksForTheAccessibilityPermission)
     rightRelease(view, {500, 500});
     QCoreApplication::processEvents();
     EXPECT_EQ(explained, 0);
-    uptime += 3;
+    noteClock.advance(3);
     rightPress(view, {200, 100});
     QCoreApplication::processEvents();
     EXPECT_EQ(explained, 0) << "asked only when the button comes up";
@@ -223,11 +222,10 @@ TEST_F(GrabTool, OnlyASuccessfulGrabAsksForTheAccessibilityPermission)
     EXPECT_EQ(explained, 1);
 
     // The hooks above refer to this test's locals.
-    PermissionNote::setUptime(nullptr);
+    PermissionNote::clearServices();
     PermissionNote::setPermissions(nullptr);
     PermissionNote::setExplain(nullptr);
     PermissionNote::reset();
-    zevrin::UserDefaults::standard().clear();
 }
 
 TEST_F(GrabTool, TheRightButtonLeavesTheLeftButtonsStrokeAlone)

@@ -5,6 +5,7 @@
 #include "Platform/X11/WindowLevels.h"
 
 #include "ControlTestSupport.h"
+#include "support/PanelSettings.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -261,12 +262,13 @@ TEST(HoverTip, DrawsCardTitleAndDetail)
 
 TEST(HoverTip, FloatsOnItsLevelAndFollowsTheCaptureSetting)
 {
+    PanelSettings panelSettings;
     ManualClock clock;
     HoverTip tip(clock);
     Toolbar toolbar;
     EXPECT_EQ(WindowLevels::shared().level(tip.panel()), 28);
     for (bool hide : {false, true}) {
-        UserDefaults::standard().setBool("hideToolbarInRecordings", hide);
+        panelSettings.store.setBool("hideToolbarInRecordings", hide);
         tip.hoverBegan(toolbar.first, "Pen (P)");
         clock.advance(0.6);
         ASSERT_TRUE(tip.isShowing());
@@ -274,5 +276,4 @@ TEST(HoverTip, FloatsOnItsLevelAndFollowsTheCaptureSetting)
                   hide ? SharingType::none : SharingType::readOnly);
         tip.dismiss();
     }
-    UserDefaults::standard().remove("hideToolbarInRecordings");
 }

@@ -1,11 +1,14 @@
 #include "Foundation/PermissionNote.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Settings/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
 
+using zevrin::ManualClock;
 using zevrin::PermissionNote;
 using zevrin::UserDefaults;
 using Kind = PermissionNote::Kind;
@@ -26,14 +29,32 @@ public:
     void ask(Kind) override { ++asks; }
 };
 
-class PermissionNoteFixture : public ::testing::Test
+// A private store and clock handed to the notes, taken back when the test ends.
+class NoteServices : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        UserDefaults::standard().clear();
         PermissionNote::reset();
-        PermissionNote::setUptime([this] { return uptime; });
+        PermissionNote::setServices(store, clock);
+    }
+    void TearDown() override
+    {
+        PermissionNote::clearServices();
+        PermissionNote::reset();
+    }
+
+    QTemporaryDir dir;
+    ManualClock clock;
+    UserDefaults store{dir.filePath("settings.json"), clock};
+};
+
+class PermissionNoteFixture : public NoteServices
+{
+protected:
+    void SetUp() override
+    {
+        NoteServices::SetUp();
         PermissionNote::setPermissions(fake);
         PermissionNote::setExplain([this](Kind, std::function<void(bool)> done) {
             ++explained;
@@ -43,21 +64,18 @@ protected:
     void TearDown() override
     {
         // The hooks above refer to this fixture, which is about to go.
-        PermissionNote::setUptime(nullptr);
         PermissionNote::setPermissions(nullptr);
         PermissionNote::setExplain(nullptr);
-        PermissionNote::reset();
-        UserDefaults::standard().clear();
+        NoteServices::TearDown();
     }
     void needed(Kind kind)
     {
         PermissionNote::needed(kind);
         QCoreApplication::processEvents();
-        uptime += 3;
+        clock.advance(3);
     }
 
     std::shared_ptr<FakePermissions> fake = std::make_shared<FakePermissions>();
-    double uptime = 100;
     int explained = 0;
     std::function<void(bool)> finishExplaining;
 };
@@ -65,29 +83,35 @@ protected:
 } // namespace
 
 using PermissionNoteTest = PermissionNoteFixture;
+using PermissionNoteOnX11 = NoteServices;
 
-TEST(PermissionNote, OnThisSystemEveryPermissionIsGrantedAndOnlyTheMarksAreCleared)
+TEST_F(PermissionNoteOnX11, EveryPermissionIsGrantedAndOnlyTheMarksAreCleared)
 {
-    PermissionNote::reset();
     PermissionNote::setPermissions(nullptr);
     for (Kind kind : {Kind::accessibility, Kind::screenRecording}) {
         const std::string raw(zevrin::rawValue(kind));
-        UserDefaults::standard().setBool("permissionNoteShown." + raw, true);
-        UserDefaults::standard().setBool("permissionNoteDeclined." + raw, true);
+        store.setBool("permissionNoteShown." + raw, true);
+        store.setBool("permissionNoteDeclined." + raw, true);
         PermissionNote::needed(kind);
-        EXPECT_FALSE(UserDefaults::standard().boolean("permissionNoteShown." + raw));
-        EXPECT_FALSE(UserDefaults::standard().boolean("permissionNoteDeclined." + raw));
+        EXPECT_FALSE(store.boolean("permissionNoteShown." + raw));
+        EXPECT_FALSE(store.boolean("permissionNoteDeclined." + raw));
         EXPECT_EQ(zevrin::permissionKindFromRawValue(raw), kind);
     }
     EXPECT_EQ(zevrin::permissionKindFromRawValue("camera"), std::nullopt);
-    PermissionNote::reset();
+
+    // Without a store there is nowhere to keep a mark: the call leaves the old one alone.
+    PermissionNote::clearServices();
+    store.setBool("permissionNoteShown.accessibility", true);
+    clock.advance(3);
+    PermissionNote::needed(Kind::accessibility);
+    EXPECT_TRUE(store.boolean("permissionNoteShown.accessibility"));
 }
 
 TEST_F(PermissionNoteTest, ExplainsOnceThenAsksOncePerLaunchAndNeverAfterADecline)
 {
     needed(Kind::accessibility);
     EXPECT_EQ(explained, 1);
-    EXPECT_TRUE(UserDefaults::standard().boolValue("permissionNoteShown.accessibility"));
+    EXPECT_TRUE(store.boolValue("permissionNoteShown.accessibility"));
     // While the explanation shows, nothing more happens.
     needed(Kind::accessibility);
     EXPECT_EQ(explained, 1);
@@ -100,7 +124,7 @@ TEST_F(PermissionNoteTest, ExplainsOnceThenAsksOncePerLaunchAndNeverAfterADeclin
     // The other kind has its own marks; declining stops the asking for good.
     needed(Kind::screenRecording);
     finishExplaining(true);
-    EXPECT_TRUE(UserDefaults::standard().boolValue("permissionNoteDeclined.screenRecording"));
+    EXPECT_TRUE(store.boolValue("permissionNoteDeclined.screenRecording"));
     PermissionNote::reset(); // a new launch
     needed(Kind::screenRecording);
     EXPECT_EQ(fake->asks, 1);
@@ -110,10 +134,10 @@ TEST_F(PermissionNoteTest, ExplainsOnceThenAsksOncePerLaunchAndNeverAfterADeclin
 TEST_F(PermissionNoteTest, ASecondCallWithinTwoSecondsDoesNothing)
 {
     PermissionNote::needed(Kind::accessibility);
-    uptime += 1.9;
+    clock.advance(1.9);
     PermissionNote::needed(Kind::accessibility);
     EXPECT_EQ(fake->grantedCalls, 1);
-    uptime += 0.2;
+    clock.advance(0.2);
     PermissionNote::needed(Kind::accessibility);
     EXPECT_EQ(fake->grantedCalls, 2);
     QCoreApplication::processEvents();

@@ -1,9 +1,11 @@
 #include "Shell/PermissionNotes.h"
 
 #include "Foundation/PermissionNote.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Settings/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,9 +32,8 @@ class PermissionNotes : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UserDefaults::standard().clear();
         launch();
-        PermissionNote::setUptime([this] { return uptime; });
+        PermissionNote::setServices(store, clock);
         PermissionNote::setPermissions(system);
         PermissionNote::setExplain([this](Kind, std::function<void(bool)> done) {
             ++dialogs;
@@ -44,12 +45,12 @@ protected:
     }
     void TearDown() override
     {
-        // The clock reads this fixture: a later test in the same process must not reach it.
-        PermissionNote::setUptime(nullptr);
+        // The store and clock are this fixture's: a later test in the same process must not
+        // reach them.
+        PermissionNote::clearServices();
         PermissionNote::setPermissions(nullptr);
         PermissionNote::setExplain(nullptr);
         PermissionNote::reset();
-        UserDefaults::standard().clear();
     }
 
     enum class Answer { proceed, notNow };
@@ -58,17 +59,19 @@ protected:
     // A considered call (the previous one was long enough ago), with its queued work done.
     void needed(Kind kind = Kind::screenRecording)
     {
-        uptime += 5;
+        clock.advance(5);
         PermissionNote::needed(kind);
         QCoreApplication::processEvents();
     }
-    static bool mark(const char* prefix, Kind kind = Kind::screenRecording)
+    bool mark(const char* prefix, Kind kind = Kind::screenRecording) const
     {
-        return UserDefaults::standard().boolValue(prefix + std::string(zevrin::rawValue(kind)));
+        return store.boolValue(prefix + std::string(zevrin::rawValue(kind)));
     }
 
+    QTemporaryDir dir;
+    zevrin::ManualClock clock;
+    UserDefaults store{dir.filePath("settings.json"), clock};
     std::shared_ptr<FakeSystem> system = std::make_shared<FakeSystem>();
-    double uptime = 100;
     int dialogs = 0;
     std::optional<Answer> answer = Answer::proceed;
     std::function<void(bool)> pending;
@@ -133,7 +136,7 @@ TEST_F(PermissionNotes, WhileAnExplanationIsQueuedOrOpenNoKindDoesAnything)
 
     // The accessibility call above counted: another within two seconds is not considered.
     answer = Answer::proceed;
-    uptime += 1;
+    clock.advance(1);
     PermissionNote::needed(Kind::accessibility);
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs, 1);

@@ -137,14 +137,13 @@ protected:
     void SetUp() override
     {
         L10n::resetForTesting([] { return QStringList{"en"}; });
-        controller = std::make_unique<zevrin::PhonePenWindowController>(pen.calls(), clock);
+        controller = std::make_unique<zevrin::PhonePenWindowController>(pen.calls(), clock, toast);
     }
     void TearDown() override
     {
         controller.reset();
         if (DialogPanel* dialog = openPenDialog())
             dialog->card()->finish(false);
-        Toast::shared().hide();
         L10n::resetForTesting();
     }
 
@@ -153,6 +152,8 @@ protected:
 
     StandInPen pen;
     ManualClock clock;
+    ManualClock toastClock;
+    Toast toast{toastClock};
     std::unique_ptr<zevrin::PhonePenWindowController> controller;
 };
 
@@ -302,7 +303,7 @@ TEST_F(PhonePenWindow, TheButtonsHideCopyAndStop)
     PhonePenView& page = view();
     page.buttons()[1]->press();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(penLink));
-    EXPECT_TRUE(Toast::shared().isShowing());
+    EXPECT_TRUE(toast.isShowing());
 
     page.buttons()[0]->press();
     EXPECT_FALSE(shown());
@@ -313,7 +314,7 @@ TEST_F(PhonePenWindow, TheButtonsHideCopyAndStop)
     view().buttons()[2]->press();
     EXPECT_EQ(pen.stops, 1);
     EXPECT_FALSE(shown());
-    EXPECT_EQ(Toast::shared().view()->titleFrame().isEmpty(), false);
+    EXPECT_EQ(toast.view()->titleFrame().isEmpty(), false);
 
     // The firewall button explains the ports instead of opening a settings page.
     controller->show();
@@ -346,8 +347,9 @@ TEST_F(PhonePenWindow, DrivesTheRealServer)
     options.localAddress = [] { return std::optional<std::string>("127.0.0.1"); };
     options.ports = {0};
     PhonePen server(
-        std::move(overlay), [] { return QGuiApplication::primaryScreen(); }, std::move(options));
-    zevrin::PhonePenWindowController window(server, clock);
+        std::move(overlay), [] { return QGuiApplication::primaryScreen(); }, std::move(options),
+        zevrin::Clock::system());
+    zevrin::PhonePenWindowController window(server, clock, toast);
 
     window.show();
     const QString link = server.url();

@@ -100,6 +100,9 @@ protected:
     }
 
     ManualClock clock;
+    // Where Copy says so; the tests that watch it bring their own.
+    ManualClock quietToastClock;
+    Toast quietToast{quietToastClock};
 };
 
 using RecorderCountdownTest = RecorderWindowsTest;
@@ -370,7 +373,7 @@ TEST_F(RecorderSavedCardTest, LayoutForAMovieAndAGif)
         {"/home/ana/Videos/Zevrin/clip.gif", "GIF saved", {"Open", "Copy", "Show in Files"}},
     };
     for (const auto& c : cases) {
-        SavedView view(c.path, {});
+        SavedView view(c.path, {}, quietToast);
         EXPECT_EQ(view.title(), c.title);
         QStringList titles;
         for (PillButton* button : view.buttons())
@@ -402,7 +405,7 @@ TEST_F(RecorderSavedCardTest, PlaceTextIsCutInTheMiddle)
     EXPECT_EQ(SavedView::placeText("/Zevrin/Talk.mp4"), "/ \u203A Zevrin \u203A Talk.mp4");
 
     const QString name = QString(120, QLatin1Char('a')) + "-end.mp4";
-    SavedView view("/home/ana/Videos/Zevrin/" + name, {});
+    SavedView view("/home/ana/Videos/Zevrin/" + name, {}, quietToast);
     EXPECT_EQ(view.titleFrame().width(), SavedView::maxTextWidth + 4);
     const QString shown = view.shownPlace();
     EXPECT_TRUE(shown.startsWith("Videos")) << shown.toStdString();
@@ -412,7 +415,7 @@ TEST_F(RecorderSavedCardTest, PlaceTextIsCutInTheMiddle)
 
 TEST_F(RecorderSavedCardTest, ShownAtTheBottomAndHiddenAfterTenSeconds)
 {
-    RecorderSavedCard card(clock);
+    RecorderSavedCard card(clock, quietToast);
     card.actions = {};
     card.show("/tmp/a.mp4", recorderScreen());
     expectRecorderPanel(card.panel());
@@ -439,7 +442,7 @@ TEST_F(RecorderSavedCardTest, ButtonsActOnTheFileAndCloseTheCard)
 {
     ManualClock toastClock;
     Toast toast(toastClock);
-    RecorderSavedCard card(clock, &toast);
+    RecorderSavedCard card(clock, toast);
     QStringList opened;
     QStringList revealed;
     QStringList trimmed;
@@ -467,7 +470,7 @@ TEST_F(RecorderSavedCardTest, CopyPutsExactlyOneFileUrlOnTheClipboard)
 {
     ManualClock toastClock;
     Toast toast(toastClock);
-    RecorderSavedCard card(clock, &toast);
+    RecorderSavedCard card(clock, toast);
     card.actions = {};
     const QString file = "/home/ana/Videos/Zevrin/Talk #2 ü.mp4";
     card.show(file, recorderScreen());
@@ -491,11 +494,11 @@ TEST_F(RecorderSavedCardTest, CopyPutsExactlyOneFileUrlOnTheClipboard)
 
 TEST_F(RecorderSavedCardTest, Pictures)
 {
-    SavedView movie("/home/ana/Videos/Zevrin/Zevrin 2026-12-17 at 10.12.03.mp4", {});
+    SavedView movie("/home/ana/Videos/Zevrin/Zevrin 2026-12-17 at 10.12.03.mp4", {}, quietToast);
     writePicture(movie, "RecorderSavedCard");
-    SavedView gif("/home/ana/Videos/Zevrin/Loop.gif", {});
+    SavedView gif("/home/ana/Videos/Zevrin/Loop.gif", {}, quietToast);
     writePicture(gif, "RecorderSavedCard-gif");
     SavedView longName("/home/ana/Videos/Zevrin/" + QString(60, QLatin1Char('x')) + " final.mp4",
-                       {});
+                       {}, quietToast);
     writePicture(longName, "RecorderSavedCard-long");
 }

@@ -9,6 +9,7 @@
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
 #include "Overlay/CanvasKeyMap.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/X11/RecordedWindows.h"
 #include "Shell/GlobalShortcuts.h"
 
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,10 @@ protected:
         L10n::resetForTesting([] { return QStringList{"en"}; });
     }
     void TearDown() override { L10n::resetForTesting(); }
+
+    QTemporaryDir dir;
+    ManualClock clock;
+    UserDefaults store{dir.filePath("settings.json"), clock};
 };
 
 } // namespace
@@ -112,7 +118,7 @@ TEST_F(ShortcutsWindow, CardsFillTwoColumnsByWholeRows)
     EXPECT_DOUBLE_EQ(Controller::windowHeight(1044, QRect(0, 0, 1920, 1050)), 0.85 * 1050);
     EXPECT_DOUBLE_EQ(Controller::windowHeight(1044, QRect()), 680);
 
-    Controller controller;
+    Controller controller{store};
     controller.show();
     QWidget* window = controller.window();
     ASSERT_NE(window, nullptr);
@@ -153,7 +159,7 @@ TEST_F(ShortcutsWindow, CardsFillTwoColumnsByWholeRows)
 
 TEST_F(ShortcutsWindow, EscReturnAndCloseOnlyHideIt)
 {
-    Controller controller;
+    Controller controller{store};
     controller.show();
     QWidget* window = controller.window();
     ASSERT_TRUE(window->isVisible());
@@ -184,7 +190,7 @@ TEST_F(ShortcutsWindow, EscReturnAndCloseOnlyHideIt)
 
 TEST_F(ShortcutsWindow, ALanguageChangeReachesItOnceHidden)
 {
-    Controller controller;
+    Controller controller{store};
     controller.forgetWindow(); // nothing to forget yet
     controller.show();
     QWidget* window = controller.window();
@@ -208,7 +214,7 @@ TEST_F(ShortcutsWindow, ALanguageChangeReachesItOnceHidden)
 
 TEST_F(ShortcutsWindow, Pictures)
 {
-    Controller controller;
+    Controller controller{store};
     controller.show();
     QWidget* window = controller.window();
     const QDir folder(QCoreApplication::applicationDirPath());
@@ -234,13 +240,12 @@ TEST_F(ShortcutsWindow, Pictures)
 
 TEST_F(ShortcutsWindow, EachShowTakesTheCaptureSettingAgain)
 {
-    Controller controller;
-    UserDefaults::standard().setBool("hideToolbarInRecordings", false);
+    Controller controller{store};
+    store.setBool("hideToolbarInRecordings", false);
     controller.show();
     EXPECT_EQ(RecordedWindows::sharingType(controller.window()), SharingType::readOnly);
     controller.window()->hide();
-    UserDefaults::standard().setBool("hideToolbarInRecordings", true);
+    store.setBool("hideToolbarInRecordings", true);
     controller.show();
     EXPECT_EQ(RecordedWindows::sharingType(controller.window()), SharingType::none);
-    UserDefaults::standard().remove("hideToolbarInRecordings");
 }

@@ -40,11 +40,11 @@ protected:
         settings = std::make_unique<UserDefaults>(dir.filePath("settings.json"), Clock::system());
         setManaged("{}");
         WebHost::setBaseForTests(server.base());
-        Telemetry::setEnvironmentForTests({settings.get(), managed.get(), [this] { return now; }});
+        Telemetry::setEnvironment({settings.get(), managed.get(), [this] { return now; }});
     }
     void TearDown() override
     {
-        Telemetry::setEnvironmentForTests({});
+        Telemetry::setEnvironment({});
         WebHost::setBaseForTests(std::nullopt);
     }
 
@@ -53,7 +53,7 @@ protected:
         const QString path = dir.filePath("managed.json");
         std::ofstream(path.toStdString(), std::ios::trunc) << json;
         managed = std::make_unique<ManagedStore>(path, ::getuid());
-        Telemetry::setEnvironmentForTests({settings.get(), managed.get(), [this] { return now; }});
+        Telemetry::setEnvironment({settings.get(), managed.get(), [this] { return now; }});
     }
 
     // Runs one sendDaily to its end: whether it was answered with 2xx.
@@ -184,6 +184,19 @@ TEST_F(TelemetryFixture, AnInstallIdOfTheWrongLengthIsReplacedAndKept)
     EXPECT_TRUE(shape.match(Telemetry::installId()).hasMatch());
     settings->setString("installId", "0123456789ABCDEF0123456789abcdef");
     EXPECT_EQ(Telemetry::installId(), "0123456789ABCDEF0123456789abcdef");
+}
+
+TEST_F(TelemetryFixture, WithoutStoresNothingIsEnabledMadeOrSent)
+{
+    settings->setBool("usageStats", true);
+    ASSERT_TRUE(Telemetry::enabled());
+    Telemetry::setEnvironment({});
+    const std::size_t before = server.requests().size();
+    EXPECT_FALSE(Telemetry::enabled());
+    EXPECT_TRUE(Telemetry::installId().isEmpty());
+    EXPECT_FALSE(send());
+    EXPECT_EQ(server.requests().size(), before);
+    EXPECT_FALSE(settings->string("installId").has_value());
 }
 
 TEST(Telemetry, SystemTextHasThreeKernelNumbers)

@@ -4,6 +4,7 @@
 #include "Platform/X11/WindowLevels.h"
 
 #include "ControlTestSupport.h"
+#include "support/PanelSettings.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -192,13 +193,14 @@ TEST(Toast, DrawsCardBadgeAndTitle)
 
 TEST(Toast, FloatsOnItsLevelAndFollowsTheCaptureSettingAtEveryShow)
 {
+    PanelSettings panelSettings;
     ManualClock clock;
     Toast toast(clock);
     EXPECT_EQ(WindowLevels::shared().level(toast.panel()), 33);
-    UserDefaults::standard().setBool("hideToolbarInRecordings", false);
+    panelSettings.store.setBool("hideToolbarInRecordings", false);
     toast.show("Shared", std::nullopt, "checkmark", 2);
     EXPECT_EQ(RecordedWindows::sharingType(toast.panel()), SharingType::readOnly);
-    UserDefaults::standard().remove("hideToolbarInRecordings"); // missing reads as on
+    panelSettings.store.remove("hideToolbarInRecordings"); // missing reads as on
     toast.show("Hidden", std::nullopt, "checkmark", 2);
     EXPECT_EQ(RecordedWindows::sharingType(toast.panel()), SharingType::none);
 }

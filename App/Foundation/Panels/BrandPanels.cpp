@@ -1,6 +1,7 @@
 #include "Foundation/Panels/BrandPanels.h"
 
 #include "Foundation/Preferences.h"
+#include "Foundation/SettingKeys.h"
 #include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/RecordedWindows.h"
 #include "Platform/X11/WindowLevels.h"
@@ -12,6 +13,15 @@
 #include <QWidget>
 
 namespace zevrin::BrandPanels {
+
+namespace {
+// Main thread, as every window is.
+const UserDefaults*& presentedSettings()
+{
+    static const UserDefaults* settings = nullptr;
+    return settings;
+}
+} // namespace
 
 void makeNotice(QWidget* window, int level, Input input)
 {
@@ -35,12 +45,17 @@ void makeDialog(QWidget* window, int level)
     FloatingWindow::followPaintedShape(window);
 }
 
+void setSettings(const UserDefaults* settings)
+{
+    presentedSettings() = settings;
+}
+
 void present(QWidget* window)
 {
-    RecordedWindows::setSharingType(window,
-                                    Preferences::hideToolbarInRecordings(UserDefaults::standard())
-                                        ? SharingType::none
-                                        : SharingType::readOnly);
+    const UserDefaults* settings = presentedSettings();
+    const bool hidden = settings != nullptr ? Preferences::hideToolbarInRecordings(*settings)
+                                            : SettingKeys::hideToolbarInRecordings.fallback;
+    RecordedWindows::setSharingType(window, hidden ? SharingType::none : SharingType::readOnly);
     window->show();
     WindowLevels::shared().raise(window);
 }

@@ -8,6 +8,10 @@
 
 class QWidget;
 
+namespace zevrin {
+class UserDefaults;
+}
+
 namespace zevrin::BrandPanels {
 
 enum class Input { takesClicks, passesClicks };
@@ -18,6 +22,10 @@ void makeNotice(QWidget* window, int level, Input input);
 
 // A dialog: a frameless window kept above others that takes the keyboard focus.
 void makeDialog(QWidget* window, int level);
+
+// The store whose "hideToolbarInRecordings" every window shown from now on follows; it must
+// outlive its use here or be taken back with null. Without one the setting's default holds.
+void setSettings(const UserDefaults* settings);
 
 // Applies the sharing type, shows the window and puts it on top of its level.
 void present(QWidget* window);
