@@ -1,4 +1,5 @@
 #include "Input/Hotkeys.h"
+#include "Platform/Runtime/Dispatch.h"
 
 #include <QApplication>
 #include <QTest>
@@ -133,6 +134,7 @@ protected:
         poll = std::thread([this] {
             while (!finished) {
                 hold.tick({modifiers.load(), {}, false});
+                ++ticks;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
@@ -146,13 +148,28 @@ protected:
             poll.join();
     }
 
-    // Lets the poll see the current input at least a few times.
-    void settle() { QTest::qWait(30); }
+    // Returns once a whole tick has seen what the test set before the call (a tick that had
+    // begun already may have read the old input, so two must end) and the main thread has run
+    // whatever those ticks handed to it. A loaded machine may hold the poll back for any time;
+    // a fixed wait would let it miss the input.
+    [[nodiscard]] bool settle()
+    {
+        const std::uint64_t from = ticks.load();
+        return waitFor([&] { return ticks.load() >= from + 2; }) && mainRoundTrip();
+    }
+    // Returns once the main thread has run everything queued to it before the call.
+    [[nodiscard]] static bool mainRoundTrip()
+    {
+        bool reached = false;
+        zevrin::Dispatch::main(nullptr, [&reached] { reached = true; });
+        return waitFor([&] { return reached; });
+    }
 
     std::atomic<double> now = 100;
     std::atomic<std::uint16_t> modifiers = 0;
     std::atomic<bool> allowed = true;
     std::atomic<bool> finished = false;
+    std::atomic<std::uint64_t> ticks = 0;
     bool onMain = true;
     bool canBeginOnMain = true;
     int begins = 0;
@@ -166,7 +183,7 @@ protected:
 TEST_F(ModifierHoldThreads, CallsArriveOnTheMainThreadInOrder)
 {
     modifiers = zevrin::control | zevrin::alt;
-    settle();
+    ASSERT_TRUE(settle());
     now = 100.5;
     ASSERT_TRUE(waitFor([&] { return begins == 1; }));
     EXPECT_TRUE(hold.isActive());
@@ -181,19 +198,18 @@ TEST_F(ModifierHoldThreads, CallsArriveOnTheMainThreadInOrder)
 TEST_F(ModifierHoldThreads, CancelFromTheMainThreadKeepsTheHoldFromBeginning)
 {
     modifiers = zevrin::control | zevrin::alt;
-    settle();
+    ASSERT_TRUE(settle());
     hold.cancel();
     EXPECT_TRUE(hold.cancelled());
     now = 101;
-    settle();
-    settle();
+    ASSERT_TRUE(settle());
     EXPECT_EQ(begins, 0);
     // Let go and held again: a new hold that begins.
     modifiers = 0;
-    settle();
+    ASSERT_TRUE(settle());
     EXPECT_FALSE(hold.cancelled());
     modifiers = zevrin::control | zevrin::alt;
-    settle();
+    ASSERT_TRUE(settle());
     now = 102;
     ASSERT_TRUE(waitFor([&] { return begins == 1; }));
 }
@@ -202,10 +218,10 @@ TEST_F(ModifierHoldThreads, CanBeginFalseOnTheMainThreadCancelsThatHold)
 {
     allowed = false;
     modifiers = zevrin::control | zevrin::alt;
-    settle();
+    ASSERT_TRUE(settle());
     now = 101;
     ASSERT_TRUE(waitFor([&] { return hold.cancelled(); }));
-    settle();
+    ASSERT_TRUE(settle());
     EXPECT_EQ(begins, 0);
     EXPECT_TRUE(canBeginOnMain);
 }
@@ -213,7 +229,7 @@ TEST_F(ModifierHoldThreads, CanBeginFalseOnTheMainThreadCancelsThatHold)
 TEST_F(ModifierHoldThreads, StopEndsAnActiveHoldOnceAndDropsWhatWasQueued)
 {
     modifiers = zevrin::control | zevrin::alt;
-    settle();
+    ASSERT_TRUE(settle());
     now = 101;
     ASSERT_TRUE(waitFor([&] { return begins == 1; }));
     stopPolling();
@@ -223,7 +239,7 @@ TEST_F(ModifierHoldThreads, StopEndsAnActiveHoldOnceAndDropsWhatWasQueued)
     hold.stop();
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(hold.isActive());
-    settle();
+    ASSERT_TRUE(mainRoundTrip());
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(begins, 1);
 }

@@ -52,12 +52,15 @@ void ClientWindow::create(QRect geometry, std::uint32_t background, std::uint32_
 
 ClientWindow::~ClientWindow()
 {
+    const std::uint32_t top = window_ != 0 ? topLevelOf(c_, window_) : 0;
     if (window_ != 0)
         xcb_destroy_window(c_, window_);
     if (pixmap_ != 0)
         xcb_free_pixmap(c_, pixmap_);
     xcb_flush(c_);
     xcb_disconnect(c_);
+    if (top != 0)
+        waitUntilNotShown(top);
 }
 
 bool ClientWindow::waitUntilViewable()

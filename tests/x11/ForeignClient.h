@@ -3,6 +3,7 @@
 // title, class, process id, window type, shadow and opacity properties a test asks for.
 
 #include "Platform/X11/X11.h"
+#include "X11TestSupport.h"
 
 #include <xcb/xcb.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zevrin::test {
 
@@ -21,7 +23,15 @@ public:
     {
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
     }
-    ~ForeignClient() { xcb_disconnect(c_); }
+    ~ForeignClient()
+    {
+        std::vector<std::uint32_t> frames;
+        for (xcb_window_t w : created_)
+            frames.push_back(topLevelOf(c_, w));
+        xcb_disconnect(c_);
+        for (std::uint32_t frame : frames)
+            waitUntilNotShown(frame);
+    }
     ForeignClient(const ForeignClient&) = delete;
     ForeignClient& operator=(const ForeignClient&) = delete;
 
@@ -65,6 +75,7 @@ public:
                                 XCB_ATOM_CARDINAL, 32, 1, &*o.opacity);
         xcb_map_window(c_, w);
         xcb_flush(c_);
+        created_.push_back(w);
         return w;
     }
 
@@ -96,6 +107,7 @@ private:
 
     xcb_connection_t* c_;
     xcb_screen_t* screen_;
+    std::vector<xcb_window_t> created_;
 };
 
 } // namespace zevrin::test

@@ -17,6 +17,7 @@
 #include "Recorder/PickableWindow.h"
 #include "Recorder/RecordingEngineLive.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -119,13 +120,20 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
         engine, RecordingTarget::area(screen, ScreenSpace::current().fromQt(QRectF(area))), options,
         folder / ".recording-x.mp4"));
 
+    // About a second on each side of the pause; a loaded machine stretches each wait, so the
+    // movie is held to the time that really passed while it recorded.
+    QElapsedTimer leg;
     engine.go();
+    leg.start();
     QTest::qWait(1000);
     engine.pause();
+    const double beforePause = double(leg.elapsed()) / 1000;
     QTest::qWait(1000);
     engine.resume();
+    leg.restart();
     QTest::qWait(1000);
     const auto stats = engine.stats();
+    const double recorded = beforePause + double(leg.elapsed()) / 1000;
 
     const fs::path saveTo = folder / "Zevrin_1.mp4";
     const fs::path clean = folder / "rec-clean" / "Zevrin_1.mov";
@@ -138,14 +146,14 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     EXPECT_EQ(movie.streams[0].width, 320);
     EXPECT_EQ(movie.streams[0].height, 240);
     EXPECT_EQ(movie.streams[1].codec, "aac");
-    EXPECT_NEAR(movie.streams[0].durationSeconds, 2.0, 0.15);
+    EXPECT_NEAR(movie.streams[0].durationSeconds, recorded, 0.15);
     // Pictures from both sides of the pause, every frame later than the one before. How many
     // there are depends on how fast the machine grabs and encodes (a sanitized build running the
     // whole suite at once managed seven); the rate itself is the recording benchmark's.
     ASSERT_FALSE(movie.videoFrameSeconds.empty());
-    EXPECT_LT(movie.videoFrameSeconds.front(), 0.9)
+    EXPECT_LT(movie.videoFrameSeconds.front(), beforePause - 0.1)
         << stats.written.videoWritten << " written, " << stats.written.videoDropped << " dropped";
-    EXPECT_GT(movie.videoFrameSeconds.back(), 1.1)
+    EXPECT_GT(movie.videoFrameSeconds.back(), beforePause + 0.1)
         << stats.written.videoWritten << " written, " << stats.written.videoDropped << " dropped";
     for (std::size_t i = 1; i < movie.videoFrameSeconds.size(); ++i)
         ASSERT_GT(movie.videoFrameSeconds[i], movie.videoFrameSeconds[i - 1]) << i;

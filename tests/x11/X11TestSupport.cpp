@@ -202,19 +202,33 @@ std::vector<std::uint32_t> rootStack()
                                       children + xcb_query_tree_children_length(tree.get()));
 }
 
-long stackPosition(std::uint32_t window)
+std::uint32_t topLevelOf(xcb_connection_t* c, std::uint32_t window)
 {
-    xcb_connection_t* c = X11::connection();
-    // Walk up from the window to its top-level ancestor under the root (a managed window sits
-    // in the window manager's frame).
+    // A managed window sits in the window manager's frame.
     xcb_window_t top = window;
     for (int depth = 0; depth < 8; ++depth) {
         X11::Reply<xcb_query_tree_reply_t> up(
             xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
-        if (!up || up->parent == X11::rootWindow() || up->parent == XCB_NONE)
+        if (!up || up->root == up->parent || up->parent == XCB_NONE)
             break;
         top = up->parent;
     }
+    return top;
+}
+
+bool waitUntilNotShown(std::uint32_t topLevel)
+{
+    xcb_connection_t* c = X11::connection();
+    return waitFor([&] {
+        X11::Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, topLevel), nullptr));
+        return !a || a->map_state != XCB_MAP_STATE_VIEWABLE;
+    });
+}
+
+long stackPosition(std::uint32_t window)
+{
+    const xcb_window_t top = topLevelOf(X11::connection(), window);
     const auto stack = rootStack();
     const auto found = std::find(stack.begin(), stack.end(), top);
     return found == stack.end() ? -1 : found - stack.begin();
@@ -289,10 +303,12 @@ ForeignWindow::ForeignWindow(QRect geometry, QRgb colour, Managed managed)
 
 ForeignWindow::~ForeignWindow()
 {
+    const std::uint32_t top = topLevelOf(connection_->c, window_);
     xcb_destroy_window(connection_->c, window_);
     xcb_flush(connection_->c);
     xcb_disconnect(connection_->c);
     delete connection_;
+    waitUntilNotShown(top);
 }
 
 void ForeignWindow::map()

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+struct xcb_connection_t;
+
 namespace zevrin::test {
 
 // Processes events until `done` answers true or the time runs out; gives the last answer.
@@ -46,6 +48,13 @@ void dragThrough(const std::vector<QPoint>& points, std::uint8_t button = 1);
 
 // The children of the root window from bottom to top.
 std::vector<std::uint32_t> rootStack();
+// The child of the root that holds `window` (the window manager's frame around it, or the window
+// itself), asked on connection `c`; the window itself when it is gone.
+std::uint32_t topLevelOf(xcb_connection_t* c, std::uint32_t window);
+// Waits until `topLevel` no longer shows. The window manager takes a closed program's frame away
+// only a moment after the program's window went; a test that closes one waits for that, so the
+// empty frame cannot cover the windows of the test after it.
+bool waitUntilNotShown(std::uint32_t topLevel);
 // Position among the root's children, bottom = 0, of a window or of the frame holding it; -1
 // when it is not there.
 long stackPosition(std::uint32_t window);
