@@ -92,34 +92,71 @@ void draw(QPainter& painter, const QString& text, QSizeF picture, const QFont& b
     painter.restore();
 }
 
-QImage image(const QString& text, QSize size, const QFont& base)
+std::optional<Plate> plate(const QString& text, QSize size, const QFont& base)
 {
     // The device only lends its resolution to the layout.
     const QImage probe(1, 1, ImageOps::format);
     const std::optional<Layout> laid = layout(text, QSizeF(size), base, probe);
     if (!laid)
-        return {};
+        return std::nullopt;
     const QRect area =
         laid->box.adjusted(-2, -2, 2, 2).toAlignedRect().intersected(QRect(QPoint(), size));
     if (area.width() <= 0 || area.height() <= 0)
-        return {};
-    QImage plate(area.size(), ImageOps::format);
-    if (plate.isNull())
-        return {};
-    plate.fill(Qt::transparent);
+        return std::nullopt;
+    QImage drawn(area.size(), ImageOps::format);
+    if (drawn.isNull())
+        return std::nullopt;
+    drawn.fill(Qt::transparent);
     {
-        QPainter painter(&plate);
+        QPainter painter(&drawn);
         painter.translate(-area.topLeft());
         draw(painter, text, QSizeF(size), base);
     }
+    return Plate{std::move(drawn), area.topLeft()};
+}
+
+QImage wholePicture(const Plate& plate, QSize size)
+{
     QImage whole(size, ImageOps::format);
     if (whole.isNull())
         return {};
     whole.fill(Qt::transparent);
-    for (int y = 0; y < area.height(); ++y)
-        std::copy_n(reinterpret_cast<const QRgb*>(plate.constScanLine(y)), area.width(),
-                    reinterpret_cast<QRgb*>(whole.scanLine(area.top() + y)) + area.left());
+    const QRect area = QRect(plate.at, plate.image.size()).intersected(whole.rect());
+    const int dx = area.left() - plate.at.x();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(plate.image.constScanLine(y - plate.at.y())) + dx,
+                    area.width(), reinterpret_cast<QRgb*>(whole.scanLine(y)) + area.left());
     return whole;
+}
+
+QImage image(const QString& text, QSize size, const QFont& base)
+{
+    const std::optional<Plate> drawn = plate(text, size, base);
+    return drawn ? wholePicture(*drawn, size) : QImage();
+}
+
+std::optional<QImage> PlateSource::image(double t) const
+{
+    const std::optional<Plate> drawn = plate(t);
+    if (!drawn)
+        return std::nullopt;
+    QImage whole = wholePicture(*drawn, pictureSize());
+    return whole.isNull() ? std::nullopt : std::optional(std::move(whole));
+}
+
+void layPlate(QImage& image, const Plate& plate, QSize made)
+{
+    if (plate.image.isNull() || made.isEmpty())
+        return;
+    if (image.size() == made) {
+        ImageOps::over(image, plate.image, plate.at);
+        return;
+    }
+    const double sx = double(image.width()) / made.width();
+    const double sy = double(image.height()) / made.height();
+    ImageOps::over(image, plate.image,
+                   QRectF(plate.at.x() * sx, plate.at.y() * sy, plate.image.width() * sx,
+                          plate.image.height() * sy));
 }
 
 Burn::Burn(const std::vector<Caption>& captions, QSize size) : size_(size), base_(baseFont())
@@ -129,22 +166,39 @@ Burn::Burn(const std::vector<Caption>& captions, QSize size) : size_(size), base
         items_.push_back({caption.start, caption.end, QString::fromStdString(caption.text)});
 }
 
-std::optional<QImage> Burn::image(double t) const
+Burn::Cached* Burn::cachedAt(double t) const
 {
     const auto found = std::find_if(items_.begin(), items_.end(), [t](const Item& item) {
         return item.start <= t && t < item.end;
     });
     if (found == items_.end())
-        return std::nullopt;
+        return nullptr;
     const auto index = size_t(found - items_.begin());
-    MutexLock hold(lock_);
     if (!cached_ || cached_->index != index) {
-        cached_ = Cached{index, CaptionArt::image(found->text, size_, base_)};
+        cached_ = Cached{index, CaptionArt::plate(found->text, size_, base_), QImage()};
         ++renders_;
     }
-    if (cached_->image.isNull())
+    return &*cached_;
+}
+
+std::optional<Plate> Burn::plate(double t) const
+{
+    MutexLock hold(lock_);
+    const Cached* cached = cachedAt(t);
+    return cached ? cached->plate : std::nullopt;
+}
+
+std::optional<QImage> Burn::image(double t) const
+{
+    MutexLock hold(lock_);
+    Cached* cached = cachedAt(t);
+    if (!cached || !cached->plate)
         return std::nullopt;
-    return cached_->image;
+    if (cached->whole.isNull())
+        cached->whole = wholePicture(*cached->plate, size_);
+    if (cached->whole.isNull())
+        return std::nullopt;
+    return cached->whole;
 }
 
 int Burn::renders() const

@@ -19,6 +19,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPoint>
 #include <QRectF>
 #include <QSizeF>
 #include <QStringList>
@@ -61,17 +62,53 @@ void draw(QPainter& painter, const QString& text, QSizeF picture, const QFont& b
 // to draw. Only the plate's area (plus 2 pixels) is drawn; the rest is left clear. Any thread.
 QImage image(const QString& text, QSize size, const QFont& base);
 
+// The caption's drawn part alone: the plate's area (plus 2 pixels, cut to the picture) and
+// where its top-left corner lies in a picture of the size it was made for.
+struct Plate
+{
+    QImage image;
+    QPoint at;
+};
+
+// The plate of `text` in a picture of `size` pixels; nothing when there is nothing to draw.
+// Laid at `at`, it gives the same pixels as `image` laid over the whole picture. Any thread.
+std::optional<Plate> plate(const QString& text, QSize size, const QFont& base);
+
+// The whole-picture caption built from a plate: `size` transparent pixels with the plate at
+// its place.
+QImage wholePicture(const Plate& plate, QSize size);
+
+// A caption source that also hands out only its plate, so that a frame is blended over the
+// plate's area instead of over a picture that is clear nearly everywhere.
+class PlateSource : public CaptionSource
+{
+public:
+    // The size of picture the plates are placed in; frames of another size get them stretched.
+    virtual QSize pictureSize() const = 0;
+    // The plate at `t`, nothing between captions.
+    virtual std::optional<Plate> plate(double t) const = 0;
+    // The plate over the whole picture, for callers that lay captions that way.
+    std::optional<QImage> image(double t) const override;
+};
+
+// `plate`, made for a picture of `made` pixels, laid over `image` stretched the way a
+// whole-picture caption is stretched over it (1:1 when the sizes match).
+void layPlate(QImage& image, const Plate& plate, QSize made);
+
 // The burnt-in captions of one export, asked for from the compositing threads. The caption
-// under way is drawn once and reused while frames stay inside it; the cache holds one image,
+// under way is drawn once and reused while frames stay inside it; the cache holds one plate,
 // so going back to an earlier caption draws it again.
-class Burn : public CaptionSource
+class Burn : public PlateSource
 {
 public:
     // `size` is the picture the images cover, in pixels; main thread (reads the font).
     Burn(const std::vector<Caption>& captions, QSize size);
 
+    QSize pictureSize() const override { return size_; }
     // The caption starting at or before `t` and ending after it, the first in the list when
     // captions overlap; nothing between captions.
+    std::optional<Plate> plate(double t) const override;
+    // The same over the whole picture, kept beside the plate while frames stay inside it.
     std::optional<QImage> image(double t) const override;
 
     // How many images were drawn so far.
@@ -87,8 +124,12 @@ private:
     struct Cached
     {
         size_t index = 0;
-        QImage image;
+        std::optional<Plate> plate;
+        QImage whole; // made when first asked for
     };
+
+    // The cache holding the caption under way at `t`; null between captions.
+    Cached* cachedAt(double t) const ZEVRIN_REQUIRES(lock_);
 
     // Fixed at creation, read without the lock.
     std::vector<Item> items_;

@@ -1,6 +1,9 @@
 #include "Export/MovieExport.h"
 
+#include "Export/CaptionArt.h"
+#include "Export/TrimFrames.h"
 #include "Foundation/Localization/L10n.h"
+#include "Platform/Graphics/ImageOps.h"
 #include "Platform/Media/EditSound.h"
 #include "Platform/Media/EditVideo.h"
 #include "Platform/Media/MediaProbe.h"
@@ -18,6 +21,7 @@
 #include <exception>
 #include <filesystem>
 #include <span>
+#include <utility>
 
 namespace zevrin {
 
@@ -227,9 +231,30 @@ void MovieExport::render()
     };
 
     // The source frames come out as QImage RGB32; the recipe works on them at source time.
-    const FrameRecipe& recipe = plan_.recipe;
-    const auto picture = [&recipe](const QImage& frame, double t) {
-        return recipe.apply(frame, t);
+    // Captions that come as plates are laid here, after every other step and before the
+    // output size, the recipe's own place for them, so each frame is blended over the plate
+    // alone rather than over a whole picture that is clear nearly everywhere.
+    // The blur boxes, the recipe's first step, are drawn into the lent frame itself, which
+    // spares a copy of every frame.
+    FrameRecipe recipe = plan_.recipe;
+    const std::vector<BlurSegment> blurs = std::exchange(recipe.blurs, {});
+    const auto plates = std::dynamic_pointer_cast<const CaptionArt::PlateSource>(recipe.captions);
+    std::optional<QSize> outSize;
+    if (plates) {
+        recipe.captions = nullptr;
+        outSize = std::exchange(recipe.outSize, std::nullopt);
+    }
+    const auto picture = [&recipe, &blurs, &plates, &outSize](QImage& frame, double t) {
+        TrimFrames::hide(frame, t, blurs);
+        if (!plates)
+            return recipe.apply(frame, t);
+        const std::optional<CaptionArt::Plate> plate = plates->plate(t);
+        QImage image = recipe.apply(frame, t);
+        if (plate) {
+            image = ImageOps::prepared(image);
+            CaptionArt::layPlate(image, *plate, plates->pictureSize());
+        }
+        return TrimFrames::scaled(image, outSize);
     };
     EditVideo::Timing timing;
     if (cut) {

@@ -66,6 +66,12 @@ QRect boxPixels(const BlurBox& box, QSize size)
 
 QImage hidden(const QImage& image, double t, const std::vector<BlurSegment>& blurs)
 {
+    QImage result = image;
+    return hide(result, t, blurs) ? result : image;
+}
+
+bool hide(QImage& image, double t, const std::vector<BlurSegment>& blurs)
+{
     const QSize size = image.size();
     // The boxes of each style first, in span order, so that every cover is made once over all
     // of them; then each box's part of its cover is laid over the result in span order.
@@ -75,13 +81,15 @@ QImage hidden(const QImage& image, double t, const std::vector<BlurSegment>& blu
             for (const BlurBox& box : span.boxes)
                 areas[span.style].push_back(boxPixels(box, size));
     if (areas.empty())
-        return image;
+        return false;
     std::map<BlurSegment::Style, std::vector<QImage>> parts;
     for (const auto& [style, rects] : areas)
         parts[style] = coverParts(image, style, rects);
+    // Drawing on a shared picture would copy it into fresh memory; the pool's is cheaper.
+    if (!image.isDetached() || image.format() != ImageOps::format)
+        image = ImageOps::copied(image);
     std::map<BlurSegment::Style, std::size_t> used;
-    QImage result = ImageOps::copied(image);
-    QPainter painter(&result);
+    QPainter painter(&image);
     for (const BlurSegment& span : blurs) {
         if (!contains(span, t) || span.boxes.empty())
             continue;
@@ -92,7 +100,7 @@ QImage hidden(const QImage& image, double t, const std::vector<BlurSegment>& blu
                 painter.drawImage(areas[span.style][index].topLeft(), part);
         }
     }
-    return result;
+    return true;
 }
 
 QImage cropped(const QImage& image, const CropRect& crop)

@@ -3,10 +3,10 @@
 // - edited: zoom, two blur boxes, a frame look, a burnt-in caption and a clip at speed 2, against
 //   ffmpeg running a like filter graph: trim and setpts for the pieces, gblur of the same sigma
 //   over the boxes, crop and Lanczos scale for the zoom over the same span, Lanczos scale and
-//   pad for the look, the same caption picture laid over the same span, rubberband for the fast
-//   sound, amix for the tracks; at the same encoder settings (libx264 "medium", CRF 18, High
-//   profile, a key frame at least every 60 frames, x264's own thread count on both sides, AAC
-//   160 kbit/s). ffmpeg does less: its look has square corners and a plain backdrop, and its
+//   pad for the look, the same caption plate laid at the same place over the same span, rubberband
+//   for the fast sound, amix for the tracks; at the same encoder settings (libx264 "medium", CRF
+//   18, High profile, a key frame at least every 60 frames, x264's own thread count on both sides,
+//   AAC 160 kbit/s). ffmpeg does less: its look has square corners and a plain backdrop, and its
 //   filters work on YUV 4:2:0 where ours work on RGB. Goal: our wall time at most ffmpeg's.
 // - trimmed: the end trimmed off, nothing else: the packets are copied. Goal: at least 50 times
 //   faster than real time.
@@ -15,6 +15,7 @@
 // recording and to compare). One iteration each; the counters give seconds (wall and CPU) and
 // speed.
 
+#include "Export/CaptionArt.h"
 #include "Export/MovieExport.h"
 
 #include <QElapsedTimer>
@@ -76,26 +77,24 @@ const QString& benchRecording()
     return path;
 }
 
-// A caption bar over the whole frame, as the caption art gives it.
-const QImage& captionPicture()
+// A caption bar as the caption art gives it: only its plate, and where the plate lies.
+const CaptionArt::Plate& captionPlate()
 {
-    static const QImage image = [] {
-        QImage picture(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        for (int y = 860; y < 970; ++y)
-            for (int x = 360; x < 1560; ++x)
-                picture.setPixel(x, y, qRgba(0, 0, 0, 160));
-        return picture;
+    static const CaptionArt::Plate plate = [] {
+        QImage picture(1200, 110, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(qRgba(0, 0, 0, 160));
+        return CaptionArt::Plate{picture, QPoint(360, 860)};
     }();
-    return image;
+    return plate;
 }
 
-class BenchCaption : public CaptionSource
+class BenchCaption : public CaptionArt::PlateSource
 {
 public:
-    std::optional<QImage> image(double t) const override
+    QSize pictureSize() const override { return {1920, 1080}; }
+    std::optional<CaptionArt::Plate> plate(double t) const override
     {
-        return t >= 5 && t < 50 ? std::optional(captionPicture()) : std::nullopt;
+        return t >= 5 && t < 50 ? std::optional(captionPlate()) : std::nullopt;
     }
 };
 
@@ -139,7 +138,7 @@ void EditedExportAgainstFFmpeg(benchmark::State& state)
     request.recipe.captions = std::make_shared<BenchCaption>();
 
     const QString caption = exportBenchFolder().filePath("caption.png");
-    if (!captionPicture().save(caption)) {
+    if (!captionPlate().image.save(caption)) {
         state.SkipWithError("the caption picture could not be written");
         return;
     }
@@ -158,7 +157,7 @@ void EditedExportAgainstFFmpeg(benchmark::State& state)
         "scale=1920:1080:flags=lanczos,setsar=1[y1];"
         "[z2]trim=35:60,setpts=PTS-STARTPTS[y2];[y0][y1][y2]concat=n=3:v=1:a=0,"
         "scale=1728:972:flags=lanczos,pad=1920:1080:96:54:color=0x1d4e89[framed];"
-        "[framed][1:v]overlay=enable='between(t,5,45)'[v];"
+        "[framed][1:v]overlay=360:860:enable='between(t,5,45)'[v];"
         "[0:a:0][0:a:1]amix=inputs=2:normalize=0,asplit=3[a0][a1][a2];"
         "[a0]atrim=0:20,asetpts=PTS-STARTPTS[s0];"
         "[a1]atrim=20:30,asetpts=PTS-STARTPTS,rubberband=tempo=2[s1];"

@@ -2,6 +2,7 @@
 // renders in Latin and Devanagari, and the burn's one-image cache.
 
 #include "Export/CaptionArt.h"
+#include "Platform/Graphics/ImageOps.h"
 
 #include <QGlyphRun>
 #include <QTextLayout>
@@ -117,6 +118,42 @@ TEST(CaptionArt, ImagesCoverThePictureWithOnlyThePlateDrawn)
     }
 }
 
+// The plate alone, laid at its place, must give the frame the whole caption gives it: exactly
+// at the size it was made for, and within a level where both are stretched over a smaller frame.
+TEST(CaptionArt, PlateLaidAtItsPlaceIsTheWholeCaptionLaid)
+{
+    const QString text = QStringLiteral("Only the plate is blended");
+    const QSize made(640, 360);
+    const std::optional<CaptionArt::Plate> plate =
+        CaptionArt::plate(text, made, CaptionArt::baseFont());
+    ASSERT_TRUE(plate);
+    EXPECT_LT(plate->image.width() * plate->image.height(), made.width() * made.height() / 4);
+    const QImage whole = CaptionArt::image(text, made, CaptionArt::baseFont());
+    EXPECT_EQ(CaptionArt::wholePicture(*plate, made), whole);
+
+    for (const QSize frameSize : {made, QSize(320, 180)}) {
+        SCOPED_TRACE(frameSize.width());
+        QImage frame(frameSize, ImageOps::format);
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                frame.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+        QImage byWhole = frame.copy();
+        ImageOps::over(byWhole, whole, QRectF(byWhole.rect()));
+        QImage byPlate = frame.copy();
+        CaptionArt::layPlate(byPlate, *plate, made);
+        int most = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QRgb a = byWhole.pixel(x, y);
+                const QRgb b = byPlate.pixel(x, y);
+                for (const int shift : {0, 8, 16})
+                    most = std::max(most,
+                                    std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+            }
+        EXPECT_LE(most, frameSize == made ? 0 : 1);
+    }
+}
+
 TEST(CaptionArtBurn, DrawsEachCaptionOnceWhileFramesStayInside)
 {
     const std::vector<Caption> captions = {{1, 2, "First caption"},
@@ -152,4 +189,11 @@ TEST(CaptionArtBurn, DrawsEachCaptionOnceWhileFramesStayInside)
     const std::optional<QImage> b = burn.image(1.6);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->constBits(), b->constBits());
+    // The plate comes from the same drawing, and is the whole picture's drawn part.
+    const int drawn = burn.renders();
+    const std::optional<CaptionArt::Plate> plate = burn.plate(1.3);
+    ASSERT_TRUE(plate);
+    EXPECT_EQ(burn.renders(), drawn);
+    EXPECT_EQ(CaptionArt::wholePicture(*plate, {320, 180}), *a);
+    EXPECT_FALSE(burn.plate(4.5));
 }

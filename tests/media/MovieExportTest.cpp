@@ -2,6 +2,7 @@
 #include "MediaProbe.h"
 #include "MoviePictures.h"
 
+#include "Export/CaptionArt.h"
 #include "Export/MovieExport.h"
 #include "Export/PointerArt.h"
 #include "Platform/Runtime/ThreadAnnotations.h"
@@ -347,6 +348,42 @@ TEST(MovieExport, APointerKeptApartIsDrawnOnTheCopyWithoutItOverTheRecordingsSou
         EXPECT_LT(qGreen(picture.pixel(p)), 90);
     }
     EXPECT_GT(qGreen(picture.pixel(130, 90)), 180);
+}
+
+// Caption art hands the export only its plate: it must still land where the whole caption
+// would, stretched with the picture before the output size, and only while the caption lasts.
+TEST(MovieExport, BurntCaptionPlateLandsWhereTheWholeCaptionWould)
+{
+    const QString text = QStringLiteral("Only the plate");
+    ExportRequest request = requestFor(0.5, 2.5, "caption.mp4");
+    request.recipe.captions = std::make_shared<CaptionArt::Burn>(
+        std::vector<Caption>{{1.0, 2.0, text.toStdString()}}, QSize(320, 240));
+    request.recipe.outSize = QSize(640, 480);
+    const auto job = runToEnd(request);
+    ASSERT_TRUE(job);
+    ASSERT_EQ(job->status(), SaveSession::Status::completed) << job->error()->toStdString();
+
+    // Output frames 0 and 30 are source times 0.5 (no caption) and 1.5 (inside it).
+    const std::vector<QImage> pictures = test::moviePictures(exportScratch() / "caption.mp4", 30);
+    ASSERT_GE(pictures.size(), 2u);
+    ASSERT_EQ(pictures[0].size(), QSize(640, 480));
+    const std::optional<CaptionArt::Layout> laid = CaptionArt::layout(
+        text, {640, 480}, CaptionArt::baseFont(), QImage(1, 1, QImage::Format_RGB32));
+    ASSERT_TRUE(laid);
+    // The plate's top padding, clear of the type and the rounded corners.
+    const QRect band = laid->box.toAlignedRect()
+                           .adjusted(int(laid->fontSize), 2, -int(laid->fontSize), 0)
+                           .intersected(QRect(0, 0, 640, int(laid->box.top() + laid->padY) - 1));
+    ASSERT_FALSE(band.isEmpty());
+    const auto brightest = [&](const QImage& picture) {
+        int most = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                most = std::max(most, qGreen(picture.pixel(x, y)));
+        return most;
+    };
+    EXPECT_GT(brightest(pictures[0]), 150); // the light stripes of the picture
+    EXPECT_LT(brightest(pictures[1]), 90);  // under the near-black plate
 }
 
 TEST(MovieExport, NoJobWithoutAPictureOrAnythingKept)

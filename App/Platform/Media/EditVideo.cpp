@@ -71,8 +71,14 @@ public:
         taskAdded_.notify_one();
     }
 
+    struct Finished
+    {
+        MediaSample sample;
+        QSize size; // the edited picture's
+    };
+
     // The finished frame `index`, waiting for it; rethrows what its worker threw.
-    MediaSample take(int index)
+    Finished take(int index)
     {
         MutexLock lock(lock_);
         lock.wait(frameDone_, [&]() ZEVRIN_REQUIRES(lock_) {
@@ -80,16 +86,21 @@ public:
         });
         if (auto failed = failed_.find(index); failed != failed_.end())
             std::rethrow_exception(failed->second);
-        MediaSample sample = std::move(done_.at(index));
+        Finished finished = std::move(done_.at(index));
         done_.erase(index);
-        return sample;
+        return finished;
     }
 
 private:
     void work()
     {
         SwsHandle scaler;
-        VideoFrameConverter converter;
+        // The direct loop: the encoder's colours at about half the scaler's cost, each chroma
+        // sample the mean of its four pixels.
+        VideoFrameConverter converter(VideoFrameConverter::Method::directRows);
+        // The last source picture, written over by the next frame once the edited picture no
+        // longer shares it.
+        QImage spare;
         for (;;) {
             FrameTask task;
             {
@@ -102,19 +113,28 @@ private:
                 tasks_.pop_front();
             }
             try {
-                QImage frame = frameImage(*task.frame.get(), QSize(), scaler);
+                QImage frame = frameImage(*task.frame.get(), QSize(), scaler, std::move(spare));
                 task.frame.reset();
                 if (rotation_ != 0)
                     frame = frame.transformed(QTransform().rotate(rotation_));
                 // In the format the frame functions work in, converted in place (only the alpha
                 // bytes are set), before they would convert it into a copy.
                 frame = std::move(frame).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                const QImage picture = picture_(frame, task.t);
-                MediaSample sample = MediaSample::video(picture, task.out, task.duration);
-                if (auto yuv = converter.convert(picture))
+                QImage picture = picture_(frame, task.t);
+                spare = std::move(frame);
+                const QSize size = picture.size();
+                // Once converted, the encoder reads only the converted picture: the edited one
+                // lets go of its memory now rather than after waiting in the queues, so the
+                // next frames draw on memory already in use instead of fresh pages.
+                std::shared_ptr<const YuvPicture> yuv = converter.convert(picture);
+                if (yuv)
+                    picture = QImage();
+                MediaSample sample =
+                    MediaSample::video(std::move(picture), task.out, task.duration);
+                if (yuv)
                     sample = sample.withConverted(std::move(yuv));
                 MutexLock lock(lock_);
-                done_.emplace(task.index, std::move(sample));
+                done_.emplace(task.index, Finished{std::move(sample), size});
             } catch (...) {
                 MutexLock lock(lock_);
                 failed_.emplace(task.index, std::current_exception());
@@ -129,7 +149,7 @@ private:
     std::condition_variable taskAdded_;
     std::condition_variable frameDone_;
     std::deque<FrameTask> tasks_ ZEVRIN_GUARDED_BY(lock_);
-    std::map<int, MediaSample> done_ ZEVRIN_GUARDED_BY(lock_);
+    std::map<int, Finished> done_ ZEVRIN_GUARDED_BY(lock_);
     std::map<int, std::exception_ptr> failed_ ZEVRIN_GUARDED_BY(lock_);
     bool closing_ ZEVRIN_GUARDED_BY(lock_) = false;
     std::vector<std::unique_ptr<StoppableThread>> threads_; // the driver's
@@ -173,14 +193,14 @@ bool EditVideo::run(const Timing& timing, const Picture& picture, const Open& op
     const auto cancelled = [&] { return cancel_ && cancel_->load(); };
     // Hands the oldest finished frame to the writer; false when the writer takes no more.
     const auto writeOne = [&] {
-        MediaSample sample = pool.take(written);
-        if (!input && !(input = open(sample.image().size())))
+        const FramePool::Finished finished = pool.take(written);
+        if (!input && !(input = open(finished.size)))
             return false;
-        if (!input->waitUntilReadyForMoreMediaData() || !input->append(sample))
+        if (!input->waitUntilReadyForMoreMediaData() || !input->append(finished.sample))
             return false;
         ++written;
         if (progress)
-            progress(sample.presentationTime());
+            progress(finished.sample.presentationTime());
         return true;
     };
     const auto handOver = [&](const AVFrame* frame, double t, double out,

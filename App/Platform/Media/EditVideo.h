@@ -33,8 +33,9 @@ class MediaWriterInput;
 class EditVideo
 {
 public:
-    // The edited picture of a source frame at source time `t`.
-    using Picture = std::function<QImage(const QImage& frame, double t)>;
+    // The edited picture of a source frame at source time `t`. The frame is lent: it may be
+    // drawn on in place (its holder alone), and is not looked at again.
+    using Picture = std::function<QImage(QImage& frame, double t)>;
     // The writer's video input for frames of this size, asked once before the first frame;
     // null stops the run (the writer says why).
     using Open = std::function<MediaWriterInput*(QSize size)>;

@@ -4,11 +4,18 @@ namespace zevrin {
 
 QImage frameImage(const AVFrame& frame, QSize size, SwsHandle& scaler)
 {
+    return frameImage(frame, size, scaler, QImage());
+}
+
+QImage frameImage(const AVFrame& frame, QSize size, SwsHandle& scaler, QImage spare)
+{
     if (frame.width <= 0 || frame.height <= 0)
         return {};
     if (size.isEmpty())
         size = QSize(frame.width, frame.height);
-    QImage image(size, QImage::Format_RGB32);
+    const bool reusable = spare.size() == size && spare.depth() == 32 && spare.isDetached() &&
+                          spare.reinterpretAsFormat(QImage::Format_RGB32);
+    QImage image = reusable ? std::move(spare) : QImage(size, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     scaler.reset(sws_getCachedContext(

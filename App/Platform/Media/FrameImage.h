@@ -11,5 +11,9 @@
 namespace zevrin {
 
 QImage frameImage(const AVFrame& frame, QSize size, SwsHandle& scaler);
+// The same written over `spare` when it is of that size and has no other holder (any 32-bit
+// format): a stream of frames reuses one picture's memory instead of faulting in fresh pages
+// for every frame.
+QImage frameImage(const AVFrame& frame, QSize size, SwsHandle& scaler, QImage spare);
 
 } // namespace zevrin
