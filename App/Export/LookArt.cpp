@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <map>
 #include <utility>
@@ -159,10 +160,11 @@ inline std::uint32_t lookFaded(std::uint32_t p, std::uint32_t a)
            lookTimes((p >> 8) & 0xff, a) << 8 | lookTimes(p & 0xff, a);
 }
 
-// Pixels [from, to) of `top` drawn over `row`, each first multiplied by the alpha of `mask`'s
-// pixel (none: opaque). Opaque pixels are a plain copy, which is most of a video frame.
-void lookLayRow(std::uint32_t* row, const std::uint32_t* top, const std::uint32_t* mask, int from,
-                int to)
+// Pixels [from, to) of `top` drawn over `under` into `row`, each first multiplied by the alpha
+// of `mask`'s pixel (none: opaque). Opaque pixels are a plain copy, which is most of a video
+// frame.
+void lookLayRow(std::uint32_t* row, const std::uint32_t* under, const std::uint32_t* top,
+                const std::uint32_t* mask, int from, int to)
 {
     for (int x = from; x < to; ++x) {
         const std::uint32_t p = mask ? lookFaded(top[x], mask[x] >> 24) : top[x];
@@ -170,7 +172,9 @@ void lookLayRow(std::uint32_t* row, const std::uint32_t* top, const std::uint32_
         if (alpha == 255)
             row[x] = p;
         else if (alpha != 0 || p != 0)
-            row[x] = p + lookFaded(row[x], 255 - alpha);
+            row[x] = p + lookFaded(under[x], 255 - alpha);
+        else
+            row[x] = under[x];
     }
 }
 
@@ -270,35 +274,49 @@ QImage framed(const QImage& image, const VideoLook& look, ImageOps::Filter filte
         stage = makeStage(look, image.size());
         stages().store(key, *stage);
     }
-    QImage result = ImageOps::copied(stage->backdrop);
-    const QRect content = stage->content.intersected(result.rect());
+    const QRect content = stage->content.intersected(stage->backdrop.rect());
     const QImage placed = ImageOps::scaledWindow(image, window.value_or(QRectF(image.rect())),
                                                  stage->content.size(), filter);
     if (placed.isNull() || content.isEmpty())
+        return ImageOps::copied(stage->backdrop);
+    // One pass over the frame: the backdrop is copied only around the content, the rounded mask
+    // only matters in the corner squares, and the rest of the content is laid as it is.
+    QImage result = ImageOps::recycled(stage->backdrop.size());
+    if (result.isNull())
         return result;
-    // One pass over the content: the rounded mask only matters in the corner squares, the rest
-    // of the frame is laid as it is.
     const int dx = content.x() - stage->content.x();
     const int dy = content.y() - stage->content.y();
     const int w = content.width();
     const int side = stage->corners.isNull() ? 0 : stage->cornerSide;
     const int h = stage->content.height();
-    for (int y = 0; y < content.height(); ++y) {
-        const int sy = y + dy;
-        auto* row =
-            reinterpret_cast<std::uint32_t*>(result.scanLine(content.y() + y)) + content.x();
+    const auto rowBytes = static_cast<std::size_t>(result.width()) * 4;
+    for (int y = 0; y < result.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
+        const auto* under =
+            reinterpret_cast<const std::uint32_t*>(stage->backdrop.constScanLine(y));
+        if (y < content.top() || y > content.bottom()) {
+            std::memcpy(row, under, rowBytes);
+            continue;
+        }
+        std::memcpy(row, under, static_cast<std::size_t>(content.x()) * 4);
+        const int after = content.x() + w;
+        std::memcpy(row + after, under + after,
+                    static_cast<std::size_t>(result.width() - after) * 4);
+        row += content.x();
+        under += content.x();
+        const int sy = y - content.y() + dy;
         const auto* top = reinterpret_cast<const std::uint32_t*>(placed.constScanLine(sy)) + dx;
         if (sy >= side && sy < h - side) {
-            lookLayRow(row, top, nullptr, 0, w);
+            lookLayRow(row, under, top, nullptr, 0, w);
             continue;
         }
         const auto* mask =
             reinterpret_cast<const std::uint32_t*>(stage->corners.constScanLine(sy)) + dx;
         const int left = std::clamp(side - dx, 0, w);
         const int right = std::clamp(stage->content.width() - side - dx, left, w);
-        lookLayRow(row, top, mask, 0, left);
-        lookLayRow(row, top, nullptr, left, right);
-        lookLayRow(row, top, mask, right, w);
+        lookLayRow(row, under, top, mask, 0, left);
+        lookLayRow(row, under, top, nullptr, left, right);
+        lookLayRow(row, under, top, mask, right, w);
     }
     return result;
 }

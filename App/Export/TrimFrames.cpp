@@ -64,7 +64,7 @@ QRect boxPixels(const BlurBox& box, QSize size)
                  static_cast<int>(inside.width()), static_cast<int>(inside.height()));
 }
 
-QImage hidden(const QImage& image, double t, const std::vector<BlurSegment>& blurs)
+QImage hidden(QImage image, double t, const std::vector<BlurSegment>& blurs)
 {
     const QSize size = image.size();
     // The boxes of each style first, in span order, so that every cover is made once over all
@@ -80,7 +80,11 @@ QImage hidden(const QImage& image, double t, const std::vector<BlurSegment>& blu
     for (const auto& [style, rects] : areas)
         parts[style] = coverParts(image, style, rects);
     std::map<BlurSegment::Style, std::size_t> used;
-    QImage result = ImageOps::copied(image);
+    // A frame that is ours alone is drawn on as it is: copying a whole frame costs more than
+    // the covers.
+    QImage result = image.isDetached() && image.format() == ImageOps::format
+                        ? std::move(image)
+                        : ImageOps::copied(image);
     QPainter painter(&result);
     for (const BlurSegment& span : blurs) {
         if (!contains(span, t) || span.boxes.empty())
