@@ -452,10 +452,11 @@ void windowScaledInto(const QImage& image, const QRectF& window, QImage& out, Re
     const LanczosAxis& down =
         cachedAxis(1, image.height(), size.height(), window.y(), window.height(), kernel);
 
-    if (kernel == ResampleKernel::area) {
-        // Down first: the rows are mixed while still bytes, and the horizontal pass, which
-        // costs more per value, then runs once per output row rather than once per source row
+    if (kernel == ResampleKernel::area && window.height() > size.height()) {
+        // Down first when shrinking: the rows are mixed while still bytes, and the horizontal pass,
+        // which costs more per value, then runs once per output row rather than once per source row
         // (two thirds of them for 1080p to 720p). Only the columns the window reads are mixed.
+        // Enlarging, as a zoom does, the other order does fewer rows across.
         const int begin = 4 * across.first.front();
         const int end = 4 * (across.first.back() + across.taps);
         thread_local std::vector<std::int16_t> mixed;
