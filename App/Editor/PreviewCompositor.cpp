@@ -1,6 +1,7 @@
 #include "Editor/PreviewCompositor.h"
 
 #include "Export/PointerArt.h"
+#include "Platform/Graphics/ImageOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +65,10 @@ QImage PreviewCompositor::fitted(const QImage& frame, QSize edited, QSize shown)
         return frame;
     const QSize size(std::max(1, int(std::lround(frame.width() * k))),
                      std::max(1, int(std::lround(frame.height() * k))));
-    return frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The area average of the preview's resizer, the zoom's own: sharp enough on screen and a
+    // fraction of a smooth scale's cost.
+    const QImage out = ImageOps::scaled(frame, size, ImageOps::Filter::bilinear);
+    return out.isNull() ? frame : out;
 }
 
 QImage PreviewCompositor::compose(const QImage& frame, double t) const
@@ -77,8 +81,8 @@ QImage PreviewCompositor::compose(const QImage& frame, double t) const
         shown = shown_;
         edited = edited_;
     }
-    const QImage source = fitted(frame, edited, shown);
-    return edit.changesPicture() ? edit.apply(source, t) : source;
+    QImage source = fitted(frame, edited, shown);
+    return edit.changesPicture() ? edit.apply(std::move(source), t) : source;
 }
 
 } // namespace zevrin

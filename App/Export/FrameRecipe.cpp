@@ -46,10 +46,11 @@ bool FrameRecipe::changesPicture() const
            (zoom && !zoom->isEmpty()) || camera || captions || outSize;
 }
 
-QImage FrameRecipe::apply(const QImage& source, double t) const
+QImage FrameRecipe::apply(QImage source, double t) const
 {
     const std::optional<QImage> caption = captions ? captions->image(t) : std::nullopt;
-    QImage image = TrimFrames::hidden(source, t, blurs);
+    const QRect sourceRect = source.rect();
+    QImage image = TrimFrames::hidden(std::move(source), t, blurs);
     if (look)
         image = LookArt::marks(std::move(image), t, *look, events.get());
     if (pointer)
@@ -73,7 +74,7 @@ QImage FrameRecipe::apply(const QImage& source, double t) const
         image = camera->draw(std::move(image), t);
     if (caption && !caption->isNull()) {
         // The caption spans the picture as it is now when it was cropped, else the source's.
-        const QRect reference = isCropped ? image.rect() : source.rect();
+        const QRect reference = isCropped ? image.rect() : sourceRect;
         image = ImageOps::prepared(image);
         ImageOps::over(image, *caption, QRectF(reference));
         if (image.rect() != reference)

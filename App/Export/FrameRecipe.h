@@ -69,7 +69,8 @@ struct FrameRecipe
     bool changesPicture() const;
 
     // The frame at source time `t` through every step.
-    QImage apply(const QImage& source, double t) const;
+    // Handing over the only reference to the frame lets the steps draw on it in place.
+    QImage apply(QImage source, double t) const;
 };
 
 // The zoom step on its own: the window of 1/scale of `image` centred on (cx, cy) (fractions

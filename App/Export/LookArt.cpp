@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <list>
 #include <map>
 #include <utility>
@@ -159,19 +164,39 @@ inline std::uint32_t lookFaded(std::uint32_t p, std::uint32_t a)
            lookTimes((p >> 8) & 0xff, a) << 8 | lookTimes(p & 0xff, a);
 }
 
-// Pixels [from, to) of `top` drawn over `row`, each first multiplied by the alpha of `mask`'s
-// pixel (none: opaque). Opaque pixels are a plain copy, which is most of a video frame.
-void lookLayRow(std::uint32_t* row, const std::uint32_t* top, const std::uint32_t* mask, int from,
+// The content pixel `p` (already multiplied by the mask) laid over the backdrop's `under`.
+inline std::uint32_t lookLaid(std::uint32_t p, std::uint32_t under)
+{
+    const std::uint32_t alpha = p >> 24;
+    if (alpha == 255)
+        return p;
+    return alpha != 0 || p != 0 ? p + lookFaded(under, 255 - alpha) : under;
+}
+
+// Pixels [from, to) of the content already in `row` laid over the backdrop's `under`, each
+// first multiplied by the alpha of `mask`'s pixel (none: opaque). Opaque pixels stay as they
+// are, which is most of a video frame: four at a time are only looked at.
+void lookLayRow(std::uint32_t* row, const std::uint32_t* under, const std::uint32_t* mask, int from,
                 int to)
 {
-    for (int x = from; x < to; ++x) {
-        const std::uint32_t p = mask ? lookFaded(top[x], mask[x] >> 24) : top[x];
-        const std::uint32_t alpha = p >> 24;
-        if (alpha == 255)
-            row[x] = p;
-        else if (alpha != 0 || p != 0)
-            row[x] = p + lookFaded(row[x], 255 - alpha);
+    if (mask) {
+        for (int x = from; x < to; ++x)
+            row[x] = lookLaid(lookFaded(row[x], mask[x] >> 24), under[x]);
+        return;
     }
+    int x = from;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    for (; x + 4 <= to; x += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(four, opaque), opaque)) == 0xffff)
+            continue;
+        for (int i = x; i < x + 4; ++i)
+            row[i] = lookLaid(row[i], under[i]);
+    }
+#endif
+    for (; x < to; ++x)
+        row[x] = lookLaid(row[x], under[x]);
 }
 
 } // namespace
@@ -270,35 +295,64 @@ QImage framed(const QImage& image, const VideoLook& look, ImageOps::Filter filte
         stage = makeStage(look, image.size());
         stages().store(key, *stage);
     }
-    QImage result = ImageOps::copied(stage->backdrop);
-    const QRect content = stage->content.intersected(result.rect());
-    const QImage placed = ImageOps::scaledWindow(image, window.value_or(QRectF(image.rect())),
-                                                 stage->content.size(), filter);
-    if (placed.isNull() || content.isEmpty())
-        return result;
-    // One pass over the content: the rounded mask only matters in the corner squares, the rest
-    // of the frame is laid as it is.
+    const QRect content = stage->content.intersected(stage->backdrop.rect());
+    const QRectF source = window.value_or(QRectF(image.rect()));
+    QImage result = ImageOps::recycled(stage->backdrop.size());
+    if (result.isNull() || content.isEmpty() || !(source.width() > 0) || !(source.height() > 0))
+        return ImageOps::copied(stage->backdrop);
+    const auto stride = static_cast<std::size_t>(result.bytesPerLine());
+    const auto inResult = [&](int x, int y) {
+        return result.bits() + std::size_t(y) * stride + std::size_t(x) * 4;
+    };
+    if (content == stage->content) {
+        // The resampled picture goes straight into its place in the frame.
+        QImage place(inResult(content.x(), content.y()), content.width(), content.height(),
+                     result.bytesPerLine(), ImageOps::format);
+        ImageOps::scaledWindowInto(image, source, place, filter);
+    } else {
+        const QImage placed = ImageOps::scaledWindow(image, source, stage->content.size(), filter);
+        if (placed.isNull())
+            return ImageOps::copied(stage->backdrop);
+        for (int y = 0; y < content.height(); ++y)
+            std::memcpy(inResult(content.x(), content.y() + y),
+                        placed.constScanLine(content.y() - stage->content.y() + y) +
+                            std::size_t(content.x() - stage->content.x()) * 4,
+                        std::size_t(content.width()) * 4);
+    }
+    // One more pass over the frame: the backdrop is copied only around the content, the rounded
+    // mask only matters in the corner squares, and the rest of the content is looked at.
     const int dx = content.x() - stage->content.x();
     const int dy = content.y() - stage->content.y();
     const int w = content.width();
     const int side = stage->corners.isNull() ? 0 : stage->cornerSide;
     const int h = stage->content.height();
-    for (int y = 0; y < content.height(); ++y) {
-        const int sy = y + dy;
-        auto* row =
-            reinterpret_cast<std::uint32_t*>(result.scanLine(content.y() + y)) + content.x();
-        const auto* top = reinterpret_cast<const std::uint32_t*>(placed.constScanLine(sy)) + dx;
+    const auto rowBytes = static_cast<std::size_t>(result.width()) * 4;
+    for (int y = 0; y < result.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
+        const auto* under =
+            reinterpret_cast<const std::uint32_t*>(stage->backdrop.constScanLine(y));
+        if (y < content.top() || y > content.bottom()) {
+            std::memcpy(row, under, rowBytes);
+            continue;
+        }
+        std::memcpy(row, under, static_cast<std::size_t>(content.x()) * 4);
+        const int after = content.x() + w;
+        std::memcpy(row + after, under + after,
+                    static_cast<std::size_t>(result.width() - after) * 4);
+        row += content.x();
+        under += content.x();
+        const int sy = y - content.y() + dy;
         if (sy >= side && sy < h - side) {
-            lookLayRow(row, top, nullptr, 0, w);
+            lookLayRow(row, under, nullptr, 0, w);
             continue;
         }
         const auto* mask =
             reinterpret_cast<const std::uint32_t*>(stage->corners.constScanLine(sy)) + dx;
         const int left = std::clamp(side - dx, 0, w);
         const int right = std::clamp(stage->content.width() - side - dx, left, w);
-        lookLayRow(row, top, mask, 0, left);
-        lookLayRow(row, top, nullptr, left, right);
-        lookLayRow(row, top, mask, right, w);
+        lookLayRow(row, under, mask, 0, left);
+        lookLayRow(row, under, nullptr, left, right);
+        lookLayRow(row, under, mask, right, w);
     }
     return result;
 }

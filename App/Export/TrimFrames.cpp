@@ -64,10 +64,10 @@ QRect boxPixels(const BlurBox& box, QSize size)
                  static_cast<int>(inside.width()), static_cast<int>(inside.height()));
 }
 
-QImage hidden(const QImage& image, double t, const std::vector<BlurSegment>& blurs)
+QImage hidden(QImage image, double t, const std::vector<BlurSegment>& blurs)
 {
-    QImage result = image;
-    return hide(result, t, blurs) ? result : image;
+    hide(image, t, blurs);
+    return image;
 }
 
 bool hide(QImage& image, double t, const std::vector<BlurSegment>& blurs)

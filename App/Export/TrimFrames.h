@@ -47,7 +47,8 @@ QRect boxPixels(const BlurBox& box, QSize size);
 
 // The frame with every box of every span active at `t` (both ends included, spans without boxes
 // skipped) covered; the input itself when none is.
-QImage hidden(const QImage& image, double t, const std::vector<BlurSegment>& blurs);
+// Handing over the only reference to the frame has the covers drawn on it in place.
+QImage hidden(QImage image, double t, const std::vector<BlurSegment>& blurs);
 // The same drawn into `image` itself when it is its holder's alone (into a copy otherwise);
 // false, and `image` untouched, when no box is active.
 bool hide(QImage& image, double t, const std::vector<BlurSegment>& blurs);

@@ -303,6 +303,52 @@ TEST(ImageOps, ShrinkingBilinearAveragesWhatEachPixelCovers)
     }
 }
 
+// The stored (premultiplied) value of a pixel: pixel() would unpremultiply it.
+QRgb storedPixel(const QImage& image, int x, int y)
+{
+    return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+}
+
+TEST(ImageOps, ShrinkingByThreeToTwoAveragesTheSquareEachPixelCovers)
+{
+    // 1080p to 720p takes a path of its own: each output pixel is its 2×2 source pixels weighted
+    // (2/3, 1/3) each way, rounded to the nearest level; frames without alpha are read as they
+    // are. Widths past one vector and with a remainder, translucent pixels, and opaque ones.
+    for (const auto& [from, opaque] : std::vector<std::pair<QSize, bool>>{
+             {{3, 3}, false}, {{30, 9}, false}, {{33, 12}, true}, {{54, 6}, true}}) {
+        QImage source(from, ImageOps::format);
+        for (int y = 0; y < from.height(); ++y)
+            for (int x = 0; x < from.width(); ++x) {
+                const int a = opaque ? 255 : (x * 53 + y * 29) % 256;
+                source.setPixel(x, y,
+                                qRgba((x * 37 + y * 11) % (a + 1), (x * 7 + y * 61) % (a + 1),
+                                      (x * y * 13) % (a + 1), a));
+            }
+        const QImage input = opaque ? source.convertToFormat(QImage::Format_RGB32) : source;
+        const QSize to(from.width() * 2 / 3, from.height() * 2 / 3);
+        const QImage out = ImageOps::scaled(input, to, ImageOps::Filter::bilinear);
+        ASSERT_EQ(out.size(), to);
+        const auto taps = [](int i) {
+            return i % 2 == 0 ? std::pair{3 * (i / 2), 3 * (i / 2) + 1}
+                              : std::pair{3 * (i / 2) + 2, 3 * (i / 2) + 1};
+        };
+        for (int y = 0; y < to.height(); ++y)
+            for (int x = 0; x < to.width(); ++x) {
+                const auto [x0, x1] = taps(x);
+                const auto [y0, y1] = taps(y);
+                const QRgb p[4] = {storedPixel(source, x0, y0), storedPixel(source, x1, y0),
+                                   storedPixel(source, x0, y1), storedPixel(source, x1, y1)};
+                const QRgb got = storedPixel(out, x, y);
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const auto level = [&](int i) { return int(p[i] >> shift & 0xff); };
+                    const int sum = 4 * level(0) + 2 * level(1) + 2 * level(2) + level(3);
+                    ASSERT_EQ(int(got >> shift & 0xff), (2 * sum + 9) / 18)
+                        << from.width() << "x" << from.height() << " at " << x << "," << y;
+                }
+            }
+    }
+}
+
 TEST(ImageOps, ScaledPicturesStayAsTheyAreWhileHeld)
 {
     // The scaler writes into its earlier pictures once nobody holds them; held ones never.

@@ -9,6 +9,10 @@
 
 #include <sched.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -227,7 +231,23 @@ void fillGrid(BlurGrid& grid, const QImage& image, Edges edges)
                 if (edges == Edges::transparent && (y < 0 || y >= h))
                     continue;
                 const std::uint8_t* source = image.constScanLine(std::clamp(y, 0, h - 1));
-                for (int x = in0; x < in1; ++x)
+                int x = in0;
+#if defined(__SSE2__)
+                // Four pixels a load, widened to their lanes without a trip through memory.
+                const __m128i zero = _mm_setzero_si128();
+                for (; x + 4 <= in1; x += 4) {
+                    const __m128i four = _mm_loadu_si128(
+                        reinterpret_cast<const __m128i*>(source + std::size_t(x) * 4));
+                    const __m128i low = _mm_unpacklo_epi8(four, zero);
+                    const __m128i high = _mm_unpackhi_epi8(four, zero);
+                    Lanes* sums = &columns[std::size_t(x - x0)];
+                    sums[0] += reinterpret_cast<Lanes>(_mm_unpacklo_epi16(low, zero));
+                    sums[1] += reinterpret_cast<Lanes>(_mm_unpackhi_epi16(low, zero));
+                    sums[2] += reinterpret_cast<Lanes>(_mm_unpacklo_epi16(high, zero));
+                    sums[3] += reinterpret_cast<Lanes>(_mm_unpackhi_epi16(high, zero));
+                }
+#endif
+                for (; x < in1; ++x)
                     columns[std::size_t(x - x0)] += loadBytes(source + std::size_t(x) * 4);
             }
             // Beyond the picture's sides: its edge columns again, or nothing.
@@ -757,14 +777,42 @@ QImage scaled(const QImage& source, QSize size, Filter filter)
     return result.isNull() ? source : result;
 }
 
+namespace {
+
+// A frame without alpha has the bytes of an opaque premultiplied one: read it as that rather
+// than converting a whole decoded frame first.
+QImage resampleSource(const QImage& source)
+{
+    return source.format() == QImage::Format_RGB32
+               ? QImage(source.constBits(), source.width(), source.height(), source.bytesPerLine(),
+                        format)
+               : prepared(source);
+}
+
+} // namespace
+
 QImage scaledWindow(const QImage& source, const QRectF& window, QSize size, Filter filter)
 {
     if (!size.isValid() || size.isEmpty() || source.isNull() || !(window.width() > 0) ||
         !(window.height() > 0))
         return QImage();
-    return windowScaled(prepared(source), window, size,
-                        filter == Filter::bilinear ? ResampleKernel::area
-                                                   : ResampleKernel::lanczos);
+    if (filter == Filter::lanczos)
+        return windowScaled(resampleSource(source), window, size, ResampleKernel::lanczos);
+    // The preview's frames go into pooled memory that is theirs alone, so that the chain's next
+    // step draws on them without a copy.
+    QImage out = recycled(size);
+    if (!out.isNull())
+        windowScaledInto(resampleSource(source), window, out, ResampleKernel::area);
+    return out;
+}
+
+void scaledWindowInto(const QImage& source, const QRectF& window, QImage& out, Filter filter)
+{
+    if (out.isNull() || out.format() != format || source.isNull() || !(window.width() > 0) ||
+        !(window.height() > 0))
+        return;
+    windowScaledInto(resampleSource(source), window, out,
+                     filter == Filter::bilinear ? ResampleKernel::area : ResampleKernel::lanczos);
 }
 
 QImage roundedRect(QSize canvas, const QRectF& rect, double radius, const QColor& colour)

@@ -92,6 +92,10 @@ QImage scaled(const QImage& image, QSize size, Filter filter = Filter::lanczos);
 // resized to `size` in one resample; null when either is empty.
 QImage scaledWindow(const QImage& image, const QRectF& window, QSize size,
                     Filter filter = Filter::lanczos);
+// The same written into `out` (in `format`; a picture over part of another one's memory will
+// do), whose size it takes; nothing when the window is empty.
+void scaledWindowInto(const QImage& image, const QRectF& window, QImage& out,
+                      Filter filter = Filter::lanczos);
 
 // A transparent picture of `canvas` with `rect` filled in `colour`, its corners rounded with
 // `radius` (cut to half the shorter side), edges anti-aliased.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -225,6 +226,182 @@ void lanczosDown(const std::int16_t* const* rows, const std::int16_t* w, int tap
     }
 }
 
+// The area filter's vertical pass, taken first: `taps` source rows mixed into one row of
+// values times 64, only over the values [begin, end) the horizontal pass reads.
+void areaDown(const std::uint8_t* const* rows, const std::int16_t* w, int taps, int begin, int end,
+              std::int16_t* out)
+{
+    int i = begin;
+#if defined(__SSE2__)
+    if (taps % 2 == 0) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i round = _mm_set1_epi32(1 << (lanczosMidShift - 1));
+        for (; i + 8 <= end; i += 8) {
+            __m128i low = round;
+            __m128i high = round;
+            for (int k = 0; k < taps; k += 2) {
+                const __m128i a = _mm_unpacklo_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[k] + i)), zero);
+                const __m128i b = _mm_unpacklo_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[k + 1] + i)), zero);
+                const __m128i pair = _mm_set1_epi32(lanczosPair(w + k));
+                low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pair));
+                high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pair));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_packs_epi32(_mm_srai_epi32(low, lanczosMidShift),
+                                             _mm_srai_epi32(high, lanczosMidShift)));
+        }
+    }
+#endif
+    for (; i < end; ++i) {
+        int sum = 1 << (lanczosMidShift - 1);
+        for (int k = 0; k < taps; ++k)
+            sum += w[k] * rows[k][i];
+        out[i] = static_cast<std::int16_t>(sum >> lanczosMidShift);
+    }
+}
+
+// The horizontal pass on such a row: one output row of pixels, colour cut to alpha.
+void areaAcross(const std::int16_t* row, const LanczosAxis& axis, std::uint8_t* out)
+{
+    const int taps = axis.taps;
+#if defined(__SSE2__)
+    if (taps % 2 == 0) {
+        const __m128i round = _mm_set1_epi32(1 << (lanczosFinalShift - 1));
+        for (int x = 0; x < axis.to; ++x) {
+            const std::int16_t* p = row + 4 * axis.first[std::size_t(x)];
+            const std::int32_t* w = &axis.pairs[std::size_t(x) * std::size_t(taps) * 2];
+            __m128i sum = round;
+            for (int k = 0; k < taps; k += 2) {
+                // Two pixels' channels interleaved (b0 b1 g0 g1 …) against (w0 w1 w0 w1 …).
+                const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
+                const __m128i mixed = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
+                const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2 * k));
+                sum = _mm_add_epi32(sum, _mm_madd_epi16(mixed, pair));
+            }
+            __m128i words = _mm_srai_epi32(sum, lanczosFinalShift);
+            words = _mm_packs_epi32(words, words);
+            const __m128i alpha = _mm_shufflelo_epi16(words, 0xff);
+            words = _mm_min_epi16(words, alpha);
+            const int pixel = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+            std::memcpy(out + 4 * x, &pixel, 4);
+        }
+        return;
+    }
+#endif
+    for (int x = 0; x < axis.to; ++x) {
+        const std::int16_t* p = row + 4 * axis.first[std::size_t(x)];
+        const std::int16_t* w = &axis.weights[std::size_t(x) * std::size_t(taps)];
+        int channel[4];
+        for (int c = 0; c < 4; ++c) {
+            int sum = 1 << (lanczosFinalShift - 1);
+            for (int k = 0; k < taps; ++k)
+                sum += w[k] * p[4 * k + c];
+            channel[c] = sum >> lanczosFinalShift;
+        }
+        const int alpha = std::clamp(channel[3], 0, 255);
+        for (int c = 0; c < 3; ++c)
+            out[4 * x + c] = static_cast<std::uint8_t>(std::clamp(channel[c], 0, alpha));
+        out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
+    }
+}
+
+// The area filter's shrink by exactly 3:2 on both axes (1080p to 720p), the preview's most
+// common: every output pixel is (4a + 2b + 2c + d) / 9 of the 2×2 source pixels it covers, so
+// sums and one division replace the weights. Rows go in threes: two mixed rows (2a + b and
+// b + 2c, at most 765) and then groups of three pixels across into two.
+void thirdsAcross(const std::uint16_t* row, int groups, std::uint8_t* out)
+{
+    int g = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi16(4);
+    // (x + 4) × 7282 / 65536 is x / 9 rounded for every x up to 9 × 255.
+    const __m128i ninth = _mm_set1_epi16(7282);
+    for (; g < groups; ++g) {
+        const std::uint16_t* p = row + 12 * std::size_t(g);
+        const __m128i ab = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8));
+        const __m128i ends = _mm_unpacklo_epi64(ab, c);
+        const __m128i middle = _mm_unpackhi_epi64(ab, ab);
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(ends, ends), middle);
+        const __m128i q = _mm_mulhi_epu16(_mm_add_epi16(sum, four), ninth);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * std::size_t(g)),
+                         _mm_packus_epi16(q, q));
+    }
+#endif
+    for (; g < groups; ++g) {
+        const std::uint16_t* p = row + 12 * std::size_t(g);
+        for (int c = 0; c < 4; ++c) {
+            out[8 * g + c] = static_cast<std::uint8_t>((2 * p[c] + p[4 + c] + 4) * 7282 >> 16);
+            out[8 * g + 4 + c] =
+                static_cast<std::uint8_t>((p[4 + c] + 2 * p[8 + c] + 4) * 7282 >> 16);
+        }
+    }
+}
+
+void thirdsScaled(const QImage& image, std::uint8_t* outBits, std::size_t outStride)
+{
+    const int values = 4 * image.width();
+    thread_local std::vector<std::uint16_t> upper;
+    thread_local std::vector<std::uint16_t> lower;
+    upper.resize(std::size_t(values));
+    lower.resize(std::size_t(values));
+    for (int j = 0; j < image.height() / 3; ++j) {
+        const std::uint8_t* a = image.constScanLine(3 * j);
+        const std::uint8_t* b = image.constScanLine(3 * j + 1);
+        const std::uint8_t* c = image.constScanLine(3 * j + 2);
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= values; i += 16) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            const __m128i vc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+            const __m128i aLow = _mm_unpacklo_epi8(va, zero);
+            const __m128i bLow = _mm_unpacklo_epi8(vb, zero);
+            const __m128i cLow = _mm_unpacklo_epi8(vc, zero);
+            const __m128i aHigh = _mm_unpackhi_epi8(va, zero);
+            const __m128i bHigh = _mm_unpackhi_epi8(vb, zero);
+            const __m128i cHigh = _mm_unpackhi_epi8(vc, zero);
+            auto* up = reinterpret_cast<__m128i*>(upper.data() + i);
+            auto* down = reinterpret_cast<__m128i*>(lower.data() + i);
+            _mm_storeu_si128(up, _mm_add_epi16(_mm_add_epi16(aLow, aLow), bLow));
+            _mm_storeu_si128(up + 1, _mm_add_epi16(_mm_add_epi16(aHigh, aHigh), bHigh));
+            _mm_storeu_si128(down, _mm_add_epi16(_mm_add_epi16(cLow, cLow), bLow));
+            _mm_storeu_si128(down + 1, _mm_add_epi16(_mm_add_epi16(cHigh, cHigh), bHigh));
+        }
+#endif
+        for (; i < values; ++i) {
+            upper[std::size_t(i)] = static_cast<std::uint16_t>(2 * a[i] + b[i]);
+            lower[std::size_t(i)] = static_cast<std::uint16_t>(b[i] + 2 * c[i]);
+        }
+        thirdsAcross(upper.data(), image.width() / 3, outBits + std::size_t(2 * j) * outStride);
+        thirdsAcross(lower.data(), image.width() / 3, outBits + std::size_t(2 * j + 1) * outStride);
+    }
+}
+
+// The last few axes this thread resampled with, across (0) or down (1): a preview frame is
+// fitted and then zoomed, two resamples of different sizes, and rebuilding the weights for each
+// would cost more than the fit itself.
+LanczosAxis& cachedAxis(int direction, int from, int to, double offset, double length,
+                        ResampleKernel kernel)
+{
+    thread_local std::vector<LanczosAxis> cache[2] = {std::vector<LanczosAxis>(3),
+                                                      std::vector<LanczosAxis>(3)};
+    thread_local std::size_t evict[2] = {0, 0};
+    std::vector<LanczosAxis>& axes = cache[direction];
+    std::size_t& oldest = evict[direction];
+    for (LanczosAxis& axis : axes)
+        if (axis.from == from && axis.to == to && axis.offset == offset && axis.length == length &&
+            axis.kernel == kernel)
+            return axis;
+    LanczosAxis& axis = axes[oldest];
+    oldest = (oldest + 1) % axes.size();
+    makeLanczosAxis(axis, from, to, offset, length, kernel);
+    return axis;
+}
+
 } // namespace
 
 QImage lanczosScaled(const QImage& image, QSize size)
@@ -251,11 +428,50 @@ QImage windowScaled(const QImage& image, const QRectF& window, QSize size, Resam
             made.erase(made.begin());
         result = &made.emplace_back(std::move(fresh));
     }
+    windowScaledInto(image, window, *result, kernel);
+    return *result;
+}
+
+void windowScaledInto(const QImage& image, const QRectF& window, QImage& out, ResampleKernel kernel)
+{
+    const QSize size = out.size();
+    if (image.isNull() || size.isEmpty() || window.isEmpty())
+        return;
+    // Written row by row through the bits: a shared picture is copied here once, not per row.
+    std::uint8_t* const outBits = out.bits();
+    const auto outStride = static_cast<std::size_t>(out.bytesPerLine());
+    const auto outRow = [&](int y) { return outBits + std::size_t(y) * outStride; };
+    if (kernel == ResampleKernel::area && window == QRectF(image.rect()) &&
+        2 * image.width() == 3 * size.width() && 2 * image.height() == 3 * size.height()) {
+        thirdsScaled(image, outBits, outStride);
+        return;
+    }
     // The weights depend only on the sizes, which stay the same through an export.
-    thread_local LanczosAxis across;
-    thread_local LanczosAxis down;
-    makeLanczosAxis(across, image.width(), size.width(), window.x(), window.width(), kernel);
-    makeLanczosAxis(down, image.height(), size.height(), window.y(), window.height(), kernel);
+    const LanczosAxis& across =
+        cachedAxis(0, image.width(), size.width(), window.x(), window.width(), kernel);
+    const LanczosAxis& down =
+        cachedAxis(1, image.height(), size.height(), window.y(), window.height(), kernel);
+
+    if (kernel == ResampleKernel::area && window.height() > size.height()) {
+        // Down first when shrinking: the rows are mixed while still bytes, and the horizontal pass,
+        // which costs more per value, then runs once per output row rather than once per source row
+        // (two thirds of them for 1080p to 720p). Only the columns the window reads are mixed.
+        // Enlarging, as a zoom does, the other order does fewer rows across.
+        const int begin = 4 * across.first.front();
+        const int end = 4 * (across.first.back() + across.taps);
+        thread_local std::vector<std::int16_t> mixed;
+        mixed.resize(std::size_t(4) * std::size_t(image.width()) + 8);
+        std::vector<const std::uint8_t*> sources(static_cast<std::size_t>(down.taps));
+        for (int y = 0; y < size.height(); ++y) {
+            const int first = down.first[std::size_t(y)];
+            for (int k = 0; k < down.taps; ++k)
+                sources[std::size_t(k)] = image.constScanLine(first + k);
+            areaDown(sources.data(), &down.weights[std::size_t(y) * std::size_t(down.taps)],
+                     down.taps, begin, end, mixed.data());
+            areaAcross(mixed.data(), across, outRow(y));
+        }
+        return;
+    }
 
     // The rows resampled across that the current output row reads, kept in a ring: source row
     // r sits in slot r % taps, and the window only moves down.
@@ -274,9 +490,8 @@ QImage windowScaled(const QImage& image, const QRectF& window, QSize size, Resam
         for (int k = 0; k < taps; ++k)
             rows[std::size_t(k)] = slot(first + k);
         lanczosDown(rows.data(), &down.weights[std::size_t(y) * std::size_t(taps)], taps, values,
-                    result->scanLine(y));
+                    outRow(y));
     }
-    return *result;
 }
 
 } // namespace zevrin

@@ -15,8 +15,10 @@
 //
 // The same machinery with an area filter (each output pixel the average of the source it covers;
 // linear interpolation when enlarging) is the preview's cheap resizer: it reads only the
-// samples with any weight, two per axis for a 3:2 shrink such as 1080p to 720p. Either filter
-// reads any window of the picture, so that a zoom and a resize are one resample rather than two.
+// samples with any weight, two per axis for a 3:2 shrink such as 1080p to 720p, and mixes the
+// rows first, so that the dearer horizontal pass runs once per output row, not per source row.
+// Either filter reads any window of the picture, so that a zoom and a resize are one resample
+// rather than two.
 //
 // Keeps no state between calls beyond per-thread scratch; may run on several threads at once.
 
@@ -34,5 +36,8 @@ enum class ResampleKernel { lanczos, area };
 // `window` of `image` (in pixels; it may reach beyond the picture, whose edge pixels then
 // repeat) resized to `size`; null when any of them is empty.
 QImage windowScaled(const QImage& image, const QRectF& window, QSize size, ResampleKernel kernel);
+// The same written into `out` (Format_ARGB32_Premultiplied), which gives the size.
+void windowScaledInto(const QImage& image, const QRectF& window, QImage& out,
+                      ResampleKernel kernel);
 
 } // namespace zevrin
