@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -40,13 +42,13 @@ TEST(VideoEncoder, OnlyTheRealTimeEncoderHandsEachFrameOnAtOnce)
     EXPECT_GT(framesBeforeFirstPacket(EncoderSpeed::quality), 1);
 }
 
-// A recorder allowed fewer cores than the machine has starts only that many encoder threads.
+// A recorder allowed fewer cores than the machine has shares only those between its two movies.
 TEST(VideoEncoder, RealTimeThreadsFollowTheCoresTheProcessMayUse)
 {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     std::vector<std::size_t> allowed;
-    for (std::size_t core = 0; core < CPU_SETSIZE && allowed.size() < 2; ++core)
+    for (std::size_t core = 0; core < CPU_SETSIZE && allowed.size() < 4; ++core)
         if (CPU_ISSET(core, &all))
             allowed.push_back(core);
     for (std::size_t count = 1; count <= allowed.size(); ++count) {
@@ -61,7 +63,7 @@ TEST(VideoEncoder, RealTimeThreadsFollowTheCoresTheProcessMayUse)
                 threads = realTimeEncoderThreads();
         });
         pinned.join();
-        EXPECT_EQ(threads, int(count));
+        EXPECT_EQ(threads, std::max(1, int(count) / 2)) << count << " cores";
     }
 }
 

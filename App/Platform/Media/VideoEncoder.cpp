@@ -43,11 +43,14 @@ int realTimeEncoderThreads()
 {
     // The cores this process may run on, not the machine's: a recorder pinned to two cores
     // that started a thread per core of the machine would only make them wait for each other.
+    // A recording writes two movies at once, each with its own encoder, so each takes half of
+    // them: on two cores, two slice threads per movie cost about a fifth more CPU per picture
+    // than one thread each, and kept fewer frames.
     cpu_set_t cores;
     CPU_ZERO(&cores);
     if (sched_getaffinity(0, sizeof cores, &cores) != 0)
         return 1;
-    return std::clamp(CPU_COUNT(&cores), 1, 16);
+    return std::clamp(CPU_COUNT(&cores) / 2, 1, 8);
 }
 
 bool videoEncoderAvailable(VideoCodec codec)
