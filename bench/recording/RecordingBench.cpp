@@ -216,9 +216,10 @@ void EngineMainAndClean(benchmark::State& state)
         const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
         state.counters["cpu_s_per_s"] = cpu / recordSeconds;
         state.counters["frames_written"] = double(stats.written.videoWritten);
-        // Ticks not grabbed because the main movie had no room are dropped frames too.
-        state.counters["dropped"] =
-            double(stats.framesDroppedAtCapture + stats.framesSkipped + stats.written.videoDropped);
+        // Ticks not grabbed because the main movie had no room, and ticks that passed while a
+        // late grab was still running, are dropped frames too: their pictures are in no movie.
+        state.counters["dropped"] = double(stats.framesDroppedAtCapture + stats.framesSkipped +
+                                           stats.ticksMissed + stats.written.videoDropped);
         state.counters["skipped"] = double(stats.framesSkipped);
         state.counters["repeated"] = double(stats.framesRepeated);
         state.counters["captured"] = double(stats.framesCaptured);
@@ -252,11 +253,17 @@ void FfmpegTwoProcesses(benchmark::State& state)
         QTemporaryDir dir;
         const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
         std::vector<std::unique_ptr<QProcess>> processes;
+        // The engine's tuning and thread count too, so that x264 runs alike on both sides; ffmpeg
+        // ignores options after the output's name.
+        QStringList tuning{QStringLiteral("-threads"), QString::number(realTimeEncoderThreads())};
+        if (const char* tune = encoderTuneName(EncoderSpeed::realTime))
+            tuning << QStringLiteral("-tune") << QString::fromLatin1(tune);
         for (const char* name : {"main.mp4", "clean.mov"}) {
             auto process = std::make_unique<QProcess>();
             process->setProcessChannelMode(QProcess::MergedChannels);
-            process->start(QStringLiteral("ffmpeg"),
-                           {QStringLiteral("-hide_banner"),
+            process->start(
+                QStringLiteral("ffmpeg"),
+                QStringList{QStringLiteral("-hide_banner"),
                             QStringLiteral("-nostdin"),
                             QStringLiteral("-f"),
                             QStringLiteral("x11grab"),
@@ -279,9 +286,9 @@ void FfmpegTwoProcesses(benchmark::State& state)
                             QStringLiteral("-b:v"),
                             QString::number(bitrate),
                             QStringLiteral("-pix_fmt"),
-                            QStringLiteral("yuv420p"),
-                            QStringLiteral("-y"),
-                            dir.filePath(QString::fromLatin1(name))});
+                            QStringLiteral("yuv420p")} +
+                    tuning +
+                    QStringList{QStringLiteral("-y"), dir.filePath(QString::fromLatin1(name))});
             processes.push_back(std::move(process));
         }
         double frames = 0, drops = 0, dups = 0;

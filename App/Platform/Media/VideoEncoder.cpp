@@ -9,6 +9,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <sched.h>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -20,9 +23,34 @@ const char* videoEncoderName(VideoCodec codec)
     return codec == VideoCodec::hevc ? "libx265" : "libx264";
 }
 
+// A live recording writes two 1080p30 movies at once and must keep every frame on a machine
+// with two cores. "veryfast" needs about 1.3 CPU seconds per second for each of them on a busy
+// screen; "superfast" without look-ahead or B-frames (tune "zerolatency") needs about 0.6 at
+// the same bit rate and gave the same SSIM against a lossless grab (0.8867 against 0.8868),
+// whereas "ultrafast" was cheaper still but visibly worse (0.875, and over its bit rate). No
+// look-ahead also means no frames held inside the encoder: less memory and no delay.
 const char* encoderPresetName(EncoderSpeed speed)
 {
-    return speed == EncoderSpeed::realTime ? "veryfast" : "medium";
+    return speed == EncoderSpeed::realTime ? "superfast" : "medium";
+}
+
+const char* encoderTuneName(EncoderSpeed speed)
+{
+    return speed == EncoderSpeed::realTime ? "zerolatency" : nullptr;
+}
+
+int realTimeEncoderThreads()
+{
+    // The cores this process may run on, not the machine's: a recorder pinned to two cores
+    // that started a thread per core of the machine would only make them wait for each other.
+    // A recording writes two movies at once, each with its own encoder, so each takes half of
+    // them: on two cores, two slice threads per movie cost about a fifth more CPU per picture
+    // than one thread each, and kept fewer frames.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return 1;
+    return std::clamp(CPU_COUNT(&cores) / 2, 1, 8);
 }
 
 bool videoEncoderAvailable(VideoCodec codec)
@@ -74,6 +102,10 @@ VideoEncoder::VideoEncoder(const VideoSettings& settings, bool globalHeader)
 
     AVDictionary* options = nullptr;
     av_dict_set(&options, "preset", encoderPresetName(settings.speed), 0);
+    if (const char* tune = encoderTuneName(settings.speed))
+        av_dict_set(&options, "tune", tune, 0);
+    if (settings.speed == EncoderSpeed::realTime)
+        c->thread_count = realTimeEncoderThreads();
     std::string profile = settings.profile;
     // x265 knows only the "main…" family; a caller that kept the H.264 default means plain main.
     if (settings.codec == VideoCodec::hevc && !profile.starts_with("main"))

@@ -58,6 +58,11 @@ private:
 // The FFmpeg encoder and x264/x265 preset the settings choose, for logs and comparisons.
 const char* videoEncoderName(VideoCodec codec);
 const char* encoderPresetName(EncoderSpeed speed);
+// The tuning given with the preset, null for none.
+const char* encoderTuneName(EncoderSpeed speed);
+// The threads of a real-time encoder: one per two cores this process may run on (a recording
+// encodes two movies at once), at least one.
+int realTimeEncoderThreads();
 // Whether this system's FFmpeg has the encoder for `codec` (HEVC is an optional extra).
 bool videoEncoderAvailable(VideoCodec codec);
 
