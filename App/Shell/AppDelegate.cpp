@@ -16,6 +16,7 @@
 #include "PhonePen/PhonePen.h"
 #include "PhonePen/PhonePenWindow.h"
 #include "Platform/Graphics/Appearance.h"
+#include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
@@ -46,7 +47,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -228,7 +228,7 @@ void AppDelegate::applicationDidFinishLaunching()
         });
     };
     // The recorder's launch-time sweep of temporary files, off the main thread.
-    QThreadPool::globalInstance()->start([] {
+    Dispatch::background([] {
         PointerRecorder::tidy();
         RecorderController::sweepTemp(std::chrono::system_clock::now());
     });
