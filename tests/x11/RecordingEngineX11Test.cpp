@@ -17,6 +17,7 @@
 #include "Recorder/PickableWindow.h"
 #include "Recorder/RecordingEngineLive.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -119,12 +120,19 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
         engine, RecordingTarget::area(screen, ScreenSpace::current().fromQt(QRectF(area))), options,
         folder / ".recording-x.mp4"));
 
+    // How long the recording ran is measured rather than assumed: on a busy machine each wait
+    // below may well last longer than asked.
+    QElapsedTimer running;
+    running.start();
     engine.go();
     QTest::qWait(1000);
+    const qint64 beforePause = running.elapsed();
     engine.pause();
     QTest::qWait(1000);
+    running.restart();
     engine.resume();
     QTest::qWait(1000);
+    const double unpausedSeconds = double(beforePause + running.elapsed()) / 1000;
     const auto stats = engine.stats();
 
     const fs::path saveTo = folder / "Zevrin_1.mp4";
@@ -138,7 +146,7 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     EXPECT_EQ(movie.streams[0].width, 320);
     EXPECT_EQ(movie.streams[0].height, 240);
     EXPECT_EQ(movie.streams[1].codec, "aac");
-    EXPECT_NEAR(movie.streams[0].durationSeconds, 2.0, 0.15);
+    EXPECT_NEAR(movie.streams[0].durationSeconds, unpausedSeconds, 0.15);
     // Pictures from both sides of the pause, every frame later than the one before. How many
     // there are depends on how fast the machine grabs and encodes (a sanitized build running the
     // whole suite at once managed seven); the rate itself is the recording benchmark's.
