@@ -17,6 +17,7 @@
 #include "PhonePen/PhonePen.h"
 #include "PhonePen/PhonePenWindow.h"
 #include "Platform/Graphics/Appearance.h"
+#include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
@@ -47,7 +48,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -235,7 +235,7 @@ void AppDelegate::applicationDidFinishLaunching()
         });
     };
     // The recorder's launch-time sweep of temporary files, off the main thread.
-    QThreadPool::globalInstance()->start([] {
+    Dispatch::background([] {
         PointerRecorder::tidy();
         RecorderController::sweepTemp(std::chrono::system_clock::now());
     });

@@ -253,7 +253,10 @@ TEST(PreviewPlayer, PlayingToTheEndStopsThere)
     player.play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 5000));
     EXPECT_NEAR(player.currentTime(), 4.0, 0.05);
-    EXPECT_GE(ReadFixtures::frameIndex(shown.picture), 115);
+    // The last picture may still be on its way from the render thread when playing stops.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ReadFixtures::frameIndex(shown.picture) >= 115; }, 10000))
+        << "last shown: " << ReadFixtures::frameIndex(shown.picture);
 }
 
 TEST(PreviewPlayer, TheCompositorRunsOnTheRenderThreadAndRedrawsThePausedFrame)

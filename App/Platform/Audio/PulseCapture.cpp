@@ -106,9 +106,16 @@ private:
         const pa_stream_state_t state = pa_stream_get_state(stream);
         auto* capture = static_cast<PulseCaptureStream*>(self);
         if (state == PA_STREAM_FAILED)
-            capture->fail("the sound stream failed: " + capture->connection_->lastError());
+            capture->fail("the sound stream failed: " + streamError(stream));
         else if (state == PA_STREAM_TERMINATED)
             capture->fail("the sound device went away");
+    }
+    // The server's last error, reached through the stream: `connection_` is set only after the
+    // loop's thread has started, and the lock that orders the two lives in libpulse, out of
+    // ThreadSanitizer's sight.
+    static std::string streamError(pa_stream* stream)
+    {
+        return pa_strerror(pa_context_errno(pa_stream_get_context(stream)));
     }
     static void contextStateCallback(pa_context* context, void* self)
     {
@@ -133,7 +140,7 @@ private:
             const void* data = nullptr;
             std::size_t bytes = 0;
             if (pa_stream_peek(stream, &data, &bytes) < 0) {
-                fail("the sound stream could not be read: " + connection_->lastError());
+                fail("the sound stream could not be read: " + streamError(stream));
                 return;
             }
             if (bytes == 0)
@@ -175,6 +182,7 @@ private:
 
     OnSamples onSamples_;
     OnFailed onFailed_;
+    // Owner's thread only.
     std::unique_ptr<pulse::Connection> connection_;
     pulse::StreamPtr stream_;
     // Loop thread (under the loop's lock) only.

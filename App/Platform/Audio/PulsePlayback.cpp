@@ -3,11 +3,22 @@
 #include "Platform/Audio/PulseConnection.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace zevrin {
 
 using pulse::Locked;
 using pulse::OperationPtr;
+
+namespace {
+
+// The timing answer is set on the loop's thread while the asking thread waits under the loop's
+// lock. That lock lives in libpulse, out of ThreadSanitizer's sight, and so does the hand-over of
+// the answer's address, so the answer also passes under this lock. It is a static one: a lock
+// allocated with the answer would itself look raced on its first use by the loop's thread.
+std::mutex timingAnswerLock;
+
+} // namespace
 
 struct PulsePlayback::Impl
 {
@@ -108,12 +119,18 @@ bool PulsePlayback::confirmPlaying(double timeoutSeconds)
     auto updated = std::make_unique<int>(0);
     OperationPtr operation(pa_stream_update_timing_info(
         stream,
-        [](pa_stream*, int success, void* flag) { *static_cast<int*>(flag) = success ? 1 : -1; },
+        [](pa_stream*, int success, void* flag) {
+            const std::lock_guard hold(timingAnswerLock);
+            *static_cast<int*>(flag) = success ? 1 : -1;
+        },
         updated.get()));
     if (!operation)
         return false;
     int* flag = updated.get();
-    const bool answered = impl_->connection->waitUntil(deadline, [flag] { return *flag; });
+    const bool answered = impl_->connection->waitUntil(deadline, [flag] {
+        const std::lock_guard hold(timingAnswerLock);
+        return *flag;
+    });
     if (pa_operation_get_state(operation.get()) == PA_OPERATION_RUNNING)
         pa_operation_cancel(operation.get());
     const pa_timing_info* timing = pa_stream_get_timing_info(stream);
