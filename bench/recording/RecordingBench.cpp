@@ -196,8 +196,14 @@ void EngineMainAndClean(benchmark::State& state)
                            ready = true;
                        });
         pumpUntil([&] { return ready; }, 20000);
+        // As in the application, where the countdown's three seconds run between the engine
+        // being ready and "go": the capture is grabbing by then, so the first frames of the
+        // movie do not pay for the first grab and conversion.
+        pumpUntil([] { return false; }, 3000);
         const double cpuBefore = cpuSeconds(RUSAGE_SELF);
         const long residentBefore = statusKilobytes(QCoreApplication::applicationPid(), "VmRSS");
+        // Ticks of the countdown drop nothing: no movie has begun.
+        const auto beforeGo = engine.stats();
         engine.go();
         pumpUntil([] { return false; }, int(recordSeconds * 1000));
         const auto stats = engine.stats();
@@ -218,15 +224,18 @@ void EngineMainAndClean(benchmark::State& state)
         state.counters["frames_written"] = double(stats.written.videoWritten);
         // Ticks not grabbed because the main movie had no room, and ticks that passed while a
         // late grab was still running, are dropped frames too: their pictures are in no movie.
-        state.counters["dropped"] = double(stats.framesDroppedAtCapture + stats.framesSkipped +
-                                           stats.ticksMissed + stats.written.videoDropped);
-        state.counters["skipped"] = double(stats.framesSkipped);
+        const auto missed = stats.ticksMissed - beforeGo.ticksMissed;
+        const auto skipped = stats.framesSkipped - beforeGo.framesSkipped;
+        state.counters["dropped"] =
+            double(stats.framesDroppedAtCapture - beforeGo.framesDroppedAtCapture + skipped +
+                   missed + stats.written.videoDropped);
+        state.counters["skipped"] = double(skipped);
         state.counters["repeated"] = double(stats.framesRepeated);
         state.counters["captured"] = double(stats.framesCaptured);
         state.counters["peak_MB"] = double(peakKilobytes(RUSAGE_SELF)) / 1024.0;
         state.counters["before_MB"] = double(residentBefore) / 1024.0;
         state.counters["clean_dropped"] = double(stats.written.cleanDropped);
-        state.counters["missed_ticks"] = double(stats.ticksMissed);
+        state.counters["missed_ticks"] = double(missed);
         engineSide = {cpu / recordSeconds,
                       double(stats.written.videoWritten + stats.written.cleanWritten),
                       x264Options(QString::fromStdString((folder / "Zevrin_b.mp4").string()))};
