@@ -38,9 +38,11 @@ void ClientWindow::create(QRect geometry, std::uint32_t background, std::uint32_
 {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
     window_ = xcb_generate_id(c_);
-    const std::uint32_t mask =
-        (pixmap != XCB_NONE ? XCB_CW_BACK_PIXMAP : XCB_CW_BACK_PIXEL) | XCB_CW_OVERRIDE_REDIRECT;
-    const std::uint32_t values[] = {pixmap != XCB_NONE ? pixmap : background, 1};
+    const std::uint32_t mask = (pixmap != XCB_NONE ? XCB_CW_BACK_PIXMAP : XCB_CW_BACK_PIXEL) |
+                               XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+    // The clicks are never read: selecting them only keeps them from the desktop beneath.
+    const std::uint32_t values[] = {pixmap != XCB_NONE ? pixmap : background, 1,
+                                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
     xcb_create_window(
         c_, XCB_COPY_FROM_PARENT, window_, screen->root, static_cast<std::int16_t>(geometry.x()),
         static_cast<std::int16_t>(geometry.y()), static_cast<std::uint16_t>(geometry.width()),

@@ -1,7 +1,9 @@
 #pragma once
 // A window of another program: made on a connection of its own, override-redirect so that it
 // lands exactly where asked, showing a fixed picture as its background so that it needs no
-// drawing of its own.
+// drawing of its own. It takes the clicks on it, as a program's window does: a click that fell
+// through to the desktop would open the window manager's menu, which holds the keyboard and the
+// pointer until it is dismissed, and so would swallow the input of the tests after it.
 
 #include <QColor>
 #include <QImage>

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using zevrin::EditBarView;
 using zevrin::InkPoint;
 using zevrin::InkStroke;
@@ -52,14 +54,23 @@ bool near(QColor a, QColor b, int tolerance)
 class EditBarFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { zevrin::UserDefaults::standard().clear(); }
+    void SetUp() override
+    {
+        zevrin::UserDefaults::standard().clear();
+        manager = std::make_unique<Manager>(Manager::Creation::withPanels, desktop.services());
+    }
     void TearDown() override
     {
         zevrin::ColorPanel::shared().hide();
+        // The keyboard lent to the overlay is one loan for every overlay of the process: left
+        // on loan, the next test's overlay would give it back to the window that had it before.
+        manager->setDrawMode(false);
+        manager.reset();
         zevrin::UserDefaults::standard().clear();
     }
 
     zevrin::test::DesktopServices desktop;
+    std::unique_ptr<Manager> manager;
 };
 
 } // namespace
@@ -68,7 +79,7 @@ using EditBar = EditBarFixture;
 
 TEST_F(EditBar, ShowsBesideASelectionAboveTheOverlayAndRecoloursItWithTheColourPanel)
 {
-    Manager overlay(Manager::Creation::withPanels, desktop.services());
+    Manager& overlay = *manager;
     auto& entry = overlay.entries().begin()->second;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(entry.panel.get()));
     fakeMotion({700, 500});

@@ -29,6 +29,9 @@ protected:
         shown = test::waitFor(
             [] { return test::screenPixel(QPoint(650, 550)) == QColor(QRgb(0x336699)); });
     }
+    // The keyboard lent to the overlay is one loan for every overlay of the process: left on
+    // loan, the next test's overlay would give it back to the window that had it before.
+    void TearDown() override { overlay.setDrawMode(false); }
 
     InkCanvasView& canvas() { return *overlay.entries().begin()->second.canvas; }
 
