@@ -102,6 +102,9 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     kept.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&kept));
+    // Exposed is not yet painted: the first picture of the movie must already have it.
+    ASSERT_TRUE(
+        waitFor([&] { return countNear(screenArea(kept.geometry()), green, 40) == 60 * 40; }));
 
     auto pointer = std::make_shared<PointerFeed>();
     QImage arrow(16, 16, QImage::Format_ARGB32_Premultiplied);
