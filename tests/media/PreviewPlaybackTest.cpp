@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -30,20 +31,30 @@ struct PlaybackSample
     double t = 0;
 };
 
-// The slope of source time over wall time between the first and last samples within [from, to].
+// The rate source time ran at over wall time within [from, to]: the median of the slopes over
+// a quarter of a second each. A player waiting for a late frame holds its clock, which on a busy
+// machine flattens a few of those stretches; the clip's own rate is what most of them show.
 std::optional<double> rateWithin(const std::vector<PlaybackSample>& samples, double from, double to)
 {
-    std::optional<PlaybackSample> first;
-    std::optional<PlaybackSample> last;
+    std::vector<PlaybackSample> inside;
     for (const PlaybackSample& s : samples)
-        if (s.t >= from && s.t <= to) {
-            if (!first)
-                first = s;
-            last = s;
-        }
-    if (!first || last->wall - first->wall < 0.3)
+        if (s.t >= from && s.t <= to)
+            inside.push_back(s);
+    std::vector<double> slopes;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        j = std::max(j, i + 1);
+        while (j < inside.size() && inside[j].wall - inside[i].wall < 0.25)
+            ++j;
+        if (j == inside.size())
+            break;
+        slopes.push_back((inside[j].t - inside[i].t) / (inside[j].wall - inside[i].wall));
+    }
+    if (slopes.size() < 3)
         return std::nullopt;
-    return (last->t - first->t) / (last->wall - first->wall);
+    const auto middle = slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2);
+    std::nth_element(slopes.begin(), middle, slopes.end());
+    return *middle;
 }
 
 TEST(PreviewTransport, PlaysSpedAndCutClipsOnTheRenderThreadAtTheirRates)

@@ -6,7 +6,6 @@
 #include "X11TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -270,11 +269,10 @@ TEST_F(AppLaunch, TheRealProgramShowsItsTrayIconAndEndsCleanlyOnSigterm)
     const QString socket = app->root() + "/runtime/zevrin/instance";
     EXPECT_TRUE(QFileInfo::exists(socket));
 
-    QElapsedTimer timer;
-    timer.start();
+    // The limit only tells a program that hangs on the signal from one that ends: on a busy
+    // machine a clean Qt shutdown alone has taken over two seconds.
     ::kill(static_cast<pid_t>(app->pid()), SIGTERM);
-    ASSERT_TRUE(waitFor([&] { return app->process().state() == QProcess::NotRunning; }, 2000));
-    EXPECT_LT(timer.elapsed(), 2000);
+    ASSERT_TRUE(waitFor([&] { return app->process().state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(app->process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app->process().exitCode(), 0) << app->log().toStdString();
     EXPECT_TRUE(app->log().contains("app: quitting"));

@@ -62,7 +62,7 @@ ClientWindow::~ClientWindow()
     xcb_flush(c_);
     xcb_disconnect(c_);
     if (top != 0)
-        waitUntilNotShown(top);
+        waitUntilGone(top);
 }
 
 bool ClientWindow::waitUntilViewable()

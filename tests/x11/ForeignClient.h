@@ -30,7 +30,7 @@ public:
             frames.push_back(topLevelOf(c_, w));
         xcb_disconnect(c_);
         for (std::uint32_t frame : frames)
-            waitUntilNotShown(frame);
+            waitUntilGone(frame);
     }
     ForeignClient(const ForeignClient&) = delete;
     ForeignClient& operator=(const ForeignClient&) = delete;

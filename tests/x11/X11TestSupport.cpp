@@ -216,13 +216,15 @@ std::uint32_t topLevelOf(xcb_connection_t* c, std::uint32_t window)
     return top;
 }
 
-bool waitUntilNotShown(std::uint32_t topLevel)
+bool waitUntilGone(std::uint32_t topLevel)
 {
     xcb_connection_t* c = X11::connection();
     return waitFor([&] {
+        xcb_generic_error_t* error = nullptr;
         X11::Reply<xcb_get_window_attributes_reply_t> a(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, topLevel), nullptr));
-        return !a || a->map_state != XCB_MAP_STATE_VIEWABLE;
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, topLevel), &error));
+        std::free(error);
+        return !a;
     });
 }
 
@@ -308,7 +310,7 @@ ForeignWindow::~ForeignWindow()
     xcb_flush(connection_->c);
     xcb_disconnect(connection_->c);
     delete connection_;
-    waitUntilNotShown(top);
+    waitUntilGone(top);
 }
 
 void ForeignWindow::map()

@@ -51,10 +51,12 @@ std::vector<std::uint32_t> rootStack();
 // The child of the root that holds `window` (the window manager's frame around it, or the window
 // itself), asked on connection `c`; the window itself when it is gone.
 std::uint32_t topLevelOf(xcb_connection_t* c, std::uint32_t window);
-// Waits until `topLevel` no longer shows. The window manager takes a closed program's frame away
+// Waits until `topLevel` no longer exists. The window manager takes a closed program's frame away
 // only a moment after the program's window went; a test that closes one waits for that, so the
-// empty frame cannot cover the windows of the test after it.
-bool waitUntilNotShown(std::uint32_t topLevel);
+// empty frame cannot cover the windows of the test after it. Until the frame is destroyed the
+// window manager may still act on the closed window's id, which the server hands out again to
+// the next program that connects: it once unmapped a later test's window of the same id.
+bool waitUntilGone(std::uint32_t topLevel);
 // Position among the root's children, bottom = 0, of a window or of the frame holding it; -1
 // when it is not there.
 long stackPosition(std::uint32_t window);
