@@ -15,10 +15,10 @@ RecordingSamplePath::RecordingSamplePath(OnWriterFailed onWriterFailed)
 void RecordingSamplePath::setWriters(Writers writers)
 {
     w_ = std::move(writers);
-    // Pictures for the kept one and for the first frames, which wait longest for encoders that
-    // are only starting: a dozen, about 37 MB at 1080p, covers the first half second on a busy
-    // pair of cores.
-    converter_.reserve(w_.videoSize, 12);
+    // Pictures for the kept one and for the first frames: the encoders' first two frames take
+    // them several times as long as later ones, and on a busy pair of cores about eight frames
+    // of both movies wait meanwhile (16 pictures are about 50 MB at 1080p).
+    converter_.reserve(w_.videoSize, 16);
     if (w_.pointer)
         compositor_.emplace(w_.areaPoints);
     else
