@@ -15,6 +15,10 @@ RecordingSamplePath::RecordingSamplePath(OnWriterFailed onWriterFailed)
 void RecordingSamplePath::setWriters(Writers writers)
 {
     w_ = std::move(writers);
+    // Pictures for the kept one and for the first frames: the encoders' first two frames take
+    // them several times as long as later ones, and on a busy pair of cores about eight frames
+    // of both movies wait meanwhile (16 pictures are about 50 MB at 1080p).
+    converter_.reserve(w_.videoSize, 16);
     if (w_.pointer)
         compositor_.emplace(w_.areaPoints);
     else
@@ -37,6 +41,8 @@ void RecordingSamplePath::screenFrame(const MediaSample& frame, bool lent)
         (failed_ || !live_ || !mainWriting() || !timeline_.fileTime(frame.presentationTime()))) {
         // Not written now: kept as pixels of its own.
         if (failed_)
+            return;
+        if (!live_ && keepConverted(frame.image()))
             return;
         keepCopy(frame.image());
         if (live_)
@@ -79,6 +85,50 @@ void RecordingSamplePath::keepCopy(const QImage& lent)
     const auto rowBytes = std::size_t(lent.width()) * 4;
     for (int y = 0; y < lent.height(); ++y)
         std::memcpy(lastFrame_.scanLine(y), lent.constScanLine(y), rowBytes);
+}
+
+bool RecordingSamplePath::keepConverted(const QImage& lent)
+{
+    if (lent.size() != w_.videoSize)
+        return false;
+    // Its pictures go back to the converter for this one.
+    lastConverted_.reset();
+    auto pictures = converted(lent, drawn(lent, FrameCompositor::Extent::changedPart));
+    if (!pictures)
+        return false;
+    lastFrame_ = QImage();
+    lastConverted_ = std::move(pictures);
+    return true;
+}
+
+std::optional<ComposedFrame> RecordingSamplePath::drawn(const QImage& image,
+                                                        FrameCompositor::Extent extent) const
+{
+    if (!compositor_)
+        return std::nullopt;
+    std::optional<QImage> camera;
+    std::optional<CameraFeed::Place> place;
+    if (w_.camera) {
+        // Two separate looks under the feed's lock, as the feeder writes them apart.
+        place = w_.camera->place();
+        if (place)
+            camera = w_.camera->frame();
+    }
+    return compositor_->compose(image, w_.pointer->value(), camera, place, extent);
+}
+
+std::optional<RecordingSamplePath::Converted>
+RecordingSamplePath::converted(const QImage& image, const std::optional<ComposedFrame>& composed)
+{
+    auto shared = converter_.convert(image);
+    if (!shared)
+        return std::nullopt;
+    std::shared_ptr<const YuvPicture> own = shared;
+    if (composed && !composed->image.isNull())
+        own = converter_.patched(*shared, composed->image, composed->origin);
+    if (!own)
+        return std::nullopt;
+    return Converted{std::move(shared), std::move(own)};
 }
 
 void RecordingSamplePath::forgetLast()
@@ -137,37 +187,23 @@ void RecordingSamplePath::writeVideo(const MediaSample& given, bool lent)
     const bool convertHere =
         !main && (w_.cleanVideo || lent) && frame.image().size() == w_.videoSize;
     std::optional<ComposedFrame> composed;
-    std::optional<QImage> camera;
-    std::optional<CameraFeed::Place> place;
-    if (compositor_ && !main) {
-        if (w_.camera) {
-            // Two separate looks under the feed's lock, as the feeder writes them apart.
-            place = w_.camera->place();
-            if (place)
-                camera = w_.camera->frame();
-        }
-        composed = compositor_->compose(frame.image(), w_.pointer->value(), camera, place,
-                                        convertHere ? FrameCompositor::Extent::changedPart
+    if (!main)
+        composed = drawn(frame.image(), convertHere ? FrameCompositor::Extent::changedPart
                                                     : FrameCompositor::Extent::wholeFrame);
-    }
     if (convertHere) {
-        if (auto shared = converter_.convert(frame.image())) {
-            std::shared_ptr<const YuvPicture> own = shared;
-            if (composed && !composed->image.isNull())
-                own = converter_.patched(*shared, composed->image, composed->origin);
-            if (own) {
-                captured = MediaSample::video(QImage(), t, frame.duration()).withConverted(shared);
-                main = MediaSample::video(QImage(), t, frame.duration()).withConverted(own);
-                if (lent) {
-                    lastFrame_ = QImage();
-                    lastConverted_ = Converted{shared, own};
-                }
+        if (auto pictures = converted(frame.image(), composed)) {
+            captured =
+                MediaSample::video(QImage(), t, frame.duration()).withConverted(pictures->captured);
+            main = MediaSample::video(QImage(), t, frame.duration()).withConverted(pictures->drawn);
+            if (lent) {
+                lastFrame_ = QImage();
+                lastConverted_ = std::move(pictures);
             }
+        } else if (composed && !composed->image.isNull()) {
+            // A part that could not be converted in: the whole drawn frame, converted by the
+            // encoder as usual.
+            composed = drawn(frame.image(), FrameCompositor::Extent::wholeFrame);
         }
-        // A part that could not be converted in: the whole drawn frame, converted by the
-        // encoder as usual.
-        if (!main && composed && !composed->image.isNull())
-            composed = compositor_->compose(frame.image(), w_.pointer->value(), camera, place);
     }
     if (!main && lent) {
         // The encoders convert this one themselves, later (another size than the movie's, or

@@ -14,7 +14,9 @@
 //
 // Lent frames (the real capture's pixels, valid only during the call) are converted for the
 // encoders while they are there, and the last picture is then kept as those conversions, not as
-// pixels; a lent frame that is not written now (before `go`, while paused) is kept as a copy.
+// pixels. So is a lent frame before `go`: the countdown's last one is the movies' first frame,
+// which `go` then only hands on, and the converter's pictures are in use before the first
+// frames need them. A lent frame that is not written while paused is kept as a copy.
 //
 // Threads: every member runs on the engine's queue "net.zevrin.recorder", and every field
 // belongs to it. The writers it is handed are owned by the engine, which sets them up before the
@@ -116,6 +118,13 @@ public:
     bool isLive() const { return live_; }
 
 private:
+    // A frame as the two movies take it.
+    struct Converted
+    {
+        std::shared_ptr<const YuvPicture> captured;
+        std::shared_ptr<const YuvPicture> drawn;
+    };
+
     void appendVideo(const MediaSample& frame, bool lent = false);
     void writeVideo(const MediaSample& frame, bool lent = false);
     bool hasLast() const { return !lastFrame_.isNull() || lastConverted_.has_value(); }
@@ -124,6 +133,14 @@ private:
     MediaSample stillOfLast(double at) const;
     // Keeps a copy of lent pixels as the last picture.
     void keepCopy(const QImage& lent);
+    // Keeps lent pixels as the last picture converted for the movies, as a written frame would
+    // be, pointer drawn in; false when they cannot be converted here.
+    bool keepConverted(const QImage& lent);
+    // The frame with the pointer and bubble drawn in; nothing without a pointer to draw.
+    std::optional<ComposedFrame> drawn(const QImage& image, FrameCompositor::Extent extent) const;
+    // The frame as both movies take it: as captured, and with `composed` converted in.
+    std::optional<Converted> converted(const QImage& image,
+                                       const std::optional<ComposedFrame>& composed);
     void forgetLast();
     bool appendAudio(const MediaSample& audio, MediaWriterInput* input,
                      std::optional<double>& last);
@@ -138,11 +155,6 @@ private:
     bool live_ = false;
     QImage lastFrame_;
     // The last picture as the two movies took it, when its pixels were lent.
-    struct Converted
-    {
-        std::shared_ptr<const YuvPicture> captured;
-        std::shared_ptr<const YuvPicture> drawn;
-    };
     std::optional<Converted> lastConverted_;
     std::optional<double> startedAt_;
     std::optional<double> lastVideo_;

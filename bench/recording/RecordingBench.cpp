@@ -205,7 +205,11 @@ void EngineMainAndClean(benchmark::State& state)
         // Ticks of the countdown drop nothing: no movie has begun.
         const auto beforeGo = engine.stats();
         engine.go();
-        pumpUntil([] { return false; }, int(recordSeconds * 1000));
+        // The first second on its own: frames dropped there are the start's, not a busy
+        // machine's later on.
+        pumpUntil([] { return false; }, 1000);
+        const auto firstSecond = engine.stats();
+        pumpUntil([] { return false; }, int(recordSeconds * 1000) - 1000);
         const auto stats = engine.stats();
         bool stopped = false;
         engine.stop(folder / "Zevrin_b.mp4", folder / "rec-clean" / "Zevrin_b.mov", std::nullopt,
@@ -226,9 +230,13 @@ void EngineMainAndClean(benchmark::State& state)
         // late grab was still running, are dropped frames too: their pictures are in no movie.
         const auto missed = stats.ticksMissed - beforeGo.ticksMissed;
         const auto skipped = stats.framesSkipped - beforeGo.framesSkipped;
-        state.counters["dropped"] =
-            double(stats.framesDroppedAtCapture - beforeGo.framesDroppedAtCapture + skipped +
-                   missed + stats.written.videoDropped);
+        const auto droppedBy = [&](const RecordingEngineLive::Stats& at) {
+            return double(at.framesDroppedAtCapture - beforeGo.framesDroppedAtCapture +
+                          at.framesSkipped - beforeGo.framesSkipped + at.ticksMissed -
+                          beforeGo.ticksMissed + at.written.videoDropped);
+        };
+        state.counters["dropped"] = droppedBy(stats);
+        state.counters["dropped_first_s"] = droppedBy(firstSecond);
         state.counters["skipped"] = double(skipped);
         state.counters["repeated"] = double(stats.framesRepeated);
         state.counters["captured"] = double(stats.framesCaptured);

@@ -284,33 +284,41 @@ int magentaPixels(const QImage& picture)
 
 TEST(RecordingEngine, PointerIsDrawnIntoTheMainMovieOnly)
 {
-    EngineRun run;
-    RecordingEngine::Options options;
-    options.pointer = std::make_shared<PointerFeed>();
-    QImage arrow(16, 16, QImage::Format_ARGB32_Premultiplied);
-    arrow.fill(QColor(255, 0, 255));
-    // Hot spot (2, 2): the picture starts 2 points up and left of the position.
-    options.pointer->setValue(PointerFeed::Now{102, 102, arrow, 16, 16, 2, 2});
-    run.recordOneSecond(options);
-    const fs::path clean = run.folder / "rec-clean" / "Zevrin_1.mov";
-    const auto stats = run.engine->stats();
-    const auto result = run.stop(RecordingEngine::Mix::together, clean);
-    ASSERT_TRUE(std::holds_alternative<fs::path>(result));
-    const auto main = test::moviePictures(std::get<fs::path>(result));
-    const auto copy = test::moviePictures(clean);
-    // The clean copy takes the main movie's frames, less those its own encoder had no room for.
-    EXPECT_EQ(copy.size(), std::size_t(stats.written.cleanWritten));
-    EXPECT_EQ(main.size(), std::size_t(stats.written.videoWritten));
-    EXPECT_GE(stats.written.cleanWritten + stats.written.cleanDropped, stats.written.videoWritten);
-    ASSERT_FALSE(main.empty());
-    ASSERT_FALSE(copy.empty());
-    for (std::size_t i = 0; i < main.size(); i += 5)
-        EXPECT_GT(magentaPixels(main[i].copy(100, 100, 16, 16)), 200) << i;
-    for (std::size_t i = 0; i < main.size(); i += 5) {
-        EXPECT_EQ(magentaPixels(main[i]) - magentaPixels(main[i].copy(98, 98, 20, 20)), 0) << i;
+    // Frames handed over, and frames lent as the real capture lends them: those are converted
+    // for both movies at once, the one before `go` (the movie's first) while it is kept.
+    for (const bool lent : {false, true}) {
+        SCOPED_TRACE(lent ? "lent frames" : "own frames");
+        EngineRun run;
+        run.sources.lendFrames = lent;
+        RecordingEngine::Options options;
+        options.pointer = std::make_shared<PointerFeed>();
+        QImage arrow(16, 16, QImage::Format_ARGB32_Premultiplied);
+        arrow.fill(QColor(255, 0, 255));
+        // Hot spot (2, 2): the picture starts 2 points up and left of the position.
+        options.pointer->setValue(PointerFeed::Now{102, 102, arrow, 16, 16, 2, 2});
+        run.recordOneSecond(options);
+        const fs::path clean = run.folder / "rec-clean" / "Zevrin_1.mov";
+        const auto stats = run.engine->stats();
+        const auto result = run.stop(RecordingEngine::Mix::together, clean);
+        ASSERT_TRUE(std::holds_alternative<fs::path>(result));
+        const auto main = test::moviePictures(std::get<fs::path>(result));
+        const auto copy = test::moviePictures(clean);
+        // The clean copy takes the main movie's frames, less those its own encoder had no room
+        // for.
+        EXPECT_EQ(copy.size(), std::size_t(stats.written.cleanWritten));
+        EXPECT_EQ(main.size(), std::size_t(stats.written.videoWritten));
+        EXPECT_GE(stats.written.cleanWritten + stats.written.cleanDropped,
+                  stats.written.videoWritten);
+        ASSERT_FALSE(main.empty());
+        ASSERT_FALSE(copy.empty());
+        for (std::size_t i = 0; i < main.size(); i += 5)
+            EXPECT_GT(magentaPixels(main[i].copy(100, 100, 16, 16)), 200) << i;
+        for (std::size_t i = 0; i < main.size(); i += 5) {
+            EXPECT_EQ(magentaPixels(main[i]) - magentaPixels(main[i].copy(98, 98, 20, 20)), 0) << i;
+        }
+        for (const QImage& picture : copy)
+            EXPECT_EQ(magentaPixels(picture), 0);
     }
-    for (const QImage& picture : copy)
-        EXPECT_EQ(magentaPixels(picture), 0);
 }
 
 bool anyDarkPicture(const std::vector<QImage>& pictures)

@@ -149,24 +149,45 @@ bool VideoFrameConverter::convertRows(const QImage& image, QPoint at, AVFrame* o
     return true;
 }
 
-std::shared_ptr<YuvPicture> VideoFrameConverter::blank(int width, int height)
+bool VideoFrameConverter::isFree(const std::shared_ptr<YuvPicture>& picture, int width, int height)
 {
     // Held only by the pool, and its pixels by no encoder: free to be written again.
-    for (auto& picture : pool_) {
-        AVFrame* frame = picture->frame();
-        if (picture.use_count() == 1 && frame->width == width && frame->height == height &&
-            av_buffer_is_writable(frame->buf[0]) != 0)
+    const AVFrame* frame = picture->frame();
+    return picture.use_count() == 1 && frame->width == width && frame->height == height &&
+           av_buffer_is_writable(frame->buf[0]) != 0;
+}
+
+std::shared_ptr<YuvPicture> VideoFrameConverter::blank(int width, int height)
+{
+    for (auto& picture : pool_)
+        if (isFree(picture, width, height))
             return picture;
-    }
     FrameHandle frame = newPicture(width, height);
     if (!frame)
         return nullptr;
     auto picture = std::make_shared<YuvPicture>(std::move(frame));
-    // The main movie's and the clean copy's queues, and the encoders' look-ahead, hold a few
-    // dozen at most; beyond that a picture is simply not kept.
-    if (pool_.size() < 48)
+    if (pool_.size() < maxPool)
         pool_.push_back(picture);
     return picture;
+}
+
+void VideoFrameConverter::reserve(QSize size, int count)
+{
+    if (size.isEmpty() || size.width() % 2 != 0 || size.height() % 2 != 0)
+        return;
+    int ready = 0;
+    for (const auto& picture : pool_)
+        if (isFree(picture, size.width(), size.height()))
+            ++ready;
+    for (; ready < count && pool_.size() < maxPool; ++ready) {
+        FrameHandle frame = newPicture(size.width(), size.height());
+        if (!frame)
+            return;
+        for (AVBufferRef* buffer : frame->buf)
+            if (buffer)
+                std::memset(buffer->data, 0, buffer->size);
+        pool_.push_back(std::make_shared<YuvPicture>(std::move(frame)));
+    }
 }
 
 std::shared_ptr<const YuvPicture> VideoFrameConverter::convert(const QImage& image)

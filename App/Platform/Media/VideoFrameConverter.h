@@ -53,6 +53,10 @@ public:
     // must lie inside the frame and have even sides). Null when that cannot be done.
     std::shared_ptr<const YuvPicture> patched(const YuvPicture& base, const QImage& part,
                                               QPoint at);
+    // Makes sure `count` pictures of that size that nobody holds are ready to be written,
+    // their memory touched now: a fresh 1080p picture costs hundreds of page faults on its first
+    // write, which is better paid before a frame waits for it.
+    void reserve(QSize size, int count);
 
 private:
     // Converts `image` whole into `out` at `at`.
@@ -62,11 +66,15 @@ private:
     // A picture of that size to write into: one of the earlier ones that nobody holds any more
     // (fresh memory for every frame would cost a page fault per 4 KiB), else a new one.
     std::shared_ptr<YuvPicture> blank(int width, int height);
+    static bool isFree(const std::shared_ptr<YuvPicture>& picture, int width, int height);
 
     Method method_;
     SwsHandle sws_;
     QSize swsSize_;
     FrameHandle part_; // a patch's own conversion, before it is copied in
+    // The main movie's and the clean copy's queues, and the encoders' look-ahead, hold a few
+    // dozen at most; beyond that a picture is simply not kept.
+    static constexpr std::size_t maxPool = 48;
     std::vector<std::shared_ptr<YuvPicture>> pool_;
 };
 
