@@ -117,5 +117,51 @@ TEST(VideoFrameConverter, ColoursAreBt709InLimitedRange)
     EXPECT_NEAR(picture->frame()->data[2][0], 156, 1);
 }
 
+// Every sample of a noisy picture against BT.709 worked out in floating point: wide enough for
+// the vector rows (32 pixels at a time) and with a tail of two pixels the plain loop finishes.
+TEST(VideoFrameConverter, EverySampleOfAWidePictureMatchesTheFormula)
+{
+    QImage image(98, 6, QImage::Format_ARGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            // The alpha byte varies too: it must not reach any sample.
+            image.setPixel(x, y, state);
+        }
+    VideoFrameConverter converter(VideoFrameConverter::Method::directRows);
+    const auto picture = converter.convert(image);
+    ASSERT_TRUE(picture);
+    const AVFrame* f = picture->frame();
+    const double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+    const auto luma = [&](QRgb c) { return kr * qRed(c) + kg * qGreen(c) + kb * qBlue(c); };
+    int worst = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double want = 16 + 219.0 / 255 * luma(image.pixel(x, y));
+            worst = std::max(
+                worst, int(std::lround(std::abs(f->data[0][y * f->linesize[0] + x] - want) * 100)));
+        }
+    for (int y = 0; y < image.height() / 2; ++y)
+        for (int x = 0; x < image.width() / 2; ++x) {
+            double l = 0, b = 0, r = 0;
+            for (const QRgb c :
+                 {image.pixel(2 * x, 2 * y), image.pixel(2 * x + 1, 2 * y),
+                  image.pixel(2 * x, 2 * y + 1), image.pixel(2 * x + 1, 2 * y + 1)}) {
+                l += luma(c) / 4;
+                b += qBlue(c) / 4.0;
+                r += qRed(c) / 4.0;
+            }
+            const double u = 128 + 224.0 / 255 * (b - l) / (2 * (1 - kb));
+            const double v = 128 + 224.0 / 255 * (r - l) / (2 * (1 - kr));
+            worst = std::max(
+                worst, int(std::lround(std::abs(f->data[1][y * f->linesize[1] + x] - u) * 100)));
+            worst = std::max(
+                worst, int(std::lround(std::abs(f->data[2][y * f->linesize[2] + x] - v) * 100)));
+        }
+    // Hundredths of a level: rounding leaves at most half a level, the fixed point a little more.
+    EXPECT_LE(worst, 60);
+}
+
 } // namespace
 } // namespace zevrin
