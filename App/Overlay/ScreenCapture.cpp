@@ -118,10 +118,12 @@ void capture(QScreen* screen, std::optional<QRectF> rect, std::vector<std::uint3
                               std::chrono::duration<double>(timeLimitSeconds));
     QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
-    captureQueue().async([pixels, leftOut = std::move(leftOut), deadline, guard, hadContext,
-                          done = std::move(done)] {
+    // The kept windows are ours, drawn into just before: a compositing manager may not have
+    // shown their new contents yet.
+    captureQueue().async([pixels, leftOut = std::move(leftOut), keep = std::move(keepWindows),
+                          deadline, guard, hadContext, done = std::move(done)] {
         GrabResult grab = ScreenGrabber::shared().grabScreenWithout(
-            pixels, leftOut, CursorInPicture::hidden, deadline);
+            pixels, leftOut, CursorInPicture::hidden, deadline, keep);
         std::optional<Failure> failure;
         if (grab.failure == GrabFailure::noConnection)
             failure = Failure(Failure::Case::noDisplay);

@@ -141,6 +141,13 @@ TEST(OverlayManager, AScreenshotShowsATextStillBeingTypedAsFinished)
     ASSERT_NE(editor, nullptr);
     const QRect typed = editor->geometry();
 
+    // Stopped, the compositor cannot show the finished text: the picture has it only if taken
+    // from the overlay's own contents.
+    std::optional<StoppedCompositor> compositor;
+    if (testDesktopHasCompositor()) {
+        compositor.emplace();
+        ASSERT_TRUE(compositor->stopped());
+    }
     overlay.takeScreenshot();
     EXPECT_FALSE(entry.canvas->isEditingText());
     const QDir folder(home.filePath(QStringLiteral("Pictures/Zevrin")));
@@ -162,5 +169,6 @@ TEST(OverlayManager, AScreenshotShowsATextStillBeingTypedAsFinished)
         }
     }
     EXPECT_GT(inked, 300);
+    compositor.reset();
     overlay.setDrawMode(false);
 }

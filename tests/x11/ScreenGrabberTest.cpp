@@ -126,6 +126,29 @@ TEST_F(ScreenGrabberTest, GivesAWindowsOwnPictureAndTheCursorWhenAsked)
     EXPECT_LT(clientPixels, 40 * 40);
 }
 
+// A screenshot right after ink was committed: the compositor has not painted the new ink yet
+// (here it cannot, being stopped), and the picture must have it all the same.
+TEST_F(ScreenGrabberTest, HasAKeptWindowsNewContentsBeforeTheCompositorShowsThem)
+{
+    if (!testDesktopHasCompositor())
+        GTEST_SKIP() << "the desktop has no compositor";
+    const auto ourId = static_cast<std::uint32_t>(ours.winId());
+    const QColor repainted(0, 200, 100);
+    StoppedCompositor compositor;
+    ASSERT_TRUE(compositor.stopped());
+    ours.repaintIn(repainted);
+
+    // The screen as shown still has the old colour: what the grab must not rely on.
+    EXPECT_EQ(countOf(grabber.grabScreenWithout(area, {}).image, ourColour), 100 * 80);
+    const QImage shot = grabber
+                            .grabScreenWithout(area, {}, CursorInPicture::hidden,
+                                               ScreenGrabber::defaultDeadline(), {ourId})
+                            .image;
+    EXPECT_EQ(countOf(shot, repainted), 100 * 80);
+    // The rest of the area is composed too: the client beneath, unchanged.
+    EXPECT_EQ(countOf(shot, clientColour), area.width() * area.height() - 100 * 80);
+}
+
 TEST_F(ScreenGrabberTest, ClipsToTheScreenAndRefusesAnAreaOutsideIt)
 {
     const QSize root = grabber.rootSize();

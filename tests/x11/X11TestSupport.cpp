@@ -9,6 +9,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -18,6 +20,7 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -351,9 +354,39 @@ SolidFloatingWindow::SolidFloatingWindow(int level, QRect geometry, QColor colou
     setGeometry(geometry);
 }
 
+void SolidFloatingWindow::repaintIn(QColor colour)
+{
+    colour_ = colour;
+    repaint();
+    QGuiApplication::sync();
+}
+
 void SolidFloatingWindow::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), colour_);
+}
+
+StoppedCompositor::StoppedCompositor()
+{
+    const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(entry));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "picom" ||
+            !environment.open(QIODevice::ReadOnly) ||
+            !environment.readAll().split('\0').contains(display))
+            continue;
+        pid_ = entry.toInt();
+        if (pid_ > 0 && ::kill(pid_, SIGSTOP) == 0)
+            return;
+        pid_ = 0;
+    }
+}
+
+StoppedCompositor::~StoppedCompositor()
+{
+    if (pid_ > 0)
+        ::kill(pid_, SIGCONT);
 }
 
 int countOf(const QImage& image, QColor colour)

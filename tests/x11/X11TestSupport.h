@@ -96,12 +96,30 @@ class SolidFloatingWindow : public QWidget
 {
 public:
     SolidFloatingWindow(int level, QRect geometry, QColor colour);
+    // Paints the new colour at once and waits until the server has it.
+    void repaintIn(QColor colour);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     QColor colour_;
+};
+
+// The compositing manager of this test's display, stopped until the end of the scope: the
+// screen then keeps showing what it showed, whatever the windows draw. The tests that use the
+// display run one at a time, so no other test sees it stopped.
+class StoppedCompositor
+{
+public:
+    StoppedCompositor();
+    ~StoppedCompositor();
+    StoppedCompositor(const StoppedCompositor&) = delete;
+    StoppedCompositor& operator=(const StoppedCompositor&) = delete;
+    bool stopped() const { return pid_ > 0; }
+
+private:
+    int pid_ = 0;
 };
 
 // How many pixels of `image` have exactly that colour (alpha ignored).

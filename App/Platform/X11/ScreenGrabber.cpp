@@ -720,16 +720,24 @@ GrabResult ScreenGrabber::grabScreen(QRect area, CursorInPicture cursor, Deadlin
 }
 
 GrabResult ScreenGrabber::grabScreenWithout(QRect area, const std::vector<std::uint32_t>& leftOut,
-                                            CursorInPicture cursor, Deadline deadline)
+                                            CursorInPicture cursor, Deadline deadline,
+                                            const std::vector<std::uint32_t>& justChanged)
 {
-    return grabScreenInto(area, leftOut, cursor, deadline, nullptr);
+    return grab(area, leftOut, justChanged, cursor, deadline, nullptr);
 }
 
 GrabResult ScreenGrabber::grabScreenInto(QRect area, const std::vector<std::uint32_t>& leftOut,
                                          CursorInPicture cursor, Deadline deadline, QImage* reuse)
 {
+    return grab(area, leftOut, {}, cursor, deadline, reuse);
+}
+
+GrabResult ScreenGrabber::grab(QRect area, const std::vector<std::uint32_t>& leftOut,
+                               const std::vector<std::uint32_t>& justChanged,
+                               CursorInPicture cursor, Deadline deadline, QImage* reuse)
+{
     GrabResult result;
-    result.failure = take(area, leftOut, cursor, deadline, [&](Shot& shot) {
+    result.failure = take(area, leftOut, justChanged, cursor, deadline, [&](Shot& shot) {
         result.image = grabImageFor(shot.size, shot.depth, reuse);
         if (result.image.isNull())
             return;
@@ -748,7 +756,7 @@ GrabResult ScreenGrabber::grabScreenInto(QRect area, const std::vector<std::uint
 GrabFailure ScreenGrabber::lookAtScreen(QRect area, const std::vector<std::uint32_t>& leftOut,
                                         CursorInPicture cursor, Deadline deadline, const Look& look)
 {
-    return take(area, leftOut, cursor, deadline, [&](Shot& shot) {
+    return take(area, leftOut, {}, cursor, deadline, [&](Shot& shot) {
         shot.putPart();
         const auto stride = static_cast<qsizetype>(shot.size.width()) * 4;
         if (shot.cursor) {
@@ -763,6 +771,7 @@ GrabFailure ScreenGrabber::lookAtScreen(QRect area, const std::vector<std::uint3
 }
 
 GrabFailure ScreenGrabber::take(QRect area, const std::vector<std::uint32_t>& leftOut,
+                                const std::vector<std::uint32_t>& justChanged,
                                 CursorInPicture cursor, Deadline deadline,
                                 const std::function<void(Shot&)>& use)
 {
@@ -794,6 +803,18 @@ GrabFailure ScreenGrabber::take(QRect area, const std::vector<std::uint32_t>& le
                 if (tops.count(w.id) != 0 && w.outer.intersects(clipped))
                     hidden += w.outer.intersected(clipped);
             }
+        }
+        if (!justChanged.empty() && s->compositorOverlay != 0) {
+            if (s->stackDirty)
+                s->refreshStack(deadline);
+            std::set<xcb_window_t> changed;
+            for (std::uint32_t id : justChanged)
+                if (xcb_window_t top = s->topLevel(id, deadline))
+                    changed.insert(top);
+            // Composed like the area of a left-out window, but the window itself stays in.
+            for (const auto& w : s->stack)
+                if (changed.count(w.id) != 0 && w.outer.intersects(clipped))
+                    hidden += w.outer.intersected(clipped);
         }
         Shot shot;
         s->shoot(shot, clipped, hidden, tops, cursor == CursorInPicture::shown, deadline);

@@ -112,9 +112,14 @@ public:
     // The screen as it would look without the windows in `leftOut` (X window ids of top-level
     // windows, or of client windows inside a window manager's frame, whose frame then goes
     // too). Ids that are not on screen are ignored.
+    // `justChanged` names windows kept in the picture whose contents changed a moment ago (ink
+    // committed just before a screenshot). A compositing manager shows new contents only once it
+    // has painted them, some time after the server has them: with one running, these windows
+    // are composed from their own contents, as left-out ones are, not read off the screen.
     GrabResult grabScreenWithout(QRect area, const std::vector<std::uint32_t>& leftOut,
                                  CursorInPicture cursor = CursorInPicture::hidden,
-                                 Deadline deadline = defaultDeadline());
+                                 Deadline deadline = defaultDeadline(),
+                                 const std::vector<std::uint32_t>& justChanged = {});
 
     // The streaming form of grabScreenWithout for a recording: the picture is read into `reuse`
     // when nobody else holds that image any more and it has the right size, so a capture that
@@ -157,8 +162,12 @@ private:
     bool loggedNoComposite_ = false; // guarded by mutex_
 
     Server* open(GrabFailure& failure);
+    GrabResult grab(QRect area, const std::vector<std::uint32_t>& leftOut,
+                    const std::vector<std::uint32_t>& justChanged, CursorInPicture cursor,
+                    Deadline deadline, QImage* reuse);
     // Takes the screen's picture and hands it to `use` while the grab's lock is held.
-    GrabFailure take(QRect area, const std::vector<std::uint32_t>& leftOut, CursorInPicture cursor,
+    GrabFailure take(QRect area, const std::vector<std::uint32_t>& leftOut,
+                     const std::vector<std::uint32_t>& justChanged, CursorInPicture cursor,
                      Deadline deadline, const std::function<void(Shot&)>& use);
 };
 
