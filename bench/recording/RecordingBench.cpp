@@ -4,9 +4,10 @@
 //
 //     scripts/test-env build/bench/zevrin_recording_bench [--seconds=60]
 //
-// Both sides are measured in the one run, one after the other, over the same animation: CPU
-// seconds per recorded second (user + system, every thread; for ffmpeg its children's), frames
-// dropped or repeated, and peak resident memory. The machine's load is printed with the figures,
+// Both sides are measured in the one run, in turns (engine, ffmpeg, ffmpeg, engine; each turn
+// records for --seconds), over the same animation: CPU seconds per recorded second (user +
+// system, every thread; for ffmpeg its children's), frames dropped or repeated, and peak
+// resident memory. The machine's load is printed with the figures,
 // and at the end the ratio of the two sides and whether x264 ran with the same settings on both
 // (x264 writes its settings into the stream, so they are read back from the movies).
 //
@@ -35,6 +36,7 @@
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace zevrin {
 namespace {
@@ -144,14 +146,26 @@ private:
 
 double recordSeconds = 10;
 
-// What each side measured, for the summary after both ran.
+// What each side measured over its rounds, for the summary after all ran.
 struct SideFigures
 {
-    double cpuPerSecond = 0;
+    double cpuSeconds = 0;
+    double recordedSeconds = 0;
     // Frames written with a new picture, both movies together: a side that falls behind
     // repeats pictures (ffmpeg) or drops frames (the engine), and either way does less work.
     double newPictures = 0;
+    std::vector<double> roundCpuPerSecond;
     std::string x264Options;
+
+    void add(double cpu, double pictures, std::string options)
+    {
+        cpuSeconds += cpu;
+        recordedSeconds += recordSeconds;
+        newPictures += pictures;
+        roundCpuPerSecond.push_back(cpu / recordSeconds);
+        x264Options = std::move(options);
+    }
+    double cpuPerSecond() const { return recordedSeconds > 0 ? cpuSeconds / recordedSeconds : 0; }
 };
 SideFigures engineSide, ffmpegSide;
 
@@ -244,9 +258,8 @@ void EngineMainAndClean(benchmark::State& state)
         state.counters["before_MB"] = double(residentBefore) / 1024.0;
         state.counters["clean_dropped"] = double(stats.written.cleanDropped);
         state.counters["missed_ticks"] = double(missed);
-        engineSide = {cpu / recordSeconds,
-                      double(stats.written.videoWritten + stats.written.cleanWritten),
-                      x264Options(QString::fromStdString((folder / "Zevrin_b.mp4").string()))};
+        engineSide.add(cpu, double(stats.written.videoWritten + stats.written.cleanWritten),
+                       x264Options(QString::fromStdString((folder / "Zevrin_b.mp4").string())));
     }
 }
 
@@ -330,7 +343,8 @@ void FfmpegTwoProcesses(benchmark::State& state)
         state.counters["dropped"] = drops;
         state.counters["repeated"] = dups;
         state.counters["peak_MB"] = double(peaks[0] + peaks[1]) / 1024.0;
-        ffmpegSide = {cpu, frames - dups, x264Options(dir.filePath(QStringLiteral("main.mp4")))};
+        ffmpegSide.add(cpu * recordSeconds, frames - dups,
+                       x264Options(dir.filePath(QStringLiteral("main.mp4"))));
     }
 }
 
@@ -350,12 +364,23 @@ int main(int argc, char** argv)
     }
     int restCount = int(rest.size());
     QApplication app(restCount, rest.data());
-    benchmark::RegisterBenchmark("EngineMainAndClean", zevrin::EngineMainAndClean)
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("FfmpegTwoProcesses", zevrin::FfmpegTwoProcesses)
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond);
+    // Engine, ffmpeg, ffmpeg, engine: a machine whose load drifts during the run (a virtual
+    // machine's neighbours, a build on the other cores) weighs on both sides alike, where one
+    // round each would charge the drift to whichever side ran second.
+    const auto engineRound = [](const char* name) {
+        benchmark::RegisterBenchmark(name, zevrin::EngineMainAndClean)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    };
+    const auto ffmpegRound = [](const char* name) {
+        benchmark::RegisterBenchmark(name, zevrin::FfmpegTwoProcesses)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    };
+    engineRound("EngineMainAndClean/round:1");
+    ffmpegRound("FfmpegTwoProcesses/round:1");
+    ffmpegRound("FfmpegTwoProcesses/round:2");
+    engineRound("EngineMainAndClean/round:2");
     benchmark::Initialize(&restCount, rest.data());
     double load[3] = {};
     if (getloadavg(load, 3) == 3)
@@ -364,18 +389,26 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     using zevrin::engineSide, zevrin::ffmpegSide;
-    if (engineSide.cpuPerSecond > 0 && ffmpegSide.cpuPerSecond > 0) {
-        std::printf("engine / ffmpeg CPU s per recorded s: %.3f / %.3f = %.2fx (goal <= 0.8x)\n",
-                    engineSide.cpuPerSecond, ffmpegSide.cpuPerSecond,
-                    engineSide.cpuPerSecond / ffmpegSide.cpuPerSecond);
+    const auto rounds = [](const zevrin::SideFigures& side) {
+        std::string text;
+        for (double figure : side.roundCpuPerSecond)
+            text += (text.empty() ? "" : ", ") + std::to_string(figure).substr(0, 5);
+        return text;
+    };
+    if (engineSide.cpuPerSecond() > 0 && ffmpegSide.cpuPerSecond() > 0) {
+        std::printf("engine / ffmpeg CPU s per recorded s: %.3f / %.3f = %.2fx (goal <= 0.8x); "
+                    "rounds: engine %s, ffmpeg %s\n",
+                    engineSide.cpuPerSecond(), ffmpegSide.cpuPerSecond(),
+                    engineSide.cpuPerSecond() / ffmpegSide.cpuPerSecond(),
+                    rounds(engineSide).c_str(), rounds(ffmpegSide).c_str());
         // Only a fair figure when both sides kept up; otherwise this one says more.
-        const double seconds = zevrin::recordSeconds;
         if (engineSide.newPictures > 0 && ffmpegSide.newPictures > 0)
             std::printf("new pictures written: engine %.0f, ffmpeg %.0f of %.0f; CPU ms per new "
                         "picture: engine %.1f, ffmpeg %.1f\n",
-                        engineSide.newPictures, ffmpegSide.newPictures, 2 * 30 * seconds,
-                        1000 * engineSide.cpuPerSecond * seconds / engineSide.newPictures,
-                        1000 * ffmpegSide.cpuPerSecond * seconds / ffmpegSide.newPictures);
+                        engineSide.newPictures, ffmpegSide.newPictures,
+                        2 * 30 * engineSide.recordedSeconds,
+                        1000 * engineSide.cpuSeconds / engineSide.newPictures,
+                        1000 * ffmpegSide.cpuSeconds / ffmpegSide.newPictures);
     }
     if (!engineSide.x264Options.empty() && !ffmpegSide.x264Options.empty()) {
         if (engineSide.x264Options == ffmpegSide.x264Options)
