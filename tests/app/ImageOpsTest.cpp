@@ -236,6 +236,12 @@ TEST(ImageOps, ScalingKeepsFlatColoursAtEverySize)
 TEST(ImageOps, RecycledPicturesAreDrawnInPlaceAndTheirMemoryComesBack)
 {
     const QImage source = filled(QSize(97, 31), QColor(10, 200, 30));
+    // The pool full of other sizes, as an earlier task may leave it: the newest memory stays.
+    {
+        std::vector<QImage> others;
+        for (int i = 1; i <= 12; ++i)
+            others.push_back(ImageOps::recycled(QSize(40 + i, 10)));
+    }
     const uchar* first = nullptr;
     {
         QImage copy = ImageOps::copied(source);

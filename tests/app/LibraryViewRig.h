@@ -67,6 +67,9 @@ struct LibraryViewRig
         if (!file.open(QIODevice::WriteOnly))
             return;
         file.write(bytes);
+        // Written out first: the buffered bytes would otherwise reach the file when it closes,
+        // after the time was set, and the write would make the file new again.
+        file.flush();
         if (modified.isValid())
             file.setFileTime(modified, QFileDevice::FileModificationTime);
     }

@@ -21,10 +21,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace zevrin::ImageOps {
 
@@ -497,25 +499,30 @@ public:
     {
         {
             const MutexLock hold(lock_);
-            for (auto it = free_.begin(); it != free_.end(); ++it)
+            // The newest first: its memory is the likeliest still in the cache.
+            for (auto it = free_.rbegin(); it != free_.rend(); ++it)
                 if (it->second == bytes) {
                     void* data = it->first;
-                    free_.erase(it);
+                    free_.erase(std::next(it).base());
                     return data;
                 }
         }
         return std::aligned_alloc(64, (bytes + 63) / 64 * 64);
     }
+    // The memory handed back last is kept, the oldest let go when the pool is full: the size
+    // in use now is the one the next frame asks for, not whatever an earlier task left behind.
     void give(void* data, std::size_t bytes) ZEVRIN_EXCLUDES(lock_)
     {
+        void* oldest = nullptr;
         {
             const MutexLock hold(lock_);
-            if (free_.size() < kept) {
-                free_.emplace_back(data, bytes);
-                return;
+            if (free_.size() >= kept) {
+                oldest = free_.front().first;
+                free_.erase(free_.begin());
             }
+            free_.emplace_back(data, bytes);
         }
-        std::free(data);
+        std::free(oldest);
     }
 
 private:
