@@ -792,30 +792,24 @@ GrabFailure ScreenGrabber::take(QRect area, const std::vector<std::uint32_t>& le
             Log::error("capture: the X server has no Composite extension; the application's "
                        "own windows stay in screen pictures");
         }
-        if (!leftOut.empty() && s->hasComposite) {
+        // The top-level windows holding `ids`, their area within the grab added to `hidden`.
+        const auto composedAround = [&](const std::vector<std::uint32_t>& ids) {
             if (s->stackDirty)
                 s->refreshStack(deadline);
-            for (std::uint32_t id : leftOut) {
+            std::set<xcb_window_t> found;
+            for (std::uint32_t id : ids)
                 if (xcb_window_t top = s->topLevel(id, deadline))
-                    tops.insert(top);
-            }
-            for (const auto& w : s->stack) {
-                if (tops.count(w.id) != 0 && w.outer.intersects(clipped))
-                    hidden += w.outer.intersected(clipped);
-            }
-        }
-        if (!justChanged.empty() && s->compositorOverlay != 0) {
-            if (s->stackDirty)
-                s->refreshStack(deadline);
-            std::set<xcb_window_t> changed;
-            for (std::uint32_t id : justChanged)
-                if (xcb_window_t top = s->topLevel(id, deadline))
-                    changed.insert(top);
-            // Composed like the area of a left-out window, but the window itself stays in.
+                    found.insert(top);
             for (const auto& w : s->stack)
-                if (changed.count(w.id) != 0 && w.outer.intersects(clipped))
+                if (found.count(w.id) != 0 && w.outer.intersects(clipped))
                     hidden += w.outer.intersected(clipped);
-        }
+            return found;
+        };
+        if (!leftOut.empty() && s->hasComposite)
+            tops = composedAround(leftOut);
+        // Composed like the area of a left-out window, but the window itself stays in.
+        if (!justChanged.empty() && s->compositorOverlay != 0)
+            composedAround(justChanged);
         Shot shot;
         s->shoot(shot, clipped, hidden, tops, cursor == CursorInPicture::shown, deadline);
         use(shot);
