@@ -4,12 +4,16 @@
 //
 //     scripts/test-env build/bench/zevrin_recording_bench [--seconds=60]
 //
-// Both sides are measured in the one run, in turns (engine, ffmpeg, ffmpeg, engine; each turn
-// records for --seconds), over the same animation: CPU seconds per recorded second (user +
-// system, every thread; for ffmpeg its children's), frames dropped or repeated, and peak
-// resident memory. The machine's load is printed with the figures,
-// and at the end the ratio of the two sides and whether x264 ran with the same settings on both
-// (x264 writes its settings into the stream, so they are read back from the movies).
+// ffmpeg runs two ways: as typed with the preset and bit rate alone, where it picks x264's tune
+// and threads itself, and "alike", with the engine's tune and thread count too, so that x264
+// does the very same work on both sides and only what lies around it is compared.
+// All sides are measured in the one run, in turns (engine, ffmpeg, ffmpeg alike, ffmpeg alike,
+// ffmpeg, engine; each turn records for --seconds), over the same animation: CPU seconds per
+// recorded second (user + system, every thread; for ffmpeg its children's), frames dropped or
+// repeated, and peak resident memory. The machine's load is printed with the figures, and at
+// the end the ratios of the sides and whether x264 ran with the same settings on the engine's
+// side and the alike one (x264 writes its settings into the stream, so they are read back from
+// the movies).
 //
 // Pin it to two cores as the goal asks: scripts/test-env taskset -c 6,7 build/bench/...
 
@@ -167,10 +171,9 @@ struct SideFigures
     }
     double cpuPerSecond() const { return recordedSeconds > 0 ? cpuSeconds / recordedSeconds : 0; }
 };
-SideFigures engineSide, ffmpegSide;
+SideFigures engineSide, ffmpegAlikeSide, ffmpegPlainSide;
 
-// The settings x264 wrote into the movie's first frame ("cabac=1 ref=1 …"), without the
-// figures that only say how many threads the machine had or how the file was fed.
+// The settings x264 wrote into the movie's first frame ("cabac=1 ref=1 …").
 std::string x264Options(const QString& movie)
 {
     QFile file(movie);
@@ -272,7 +275,10 @@ double ffmpegFigure(const QString& log, const QString& name)
     return log.mid(at + name.size() + 1).trimmed().section(QLatin1Char(' '), 0, 0).toDouble();
 }
 
-void FfmpegTwoProcesses(benchmark::State& state)
+// `alike`: with the engine's tune and thread count as well, so that x264 does the same work on
+// both sides and only what lies around it is compared. Otherwise ffmpeg chooses them itself, as
+// the command a person would type with the same preset and bit rate does.
+void FfmpegTwoProcesses(benchmark::State& state, bool alike)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = screen->geometry().size();
@@ -283,11 +289,13 @@ void FfmpegTwoProcesses(benchmark::State& state)
         QTemporaryDir dir;
         const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
         std::vector<std::unique_ptr<QProcess>> processes;
-        // The engine's tuning and thread count too, so that x264 runs alike on both sides; ffmpeg
-        // ignores options after the output's name.
-        QStringList tuning{QStringLiteral("-threads"), QString::number(realTimeEncoderThreads())};
-        if (const char* tune = encoderTuneName(EncoderSpeed::realTime))
-            tuning << QStringLiteral("-tune") << QString::fromLatin1(tune);
+        // ffmpeg ignores options after the output's name.
+        QStringList tuning;
+        if (alike) {
+            tuning << QStringLiteral("-threads") << QString::number(realTimeEncoderThreads());
+            if (const char* tune = encoderTuneName(EncoderSpeed::realTime))
+                tuning << QStringLiteral("-tune") << QString::fromLatin1(tune);
+        }
         for (const char* name : {"main.mp4", "clean.mov"}) {
             auto process = std::make_unique<QProcess>();
             process->setProcessChannelMode(QProcess::MergedChannels);
@@ -343,8 +351,9 @@ void FfmpegTwoProcesses(benchmark::State& state)
         state.counters["dropped"] = drops;
         state.counters["repeated"] = dups;
         state.counters["peak_MB"] = double(peaks[0] + peaks[1]) / 1024.0;
-        ffmpegSide.add(cpu * recordSeconds, frames - dups,
-                       x264Options(dir.filePath(QStringLiteral("main.mp4"))));
+        (alike ? ffmpegAlikeSide : ffmpegPlainSide)
+            .add(cpu * recordSeconds, frames - dups,
+                 x264Options(dir.filePath(QStringLiteral("main.mp4"))));
     }
 }
 
@@ -364,22 +373,24 @@ int main(int argc, char** argv)
     }
     int restCount = int(rest.size());
     QApplication app(restCount, rest.data());
-    // Engine, ffmpeg, ffmpeg, engine: a machine whose load drifts during the run (a virtual
-    // machine's neighbours, a build on the other cores) weighs on both sides alike, where one
-    // round each would charge the drift to whichever side ran second.
+    // Engine, then ffmpeg both ways and back, then the engine again: a machine whose load drifts
+    // during the run (a virtual machine's neighbours, a build on the other cores) weighs on every
+    // side alike, where one round each would charge the drift to whichever side ran last.
     const auto engineRound = [](const char* name) {
         benchmark::RegisterBenchmark(name, zevrin::EngineMainAndClean)
             ->Iterations(1)
             ->Unit(benchmark::kSecond);
     };
-    const auto ffmpegRound = [](const char* name) {
-        benchmark::RegisterBenchmark(name, zevrin::FfmpegTwoProcesses)
+    const auto ffmpegRound = [](const char* name, bool alike) {
+        benchmark::RegisterBenchmark(name, zevrin::FfmpegTwoProcesses, alike)
             ->Iterations(1)
             ->Unit(benchmark::kSecond);
     };
     engineRound("EngineMainAndClean/round:1");
-    ffmpegRound("FfmpegTwoProcesses/round:1");
-    ffmpegRound("FfmpegTwoProcesses/round:2");
+    ffmpegRound("FfmpegTwoProcesses/round:1", false);
+    ffmpegRound("FfmpegTwoProcesses/alike/round:1", true);
+    ffmpegRound("FfmpegTwoProcesses/alike/round:2", true);
+    ffmpegRound("FfmpegTwoProcesses/round:2", false);
     engineRound("EngineMainAndClean/round:2");
     benchmark::Initialize(&restCount, rest.data());
     double load[3] = {};
@@ -388,34 +399,41 @@ int main(int argc, char** argv)
                     load[2], zevrin::recordSeconds);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    using zevrin::engineSide, zevrin::ffmpegSide;
+    using zevrin::engineSide, zevrin::ffmpegAlikeSide, zevrin::ffmpegPlainSide;
     const auto rounds = [](const zevrin::SideFigures& side) {
         std::string text;
         for (double figure : side.roundCpuPerSecond)
             text += (text.empty() ? "" : ", ") + std::to_string(figure).substr(0, 5);
         return text;
     };
-    if (engineSide.cpuPerSecond() > 0 && ffmpegSide.cpuPerSecond() > 0) {
-        std::printf("engine / ffmpeg CPU s per recorded s: %.3f / %.3f = %.2fx (goal <= 0.8x); "
-                    "rounds: engine %s, ffmpeg %s\n",
-                    engineSide.cpuPerSecond(), ffmpegSide.cpuPerSecond(),
-                    engineSide.cpuPerSecond() / ffmpegSide.cpuPerSecond(),
-                    rounds(engineSide).c_str(), rounds(ffmpegSide).c_str());
+    const auto compare = [&](const zevrin::SideFigures& ffmpeg, const char* how, const char* goal) {
+        if (engineSide.cpuPerSecond() <= 0 || ffmpeg.cpuPerSecond() <= 0)
+            return;
+        std::printf("engine / ffmpeg %s, CPU s per recorded s: %.3f / %.3f = %.2fx%s; rounds: "
+                    "engine %s, ffmpeg %s\n",
+                    how, engineSide.cpuPerSecond(), ffmpeg.cpuPerSecond(),
+                    engineSide.cpuPerSecond() / ffmpeg.cpuPerSecond(), goal,
+                    rounds(engineSide).c_str(), rounds(ffmpeg).c_str());
         // Only a fair figure when both sides kept up; otherwise this one says more.
-        if (engineSide.newPictures > 0 && ffmpegSide.newPictures > 0)
-            std::printf("new pictures written: engine %.0f, ffmpeg %.0f of %.0f; CPU ms per new "
+        if (engineSide.newPictures > 0 && ffmpeg.newPictures > 0)
+            std::printf("  new pictures written: engine %.0f, ffmpeg %.0f of %.0f; CPU ms per new "
                         "picture: engine %.1f, ffmpeg %.1f\n",
-                        engineSide.newPictures, ffmpegSide.newPictures,
+                        engineSide.newPictures, ffmpeg.newPictures,
                         2 * 30 * engineSide.recordedSeconds,
                         1000 * engineSide.cpuSeconds / engineSide.newPictures,
-                        1000 * ffmpegSide.cpuSeconds / ffmpegSide.newPictures);
-    }
-    if (!engineSide.x264Options.empty() && !ffmpegSide.x264Options.empty()) {
-        if (engineSide.x264Options == ffmpegSide.x264Options)
-            std::printf("x264 settings: the same on both sides\n");
+                        1000 * ffmpeg.cpuSeconds / ffmpeg.newPictures);
+    };
+    compare(ffmpegPlainSide, "at the same preset and bit rate", " (goal <= 0.8x)");
+    compare(ffmpegAlikeSide, "with the engine's tune and threads as well", "");
+    if (!engineSide.x264Options.empty() && !ffmpegAlikeSide.x264Options.empty()) {
+        if (engineSide.x264Options == ffmpegAlikeSide.x264Options)
+            std::printf("x264 settings with the engine's tune and threads: the same on both "
+                        "sides\n");
         else
             std::printf("x264 settings differ:\n  engine: %s\n  ffmpeg: %s\n",
-                        engineSide.x264Options.c_str(), ffmpegSide.x264Options.c_str());
+                        engineSide.x264Options.c_str(), ffmpegAlikeSide.x264Options.c_str());
     }
+    if (!ffmpegPlainSide.x264Options.empty())
+        std::printf("x264 settings ffmpeg chose itself: %s\n", ffmpegPlainSide.x264Options.c_str());
     return 0;
 }
