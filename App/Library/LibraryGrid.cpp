@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zevrin {
@@ -202,6 +203,33 @@ void LibraryGrid::paintEvent(QPaintEvent* event)
     for (const Header& header : headers_)
         if (header.rect.intersects(dirty))
             painter.drawText(header.rect, Qt::AlignLeft | Qt::AlignVCenter, header.title);
+    if (thumbs != nullptr) {
+        // The cards on screen are asked for first, then those nearest to the screen as far as
+        // the cache has room, so it loads what the person sees and what a short scroll shows
+        // next, and keeps both.
+        thumbs->newPass();
+        const QRectF shown = visibleRegion().boundingRect();
+        std::vector<const Card*> near;
+        std::size_t asked = 0;
+        for (const Card& card : cards_) {
+            if (card.rect.intersects(shown)) {
+                thumbs->info(card.item);
+                ++asked;
+            } else if (std::abs(card.rect.center().y() - shown.center().y()) < 2 * shown.height()) {
+                near.push_back(&card);
+            }
+        }
+        std::stable_sort(near.begin(), near.end(), [&](const Card* a, const Card* b) {
+            return std::abs(a->rect.center().y() - shown.center().y()) <
+                   std::abs(b->rect.center().y() - shown.center().y());
+        });
+        for (const Card* card : near) {
+            if (asked >= thumbs->room())
+                break;
+            thumbs->info(card->item);
+            ++asked;
+        }
+    }
     for (const Card& card : cards_)
         if (card.rect.adjusted(-4, -4, 4, 4).intersects(dirty))
             drawCard(painter, card);

@@ -35,8 +35,9 @@ bool isRegularFile(const QString& path)
 
 LibraryThumbs::LibraryThumbs(QObject* parent) : LibraryThumbs(load, startOnPool, parent) {}
 
-LibraryThumbs::LibraryThumbs(Loader loader, Starter starter, QObject* parent)
-    : QObject(parent), loader_(std::move(loader)), starter_(std::move(starter))
+LibraryThumbs::LibraryThumbs(Loader loader, Starter starter, QObject* parent, qint64 budgetBytes)
+    : QObject(parent), loader_(std::move(loader)), starter_(std::move(starter)),
+      budgetBytes_(budgetBytes)
 {
 }
 
@@ -56,23 +57,57 @@ QString LibraryThumbs::key(const Library::Item& item)
 std::optional<LibraryThumbs::Info> LibraryThumbs::info(const Library::Item& item)
 {
     const QString k = key(item);
-    if (const auto found = done_.find(k); found != done_.end())
-        return found->second;
-    if (running_.count(k) != 0)
+    const auto found = done_.find(k);
+    if (found == done_.end()) {
+        ask(k, item);
         return std::nullopt;
-    for (const Waiting& w : waiting_)
-        if (w.key == k)
-            return std::nullopt;
-    waiting_.push_back(Waiting{k, item.path, item.isGif()});
+    }
+    Info info = found->second.info;
+    if (const auto picture = pictures_.find(k); picture != pictures_.end()) {
+        recent_.splice(recent_.begin(), recent_, picture->second.place);
+        picture->second.pass = pass_;
+        info.image = picture->second.image;
+    } else if (found->second.hadPicture) {
+        ask(k, item);
+    }
+    return info;
+}
+
+void LibraryThumbs::ask(const QString& key, const Library::Item& item)
+{
+    if (running_.count(key) != 0)
+        return;
+    for (auto w = waiting_.begin(); w != waiting_.end(); ++w)
+        if (w->key == key) {
+            // Asked again in a newer pass: it now waits in that pass's order.
+            if (w->pass != pass_) {
+                waiting_.erase(w);
+                break;
+            }
+            return;
+        }
+    waiting_.push_back(Waiting{key, item.path, item.isGif(), pass_});
+    while (waiting_.size() > maxWaiting) {
+        // The first of the oldest round of asking goes.
+        auto oldest = waiting_.begin();
+        for (auto w = waiting_.begin(); w != waiting_.end(); ++w)
+            if (w->pass < oldest->pass)
+                oldest = w;
+        waiting_.erase(oldest);
+    }
     startNext();
-    return std::nullopt;
 }
 
 void LibraryThumbs::startNext()
 {
     while (!waiting_.empty() && running_.size() < static_cast<std::size_t>(maxRunning)) {
-        Waiting next = std::move(waiting_.front());
-        waiting_.pop_front();
+        // The first asked of the newest round of asking.
+        auto chosen = waiting_.begin();
+        for (auto w = waiting_.begin(); w != waiting_.end(); ++w)
+            if (w->pass > chosen->pass)
+                chosen = w;
+        Waiting next = std::move(*chosen);
+        waiting_.erase(chosen);
         running_.insert(next.key);
         starter_([self = QPointer(this), loader = loader_, next] {
             auto result = std::make_shared<Info>();
@@ -84,7 +119,10 @@ void LibraryThumbs::startNext()
             Dispatch::main(self, [self, key = next.key, result] {
                 if (!self)
                     return;
-                self->done_[key] = std::move(*result);
+                QImage image = std::move(result->image);
+                result->image = QImage();
+                self->done_[key] = Facts{*result, !image.isNull()};
+                self->keep(key, std::move(image));
                 self->running_.erase(key);
                 if (self->onLoad)
                     self->onLoad();
@@ -92,6 +130,28 @@ void LibraryThumbs::startNext()
                     self->startNext();
             });
         });
+    }
+}
+
+void LibraryThumbs::keep(const QString& key, QImage image)
+{
+    if (const auto old = pictures_.find(key); old != pictures_.end()) {
+        pictureBytes_ -= old->second.image.sizeInBytes();
+        recent_.erase(old->second.place);
+        pictures_.erase(old);
+    }
+    if (image.isNull())
+        return;
+    pictureBytes_ += image.sizeInBytes();
+    recent_.push_front(key);
+    pictures_[key] = Picture{std::move(image), recent_.begin(), pass_};
+    while (pictureBytes_ > budgetBytes_ && recent_.size() > 1) {
+        const auto last = pictures_.find(recent_.back());
+        if (last->second.pass == pass_)
+            break;
+        pictureBytes_ -= last->second.image.sizeInBytes();
+        pictures_.erase(last);
+        recent_.pop_back();
     }
 }
 

@@ -1,18 +1,28 @@
 #pragma once
 // The preview picture, running time and picture size of each recording card, loaded in the
-// background at most two files at a time and kept as long as the window lives.
+// background at most two files at a time.
 //
 // A file is known by its key: path, date and size. A file replaced by another gets a new key
-// and a fresh load; the old entry stays. Every finished load is kept, also one that found no
-// picture, so a damaged file is read once and its card shows what little there is.
+// and a fresh load; the old entry stays. The facts of every finished load are kept for as long
+// as the window lives, also of one that found no picture, so a damaged file is read once and
+// its card shows what little there is.
+//
+// Pictures are another matter: each is up to 640 by 400 pixels, about a megabyte, so keeping
+// all of them made a folder of a thousand recordings hold a gigabyte once scrolled through.
+// They live in a cache bounded in bytes that lets the picture asked for longest ago go first;
+// the bound holds far more cards than a window shows at once, so what is on screen and a
+// margin around it stay. A picture asked for in the latest pass never goes, so a window that
+// shows more cards than the bound holds goes over it rather than loading the same cards for
+// ever. A card whose picture went is loaded again when it is asked for again (its time and
+// size still show meanwhile).
 //
 // Asking never loads: `info` answers from the cache or queues the file (once) and answers
-// nothing. The grid asks while it paints, so painting never waits for a file. Loads wait in
-// the order they were asked for; two run at once, each as a task off the main thread that
-// touches none of the fields and hands its result back through the main thread.
-//
-// Pictures are at most 640 by 400 pixels: a thousand cards keep about a gigabyte at most, and
-// in practice far less (cards are 16:10 and the grab is scaled to fit).
+// nothing. The grid asks while it paints, so painting never waits for a file. What it asks for
+// in its latest pass (`newPass`: the cards on screen, then those just around them) is loaded
+// before anything asked earlier, in the order asked; a fast scroll leaves a trail of requests
+// for cards long gone, so the queue keeps only the newest `maxWaiting` and drops the oldest:
+// the cards the person stops at fill first. Two loads run at once, each as a task off the main
+// thread that touches none of the fields and hands its result back through the main thread.
 //
 // Main thread only (the loads run elsewhere and touch nothing here).
 
@@ -22,8 +32,10 @@
 #include <QObject>
 #include <QSizeF>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <optional>
 #include <set>
@@ -37,6 +49,10 @@ public:
     static constexpr int maxRunning = 2;
     static constexpr int maxPictureWidth = 640;
     static constexpr int maxPictureHeight = 400;
+    // About a hundred full-size pictures: several screens of cards on a large window.
+    static constexpr qint64 pictureBudgetBytes = 96LL * 1024 * 1024;
+    // Requests beyond this many are cards scrolled past long ago.
+    static constexpr std::size_t maxWaiting = 64;
 
     struct Info
     {
@@ -51,10 +67,15 @@ public:
     using Starter = std::function<void(std::function<void()> work)>;
 
     explicit LibraryThumbs(QObject* parent = nullptr);
-    LibraryThumbs(Loader loader, Starter starter, QObject* parent = nullptr);
+    LibraryThumbs(Loader loader, Starter starter, QObject* parent = nullptr,
+                  qint64 budgetBytes = pictureBudgetBytes);
 
-    // The facts of `item`, or nothing yet (the first ask queues a load).
+    // The facts of `item`, or nothing yet (the first ask queues a load). The facts come
+    // without a picture while a picture that left the cache is loaded again.
     std::optional<Info> info(const Library::Item& item);
+    // Starts a new round of asking: what is asked from now on comes before anything asked
+    // earlier that still waits.
+    void newPass() { ++pass_; }
 
     // Called on the main thread after each finished load.
     std::function<void()> onLoad;
@@ -70,6 +91,14 @@ public:
     std::size_t runningCount() const { return running_.size(); }
     std::size_t waitingCount() const { return waiting_.size(); }
     std::size_t doneCount() const { return done_.size(); }
+    std::size_t pictureCount() const { return pictures_.size(); }
+    // How many full-size pictures the bound holds: the grid asks for no more cards around the
+    // screen than that, so what it asks for in one pass fits.
+    std::size_t room() const
+    {
+        return static_cast<std::size_t>(budgetBytes_ / (maxPictureWidth * maxPictureHeight * 4));
+    }
+    qint64 pictureBytes() const { return pictureBytes_; }
 
 private:
     struct Waiting
@@ -77,14 +106,34 @@ private:
         QString key;
         QString path;
         bool isGif = false;
+        std::uint64_t pass = 0;
     };
+    struct Facts
+    {
+        Info info; // without its picture, which lives in pictures_
+        bool hadPicture = false;
+    };
+    struct Picture
+    {
+        QImage image;
+        std::list<QString>::iterator place; // in recent_
+        std::uint64_t pass = 0;             // the last pass that asked for it
+    };
+    void ask(const QString& key, const Library::Item& item);
     void startNext();
+    void keep(const QString& key, QImage image);
 
     Loader loader_;
     Starter starter_;
-    std::map<QString, Info> done_;
+    qint64 budgetBytes_;
+    std::map<QString, Facts> done_;
     std::set<QString> running_;
     std::deque<Waiting> waiting_;
+    std::uint64_t pass_ = 0;
+    // The pictures, and their keys from the one asked for last to the one asked for first.
+    std::map<QString, Picture> pictures_;
+    std::list<QString> recent_;
+    qint64 pictureBytes_ = 0;
 };
 
 } // namespace zevrin

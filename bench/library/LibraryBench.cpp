@@ -5,11 +5,18 @@
 // and painting the visible cards (their thumbnails are only queued). Goal: below 300 ms.
 // allThumbnails: every card's thumbnail loaded (two at a time, as the window does); the counters
 // give the time and the growth of the resident memory.
+// scrollThrough: the window shown at 960x660 and scrolled from the first card to the last, half a
+// screen every 60 ms (about half a minute for the thousand), then left still. Counters: the
+// pictures the window holds at the end (pictureMB) and at most while scrolling (peakPictureMB),
+// the growth of the resident memory, and the seconds from the stop until every card on screen
+// shows its picture (visibleFillSeconds; the wait gives up at 150 s). Goals: below 150 MB of
+// pictures, visible cards filled within 1 s of stopping.
 //
 // Run build/bench/zevrin_library_bench (offscreen; needs the ffmpeg program).
 
 #include "Foundation/AppServices.h"
 #include "Foundation/Panels/Toast.h"
+#include "Library/LibraryGrid.h"
 #include "Library/LibraryThumbs.h"
 #include "Library/LibraryView.h"
 #include "Platform/Runtime/Clock.h"
@@ -23,6 +30,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -139,6 +148,76 @@ void allThumbnails(benchmark::State& state)
     }
 }
 BENCHMARK(allThumbnails)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The bytes of the pictures the cache holds.
+qint64 heldPictureBytes(LibraryThumbs& thumbs, const std::vector<Library::Item>&)
+{
+    return thumbs.pictureBytes();
+}
+
+bool visibleCardsFilled(LibraryView& view)
+{
+    const QRect shown = view.grid()->visibleRegion().boundingRect();
+    for (const LibraryGrid::Card& card : view.grid()->cards()) {
+        if (!card.rect.intersects(shown))
+            continue;
+        const auto info = view.thumbs()->info(card.item);
+        if (!info || info->image.isNull())
+            return false;
+    }
+    return true;
+}
+
+void scrollThrough(benchmark::State& state)
+{
+    const QString folder = recordingsFolder();
+    if (folder.isEmpty()) {
+        state.SkipWithError("ffmpeg could not make the recording");
+        return;
+    }
+    QTemporaryDir home;
+    UserDefaults store(home.filePath(QStringLiteral("settings.json")), Clock::system());
+    Toast toast(Clock::system());
+    NotificationCenter notifications;
+    const AppServices services{store, toast, notifications, Clock::system()};
+    for (auto _ : state) {
+        const double before = residentMegabytes();
+        LibraryEnvironment env = LibraryEnvironment::standard(services);
+        LibraryView view(folder, env);
+        view.resize(960, 660);
+        view.show();
+        QApplication::processEvents();
+        QScrollBar* bar = view.scroll()->verticalScrollBar();
+        const int step = std::max(1, view.scroll()->viewport()->height() / 2);
+        qint64 peak = 0;
+        for (int at = 0;; at = std::min(at + step, bar->maximum())) {
+            bar->setValue(at);
+            QElapsedTimer pause;
+            pause.start();
+            while (pause.elapsed() < 60)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            peak = std::max(peak, heldPictureBytes(*view.thumbs(), view.all()));
+            if (at == bar->maximum())
+                break;
+        }
+        QElapsedTimer still;
+        still.start();
+        while (!visibleCardsFilled(view) && still.elapsed() < 150000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        state.counters["visibleFillSeconds"] = double(still.elapsed()) / 1000;
+        const qint64 held = heldPictureBytes(*view.thumbs(), view.all());
+        state.counters["pictureMB"] = double(held) / 1e6;
+        state.counters["peakPictureMB"] = double(std::max(peak, held)) / 1e6;
+        state.counters["residentGrowthMB"] = residentMegabytes() - before;
+        state.counters["cardsLoaded"] = double(view.thumbs()->doneCount());
+        state.PauseTiming();
+        QThreadPool::globalInstance()->clear();
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(scrollThrough)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

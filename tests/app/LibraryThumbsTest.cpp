@@ -106,3 +106,105 @@ TEST(LibraryThumbs, AFailedLoadIsKeptAndNotTriedAgain)
     EXPECT_EQ(info->seconds, 0);
     EXPECT_EQ(calls, 1);
 }
+
+TEST(LibraryThumbs, PicturesStayWithinTheirBoundAndComeBackWhenAskedAgain)
+{
+    // Each picture is 100 by 100 at four bytes a pixel; the bound holds three of them.
+    constexpr qint64 pictureBytes = 100 * 100 * 4;
+    std::deque<std::function<void()>> started;
+    QStringList loaded;
+    LibraryThumbs thumbs(
+        [&](const QString& path, bool) {
+            loaded.append(path);
+            LibraryThumbs::Info info;
+            info.image = QImage(100, 100, QImage::Format_ARGB32_Premultiplied);
+            info.image.fill(Qt::red);
+            info.seconds = 3;
+            info.size = QSizeF(1280, 720);
+            return info;
+        },
+        [&](std::function<void()> work) { started.push_back(std::move(work)); }, nullptr,
+        3 * pictureBytes);
+    const auto finishAll = [&] {
+        while (!started.empty()) {
+            auto work = std::move(started.front());
+            started.pop_front();
+            work();
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+    // Each ask in a pass of its own, as a grid scrolled one card at a time asks.
+    const auto ask = [&](const QString& name) {
+        thumbs.newPass();
+        return thumbs.info(thumbItem(name));
+    };
+    for (int i = 0; i < 10; ++i) {
+        thumbs.newPass();
+        thumbs.info(thumbItem(QString::number(i) + ".mp4"));
+        finishAll();
+        EXPECT_LE(thumbs.pictureBytes(), 3 * pictureBytes);
+    }
+    EXPECT_EQ(thumbs.pictureCount(), 3u);
+    EXPECT_EQ(thumbs.doneCount(), 10u);
+
+    // The one asked for last of the three kept stays when another comes in.
+    ASSERT_FALSE(ask("7.mp4")->image.isNull());
+    ask("10.mp4");
+    finishAll();
+    EXPECT_FALSE(ask("7.mp4")->image.isNull());
+    EXPECT_TRUE(ask("8.mp4")->image.isNull());
+    finishAll();
+
+    // A card whose picture went still shows its time and size, and is loaded once more.
+    const std::optional<LibraryThumbs::Info> gone = ask("0.mp4");
+    ASSERT_TRUE(gone);
+    EXPECT_TRUE(gone->image.isNull());
+    EXPECT_EQ(gone->seconds, 3);
+    EXPECT_EQ(gone->size, QSizeF(1280, 720));
+    ask("0.mp4");
+    EXPECT_EQ(thumbs.runningCount(), 1u);
+    finishAll();
+    EXPECT_FALSE(ask("0.mp4")->image.isNull());
+    EXPECT_EQ(loaded.count("/f/0.mp4"), 2);
+    EXPECT_EQ(thumbs.pictureCount(), 3u);
+
+    // A window showing more cards than the bound holds keeps them all rather than loading the
+    // same cards over and over.
+    thumbs.newPass();
+    for (int i = 20; i < 25; ++i)
+        thumbs.info(thumbItem(QString::number(i) + ".mp4"));
+    finishAll();
+    for (int i = 20; i < 25; ++i)
+        EXPECT_FALSE(thumbs.info(thumbItem(QString::number(i) + ".mp4"))->image.isNull()) << i;
+    EXPECT_EQ(thumbs.runningCount(), 0u);
+    EXPECT_EQ(thumbs.waitingCount(), 0u);
+}
+
+TEST(LibraryThumbs, TheLatestPassLoadsFirstAndOldRequestsAreDropped)
+{
+    HeldLoads held;
+    LibraryThumbs thumbs = held.make();
+    // A fast scroll: many passes, each asking for cards that are gone by the next.
+    for (int i = 0; i < static_cast<int>(LibraryThumbs::maxWaiting) + 20; ++i) {
+        thumbs.newPass();
+        thumbs.info(thumbItem("passed" + QString::number(i) + ".mp4"));
+    }
+    EXPECT_EQ(thumbs.waitingCount(), LibraryThumbs::maxWaiting);
+    // Where the person stops: these come next, in the order asked.
+    thumbs.newPass();
+    thumbs.info(thumbItem("shown1.mp4"));
+    thumbs.info(thumbItem("shown2.mp4"));
+    // Asking again for a waiting card brings it into the newest pass.
+    thumbs.info(thumbItem("passed80.mp4"));
+    EXPECT_EQ(thumbs.waitingCount(), LibraryThumbs::maxWaiting);
+    held.loaded.clear();
+    for (int i = 0; i < 5; ++i)
+        held.finishOne();
+    EXPECT_EQ(held.loaded.mid(2, 3),
+              (QStringList{"/f/shown1.mp4", "/f/shown2.mp4", "/f/passed80.mp4"}));
+    // The first passes were dropped, never loaded.
+    for (int i = 0; i < 200 && !held.started.empty(); ++i)
+        held.finishOne();
+    EXPECT_FALSE(held.loaded.contains("/f/passed2.mp4"));
+    EXPECT_TRUE(held.loaded.contains("/f/passed83.mp4"));
+}
