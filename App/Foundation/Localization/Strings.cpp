@@ -411,6 +411,8 @@ constexpr std::string_view allKeys[] = {
     "GIF saved",
     "Recording saved",
     "Show in Files",
+    "No program could open the file",
+    "It is in %@.",
     "Edit",
     "Copy",
     "Copy the file, then paste it into Slack, an email or a document",

@@ -432,6 +432,8 @@ constexpr Row rows[] = {
     {"GIF saved", "GIF gesichert"},
     {"Recording saved", "Aufnahme gesichert"},
     {"Show in Files", "In Dateien zeigen"},
+    {"No program could open the file", "Kein Programm konnte die Datei öffnen"},
+    {"It is in %@.", "Sie liegt in %@."},
     {"Edit", "Bearbeiten"},
     {"Copy", "Kopieren"},
     {"Copy the file, then paste it into Slack, an email or a document", "Kopieren Sie die Datei und fügen Sie sie dann in Slack, eine E-Mail oder ein Dokument ein"},

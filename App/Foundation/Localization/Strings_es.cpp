@@ -430,6 +430,8 @@ constexpr Row rows[] = {
     {"GIF saved", "GIF guardado"},
     {"Recording saved", "Grabación guardada"},
     {"Show in Files", "Mostrar en Archivos"},
+    {"No program could open the file", "Ningún programa pudo abrir el archivo"},
+    {"It is in %@.", "Está en %@."},
     {"Edit", "Editar"},
     {"Copy", "Copiar"},
     {"Copy the file, then paste it into Slack, an email or a document", "Copia el archivo y pégalo en Slack, un correo o un documento"},

@@ -434,6 +434,8 @@ constexpr Row rows[] = {
     {"GIF saved", "GIF enregistré"},
     {"Recording saved", "Enregistrement sauvegardé"},
     {"Show in Files", "Afficher dans Fichiers"},
+    {"No program could open the file", "Aucun programme n'a pu ouvrir le fichier"},
+    {"It is in %@.", "Il se trouve dans %@."},
     {"Edit", "Modifier"},
     {"Copy", "Copier"},
     {"Copy the file, then paste it into Slack, an email or a document", "Copiez le fichier, puis collez-le dans Slack, un e-mail ou un document"},

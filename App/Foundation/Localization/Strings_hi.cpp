@@ -433,6 +433,8 @@ constexpr Row rows[] = {
     {"GIF saved", "GIF सेव हो गया"},
     {"Recording saved", "रिकॉर्डिंग सेव हो गई"},
     {"Show in Files", "Files में दिखाएँ"},
+    {"No program could open the file", "कोई प्रोग्राम फ़ाइल नहीं खोल सका"},
+    {"It is in %@.", "यह %@ में है।"},
     {"Edit", "एडिट करें"},
     {"Copy", "कॉपी करें"},
     {"Copy the file, then paste it into Slack, an email or a document", "फ़ाइल कॉपी करें, फिर उसे Slack, किसी ईमेल या डॉक्यूमेंट में पेस्ट करें"},

@@ -431,6 +431,8 @@ constexpr Row rows[] = {
     {"GIF saved", "GIF salvata"},
     {"Recording saved", "Registrazione salvata"},
     {"Show in Files", "Mostra in File"},
+    {"No program could open the file", "Nessun programma è riuscito ad aprire il file"},
+    {"It is in %@.", "Si trova in %@."},
     {"Edit", "Modifica"},
     {"Copy", "Copia"},
     {"Copy the file, then paste it into Slack, an email or a document", "Copia il file, poi incollalo in Slack, in un'email o in un documento"},

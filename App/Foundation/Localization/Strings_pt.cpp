@@ -431,6 +431,8 @@ constexpr Row rows[] = {
     {"GIF saved", "GIF salvo"},
     {"Recording saved", "Gravação salva"},
     {"Show in Files", "Mostrar em Arquivos"},
+    {"No program could open the file", "Nenhum programa conseguiu abrir o arquivo"},
+    {"It is in %@.", "Ele está em %@."},
     {"Edit", "Editar"},
     {"Copy", "Copiar"},
     {"Copy the file, then paste it into Slack, an email or a document", "Copie o arquivo e cole no Slack, em um e-mail ou em um documento"},
