@@ -314,7 +314,14 @@ TEST_F(RecorderControlBarTest, ButtonsCallBackUntilBusy)
     EXPECT_EQ(pause, 1);
 
     bar.markBusy();
-    EXPECT_NEAR(bar.panel()->windowOpacity(), 0.5, 0.01);
+    // Painted half transparent, its buttons too: a window's own opacity would need a compositor.
+    EXPECT_EQ(view->alphaValue(), 0.5);
+    EXPECT_EQ(bar.panel()->windowOpacity(), 1);
+    QImage painted(bar.panel()->size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    bar.panel()->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const QPoint at : {QPoint(90, 22), QPoint(150, 22)})
+        EXPECT_NEAR(qAlpha(painted.pixel(at)), 128, 2) << at.x();
     QTest::mouseClick(view->pauseButton(), Qt::LeftButton);
     accessiblePress(view->trashButton());
     EXPECT_EQ(pause, 1);
