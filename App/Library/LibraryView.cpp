@@ -34,6 +34,7 @@ LibraryEnvironment LibraryEnvironment::standard(const AppServices& services)
     LibraryEnvironment env;
     env.clock = &services.clock;
     env.toast = &services.toast;
+    env.actions = FileActions::desktop(&services.toast);
     env.settings = &services.settings;
     env.beep = [] { QApplication::beep(); };
     return env;

@@ -97,6 +97,11 @@ ChooserCard::ChooserCard(ChooserDevices& devices, UserDefaults& settings, Record
     };
     build();
     cameraInUse_ = cameraID();
+    deviceWatch_ = devices_.watch();
+    if (deviceWatch_) {
+        // The watch is the card's own: its notices end with the card.
+        deviceWatch_->onChange = [this] { devicesChanged(); };
+    }
 }
 
 std::optional<QString> ChooserCard::cameraID() const

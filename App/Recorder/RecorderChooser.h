@@ -20,6 +20,7 @@
 // Main thread only.
 
 #include "Core/Recording/RecorderChoice.h"
+#include "Platform/Media/VideoDeviceWatcher.h"
 #include "Recorder/PickableWindow.h"
 
 #include <QPointer>
@@ -65,6 +66,9 @@ public:
     virtual std::optional<QString> savedID(Kind kind) const = 0;
     // Stores the pick; nothing removes the saved id.
     virtual void setSavedID(std::optional<QString> id, Kind kind) = 0;
+    // Starts hearing of devices plugged in or out, for as long as the watch is kept; none when
+    // the devices cannot be watched.
+    virtual std::unique_ptr<DeviceWatch> watch() { return nullptr; }
 };
 
 class RecorderChooser
@@ -106,7 +110,8 @@ public:
     void turnOffMicrophone();
     void turnOffWebcam();
     void turnOffPrompter();
-    // A camera or microphone was connected or disconnected.
+    // A camera or microphone was connected or disconnected. The open card hears of it by
+    // itself through the devices' watch.
     void devicesChanged();
 
     // The card's window and the card while shown, else null.

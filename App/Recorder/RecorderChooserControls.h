@@ -221,6 +221,8 @@ private:
     std::vector<Symbol> symbols_;
     std::vector<double> hairLines_;
     std::optional<QString> cameraInUse_;
+    // Devices plugged in or out while the card lives; it goes with the card.
+    std::unique_ptr<DeviceWatch> deviceWatch_;
     QPointF dragOffset_;
 };
 

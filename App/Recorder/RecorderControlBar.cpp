@@ -3,14 +3,17 @@
 #include "Core/Recording/RecordingMath.h"
 #include "Foundation/Localization/L10n.h"
 #include "Platform/Graphics/ScreenSpace.h"
+#include "Platform/X11/FloatingWindow.h"
 #include "Recorder/RecorderWindows.h"
 
 #include <QAccessibleWidget>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace zevrin {
@@ -174,6 +177,22 @@ void BarView::scheduleBlink()
     });
 }
 
+void BarView::setAlphaValue(double alpha)
+{
+    alphaValue_ = alpha;
+    if (alpha >= 1) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    // The effect draws the view and its buttons together, so overlapping parts do not add up.
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (effect == nullptr) {
+        effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha);
+}
+
 void BarView::setTime(const QString& time)
 {
     if (time == time_)
@@ -287,7 +306,11 @@ void RecorderControlBar::markBusy()
     if (view_ == nullptr)
         return;
     view_->busy = true;
-    panel_->setWindowOpacity(0.5);
+    view_->setAlphaValue(BarView::busyAlpha);
+    // Without a compositor the window is cut to its pixels of at least half alpha; dimmed, those
+    // pixels count from half of that, so the bar keeps its outline.
+    FloatingWindow::followPaintedShape(
+        panel_.get(), int(std::lround(FloatingWindow::paintedShapeAlpha * BarView::busyAlpha)));
 }
 
 void RecorderControlBar::close()

@@ -67,6 +67,8 @@ public:
     static constexpr int barWidth = 232;
     static constexpr int barHeight = 44;
     static constexpr double blinkSeconds = 0.6;
+    // The alpha value of a busy bar.
+    static constexpr double busyAlpha = 0.5;
 
     // `clock` drives the blink and must outlive the view, or at least its blinking.
     explicit BarView(Clock& clock, QWidget* parent = nullptr);
@@ -89,6 +91,10 @@ public:
     void setPaused(bool paused);
     // While busy every button press is ignored.
     bool busy = false;
+    // How opaque the whole bar paints, its buttons with it; 1 is fully. Painted, not left to
+    // the window's opacity, which only a compositing manager shows.
+    double alphaValue() const { return alphaValue_; }
+    void setAlphaValue(double alpha);
     // The paused dot shows while this is true; flips every 0.6 seconds.
     bool blink() const { return blink_; }
 
@@ -108,6 +114,7 @@ private:
 
     Clock& clock_;
     std::optional<Clock::Handle> blinkTimer_;
+    double alphaValue_ = 1;
     QString time_ = QStringLiteral("0:00");
     bool paused_ = false;
     bool blink_ = true;

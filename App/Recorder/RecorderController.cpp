@@ -201,8 +201,21 @@ void RecorderController::openSetup()
                 self->parts_.webcam->setShape(*shape);
     };
     events.camera = [self] {
-        if (self && self->parts_.webcam->isShown())
-            self->parts_.webcam->useCurrentCamera();
+        // A camera plugged in or out after the setup closed, or while no bubble shows, has
+        // nothing to switch.
+        if (!self || self->state_ != State::choosing || !self->parts_.webcam->isShown())
+            return;
+        if (self->parts_.webcam->useCurrentCamera())
+            return;
+        if (QScreen* screen = self->screenUnderPointer())
+            self->parts_.toast(
+                Notice{L10n::text(QStringLiteral("No camera found")),
+                       L10n::text(QStringLiteral("Connect a camera, or record without it.")),
+                       QStringLiteral("video.slash"),
+                       shortToastSeconds,
+                       screen,
+                       0,
+                       {}});
     };
     events.area = [self](std::optional<Rect> area) {
         if (self && area && self->state_ == State::choosing)

@@ -36,9 +36,25 @@ QString folderName(const QString& path)
 
 } // namespace
 
-FileActions FileActions::desktop()
+FileActions FileActions::desktop(Toast* toast, const Workspace::Desktop& desktop)
 {
-    return {Workspace::open, Workspace::reveal};
+    auto answered = [toast](const QString& path, Workspace::Result result) {
+        if (result != Workspace::Result::nothingOpens || toast == nullptr)
+            return;
+        toast->show(L10n::text(QStringLiteral("No program could open the file")),
+                    L10n::text(QStringLiteral("It is in %@."))
+                        .replace(QStringLiteral("%@"),
+                                 QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
+                    QStringLiteral("exclamationmark.triangle"), 5);
+    };
+    return {[desktop, answered](const QString& path) {
+                answered(path, Workspace::open(path, desktop));
+            },
+            [desktop, answered](const QString& path) {
+                Workspace::reveal(
+                    path, [answered, path](Workspace::Result result) { answered(path, result); },
+                    desktop);
+            }};
 }
 
 bool SavedView::isGif(const QString& path)
@@ -144,7 +160,7 @@ void SavedView::paintEvent(QPaintEvent*)
 }
 
 RecorderSavedCard::RecorderSavedCard(Clock& clock, Toast& toast, QObject* parent)
-    : QObject(parent), clock_(clock), toast_(toast)
+    : QObject(parent), actions(FileActions::desktop(&toast)), clock_(clock), toast_(toast)
 {
 }
 

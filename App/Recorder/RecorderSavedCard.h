@@ -13,6 +13,7 @@
 
 #include "Core/Geometry/Geometry.h"
 #include "Foundation/Controls/BrandControls.h"
+#include "Platform/FileSystem/Workspace.h"
 #include "Platform/Runtime/Clock.h"
 
 #include <QObject>
@@ -38,8 +39,10 @@ struct FileActions
     // Shows the file selected in the file manager.
     std::function<void(const QString&)> reveal;
 
-    // The desktop's own services.
-    static FileActions desktop();
+    // The desktop's own services. Each falls back to opening the file's folder; when nothing
+    // opens even that, `toast` (when given; it must outlive the actions) says so.
+    static FileActions desktop(Toast* toast = nullptr,
+                               const Workspace::Desktop& desktop = Workspace::Desktop::system());
 };
 
 class SavedView : public BrandView
@@ -101,8 +104,9 @@ public:
 
     // Opens a file in the editor; set once by the controller.
     std::function<void(const QString&)> onTrim;
-    // Open and Show in Files go through these.
-    FileActions actions = FileActions::desktop();
+    // Open and Show in Files go through these; the desktop's, saying in the card's toast when
+    // nothing opens the file.
+    FileActions actions;
 
     // Replaces any card with one for `path` at the bottom of `screen` (the primary screen when
     // it is gone) and hides it after ten seconds.

@@ -64,6 +64,11 @@ void SystemChooserDevices::setSavedID(std::optional<QString> id, Kind kind)
     CaptureDevices::setSavedID(stored, captureKind(kind), settings_);
 }
 
+std::unique_ptr<DeviceWatch> SystemChooserDevices::watch()
+{
+    return std::make_unique<VideoDeviceWatcher>();
+}
+
 RecorderSetupWindows::RecorderSetupWindows(UserDefaults& settings)
     : devices_(settings), setup_(devices_, settings)
 {

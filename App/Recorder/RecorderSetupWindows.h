@@ -23,6 +23,8 @@ public:
     std::optional<Device> chosen(Kind kind) const override;
     std::optional<QString> savedID(Kind kind) const override;
     void setSavedID(std::optional<QString> id, Kind kind) override;
+    // The video device nodes coming and going.
+    std::unique_ptr<DeviceWatch> watch() override;
 
 private:
     UserDefaults& settings_;

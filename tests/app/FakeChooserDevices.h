@@ -44,6 +44,23 @@ public:
         ++stores;
         (kind == Kind::camera ? savedCamera : savedMicrophone) = std::move(id);
     }
+
+    // The watch the card holds now, if any: a test calls its `onChange` as a device comes or
+    // goes.
+    DeviceWatch* watching = nullptr;
+    std::unique_ptr<DeviceWatch> watch() override { return std::make_unique<Watch>(watching); }
+
+private:
+    struct Watch final : DeviceWatch
+    {
+        explicit Watch(DeviceWatch*& live) : live_(live) { live_ = this; }
+        ~Watch() override
+        {
+            if (live_ == this)
+                live_ = nullptr;
+        }
+        DeviceWatch*& live_;
+    };
 };
 
 } // namespace zevrin::testing

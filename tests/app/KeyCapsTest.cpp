@@ -1,5 +1,6 @@
 #include "Foundation/Controls/KeyCaps.h"
 #include "Foundation/Localization/L10n.h"
+#include "Foundation/Panels/HoverTip.h"
 
 #include "ControlTestSupport.h"
 
@@ -60,6 +61,25 @@ TEST(KeyCaps, ShowsLinuxKeyNames)
     }
     KeyCaps caps({"⌘Z", "⌃⌥Z"});
     EXPECT_EQ(caps.keys(), (QStringList{"Ctrl+Z", "Ctrl+Alt+Z"}));
+}
+
+TEST(KeyCaps, NamesTheModifiersAsTheLanguageDoes)
+{
+    L10n::resetForTesting([] { return QStringList{"de"}; });
+    KeyCaps record({"⌃", "⌥", "R"});
+    EXPECT_EQ(record.keys(), (QStringList{"Strg", "Alt", "R"}));
+    KeyCaps written({"⇧⌘Z", "Ctrl+Alt+Z", "Shift", "Ctrl++", "Delete"});
+    EXPECT_EQ(written.keys(),
+              (QStringList{"Strg+Umschalt+Z", "Strg+Alt+Z", "Umschalt", "Strg++", "Delete"}));
+    // The German tooltip's shortcut is read back as a chord of three keys and shown as caps.
+    EXPECT_EQ(KeyCaps::chordLength("Strg+Umschalt+Z"), 3);
+    const QString redo = L10n::text("Redo (Ctrl+Shift+Z)");
+    EXPECT_EQ(redo, QString::fromUtf8("Wiederholen (Strg+Umschalt+Z)"));
+    EXPECT_EQ(HoverTipText::parse(redo).keys, QStringList{"Strg+Umschalt+Z"});
+    L10n::resetForTesting();
+
+    EXPECT_EQ(KeyCaps::linuxKeyName("⇧⌘Z", Language::fr), "Ctrl+Maj+Z");
+    EXPECT_EQ(KeyCaps::linuxKeyName("⇧⌘Z", Language::en), "Ctrl+Shift+Z");
 }
 
 TEST(KeyCaps, AccessibleNameIsTheTranslatedShortcutWord)

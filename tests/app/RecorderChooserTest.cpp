@@ -261,6 +261,71 @@ TEST(RecorderChooser, SwitchesChangeTheChoiceAndWebcamGrowsTheCardInPlace)
     EXPECT_FALSE(chooser.card()->chosenWindow());
 }
 
+TEST(RecorderChooser, ADevicePluggedInOrOutRefreshesTheOpenCardsDeviceLines)
+{
+    FakeChooserDevices devices;
+    QTemporaryDir settingsDir;
+    zevrin::UserDefaults settings(settingsDir.filePath("settings.json"), zevrin::Clock::system());
+    RaisedEvents raised;
+    RecorderChooser chooser(devices, settings);
+    EXPECT_EQ(devices.watching, nullptr);
+    chooser.show(QGuiApplication::primaryScreen(), RecorderChoice{}, {}, raised.events());
+    ASSERT_NE(devices.watching, nullptr);
+    DeviceLine* camera = chooser.card()->deviceLine(ChooserDevices::Kind::camera);
+    DeviceLine* microphone = chooser.card()->deviceLine(ChooserDevices::Kind::microphone);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(microphone, nullptr);
+    EXPECT_EQ(camera->name(), "Integrated Camera");
+    EXPECT_EQ(microphone->name(), "Built-in Audio Analog Stereo");
+
+    const FakeChooserDevices::Device builtIn = devices.cameras.front();
+    const struct
+    {
+        const char* what;
+        std::function<void()> plug;
+        const char* camera;
+        const char* microphone;
+        std::vector<QString> raised;
+    } steps[] = {
+        {"the camera in use is unplugged",
+         [&] { devices.cameras.erase(devices.cameras.begin()); },
+         "USB Webcam",
+         "Built-in Audio Analog Stereo",
+         {"camera"}},
+        {"a webcam with its own microphone comes",
+         [&] {
+             devices.microphones.insert(devices.microphones.begin(), {"mic-b", "USB Mic"});
+         },
+         "USB Webcam",
+         "USB Mic",
+         {"camera"}},
+        {"the first camera comes back",
+         [&] { devices.cameras.insert(devices.cameras.begin(), builtIn); },
+         "Integrated Camera",
+         "USB Mic",
+         {"camera", "camera"}},
+        {"every camera goes",
+         [&] { devices.cameras.clear(); },
+         "No camera found.",
+         "USB Mic",
+         {"camera", "camera", "camera"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.plug();
+        ASSERT_NE(devices.watching, nullptr);
+        devices.watching->onChange();
+        EXPECT_EQ(camera->name(), step.camera);
+        EXPECT_EQ(microphone->name(), step.microphone);
+        EXPECT_EQ(raised.log, step.raised);
+    }
+
+    // The watch ends with the card.
+    chooser.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(devices.watching, nullptr);
+}
+
 TEST(RecorderChooser, ShapeChipsWriteTheSetting)
 {
     FakeChooserDevices devices;

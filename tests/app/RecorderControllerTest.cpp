@@ -753,3 +753,54 @@ TEST_F(RecorderControllerFlow, WebcamSwitchShowsTheBubbleOrSaysThereIsNoCamera)
     own.toggle();
     EXPECT_TRUE(bubble->isShown());
 }
+
+TEST_F(RecorderControllerFlow, CameraChangeSwitchesTheShownBubbleOrSaysThereIsNoCamera)
+{
+    struct Bubble final : WebcamHook
+    {
+        bool shown = false;
+        bool cameraWorks = true;
+        int switches = 0;
+        bool isShown() const override { return shown; }
+        bool useCurrentCamera() override
+        {
+            ++switches;
+            return cameraWorks;
+        }
+        void close() override { shown = false; }
+    };
+    auto owned = std::make_unique<Bubble>();
+    Bubble* bubble = owned.get();
+    webcam = std::move(owned);
+    make();
+    reach(State::choosing);
+
+    // Without a bubble there is nothing to switch.
+    setup->events.camera();
+    EXPECT_EQ(bubble->switches, 0);
+
+    bubble->shown = true;
+    setup->events.camera();
+    EXPECT_EQ(bubble->switches, 1);
+    EXPECT_TRUE(toasts.empty());
+
+    bubble->cameraWorks = false;
+    setup->events.camera();
+    EXPECT_EQ(bubble->switches, 2);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, QStringLiteral("No camera found"));
+    EXPECT_EQ(toasts[0].detail, QStringLiteral("Connect a camera, or record without it."));
+    EXPECT_EQ(toasts[0].symbol, QStringLiteral("video.slash"));
+    EXPECT_EQ(toasts[0].seconds, RecorderController::shortToastSeconds);
+    EXPECT_NE(toasts[0].screen, nullptr);
+
+    // The bubble goes on into the recording; a late report from the closed card switches nothing.
+    RecorderChoice choice;
+    choice.webcam = true;
+    setup->events.start(primary(), choice);
+    ASSERT_EQ(controller->state(), State::counting);
+    ASSERT_TRUE(bubble->shown);
+    setup->events.camera();
+    EXPECT_EQ(bubble->switches, 2);
+    EXPECT_EQ(toasts.size(), 1u);
+}

@@ -314,7 +314,14 @@ TEST_F(RecorderControlBarTest, ButtonsCallBackUntilBusy)
     EXPECT_EQ(pause, 1);
 
     bar.markBusy();
-    EXPECT_NEAR(bar.panel()->windowOpacity(), 0.5, 0.01);
+    // Painted half transparent, its buttons too: a window's own opacity would need a compositor.
+    EXPECT_EQ(view->alphaValue(), 0.5);
+    EXPECT_EQ(bar.panel()->windowOpacity(), 1);
+    QImage painted(bar.panel()->size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    bar.panel()->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const QPoint at : {QPoint(90, 22), QPoint(150, 22)})
+        EXPECT_NEAR(qAlpha(painted.pixel(at)), 128, 2) << at.x();
     QTest::mouseClick(view->pauseButton(), Qt::LeftButton);
     accessiblePress(view->trashButton());
     EXPECT_EQ(pause, 1);
@@ -464,6 +471,58 @@ TEST_F(RecorderSavedCardTest, ButtonsActOnTheFileAndCloseTheCard)
     }
     EXPECT_EQ(opened.size() + revealed.size() + trimmed.size(), 3);
     EXPECT_FALSE(toast.isShowing());
+}
+
+TEST_F(RecorderSavedCardTest, OpenAndShowFallBackToTheFolderAndSaySoWhenNothingOpens)
+{
+    ManualClock toastClock;
+    Toast toast(toastClock);
+    RecorderSavedCard card(clock, toast);
+    bool folderOpens = true;
+    QList<QUrl> asked;
+    // Nothing opens the movie itself, and there is no bus with a file manager on it.
+    card.actions =
+        FileActions::desktop(&toast, {[&](const QUrl& url) {
+                                          asked << url;
+                                          return folderOpens && url.fileName() == "Zevrin";
+                                      },
+                                      QStringLiteral("saved-card-no-bus")});
+    const QString file = "/home/ana/Videos/Zevrin/Talk #2.mp4";
+    const QUrl folder = QUrl::fromLocalFile("/home/ana/Videos/Zevrin");
+
+    const struct
+    {
+        int button;
+        bool folderOpens;
+        QList<QUrl> asked;
+    } cases[] = {
+        {0, true, {QUrl::fromLocalFile(file), folder}},
+        {3, true, {folder}},
+        {0, false, {QUrl::fromLocalFile(file), folder}},
+        {3, false, {folder}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        folderOpens = c.folderOpens;
+        asked.clear();
+        card.show(file, recorderScreen());
+        QTest::mouseClick(card.view()->buttons()[std::size_t(c.button)], Qt::LeftButton);
+        // Show in Files hears from the bus in a later turn of the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return asked.size() == c.asked.size(); }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(card.panel(), nullptr);
+        if (c.folderOpens) {
+            EXPECT_FALSE(toast.isShowing());
+            continue;
+        }
+        ASSERT_TRUE(toast.isShowing());
+        EXPECT_EQ(toast.view()->title(), "No program could open the file");
+        EXPECT_EQ(toast.view()->detail(), "It is in /home/ana/Videos/Zevrin.");
+        toast.hide();
+        toastClock.advance(1);
+        EXPECT_FALSE(toast.isShowing());
+    }
 }
 
 TEST_F(RecorderSavedCardTest, CopyPutsExactlyOneFileUrlOnTheClipboard)

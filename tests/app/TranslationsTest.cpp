@@ -6,6 +6,7 @@
 // render the language menu and a dialog in each language to build/gallery/translations/ so that
 // a reviewer can look at them.
 
+#include "Foundation/Controls/KeyCaps.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Localization/LanguageMenu.h"
 #include "Foundation/Localization/Strings.h"
@@ -147,6 +148,27 @@ TEST(Translations, EveryTextKeepsTheFormOfItsKey)
     }
 }
 
+TEST(Translations, ShortcutsInTextsAreWrittenAsTheKeyCapsShowThem)
+{
+    // "Ctrl+Alt+R", "Ctrl+Shift+Z", "Ctrl+−": a chord written in a text, as tooltips do (a full
+    // stop after it ends the sentence).
+    static const QRegularExpression chord(QStringLiteral("(?:(?:Ctrl|Alt|Shift)\\+)+[^\\s,).]+"));
+    int chords = 0;
+    for (const auto& [language, rows] : tables()) {
+        for (const auto& row : rows) {
+            const QString key = q(row.key);
+            const QString text = q(row.text);
+            for (auto it = chord.globalMatch(key); it.hasNext();) {
+                const QString shown = KeyCaps::linuxKeyName(it.next().captured(), language);
+                ++chords;
+                EXPECT_TRUE(text.contains(shown)) << code(language) << ": " << text.toStdString()
+                                                  << " lacks " << shown.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(chords, 6 * 10);
+}
+
 TEST(Translations, TheGivenRowsAreExact)
 {
     const struct
@@ -237,7 +259,8 @@ TEST(Translations, EachLanguageKeepsItsTypography)
         const QString text = q(row.text);
         SCOPED_TRACE("hi: " + text.toStdString());
         EXPECT_FALSE(text.contains(informalHi));
-        latinOnly += !text.contains(devanagari);
+        // Key names stay in Latin letters, as on the keys.
+        latinOnly += !text.contains(devanagari) && !q(row.key).startsWith(QStringLiteral("key|"));
     }
     // Only names stay wholly in Latin letters: "GIF", "Full HD", "HD"-like rows.
     EXPECT_LE(latinOnly, 4);

@@ -87,3 +87,47 @@ TEST(RecorderControlBarX11, AboveAForeignWindowAndOutOfOurGrabs)
     }));
     bar.close();
 }
+
+TEST(RecorderControlBarX11, DimmedWhileSavingWithAndWithoutACompositor)
+{
+    ForeignWindow foreign(QRect(200, 200, 700, 450), foreignColour,
+                          ForeignWindow::Managed::overrideRedirect);
+    foreign.map();
+    foreign.raise();
+    ASSERT_TRUE(waitFor([&] {
+        return nearColour(screenPixel({500, 300}), QColor(foreignColour));
+    }));
+
+    z::ManualClock clock;
+    z::RecorderControlBar bar(clock);
+    bar.show(z::ScreenSpace::current().fromQt(QRectF(250, 320, 600, 300)),
+             QGuiApplication::primaryScreen());
+    z::BrandPaint::setAppearance(bar.view(), false);
+    QWidget* panel = bar.panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    // The paper between the time and the pause button, and the filled stop button beside its
+    // symbol.
+    const QPoint onPaper = panel->geometry().topLeft() + QPoint(90, 22);
+    const QPoint onStop = panel->geometry().topLeft() + QPoint(150, 22);
+    const QColor paper = z::Brand::paper.resolved(false);
+    const QColor ink = z::Brand::ink.resolved(false);
+    ASSERT_TRUE(waitFor([&] {
+        return nearColour(screenPixel(onPaper), paper) && nearColour(screenPixel(onStop), ink);
+    }));
+
+    bar.markBusy();
+    // Half of the bar over what is beneath: the foreign window where a compositor blends, and
+    // black where none does, as the server shows a half transparent pixel at half its colour.
+    const QColor under = testDesktopHasCompositor() ? QColor(foreignColour) : QColor(Qt::black);
+    const auto half = [&under](const QColor& colour) {
+        return QColor((colour.red() + under.red()) / 2, (colour.green() + under.green()) / 2,
+                      (colour.blue() + under.blue()) / 2);
+    };
+    EXPECT_TRUE(waitFor([&] {
+        return nearColour(screenPixel(onPaper), half(paper)) &&
+               nearColour(screenPixel(onStop), half(ink));
+    })) << "paper "
+        << screenPixel(onPaper).name().toStdString() << ", stop "
+        << screenPixel(onStop).name().toStdString();
+    bar.close();
+}

@@ -13,12 +13,63 @@ namespace zevrin {
 
 namespace {
 
+// The modifiers by their English names, which are also their table keys after "key|". The
+// Super key has no row: every language calls it Super.
 const std::array<QLatin1String, 4> modifierNames{QLatin1String("Ctrl"), QLatin1String("Alt"),
                                                  QLatin1String("Shift"), QLatin1String("Super")};
 
-} // namespace
+QString modifierName(QLatin1String english, Language language)
+{
+    if (english == QLatin1String("Super"))
+        return english;
+    return L10n::text(QStringLiteral("key|") + english, language);
+}
 
-QString KeyCaps::linuxKeyName(const QString& key)
+// The label with the leading modifier names of `from` that end in "+" taken off one at a time,
+// each reported to `found` with its index; a label that is nothing but a modifier name is one
+// too. Answers what is left after the last "+" taken.
+template <typename Found>
+QString takeModifiers(QString rest, const std::array<QString, 4>& from, Found found)
+{
+    bool more = true;
+    while (more) {
+        more = false;
+        for (std::size_t m = 0; m < from.size(); ++m) {
+            const qsizetype prefix = from[m].size() + 1;
+            if (rest.size() > prefix && rest.startsWith(from[m]) && rest[prefix - 1] == u'+') {
+                rest.remove(0, prefix);
+                found(m);
+                more = true;
+            }
+        }
+    }
+    for (std::size_t m = 0; m < from.size(); ++m) {
+        if (rest == from[m]) {
+            found(m);
+            return {};
+        }
+    }
+    return rest;
+}
+
+std::array<QString, 4> englishNames()
+{
+    std::array<QString, 4> names;
+    for (std::size_t m = 0; m < names.size(); ++m)
+        names[m] = modifierNames[m];
+    return names;
+}
+
+std::array<QString, 4> namesIn(Language language)
+{
+    std::array<QString, 4> names;
+    for (std::size_t m = 0; m < names.size(); ++m)
+        names[m] = modifierName(modifierNames[m], language);
+    return names;
+}
+
+// "⌃⌥Z" → "Ctrl+Alt+Z"; a label without leading glyphs stays as it is.
+QString englishChord(const QString& key)
 {
     bool ctrl = false;
     bool alt = false;
@@ -50,25 +101,31 @@ QString KeyCaps::linuxKeyName(const QString& key)
     return parts.join(QLatin1Char('+'));
 }
 
+} // namespace
+
+QString KeyCaps::linuxKeyName(const QString& key, Language language)
+{
+    const std::array<QString, 4> names = namesIn(language);
+    QStringList parts;
+    const QString rest =
+        takeModifiers(englishChord(key), englishNames(), [&](std::size_t m) { parts << names[m]; });
+    if (!rest.isEmpty() || parts.isEmpty())
+        parts << rest;
+    return parts.join(QLatin1Char('+'));
+}
+
+QString KeyCaps::linuxKeyName(const QString& key)
+{
+    return linuxKeyName(key, L10n::resolved());
+}
+
 int KeyCaps::chordLength(const QString& key)
 {
-    QString rest = linuxKeyName(key);
+    // The label may come from a translated tooltip, already in the user's language.
+    const std::array<QString, 4> names = namesIn(L10n::resolved());
     int length = 0;
-    bool found = true;
-    while (found) {
-        found = false;
-        for (const QLatin1String& name : modifierNames) {
-            const qsizetype prefix = name.size() + 1;
-            if (rest.size() > prefix && rest.startsWith(name) && rest[prefix - 1] == u'+') {
-                rest.remove(0, prefix);
-                ++length;
-                found = true;
-            }
-        }
-    }
-    if (std::any_of(modifierNames.begin(), modifierNames.end(),
-                    [&](const QLatin1String& name) { return rest == name; }))
-        return length + 1;
+    const QString rest =
+        takeModifiers(linuxKeyName(key), names, [&length](std::size_t) { ++length; });
     return length + int(rest.size());
 }
 

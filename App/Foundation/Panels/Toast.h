@@ -30,6 +30,8 @@ public:
     // Fills the view and lays it out. No detail hides the detail line; an empty one keeps it.
     void set(const QString& title, const std::optional<QString>& detail, const QString& symbol);
 
+    const QString& title() const { return title_; }
+    const std::optional<QString>& detail() const { return detail_; }
     // The toast's size after the last layout.
     QSizeF toastSize() const { return size_; }
     QRectF badgeFrame() const { return badgeFrame_; }

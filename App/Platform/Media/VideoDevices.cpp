@@ -37,6 +37,11 @@ std::string fixedText(const __u8* text, std::size_t size)
 
 } // namespace
 
+bool isVideoNodeName(const std::string& name)
+{
+    return videoNodeNumber(name.c_str()) >= 0;
+}
+
 std::vector<VideoDevice> listVideoCaptureDevices(const std::string& folder)
 {
     std::vector<int> numbers;

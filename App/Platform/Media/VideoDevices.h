@@ -14,6 +14,9 @@ struct VideoDevice
     std::string busInfo; // where it is plugged in: the same for every node of one device
 };
 
+// Whether a device node's name is one of the video nodes, "videoN".
+bool isVideoNodeName(const std::string& name);
+
 // `folder` is where the device nodes are; tests may point elsewhere.
 std::vector<VideoDevice> listVideoCaptureDevices(const std::string& folder = "/dev");
 

@@ -46,6 +46,14 @@ public:
         window->installEventFilter(this);
     }
 
+    void setMinAlpha(int minAlpha)
+    {
+        if (minAlpha == minAlpha_)
+            return;
+        minAlpha_ = minAlpha;
+        schedule();
+    }
+
     void schedule()
     {
         if (pending_)
@@ -135,8 +143,12 @@ ShapeFollower* followerOf(const QWidget* window)
 
 void followPaintedShape(QWidget* window, int minAlpha)
 {
-    if (!window || followerOf(window))
+    if (!window)
         return;
+    if (ShapeFollower* follower = followerOf(window)) {
+        follower->setMinAlpha(minAlpha);
+        return;
+    }
     auto* follower = new ShapeFollower(window, minAlpha);
     window->setProperty(shapeFollowerProperty, QVariant::fromValue<QObject*>(follower));
 }

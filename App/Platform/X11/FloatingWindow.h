@@ -42,11 +42,14 @@ void resetVisibleShape(QWidget* window);
 // The pixels of `painted` whose alpha reaches `minAlpha` (1–255), never empty: an empty shape
 // would mean no shape at all, so one pixel is kept.
 QRegion paintedRegion(const QImage& painted, int minAlpha);
+// The alpha from which a painted pixel belongs to the shape: half opaque. Soft shadows fall
+// below it and are left out rather than shown as black fringes.
+inline constexpr int paintedShapeAlpha = 128;
 // Keeps the window's shape cut to its painted pixels (alpha at least `minAlpha`) while no
 // compositor runs: after it is shown, resized or repainted. With a compositor the window keeps
-// its full rectangle. Soft shadows fall below a half-opaque threshold and are left out rather
-// than shown as black fringes.
-void followPaintedShape(QWidget* window, int minAlpha = 128);
+// its full rectangle. Called again for the same window, it goes on with the new `minAlpha`: a
+// window that paints itself half transparent halves it to keep its outline.
+void followPaintedShape(QWidget* window, int minAlpha = paintedShapeAlpha);
 // Cuts the shape again now, for a window whose look changed without a repaint of its own.
 void reshape(QWidget* window);
 
