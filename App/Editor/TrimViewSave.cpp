@@ -11,6 +11,7 @@
 
 #include "Core/Edit/Captions.h"
 #include "Core/Edit/TimeMap.h"
+#include "Core/Recording/TemporaryNames.h"
 #include "Editor/BlurBoxesView.h"
 #include "Editor/ControlAlpha.h"
 #include "Editor/EditorPreferences.h"
@@ -70,11 +71,6 @@ constexpr double savingAlpha = 0.4;
 constexpr double toolsSavingAlpha = 0.45;
 constexpr std::array<const char*, 4> listedVideoTypes{"mp4", "mov", "m4v", "gif"};
 
-QString newUuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 fs::path pathOf(const QString& path)
 {
     return fs::path(path.toStdString());
@@ -128,30 +124,11 @@ bool outputTaken(const fs::path& candidate, const RecordingSideFiles& side)
 }
 
 // Moves a finished file onto its free name, never replacing anything. A file made in the
-// system's temporary folder may sit on another file system: it is copied beside the target
-// under a hidden name first, so the last step is still one rename.
+// system's temporary folder may sit on another file system; the move copies it beside the
+// target then, so the last step is still one rename.
 void placeFile(const QString& from, const QString& to)
 {
-    try {
-        moveIntoPlace(from.toStdString(), to.toStdString(), Replace::never);
-        return;
-    } catch (const std::system_error& error) {
-        if (error.code().value() != EXDEV)
-            throw;
-    }
-    const QString near = QFileInfo(to).dir().filePath(QStringLiteral(".saving-") + newUuid() +
-                                                      QStringLiteral(".") + QFileInfo(to).suffix());
-    if (!QFile::copy(from, near)) {
-        QFile::remove(near);
-        throw std::system_error(std::make_error_code(std::errc::io_error));
-    }
-    try {
-        moveIntoPlace(near.toStdString(), to.toStdString(), Replace::never);
-    } catch (...) {
-        QFile::remove(near);
-        throw;
-    }
-    QFile::remove(from);
+    moveIntoPlace(from.toStdString(), to.toStdString(), Replace::never);
 }
 
 } // namespace
@@ -268,11 +245,10 @@ void TrimView::save()
     job.name = QString::fromStdString(*free);
     job.out = qPath(folder / *free);
     // 11. Temporary movie.
-    job.temp =
-        job.gif ? QDir(QDir::tempPath())
-                      .filePath(QStringLiteral("zevrin-gif-") + newUuid() + QStringLiteral(".mp4"))
-                : qPath(folder / (".saving-" + newUuid().toStdString() + "." +
-                                  pathOf(job.out).extension().string().substr(1)));
+    job.temp = job.gif
+                   ? QDir(QDir::tempPath())
+                         .filePath(QString::fromStdString(TemporaryNames::gifWork("mp4")))
+                   : qPath(folder / TemporaryNames::saving(pathOf(job.out).filename().string()));
     // 12. Output size and crop.
     FrameRecipe& recipe = job.request.recipe;
     std::optional<CropRect> crop;
@@ -482,8 +458,7 @@ void TrimView::makeGif(const QString& movie, const QString& out)
     ExportOptions options = exportOptions();
     const ExportOptions::Pixels size = options.gifSize(base.width(), base.height());
     const QString gifTemp =
-        QDir(QDir::tempPath())
-            .filePath(QStringLiteral("zevrin-gif-") + newUuid() + QStringLiteral(".gif"));
+        QDir(QDir::tempPath()).filePath(QString::fromStdString(TemporaryNames::gifWork("gif")));
     exportURL_ = gifTemp;
     gifVideo_ = movie;
     auto cancel = std::make_shared<std::atomic<bool>>(false);

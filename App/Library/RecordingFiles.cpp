@@ -1,5 +1,6 @@
 #include "Library/RecordingFiles.h"
 
+#include "Core/Recording/TemporaryNames.h"
 #include "Library/Library.h"
 #include "Platform/FileSystem/AtomicFile.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUuid>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,9 +166,9 @@ void RecordingFiles::move(const QString& from, const QString& to)
 {
     if (from != to && from.toLower() == to.toLower()) {
         const QFileInfo source(from);
-        const QString temporary = source.path() + QStringLiteral("/.renaming-") +
-                                  QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                  QLatin1Char('-') + source.fileName();
+        const QString temporary =
+            source.path() + QLatin1Char('/') +
+            QString::fromStdString(TemporaryNames::renaming(source.fileName().toStdString()));
         moveIntoPlace(nativePath(from), nativePath(temporary), Replace::never);
         try {
             moveIntoPlace(nativePath(temporary), nativePath(to), Replace::never);

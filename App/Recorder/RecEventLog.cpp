@@ -7,6 +7,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/TapConnection.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -16,6 +17,29 @@
 #include <system_error>
 
 namespace zevrin {
+
+namespace {
+
+// Keys that only change what other keys do (Shift, Ctrl, Alt, Super and the like, and the
+// locks): pressed alone they type nothing.
+bool isModifierKey(std::uint32_t keysym)
+{
+    return (keysym >= 0xffe1 && keysym <= 0xffee) || // Shift_L ... Hyper_R, Caps and Shift Lock
+           (keysym >= 0xfe01 && keysym <= 0xfe0f) || // ISO level and group shifts and locks
+           keysym == 0xff7e ||                       // Mode_switch
+           keysym == 0xff7f;                         // Num_Lock
+}
+
+// Ctrl+Alt+R, which starts and stops recordings: the press that ends a recording is meant for
+// us, not for what is being recorded.
+bool isRecordShortcut(const GlobalInput::Event& event)
+{
+    return event.keysym == RecEventLog::recordShortcutKey &&
+           (event.modifiers & X11::Modifier::chordMask) ==
+               (X11::Modifier::control | X11::Modifier::alt);
+}
+
+} // namespace
 
 RecEventLog::RecEventLog(GlobalInput* input, Sources sources)
     : input_(input), sources_(std::move(sources)), videoTime_([] { return std::nullopt; })
@@ -77,7 +101,7 @@ void RecEventLog::note(const GlobalInput::Event& event)
         kind = "M";
         break;
     case GlobalInput::Event::Kind::keyDown:
-        if (event.repeat)
+        if (event.repeat || isModifierKey(event.keysym) || isRecordShortcut(event))
             return;
         kind = "K";
         break;

@@ -6,10 +6,12 @@
 //
 // What is kept: left and right button presses ("L", "R"), moves ("M") at most ten a second and
 // only after the pointer went 2 points or more since the last kept move, and key presses ("K")
-// without the keyboard's repeats. Only when the movie clock runs (never while paused), only
-// inside the area (its left and bottom edges belong to it, its right and top edges do not), and
-// never over one of the application's own visible control windows (the control bar, the
-// teleprompter); the windows that appear in the recording (the drawing overlays) do count.
+// without the keyboard's repeats, without presses of modifier keys alone (Ctrl, Alt, Shift...)
+// and without the recorder's own Ctrl+Alt+R that stops the recording. Only when the movie clock
+// runs (never while paused), only inside the area (its left and bottom edges belong to it, its
+// right and top edges do not), and never over one of the application's own visible control
+// windows (the control bar, the teleprompter); the windows that appear in the recording (the
+// drawing overlays) do count.
 // Which key was pressed is never kept: only that one was, and where the pointer was.
 //
 // Positions are global points with the origin at the bottom-left of the primary screen
@@ -35,6 +37,8 @@ class RecEventLog final : public EventLogHook
 public:
     static constexpr double moveSeconds = 0.1;
     static constexpr double moveDistance = 2;
+    // The letter of the recorder's own shortcut, Ctrl+Alt+R (its key symbol).
+    static constexpr std::uint32_t recordShortcutKey = 'r';
 
     // Where the log reads the world; each left empty takes the real one.
     struct Sources

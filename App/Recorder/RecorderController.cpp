@@ -1,6 +1,7 @@
 #include "Recorder/RecorderController.h"
 
 #include "Core/Recording/RecordingsFolder.h"
+#include "Core/Recording/TemporaryNames.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/Toast.h"
 #include "Foundation/Preferences.h"
@@ -17,7 +18,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QUuid>
 
 #include <filesystem>
 #include <system_error>
@@ -445,9 +445,8 @@ void RecorderController::prepare(const RecordingTarget& target, const RecorderCh
         }
     }
 
-    const QString temp = folderPath + QStringLiteral("/.recording-") +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                         QStringLiteral(".mp4");
+    const QString temp =
+        folderPath + QLatin1Char('/') + QString::fromStdString(TemporaryNames::recording());
     engine->prepare(target, options, QFile::encodeName(temp).toStdString(),
                     [self, engine, target](std::optional<Error> failure) mutable {
                         if (self) {

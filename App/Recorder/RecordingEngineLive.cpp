@@ -1,17 +1,17 @@
 #include "Recorder/RecordingEngineLive.h"
 
 #include "Core/Recording/RecordingMath.h"
+#include "Core/Recording/TemporaryNames.h"
 #include "Foundation/Localization/L10n.h"
 #include "Platform/FileSystem/AtomicFile.h"
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/Media/MediaProbe.h"
+#include "Platform/Media/MovieMixdown.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/X11/RecordedWindows.h"
 #include "Recorder/AudioMixdown.h"
-
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -26,12 +26,6 @@ namespace {
 
 // How much of the main movie a failure half-way can cost at most.
 constexpr double fragmentSeconds = 1;
-
-fs::path besideWithNewName(const fs::path& to, const char* prefix, const char* suffix)
-{
-    return to.parent_path() /
-           (prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + suffix);
-}
 
 void removeQuietly(const std::optional<fs::path>& path)
 {
@@ -245,7 +239,7 @@ void RecordingEngineLive::doPrepare(const Plan& plan)
         microphone_.reset();
 
     if (plan.options.pointer) {
-        const fs::path cleanTemp = besideWithNewName(plan.to, ".clean-", ".mov");
+        const fs::path cleanTemp = plan.to.parent_path() / TemporaryNames::cleanCopy();
         auto clean = std::make_unique<MediaWriter>(cleanTemp, MediaFileType::quickTimeMovie);
         MediaWriterInput* cleanIn = clean->addVideoInput(video);
         if (cleanIn && clean->startWriting()) {
@@ -256,7 +250,7 @@ void RecordingEngineLive::doPrepare(const Plan& plan)
             writers.pointer = plan.options.pointer;
             if (plan.options.camera) {
                 camera_ = plan.options.camera;
-                camTemp_ = besideWithNewName(plan.to, ".cam-", ".mov");
+                camTemp_ = plan.to.parent_path() / TemporaryNames::webcamMovie();
                 writers.camera = camera_;
                 writers.camTemp = camTemp_;
             }
@@ -413,6 +407,17 @@ RecordingEngineLive::doStop(const fs::path& saveTo, const std::optional<fs::path
         } catch (const AudioMixdown::Failure& e) {
             Log::error("recorder: sound mix failed, kept unmixed: " + e.description());
         }
+    }
+    try {
+        // The movie was written in fragments so that a crash leaves a playable file; players
+        // that read the length from the header, and loading over a network, want the index
+        // whole at the front, which one more copy of the packets gives.
+        MovieMixdown::copyIndexFirst(*tempPath_, saveTo);
+        removeQuietly(tempPath_);
+        return saveTo;
+    } catch (const MovieMixdown::Error& e) {
+        Log::error(std::string("recorder: index not moved to the front, kept as written: ") +
+                   e.what());
     }
     try {
         moveIntoPlace(tempPath_->string(), saveTo.string(), Replace::never);

@@ -1,5 +1,7 @@
 #include "Core/Recording/RecordingsFolder.h"
 
+#include "Core/Recording/TemporaryNames.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -140,21 +142,17 @@ enum class TempKind { none, removable, renaming };
 
 TempKind tempKind(std::string_view name)
 {
-    const auto framed = [name](std::string_view prefix, std::string_view suffix) {
-        return name.starts_with(prefix) && name.ends_with(suffix) &&
-               name.size() >= prefix.size() + suffix.size();
-    };
-    // Files written whole are first written as "." + final name + ".saving-" + six characters
-    // (a side file, a screenshot, a GIF); one left behind by a crash is swept like the others.
-    const auto mark = name.rfind(".saving-");
-    const bool writtenWhole = name.starts_with('.') && mark != std::string_view::npos &&
-                              mark >= 1 &&
-                              name.size() - mark == std::string_view(".saving-").size() + 6;
-    if (framed(".recording-", ".mp4") || framed(".clean-", ".mov") || framed(".cam-", ".mov") ||
-        name.starts_with(".saving-") || writtenWhole)
+    switch (TemporaryNames::kindOf(name)) {
+    case TemporaryNames::Kind::recording:
+    case TemporaryNames::Kind::sideMovie:
+    case TemporaryNames::Kind::saving:
         return TempKind::removable;
-    if (name.starts_with(".renaming-"))
+    case TemporaryNames::Kind::renaming:
         return TempKind::renaming;
+    case TemporaryNames::Kind::gifWork: // lives in the system's temporary folder, not here
+    case TemporaryNames::Kind::none:
+        break;
+    }
     return TempKind::none;
 }
 

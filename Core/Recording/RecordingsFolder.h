@@ -76,8 +76,9 @@ struct SweepNote
     std::string logLine() const;
 };
 
-// Removes the stale ".recording-*.mp4", ".clean-*.mov", ".cam-*.mov" and ".saving-*" files
-// directly in `recordingsFolder` and moves stale ".renaming-<uuid>-<name>" files back to
+// Removes the stale temporary files (".recording-*.mp4", ".clean-*.mov", ".cam-*.mov",
+// ".saving-*" and the older "." + name + ".saving-" + six characters; TemporaryNames) directly
+// in `recordingsFolder` and moves stale ".renaming-<uuid>-<name>" files back to
 // <name> when that name is free; never looks into subfolders, never overwrites a file. A folder
 // that cannot be listed is left silently. Returns what it did, one note per touched entry.
 std::vector<SweepNote> sweepTemp(const std::filesystem::path& recordingsFolder,

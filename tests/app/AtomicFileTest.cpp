@@ -1,4 +1,7 @@
 #include "Platform/FileSystem/AtomicFile.h"
+#include "support/SecondFileSystem.h"
+
+#include "Core/Recording/TemporaryNames.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +81,9 @@ TEST(AtomicFile, AnUncommittedWriteLeavesTheOldContent)
     {
         AtomicFile file(path, Replace::allowed, 0600);
         file.write("half of the new");
-        EXPECT_TRUE(AtomicFile::isTemporaryName(
-            std::filesystem::path(file.temporaryPath()).filename().string()));
+        EXPECT_EQ(
+            TemporaryNames::kindOf(std::filesystem::path(file.temporaryPath()).filename().string()),
+            TemporaryNames::Kind::saving);
     }
     EXPECT_EQ(readAll(path), "old");
     EXPECT_EQ(entriesIn(folder), 1u);
@@ -134,22 +138,43 @@ TEST(AtomicFile, MovesAFinishedFileIntoPlaceWithoutReplacing)
     EXPECT_FALSE(std::filesystem::exists(from));
 }
 
-TEST(AtomicFile, RecognisesItsTemporaryNames)
+// A finished file on one file system and its name on another, where no rename reaches: the file
+// arrives whole under its name, the original goes, and nothing is left beside the name; a name
+// that may not be replaced stays as it was, and so does the original.
+TEST(AtomicFile, MovesAFinishedFileIntoPlaceAcrossFileSystems)
 {
-    struct Case
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const test::SecondFileSystem second(folder);
+    if (second.path().empty())
+        GTEST_SKIP() << "no second file system here: " << second.why();
+    const std::string from = (second.path() / ".recording-1.mov").string();
+    const std::string movie(3 << 20, 'm'); // more than one piece of any copy
+    std::ofstream(from, std::ios::binary) << movie;
+    ::chmod(from.c_str(), 0640);
+
+    const std::string taken = folder + "/Taken.mov";
+    std::ofstream(taken) << "kept";
+    EXPECT_THROW(moveIntoPlace(from, taken, Replace::never), std::system_error);
+    EXPECT_EQ(readAll(taken), "kept");
+    EXPECT_EQ(readAll(from), movie);
+    EXPECT_EQ(entriesIn(folder), 2u) << "the copy beside the name was not removed";
+
+    const std::string to = folder + "/Clip.mov";
+    moveIntoPlace(from, to, Replace::never);
+    EXPECT_EQ(readAll(to), movie);
+    EXPECT_FALSE(std::filesystem::exists(from));
+    EXPECT_EQ(entriesIn(folder), 3u);
+    EXPECT_EQ(entriesIn(second.path().string()), 0u);
+    struct stat st
     {
-        const char* name;
-        bool temporary;
     };
-    const Case cases[] = {
-        {".shot.png.saving-a1B2c3", true},
-        {".x.saving-zzzzzz", true},
-        {"shot.png.saving-a1B2c3", false},
-        {".shot.png.saving-a1B2", false},
-        {".shot.png", false},
-        {"Recording 2026-12-16.mp4", false},
-        {".saving-abcdef", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(AtomicFile::isTemporaryName(c.name), c.temporary) << c.name;
+    ASSERT_EQ(::stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // Ours to replace: the side files of a recording made again under the same name.
+    std::ofstream(from, std::ios::binary) << "newer";
+    moveIntoPlace(from, taken, Replace::allowed);
+    EXPECT_EQ(readAll(taken), "newer");
+    EXPECT_FALSE(std::filesystem::exists(from));
 }

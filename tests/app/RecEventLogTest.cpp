@@ -41,6 +41,11 @@ public:
         if (handler_)
             (*handler_)(GlobalInput::Event{kind, repeat, 0, 0});
     }
+    void sendKey(std::uint32_t keysym, std::uint16_t modifiers)
+    {
+        if (handler_)
+            (*handler_)(GlobalInput::Event{Kind::keyDown, false, keysym, modifiers});
+    }
     bool watched() const { return handler_ != nullptr; }
 
 private:
@@ -162,6 +167,46 @@ TEST_F(RecEventLogFixture, RepeatsPausesAndOwnControlsAreLeftOut)
     EXPECT_FALSE(input.watched());
     input.send(Kind::leftDown);
     EXPECT_EQ(log->events().size(), 2U);
+}
+
+// Keys as the keyboard sends them: each key of a chord comes down on its own, with the
+// modifiers already held. Only keys that type something are key presses, and the recorder's own
+// Ctrl+Alt+R (which stops the recording) is not part of it.
+TEST_F(RecEventLogFixture, ModifierKeysAloneAndTheRecordShortcutAreNoKeyPresses)
+{
+    constexpr std::uint16_t shift = 1U << 0, capsLock = 1U << 1, control = 1U << 2, alt = 1U << 3,
+                            numLock = 1U << 4;
+    const struct
+    {
+        const char* what;
+        std::uint32_t keysym;
+        std::uint16_t modifiers;
+        bool kept;
+    } presses[] = {
+        {"Ctrl", 0xffe3, 0, false},
+        {"Alt after Ctrl", 0xffe9, control, false},
+        {"R with Ctrl+Alt", 'r', control | alt, false},
+        {"R with Ctrl+Alt and Num Lock on", 'r', control | alt | numLock, false},
+        {"Right Ctrl", 0xffe4, 0, false},
+        {"Shift", 0xffe1, 0, false},
+        {"Super", 0xffeb, 0, false},
+        {"AltGr", 0xfe03, 0, false},
+        {"Caps Lock", 0xffe5, 0, false},
+        {"Num Lock", 0xff7f, 0, false},
+        {"A", 'a', 0, true},
+        {"A with Shift", 'a', shift, true},
+        {"R alone", 'r', capsLock, true},
+        {"R with Ctrl", 'r', control, true},
+        {"R with Ctrl+Alt+Shift", 'r', control | alt | shift, true},
+        {"D with Ctrl+Alt", 'd', control | alt, true},
+        {"Return", 0xff0d, 0, true},
+    };
+    auto log = make();
+    for (const auto& press : presses) {
+        const std::size_t before = log->events().size();
+        input.sendKey(press.keysym, press.modifiers);
+        EXPECT_EQ(log->events().size() - before, press.kept ? 1U : 0U) << press.what;
+    }
 }
 
 TEST_F(RecEventLogFixture, SaveWritesTheLogOnceAndNothingWhenEmpty)

@@ -6,6 +6,8 @@
 #include "MoviePictures.h"
 #include "RecordingEngineFakes.h"
 
+#include "support/SecondFileSystem.h"
+
 #include "Foundation/Localization/L10n.h"
 #include "Recorder/RecordingEngineLive.h"
 
@@ -36,6 +38,61 @@ std::vector<std::string> filesIn(const fs::path& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The layout of an MPEG-4 file as a player meets it: its top-level boxes in file order, and the
+// length the header (`mvhd` in `moov`) gives, in seconds (0 without one).
+struct BoxLayout
+{
+    std::vector<std::string> boxes;
+    double headerSeconds = 0;
+};
+
+BoxLayout boxLayout(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto number = [&](std::size_t at, int width) {
+        std::uint64_t n = 0;
+        for (int i = 0; i < width && at + std::size_t(i) < bytes.size(); ++i)
+            n = (n << 8) | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+        return n;
+    };
+    BoxLayout layout;
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        std::uint64_t size = number(at, 4);
+        std::size_t header = 8;
+        if (size == 1) {
+            size = number(at + 8, 8);
+            header = 16;
+        } else if (size == 0) {
+            size = bytes.size() - at;
+        }
+        const std::string type = bytes.substr(at + 4, 4);
+        layout.boxes.push_back(type);
+        if (type == "moov") {
+            // The header box comes first inside `moov` in every file we write.
+            const std::size_t mvhd = at + header;
+            if (bytes.substr(mvhd + 4, 4) == "mvhd") {
+                const bool wide = bytes[mvhd + 8] == 1;
+                const std::size_t scaleAt = mvhd + 12 + (wide ? 16 : 8);
+                const double scale = double(number(scaleAt, 4));
+                const double duration = double(number(scaleAt + 4, wide ? 8 : 4));
+                layout.headerSeconds = scale > 0 ? duration / scale : 0;
+            }
+        }
+        if (size < header)
+            break;
+        at += std::size_t(size);
+    }
+    return layout;
+}
+
+std::ptrdiff_t positionOf(const std::vector<std::string>& boxes, const std::string& type)
+{
+    const auto it = std::find(boxes.begin(), boxes.end(), type);
+    return it == boxes.end() ? -1 : it - boxes.begin();
 }
 
 // One recording on fake sources, driven step by step from the main thread.
@@ -229,6 +286,14 @@ TEST(RecordingEngine, BothSoundsAreMixedUnlessKeptApart)
         EXPECT_EQ(movie.streams[0].codec, "h264");
         EXPECT_EQ(movie.streams[0].width, 320);
         EXPECT_NEAR(movie.durationSeconds, 1.0, 0.15);
+        // Whether mixed or not, the index comes first and the header knows the length, for
+        // players that read it there and for loading over a network.
+        const BoxLayout layout = boxLayout(saved);
+        EXPECT_GE(positionOf(layout.boxes, "moov"), 0) << testing::PrintToString(layout.boxes);
+        EXPECT_LT(positionOf(layout.boxes, "moov"), positionOf(layout.boxes, "mdat"))
+            << testing::PrintToString(layout.boxes);
+        EXPECT_EQ(positionOf(layout.boxes, "moof"), -1) << testing::PrintToString(layout.boxes);
+        EXPECT_NEAR(layout.headerSeconds, movie.durationSeconds, 0.05);
         if (c.system && c.mic && c.mix == RecordingEngine::Mix::together) {
             int rate = 0;
             const auto sound = test::decodeAudioMono(saved, 1, &rate);
@@ -472,6 +537,59 @@ TEST(RecordingEngine, WebcamFramesMakeTheWebcamMovie)
     EXPECT_EQ(movie.streams[0].width, 160);
     EXPECT_EQ(movie.decodedVideoFrames, 20);
     EXPECT_EQ(filesIn(run.folder), (std::vector<std::string>{"Zevrin_1.mp4", "rec-clean"}));
+}
+
+// The recordings folder on a disk of its own (a data disk, a share) while the copy without the
+// pointer and the webcam movie go to the data folder on another: no rename reaches across, and
+// both side files must still arrive whole, with nothing left behind.
+TEST(RecordingEngine, SideFilesReachTheDataFolderFromAnotherFileSystem)
+{
+    EngineRun run;
+    const test::SecondFileSystem second(run.folder);
+    if (second.path().empty())
+        GTEST_SKIP() << "no second file system here: " << second.why();
+    const fs::path dataFolder = run.folder / "rec-clean";
+    fs::create_directories(dataFolder);
+    run.folder = second.path();
+    run.temp = run.folder / ".recording-1.mp4";
+    ASSERT_FALSE(test::SecondFileSystem::sameFileSystem(run.folder, dataFolder));
+
+    RecordingEngine::Options options;
+    options.pointer = std::make_shared<PointerFeed>();
+    options.camera = std::make_shared<CameraFeed>();
+    run.recordOneSecond(options);
+    const double t0 = run.sources.now();
+    for (int k = 0; k < 10; ++k) {
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(QColor(20, 20 + 10 * k, 90));
+        const auto frame = MediaSample::video(picture, t0 + 0.1 + k * 0.04);
+        options.camera->deliver(frame);
+        while (run.engine->stats().written.camWritten == k) {
+            QTest::qWait(2);
+            options.camera->deliver(frame);
+        }
+    }
+    const fs::path clean = dataFolder / "Zevrin_1.mov";
+    const fs::path cam = dataFolder / "Zevrin_1.cam.mov";
+    bool done = false;
+    std::variant<fs::path, RecordingEngine::Error> result = fs::path();
+    run.engine->stop(run.folder / "Zevrin_1.mp4", clean, cam, RecordingEngine::Mix::together,
+                     [&](std::variant<fs::path, RecordingEngine::Error> r) {
+                         result = std::move(r);
+                         done = true;
+                     });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
+    ASSERT_TRUE(std::holds_alternative<fs::path>(result));
+
+    const auto copy = test::probeMovie(clean);
+    ASSERT_EQ(copy.streams.size(), 1u);
+    EXPECT_EQ(copy.streams[0].width, 320);
+    EXPECT_NEAR(copy.durationSeconds, 1.0, 0.15);
+    const auto webcam = test::probeMovie(cam);
+    ASSERT_EQ(webcam.streams.size(), 1u);
+    EXPECT_EQ(webcam.decodedVideoFrames, 10);
+    EXPECT_EQ(filesIn(dataFolder), (std::vector<std::string>{"Zevrin_1.cam.mov", "Zevrin_1.mov"}));
+    EXPECT_EQ(filesIn(run.folder), std::vector<std::string>{"Zevrin_1.mp4"});
 }
 
 TEST(RecordingEngine, NothingRecordedLeavesNoFile)

@@ -1,5 +1,7 @@
 #include "Platform/FileSystem/AtomicFile.h"
 
+#include "Core/Recording/TemporaryNames.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -11,8 +13,6 @@
 namespace zevrin {
 
 namespace {
-
-constexpr std::string_view temporaryMark = ".saving-";
 
 [[noreturn]] void fail(int error, const std::string& what)
 {
@@ -55,6 +55,55 @@ void renameInto(const std::string& from, const std::string& to, Replace replace)
     fail(error, "rename to " + to);
 }
 
+// The plain way, for kernels and file systems that copy no ranges: the rest of `source`.
+void copyByReading(int source, AtomicFile& copy, const std::string& from)
+{
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+        const ssize_t n = ::read(source, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(errno, "read " + from);
+        if (n == 0)
+            return;
+        copy.write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+}
+
+// Copies `from` under a temporary name in the folder of `to`, flushes it and renames it onto
+// `to`, then flushes that folder. The copy keeps the permission bits of `from`. On a failure
+// the copy is removed and `to` is untouched.
+void copyInto(const std::string& from, const std::string& to, Replace replace)
+{
+    UniqueFd source = UniqueFd::open(from, O_RDONLY);
+    struct stat info
+    {
+    };
+    if (::fstat(source.get(), &info) != 0)
+        fail(errno, "read " + from);
+    AtomicFile copy(to, replace, info.st_mode & 07777);
+    off_t left = info.st_size;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(source.get(), nullptr, copy.fd(), nullptr,
+                                            static_cast<std::size_t>(left), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            copyByReading(source.get(), copy, from);
+            left = 0;
+            break;
+        }
+        if (n < 0)
+            fail(errno, "copy to " + to);
+        if (n == 0)
+            break; // the file became shorter meanwhile
+        left -= n;
+    }
+    copy.commit();
+}
+
 } // namespace
 
 void UniqueFd::reset(int fd)
@@ -92,13 +141,21 @@ AtomicFile::AtomicFile(std::string targetPath, Replace replace, std::optional<mo
 {
     if (targetPath_.empty() || targetPath_.back() == '/')
         throw std::system_error(EINVAL, std::generic_category(), "no file name");
-    std::string pattern =
-        folderOf(targetPath_) + "/." + nameOf(targetPath_) + std::string(temporaryMark) + "XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        fail(errno, "create temporary file for " + targetPath_);
-    fd_.reset(fd);
-    temporaryPath_ = pattern;
+    // A fresh random name each time: a name that is taken (by a file left from a crash, say)
+    // is simply passed over.
+    const std::string folder = folderOf(targetPath_);
+    for (int attempt = 0;; ++attempt) {
+        std::string candidate = folder + "/" + TemporaryNames::saving(nameOf(targetPath_));
+        const int fd =
+            ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd >= 0) {
+            fd_.reset(fd);
+            temporaryPath_ = std::move(candidate);
+            break;
+        }
+        if (errno != EEXIST || attempt >= 8)
+            fail(errno, "create temporary file for " + targetPath_);
+    }
 
     mode_t bits = 0;
     struct stat existing
@@ -164,15 +221,6 @@ void AtomicFile::write(const std::string& targetPath, std::string_view bytes, Re
     file.commit();
 }
 
-bool AtomicFile::isTemporaryName(std::string_view fileName)
-{
-    if (fileName.size() < 1 + temporaryMark.size() + 6 || fileName.front() != '.')
-        return false;
-    const auto mark = fileName.rfind(temporaryMark);
-    return mark != std::string_view::npos && mark >= 1 &&
-           fileName.size() - mark - temporaryMark.size() == 6;
-}
-
 void moveIntoPlace(const std::string& from, const std::string& to, Replace replace)
 {
     {
@@ -180,7 +228,19 @@ void moveIntoPlace(const std::string& from, const std::string& to, Replace repla
         if (::fsync(file.get()) != 0)
             fail(errno, "sync " + from);
     }
-    renameInto(from, to, replace);
+    try {
+        renameInto(from, to, replace);
+    } catch (const std::system_error& error) {
+        if (error.code().value() != EXDEV)
+            throw;
+        // Another file system (a recordings folder on a data disk, a share): the file is copied
+        // beside its name first, so that the name still appears in one rename, whole or not at
+        // all; only then does the original go.
+        copyInto(from, to, replace);
+        ::unlink(from.c_str());
+        syncParentFolder(from);
+        return;
+    }
     syncParentFolder(to);
     if (folderOf(from) != folderOf(to))
         syncParentFolder(from);

@@ -9,9 +9,10 @@
 // fails with EEXIST when the name is taken; `Replace::allowed` is only for the callers whose job
 // is to replace (a save the user confirmed, our own settings file).
 //
-// Temporary names are "." + final name + ".saving-" + six random characters; a sweep of a folder
-// we own recognises them with `isTemporaryName`. Failures throw std::system_error carrying errno;
-// callers turn them into their own messages. Not thread-safe; one writer per object.
+// Temporary names are ".saving-" + a new random id + the final name's extension
+// (TemporaryNames::saving); the sweep of a folder we own recognises them with
+// TemporaryNames::kindOf. Failures throw std::system_error carrying errno; callers turn them
+// into their own messages. Not thread-safe; one writer per object.
 
 #include "Platform/FileSystem/UniqueFd.h"
 
@@ -50,8 +51,6 @@ public:
     static void write(const std::string& targetPath, std::string_view bytes, Replace replace,
                       std::optional<mode_t> mode = std::nullopt);
 
-    static bool isTemporaryName(std::string_view fileName);
-
 private:
     std::string targetPath_;
     std::string temporaryPath_;
@@ -62,8 +61,11 @@ private:
 
 // Moves a finished file that something else wrote (an encoder, a mixdown) onto `to`: its data
 // is flushed first, then renamed (no-replace unless `replace` allows it), then both folders are
-// flushed. Throws std::system_error with errno (EEXIST when the name is taken and may not be
-// replaced, EXDEV across file systems).
+// flushed. Across file systems, where no rename reaches, the file is copied under a temporary
+// name beside `to`, flushed and renamed onto it the same way, and only then removed: `to`
+// appears whole or not at all, and on a failure `from` is still there. Every file we put in
+// place goes through here. Throws std::system_error with errno (EEXIST when the name is taken
+// and may not be replaced; ENOSPC and the like from the copy).
 void moveIntoPlace(const std::string& from, const std::string& to, Replace replace);
 
 // fsync of the folder that holds `path`, so a rename or a new name in it survives a crash.

@@ -1,5 +1,6 @@
 #include "Platform/Media/MovieMixdown.h"
 
+#include "Core/Recording/TemporaryNames.h"
 #include "Platform/FileSystem/AtomicFile.h"
 #include "Platform/Media/AudioEncoder.h"
 #include "Platform/Media/FFmpegError.h"
@@ -10,8 +11,6 @@
 extern "C" {
 #include <libavutil/opt.h>
 }
-
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -133,10 +132,13 @@ void copyDisplayMatrix(const AVStream* from, AVStream* to)
     std::memcpy(copy, matrix, size);
 }
 
+// What becomes of the sound tracks: one mix of them all, or each copied as it is.
+enum class Sound { mixed, copied };
+
 class Mixdown
 {
 public:
-    Mixdown(const std::filesystem::path& from, const std::filesystem::path& temp,
+    Mixdown(const std::filesystem::path& from, const std::filesystem::path& temp, Sound sound,
             const Progress& progress, Statistics* statistics)
         : progress_(progress), statistics_(statistics)
     {
@@ -149,10 +151,12 @@ public:
         }
         if (videoIndex_ < 0)
             throw Error(Problem::noVideo, "no video");
+        audioCopies_.assign(input_->nb_streams, -1);
         for (unsigned i = 0; i < input_->nb_streams; ++i)
-            if (input_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            if (input_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+                sound == Sound::mixed)
                 openTrack(int(i));
-        openOutput(temp);
+        openOutput(temp, sound);
     }
 
     void run()
@@ -174,6 +178,8 @@ public:
                                    av_rescale_q(readAt, stream->time_base, AVRational{1, mixRate}));
             if (packet->stream_index == videoIndex_)
                 copyVideo(packet.get());
+            else if (audioCopies_[std::size_t(packet->stream_index)] >= 0)
+                copyAudio(packet.get());
             else if (SourceTrack* track = trackFor(packet->stream_index))
                 decode(*track, packet.get(), frame.get());
             av_packet_unref(packet.get());
@@ -213,7 +219,7 @@ private:
         tracks_.push_back(std::move(track));
     }
 
-    void openOutput(const std::filesystem::path& temp)
+    void openOutput(const std::filesystem::path& temp, Sound sound)
     {
         checkFFmpeg(avformat_alloc_output_context2(output_.address(), nullptr, "mp4", temp.c_str()),
                     "cannot create the movie");
@@ -233,7 +239,23 @@ private:
         copyDisplayMatrix(in, video);
         videoOut_ = video->index;
 
-        if (!tracks_.empty()) {
+        if (sound == Sound::copied) {
+            for (unsigned i = 0; i < input_->nb_streams; ++i) {
+                const AVStream* s = input_->streams[i];
+                if (s->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+                    continue;
+                AVStream* audio = avformat_new_stream(output_.get(), nullptr);
+                if (!audio)
+                    throw MediaError("cannot add a track", AVERROR(ENOMEM));
+                checkFFmpeg(avcodec_parameters_copy(audio->codecpar, s->codecpar),
+                            "cannot describe the sound track");
+                if (av_codec_get_id(output_->oformat->codec_tag, s->codecpar->codec_tag) !=
+                    s->codecpar->codec_id)
+                    audio->codecpar->codec_tag = 0;
+                audio->time_base = s->time_base;
+                audioCopies_[i] = audio->index;
+            }
+        } else if (!tracks_.empty()) {
             encoder_ = std::make_unique<AudioEncoder>(AudioSettings{}, true);
             AVStream* audio = avformat_new_stream(output_.get(), nullptr);
             if (!audio)
@@ -321,6 +343,18 @@ private:
         av_packet_rescale_ts(packet, input_->streams[videoIndex_]->time_base,
                              output_->streams[videoOut_]->time_base);
         packet->stream_index = videoOut_;
+        packet->pos = -1;
+        checkFFmpeg(av_interleaved_write_frame(output_.get(), packet),
+                    "cannot write to the movie file");
+    }
+
+    // A sound packet taken over as it is, bytes and times.
+    void copyAudio(AVPacket* packet)
+    {
+        const int out = audioCopies_[std::size_t(packet->stream_index)];
+        av_packet_rescale_ts(packet, input_->streams[packet->stream_index]->time_base,
+                             output_->streams[out]->time_base);
+        packet->stream_index = out;
         packet->pos = -1;
         checkFFmpeg(av_interleaved_write_frame(output_.get(), packet),
                     "cannot write to the movie file");
@@ -449,6 +483,7 @@ private:
     std::int64_t lastWrittenPts_ = AV_NOPTS_VALUE;
     int videoOut_ = -1;
     int audioOut_ = -1;
+    std::vector<int> audioCopies_; // source stream -> copied sound track; -1 for the others
     std::vector<SourceTrack> tracks_;
     std::unique_ptr<AudioEncoder> encoder_;
     MixBuffer mix_;
@@ -457,19 +492,17 @@ private:
 
 } // namespace
 
-std::string temporaryName()
-{
-    return ".saving-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".mp4";
-}
+namespace {
 
-void run(const std::filesystem::path& from, const std::filesystem::path& to,
-         const Progress& progress, Statistics* statistics)
+void rewrite(const std::filesystem::path& from, const std::filesystem::path& to, Sound sound,
+             const Progress& progress, Statistics* statistics)
 {
     routeFFmpegLog();
-    const std::filesystem::path temp = to.parent_path() / temporaryName();
+    const std::filesystem::path temp =
+        to.parent_path() / TemporaryNames::saving(to.filename().string());
     try {
         {
-            Mixdown mixdown(from, temp, progress, statistics);
+            Mixdown mixdown(from, temp, sound, progress, statistics);
             mixdown.run();
         }
         try {
@@ -486,6 +519,19 @@ void run(const std::filesystem::path& from, const std::filesystem::path& to,
         std::filesystem::remove(temp, ignored);
         throw Error(Problem::media, e.what());
     }
+}
+
+} // namespace
+
+void run(const std::filesystem::path& from, const std::filesystem::path& to,
+         const Progress& progress, Statistics* statistics)
+{
+    rewrite(from, to, Sound::mixed, progress, statistics);
+}
+
+void copyIndexFirst(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    rewrite(from, to, Sound::copied, {}, nullptr);
 }
 
 } // namespace zevrin::MovieMixdown

@@ -6,7 +6,7 @@
 // The sound is mixed as it is read, so memory stays small whatever the length: a track that
 // ended early, or is silent for a while, does not hold the others back.
 //
-// The new file is written under a hidden ".saving-<uuid>.mp4" name in the destination's folder
+// The new file is written under a hidden ".saving-<id>.mp4" name in the destination's folder
 // and moved to its name only when complete and flushed to the disk, without replacing anything
 // there; a crash midway
 // leaves the hidden file, which the recordings-folder sweep removes once it is stale. On a
@@ -52,7 +52,11 @@ struct Statistics
 void run(const std::filesystem::path& from, const std::filesystem::path& to,
          const Progress& progress = {}, Statistics* statistics = nullptr);
 
-// The hidden name the mix is written under before it is moved into place.
-std::string temporaryName();
+// The same rewrite for a recording whose sound needs no mix: every sound track is copied packet
+// for packet beside the video. What it is for is the new file's layout: a movie written in
+// fragments (so that a crash leaves a playable file) has a header without its length and its
+// index spread over the file; the new one has the whole index, length included, at the front.
+// Same hidden name, move and failures as `run`.
+void copyIndexFirst(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace zevrin::MovieMixdown
