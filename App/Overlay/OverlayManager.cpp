@@ -128,8 +128,12 @@ void OverlayManager::watchDisplays()
 
 void OverlayManager::rebuildPanels()
 {
-    panels_.rebuild(environment_.displays ? environment_.displays()
-                                          : std::vector<OverlayDisplay>{});
+    std::vector<OverlayDisplay> displays =
+        environment_.displays ? environment_.displays() : std::vector<OverlayDisplay>{};
+    panels_.rebuild(displays);
+    // Like the panels, the phone's displays stay as they were while the system reports none.
+    if (!displays.empty())
+        remote_.displays = std::move(displays);
 }
 
 // --- Draw mode ---

@@ -216,6 +216,9 @@ private:
     {
         QPointer<InkCanvasView> canvas;
         std::optional<std::vector<InkStrokePtr>> eraseBefore;
+        // The displays as the panels were last built for them: every phone event finds its
+        // display here, since asking the system is a round trip to the X server.
+        std::vector<OverlayDisplay> displays;
     };
 
     void post();

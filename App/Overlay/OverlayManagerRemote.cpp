@@ -37,9 +37,9 @@ InkStrokePtr makeRemoteStroke(const RemoteInput& input)
 
 void OverlayManager::remoteInput(const RemoteInput& input, QScreen* screen)
 {
-    if (screen == nullptr || !environment_.displays)
+    if (screen == nullptr)
         return;
-    for (const OverlayDisplay& display : environment_.displays()) {
+    for (const OverlayDisplay& display : remote_.displays) {
         if (display.screen == screen) {
             remoteInput(input, display.number);
             return;

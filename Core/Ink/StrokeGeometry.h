@@ -27,8 +27,8 @@ struct Segment
 // 0.5 and 1.75 times it at full pressure (pressure above 1 counts as 1).
 double width(double pressure, double base);
 
-// The midpoint curve through the points. One point gives a zero-length line, which the line
-// cap turns into a dot; two points a straight line.
+// The midpoint curve through the points. One point gives a zero-length line (the renderer
+// paints such a stroke as a dot of its own); two points a straight line.
 Path smoothPath(const std::vector<Point>& points);
 
 // The same curve cut into one segment per pair of neighbouring points, each with the mean

@@ -47,6 +47,24 @@ void drawPressureSegments(const InkStroke& stroke, DrawingContext& context)
     }
 }
 
+// A tap leaves a stroke whose points all lie on one spot. A line of no length is no shape to
+// a painter that drops empty segments, whatever its cap, so the dot is painted as what the
+// round pen tip makes there: a disc as wide as the stroke, for every kind of stroke alike.
+bool isDot(const std::vector<InkPoint>& points)
+{
+    const Point first = points.front().location;
+    return std::all_of(points.begin() + 1, points.end(),
+                       [first](const InkPoint& p) { return p.location == first; });
+}
+
+void drawDot(const InkStroke& stroke, DrawingContext& context)
+{
+    const Point at = stroke.points().front().location;
+    const double r = stroke.width / 2;
+    context.setFillColor(stroke.color);
+    context.fillEllipse(Rect(at.x - r, at.y - r, stroke.width, stroke.width));
+}
+
 void drawSmooth(const InkStroke& stroke, DrawingContext& context)
 {
     const std::vector<InkPoint>& points = stroke.points();
@@ -69,7 +87,9 @@ void draw(const InkStroke& stroke, DrawingContext& context)
     context.setLineJoin(LineJoin::round);
     context.setLineCap(capFor(stroke));
     context.setStrokeColor(stroke.color);
-    if (stroke.isPolyline)
+    if (isDot(stroke.points()))
+        drawDot(stroke, context);
+    else if (stroke.isPolyline)
         drawPolyline(stroke, context);
     else if (stroke.usesPressure() && stroke.points().size() >= 2 && stroke.kind == StrokeKind::pen)
         drawPressureSegments(stroke, context);

@@ -7,7 +7,8 @@
 namespace zevrin::StrokeRenderer {
 
 // Strokes the ink into the context and leaves its graphics state as it found it; a stroke
-// without points touches nothing. The blend mode is left as the caller set it.
+// without points touches nothing, one whose points all lie on one spot (a tap) is a disc as
+// wide as the stroke. The blend mode is left as the caller set it.
 void draw(const InkStroke& stroke, DrawingContext& context);
 
 } // namespace zevrin::StrokeRenderer

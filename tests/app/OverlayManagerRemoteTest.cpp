@@ -5,6 +5,11 @@
 #include "Core/Ink/RemoteInput.h"
 #include "Overlay/CanvasToolSet.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+
 #include <cmath>
 #include <limits>
 
@@ -52,6 +57,16 @@ protected:
             overlay->remoteInput(event(phase, points[i].first, points[i].second, tool, pressure),
                                  display);
         }
+    }
+
+    // The canvas as it paints itself.
+    QImage rendered(zevrin::InkCanvasView& view)
+    {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        view.draw(painter, zevrin::Rect(0, 0, view.width(), view.height()));
+        return image;
     }
 
     // Undoes everything and says how many steps there were.
@@ -234,4 +249,97 @@ TEST_F(OverlayManagerRemote, ADisplayThatWentAwayTakesNoMoreEvents)
     // The pen goes on on the remaining display.
     stroke(1, {{0.1, 0.1}, {0.2, 0.1}});
     EXPECT_EQ(canvas(1).strokes().size(), 1u);
+}
+
+TEST_F(OverlayManagerRemote, ScreensFindTheirDisplaysWithoutAskingTheSystemForEachEvent)
+{
+    // Asking the system for its displays is a round trip to the X server: a phone sending
+    // hundreds of events a second must not make one for each.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    int asked = 0;
+    displays = {{1, QRect(0, 0, 1920, 1080), nullptr}, {2, QRect(1920, 0, 800, 600), screen}};
+    zevrin::OverlayEnvironment counting = environment();
+    counting.displays = [this, &asked] {
+        ++asked;
+        return displays;
+    };
+    overlay = std::make_unique<zevrin::OverlayManager>(zevrin::OverlayManager::Creation::withPanels,
+                                                       services(), counting);
+    asked = 0;
+    overlay->remoteInput(event(Phase::down, 0.1, 0.1), screen);
+    for (int i = 1; i < 100; ++i)
+        overlay->remoteInput(event(Phase::move, 0.1 + i * 0.005, 0.1), screen);
+    overlay->remoteInput(event(Phase::up, 0.7, 0.1), screen);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(canvas(2).strokes().size(), 1u);
+    EXPECT_TRUE(canvas(1).strokes().empty());
+
+    // The screen now shows the other display; once the panels follow the change (a changed
+    // screen makes them), so do the phone's events.
+    displays = {{1, QRect(0, 0, 1920, 1080), screen}, {2, QRect(1920, 0, 800, 600), nullptr}};
+    overlay->rebuildPanels();
+    overlay->remoteInput(event(Phase::down, 0.1, 0.1), screen);
+    overlay->remoteInput(event(Phase::up, 0.2, 0.1), screen);
+    EXPECT_EQ(canvas(1).strokes().size(), 1u);
+    EXPECT_EQ(canvas(2).strokes().size(), 1u);
+    // A moment without displays in the middle of a change keeps the last ones.
+    displays.clear();
+    overlay->rebuildPanels();
+    overlay->remoteInput(event(Phase::down, 0.3, 0.1), screen);
+    overlay->remoteInput(event(Phase::up, 0.4, 0.1), screen);
+    EXPECT_EQ(canvas(1).strokes().size(), 2u);
+}
+
+TEST_F(OverlayManagerRemote, ATapPaintsADotAsAClickDoes)
+{
+    // A phone's tap (down and up on one spot) and a click of the mouse, with the pen and the
+    // highlighter: each leaves a round dot of its width where it was.
+    overlay->setColor(RGBA(0, 0, 1, 1));
+    overlay->setSize(12);
+    struct Case
+    {
+        const char* name;
+        PenTool tool;
+        double pressure;
+        bool local;
+    };
+    const Case cases[] = {
+        {"phone pen", PenTool::pen, 0.5, false},
+        {"phone pen with pressure", PenTool::pen, 0.8, false},
+        {"phone highlighter", PenTool::hl, 0.5, false},
+        {"mouse pen", PenTool::pen, 0.5, true},
+        {"mouse highlighter", PenTool::hl, 0.5, true},
+    };
+    double x = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = canvas(1).strokes().size();
+        if (c.local) {
+            overlay->setTool(c.tool == PenTool::hl ? zevrin::Tool::highlighter : zevrin::Tool::pen);
+            overlay->setDrawMode(true);
+            send(canvas(1), QEvent::MouseButtonPress, QPointF(x, 300), Qt::LeftButton,
+                 Qt::LeftButton);
+            clock.advance(0.05);
+            send(canvas(1), QEvent::MouseButtonRelease, QPointF(x, 300), Qt::LeftButton,
+                 Qt::NoButton);
+            overlay->setDrawMode(false);
+        } else {
+            overlay->remoteInput(event(Phase::down, x / 1920, 300.0 / 1080, c.tool, c.pressure, 12),
+                                 1);
+            overlay->remoteInput(event(Phase::up, x / 1920, 300.0 / 1080, c.tool, 0, 12), 1);
+        }
+        ASSERT_EQ(canvas(1).strokes().size(), before + 1);
+        EXPECT_EQ(canvas(1).strokes().back()->points().size(), 1u);
+        const QImage image = rendered(canvas(1));
+        const QColor dot = image.pixelColor(int(x), 300);
+        EXPECT_GT(dot.alpha(), 0);
+        EXPECT_GT(dot.blue(), dot.red());
+        // Round and as wide as the stroke: its corner box stays clear.
+        const double r = canvas(1).strokes().back()->width / 2;
+        const int corner = int(r * 0.85) + 1;
+        EXPECT_EQ(image.pixelColor(int(x) + corner, 300 + corner).alpha(), 0);
+        EXPECT_GT(image.pixelColor(int(x + r * 0.6), 300).alpha(), 0);
+        x += 100;
+    }
 }

@@ -73,7 +73,6 @@ std::string describe(const Path& path)
 
 TEST(StrokeRenderer, StrokesEachLookWithItsWidthCapAndPath)
 {
-    const std::vector<InkPoint> one{InkPoint({5, 5}, 1)};
     const std::vector<InkPoint> three{InkPoint({0, 0}, 0), InkPoint({10, 0}, 1),
                                       InkPoint({10, 10}, 0.5)};
     struct Stroked
@@ -90,16 +89,6 @@ TEST(StrokeRenderer, StrokesEachLookWithItsWidthCapAndPath)
         std::vector<Stroked> strokes;
     };
     const Case cases[] = {
-        {"pen dot", {}, one, {{6, LineCap::round, "M5,5 L5,5"}}},
-        {"highlighter dot", {StrokeKind::highlighter}, one, {{6, LineCap::square, "M5,5 L5,5"}}},
-        {"flat dot",
-         {StrokeKind::highlighter, false, false, true},
-         one,
-         {{6, LineCap::butt, "M5,5 L5,5"}}},
-        {"pressure dot at plain width",
-         {StrokeKind::pen, true},
-         one,
-         {{6, LineCap::round, "M5,5 L5,5"}}},
         {"smooth pen", {}, three, {{6, LineCap::round, "M0,0 Q10,0>10,5 L10,10"}}},
         {"pressure pen per segment",
          {StrokeKind::pen, true},
@@ -117,7 +106,6 @@ TEST(StrokeRenderer, StrokesEachLookWithItsWidthCapAndPath)
          {StrokeKind::highlighter, true, true, true},
          three,
          {{6, LineCap::round, "M0,0 L10,0 L10,10"}}},
-        {"polyline dot", {StrokeKind::pen, false, true}, one, {{6, LineCap::round, "M5,5 L5,5"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +124,48 @@ TEST(StrokeRenderer, StrokesEachLookWithItsWidthCapAndPath)
         EXPECT_EQ(context.log().front(), "save");
         EXPECT_EQ(context.log().back(), "restore");
     }
+}
+
+TEST(StrokeRenderer, ATapIsADiscAsWideAsTheStroke)
+{
+    // However it was drawn, a stroke that never left its spot is a round dot of its width.
+    const std::vector<InkPoint> one{InkPoint({5, 5}, 1)};
+    const std::vector<InkPoint> same{InkPoint({5, 5}, 0.2), InkPoint({5, 5}, 0.9),
+                                     InkPoint({5, 5}, 0.5)};
+    struct Case
+    {
+        const char* name;
+        Look look;
+        std::vector<InkPoint> points;
+    };
+    const Case cases[] = {
+        {"pen", {}, one},
+        {"pen, pressure at plain width", {StrokeKind::pen, true}, one},
+        {"highlighter", {StrokeKind::highlighter}, one},
+        {"flat highlighter", {StrokeKind::highlighter, false, false, true}, one},
+        {"shape outline", {StrokeKind::pen, false, true}, one},
+        {"points on one spot", {StrokeKind::pen, true}, same},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDrawingContext context;
+        StrokeRenderer::draw(*makeStroke(c.look, c.points), context);
+        const auto ops = context.ops();
+        ASSERT_EQ(ops.size(), 1U);
+        EXPECT_EQ(ops[0].kind, RecordingDrawingContext::OpKind::fill);
+        EXPECT_EQ(ops[0].state.fillColor, RGBA(0.2, 0.4, 0.6, 0.45));
+        const Rect box = ops[0].path.boundingBox();
+        EXPECT_NEAR(box.minX(), 2, 1e-9);
+        EXPECT_NEAR(box.minY(), 2, 1e-9);
+        EXPECT_NEAR(box.width(), 6, 1e-9);
+        EXPECT_NEAR(box.height(), 6, 1e-9);
+        EXPECT_EQ(context.log().back(), "restore");
+    }
+    // Two spots apart are a line again.
+    RecordingDrawingContext context;
+    StrokeRenderer::draw(*makeStroke({}, {InkPoint({5, 5}, 1), InkPoint({6, 5}, 1)}), context);
+    ASSERT_EQ(context.ops().size(), 1U);
+    EXPECT_EQ(context.ops()[0].kind, RecordingDrawingContext::OpKind::stroke);
 }
 
 TEST(StrokeRenderer, LeavesTheContextAsItFoundIt)
