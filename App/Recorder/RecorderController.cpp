@@ -207,13 +207,13 @@ void RecorderController::openSetup()
             return;
         if (self->parts_.webcam->useCurrentCamera())
             return;
-        if (QScreen* screen = self->screenUnderPointer())
+        if (QScreen* pointerScreen = self->screenUnderPointer())
             self->parts_.toast(
                 Notice{L10n::text(QStringLiteral("No camera found")),
                        L10n::text(QStringLiteral("Connect a camera, or record without it.")),
                        QStringLiteral("video.slash"),
                        shortToastSeconds,
-                       screen,
+                       pointerScreen,
                        0,
                        {}});
     };
