@@ -149,7 +149,7 @@ TEST(AtomicFile, MovesAFinishedFileIntoPlaceAcrossFileSystems)
     if (second.path().empty())
         GTEST_SKIP() << "no second file system here: " << second.why();
     const std::string from = (second.path() / ".recording-1.mov").string();
-    const std::string movie(3 << 20, 'm'); // more than one piece of any copy
+    const std::string movie(3 << 20, 'm'); // larger than one step of any copy
     std::ofstream(from, std::ios::binary) << movie;
     ::chmod(from.c_str(), 0640);
 

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace zevrin {
@@ -124,6 +125,65 @@ TEST(PulseCapture, ATonePlayedIntoTheDefaultSinkArrivesThroughItsMonitorOnTheMon
         EXPECT_EQ(run.pcm().channels, 2);
     }
     EXPECT_GT(strongestHeard(), 0.3);
+}
+
+// When the first frame louder than `level` (left channel) was heard, by the runs' own times.
+std::optional<double> onsetOf(const std::vector<MediaSample>& runs, float level)
+{
+    for (const MediaSample& run : runs) {
+        const auto* values = reinterpret_cast<const float*>(run.pcm().data());
+        for (std::int64_t i = 0; i < run.pcm().frameCount(); ++i)
+            if (std::fabs(values[i * run.pcm().channels]) > level)
+                return run.presentationTime() + double(i) / run.pcm().sampleRate;
+    }
+    return std::nullopt;
+}
+
+// One sound heard by two streams on the same source, opened at different moments (as the
+// microphone opens after the system sound): both stamp it at the same time, round after round.
+// The first stamp of a stream, now less its latency, is what puts two streams on one time line.
+// (A source remapped from a sink's monitor, as the test desktop's microphone is, is another
+// matter: the server times a monitor by when the sink will play a sound, and a remapped source
+// by when it was handed on, so the two differ by the sink's latency, which changes with each
+// run of the server.)
+TEST(PulseCapture, OneSoundHeardByTwoStreamsHasOneTime)
+{
+    std::string error;
+    auto server = PulseTestServer::connect(&error);
+    ASSERT_TRUE(server) << error;
+    const auto sink = server->loadModule("module-null-sink", "sink_name=zevrin_same_sink");
+    ASSERT_TRUE(sink);
+    std::vector<double> offsets;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        CaptureLog firstLog, secondLog;
+        auto first =
+            PulseCapture::open(PulseCapture::Source::microphone, "zevrin_same_sink.monitor",
+                               firstLog.runs.recorder(), firstLog.failures.recorder(), 2.0, &error);
+        ASSERT_TRUE(first) << error;
+        // The second stream a while later, by a different amount each round.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return firstLog.heardSeconds() > 0.05 + 0.037 * round; }, 5000));
+        auto second = PulseCapture::open(PulseCapture::Source::microphone,
+                                         "zevrin_same_sink.monitor", secondLog.runs.recorder(),
+                                         secondLog.failures.recorder(), 2.0, &error);
+        ASSERT_TRUE(second) << error;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secondLog.heardSeconds() > 0.3; }, 5000));
+        const auto tone = server->playTone("zevrin_same_sink", 700, 0.3, 0.5);
+        ASSERT_TRUE(tone->started());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return onsetOf(firstLog.runs.values(), 0.1) &&
+                       onsetOf(secondLog.runs.values(), 0.1);
+            },
+            5000));
+        offsets.push_back(*onsetOf(secondLog.runs.values(), 0.1) -
+                          *onsetOf(firstLog.runs.values(), 0.1));
+    }
+    server->unloadModule(*sink);
+    // Within about one of the server's runs (20 ms).
+    for (const double offset : offsets)
+        EXPECT_LT(std::fabs(offset), 0.025) << offset;
 }
 
 TEST(PulseCapture, TheDefaultMicrophoneDeliversRunsBackToBack)

@@ -129,10 +129,16 @@ TEST(RecEventLog, LogsRealClicksMovesAndKeysInsideTheArea)
     EXPECT_EQ(kindsOf(log), (std::vector<std::string>{"M", "L", "R", "K", "R"}));
     EXPECT_EQ(log.events().back().t, 3.0);
 
+    // The shortcut that stops a recording is ours, not the recording's; Shift+A is one press.
+    tapChord({Keys::controlLeft, Keys::altLeft, 'r'});
+    tapChord({Keys::shiftLeft, keyA});
+    ASSERT_TRUE(handled());
+    EXPECT_EQ(kindsOf(log), (std::vector<std::string>{"M", "L", "R", "K", "R", "K"}));
+
     log.stop();
     clickWith(1);
     ASSERT_TRUE(handled());
-    EXPECT_EQ(log.events().size(), 5U);
+    EXPECT_EQ(log.events().size(), 6U);
 }
 
 TEST(PointerRecorder, SamplesTheRealPointerAndCursor)

@@ -19,8 +19,8 @@ constexpr int kCaptureFrameBytes = kCaptureChannels * int(sizeof(float));
 // How much the server gathers before handing a run over: short enough for the screen frames'
 // pace, long enough not to wake the loop for every few samples.
 constexpr double kFragmentSeconds = 0.02;
-// A run whose measured time strays further than this from where the runs before it end starts a
-// new time line (samples were lost to an overrun, or the server's clock jumped).
+// A run whose measured time lies further than this after where the runs before it end starts a
+// new time line (samples were lost to an overrun).
 constexpr double kResyncSeconds = 0.04;
 
 class PulseCaptureStream final : public PulseCapture
@@ -155,7 +155,6 @@ private:
                     onSamples_(MediaSample::audio(
                         AudioPcm::fromFloat(values, kCaptureRate, kCaptureChannels), start));
             }
-            lastStart_ = start;
             nextStart_ = start + double(frames) / kCaptureRate;
             pa_stream_drop(stream);
         }
@@ -163,20 +162,32 @@ private:
 
     // When the first frame of the run now at the stream's read index was heard: now less the
     // record latency (what the source and the stream still hold before and including this run).
+    // The server's figure is held to what can be true: the frames waiting to be read were all
+    // heard before now, and apart from them at most a fragment on its way and the source's own
+    // delay can be older. (A stream that started on an idle sink's monitor keeps that sink's
+    // latency in its figure long after, which put its sound up to 0.7 s early against a stream
+    // opened later.)
     // Runs follow on from the one before so that their times neither jitter nor overlap; the
-    // measurement takes over again when the two drift apart.
+    // measurement takes over again when it runs ahead (samples the server did not keep).
     double startOfRun(pa_stream* stream)
     {
         const double now = Clock::system().now();
+        const double waiting =
+            double(pa_stream_readable_size(stream)) / double(kCaptureRate * kCaptureFrameBytes);
+        double most = waiting + kFragmentSeconds;
+        if (const pa_timing_info* timing = pa_stream_get_timing_info(stream))
+            most += double(timing->source_usec + timing->transport_usec) / 1e6;
         pa_usec_t latency = 0;
         int negative = 0;
-        std::optional<double> measured;
-        if (pa_stream_get_latency(stream, &latency, &negative) == 0)
-            measured = now - (negative ? -1.0 : 1.0) * double(latency) / 1e6;
+        double held = waiting;
+        if (pa_stream_get_latency(stream, &latency, &negative) == 0 && !negative)
+            held = std::clamp(double(latency) / 1e6, waiting, most);
+        const double measured = now - held;
         if (!nextStart_)
-            return measured.value_or(now);
-        if (measured && std::fabs(*measured - *nextStart_) > kResyncSeconds)
-            return std::max(*measured, lastStart_ + 1.0 / kCaptureRate);
+            return measured;
+        // Only ever forwards: a run never overlaps the one before.
+        if (measured - *nextStart_ > kResyncSeconds)
+            return measured;
         return *nextStart_;
     }
 
@@ -187,7 +198,6 @@ private:
     pulse::StreamPtr stream_;
     // Loop thread (under the loop's lock) only.
     std::optional<double> nextStart_;
-    double lastStart_ = 0;
     // Also set by the owner's thread as it closes, under the loop's lock; that lock lives in
     // libpulse out of ThreadSanitizer's sight, so the flag is atomic to show the order.
     std::atomic<bool> failed_{false};
