@@ -21,6 +21,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string_view>
+#include <utility>
 
 namespace zevrin {
 
@@ -35,6 +37,22 @@ QString failureText(PhonePen::Failure::Kind kind)
         break;
     }
     return L10n::text("Zevrin couldn't open a network port for the phone.");
+}
+
+using Command = PhonePenMessage::Command;
+
+// Only where the laser is matters, not where it passed while the main thread was busy.
+bool isLaserMove(const Command& command)
+{
+    return command.kind == Command::Kind::input && command.input.tool == RemoteInput::Tool::laser &&
+           command.input.phase == RemoteInput::Phase::move;
+}
+
+void raise(std::atomic<int>& peak, int value)
+{
+    int seen = peak.load();
+    while (value > seen && !peak.compare_exchange_weak(seen, value)) {
+    }
 }
 
 // 8 bytes from the system's random source as 16 lower-case hexadecimal digits.
@@ -62,6 +80,38 @@ struct PhonePen::Connection
     bool readingBody = false;
     // On the pen's clock.
     double bodyProgress = 0;
+    // Its request carried the token.
+    bool keyed = false;
+    // Read and not yet handed to the main thread, in order.
+    std::vector<Command> waiting;
+    // Messages read since the last hand-off took the queue, merged ones included.
+    int taken = 0;
+    // Reading stopped for want of room; the next hand-off reads on.
+    bool paused = false;
+    // A posted batch's events, taken into `waiting` up to `batchAt`.
+    std::vector<Command> batch;
+    std::size_t batchAt = 0;
+    // The socket ended; the record stays until its queue is handed over.
+    bool closed = false;
+    bool wasSocket = false;
+
+    void take(const Command& command)
+    {
+        ++taken;
+        if (isLaserMove(command) && !waiting.empty() && isLaserMove(waiting.back()))
+            waiting.back() = command;
+        else
+            waiting.push_back(command);
+    }
+    bool done() const { return closed && !paused && waiting.empty() && batchAt >= batch.size(); }
+};
+
+// What one connection's queue brings to the main thread; `endsStroke` finishes the stroke a
+// closed WebSocket left open, after its last events.
+struct PhonePen::Part
+{
+    std::vector<Command> commands;
+    bool endsStroke = false;
 };
 
 // The socket state. Loop only.
@@ -78,6 +128,10 @@ struct PhonePen::Net
     std::int64_t nextConn = 0;
     std::set<std::int64_t> waitingForHead;
     std::set<std::int64_t> sockets;
+    // A hand-off is on its way to the main thread; `handOff` numbers them so that the answer
+    // of one made before a stop is not taken for a later one.
+    bool handingOver = false;
+    std::uint64_t handOff = 0;
 };
 
 PhonePen::Options PhonePen::Options::live()
@@ -195,6 +249,8 @@ void PhonePen::closeAll()
     taken.swap(net_->conns);
     net_->waitingForHead.clear();
     net_->sockets.clear();
+    net_->handingOver = false;
+    ++net_->handOff;
     for (auto& [id, connection] : taken)
         connection->socket->cancel();
 }
@@ -203,7 +259,7 @@ void PhonePen::closeAll()
 
 void PhonePen::accept(const std::shared_ptr<TcpConnection>& socket)
 {
-    if (!net_->listener || net_->conns.size() >= std::size_t(maxConnections)) {
+    if (!net_->listener) {
         socket->cancel();
         return;
     }
@@ -216,6 +272,16 @@ void PhonePen::accept(const std::shared_ptr<TcpConnection>& socket)
         socket->cancel();
         return;
     }
+    if (net_->conns.size() >= std::size_t(maxConnections)) {
+        const ConnectionPtr unkeyed = unkeyedToClose();
+        if (!unkeyed) {
+            socket->cancel();
+            return;
+        }
+        net_->conns.erase(unkeyed->id);
+        net_->waitingForHead.erase(unkeyed->id);
+        unkeyed->socket->cancel();
+    }
     auto connection = std::make_shared<Connection>();
     connection->id = net_->nextConn++;
     connection->socket = socket;
@@ -223,10 +289,21 @@ void PhonePen::accept(const std::shared_ptr<TcpConnection>& socket)
     net_->conns.emplace(id, connection);
     net_->waitingForHead.insert(id);
     socket->onClosed = [this, id] {
-        net_->conns.erase(id);
         net_->waitingForHead.erase(id);
-        if (net_->sockets.erase(id) != 0)
-            socketClosed();
+        const bool wasSocket = net_->sockets.erase(id) != 0;
+        if (wasSocket)
+            publishClients();
+        const auto it = net_->conns.find(id);
+        if (it == net_->conns.end())
+            return;
+        Connection& closing = *it->second;
+        closing.closed = true;
+        closing.wasSocket = wasSocket;
+        if (!wasSocket && closing.done()) {
+            net_->conns.erase(it);
+            return;
+        }
+        handOver();
     };
     loop_->after(options_.headSeconds, [this, id] {
         if (net_->waitingForHead.count(id) == 0)
@@ -276,18 +353,20 @@ void PhonePen::handle(const ConnectionPtr& connection, const QByteArray& head, Q
         return HttpHead::sameSecret(path, QLatin1String(prefix) + token);
     };
     if (is("/k/")) {
+        connection->keyed = true;
         Dispatch::main(life_.get(), [this, connection] { page(connection); });
     } else if (is("/s/")) {
+        connection->keyed = true;
         sawHttp();
         Dispatch::main(life_.get(),
                        [this, connection, query = request->query] { snapshot(query, connection); });
     } else if (is("/i/") && request->method == u"POST") {
+        connection->keyed = true;
         sawHttp();
         const auto length = static_cast<qsizetype>(
             HttpHead::contentLength(request->field(QStringLiteral("content-length")), maxBody));
         if (rest.size() >= length) {
-            dispatch(rest.left(length), true);
-            send(connection, "204 No Content", "text/plain", {});
+            takeBatch(connection, rest.left(length));
         } else {
             connection->readingBody = true;
             connection->bodyProgress = clock_.now();
@@ -297,6 +376,7 @@ void PhonePen::handle(const ConnectionPtr& connection, const QByteArray& head, Q
     } else if (const std::optional<QString> key =
                    request->field(QStringLiteral("sec-websocket-key"));
                is("/ws/") && key) {
+        connection->keyed = true;
         connection->socket->send(HttpHead::upgradeAnswer(*key));
         net_->sockets.insert(connection->id);
         publishClients();
@@ -328,8 +408,7 @@ void PhonePen::readBody(const ConnectionPtr& connection, QByteArray body, qsizet
                                         connection->bodyProgress = clock_.now();
                                     if (body.size() >= length || complete || failed) {
                                         connection->readingBody = false;
-                                        dispatch(body, true);
-                                        send(connection, "204 No Content", "text/plain", {});
+                                        takeBatch(connection, body);
                                         return;
                                     }
                                     readBody(connection, std::move(body), length);
@@ -354,10 +433,24 @@ void PhonePen::watchBody(const ConnectionPtr& connection)
 void PhonePen::readFrames(const ConnectionPtr& connection)
 {
     WebSocketReader& reader = connection->reader;
-    while (std::optional<WebSocketReader::Frame> frame = reader.next()) {
+    for (;;) {
+        // What is not taken stays in the socket, where TCP slows the sender down.
+        if (connection->taken >= maxWaiting) {
+            connection->paused = true;
+            handOver();
+            return;
+        }
+        const std::optional<WebSocketReader::Frame> frame = reader.next();
+        if (!frame)
+            break;
         switch (frame->kind) {
         case WebSocketReader::Frame::Kind::text:
-            dispatch(frame->text.toUtf8(), false);
+            if (net_->listener) {
+                const QByteArray json = frame->text.toUtf8();
+                if (std::optional<Command> command = PhonePenMessage::single(
+                        std::string_view(json.constData(), std::size_t(json.size()))))
+                    connection->take(*command);
+            }
             break;
         case WebSocketReader::Frame::Kind::ping:
             // A client that sends pings but never reads the pongs would make them pile up here.
@@ -370,9 +463,11 @@ void PhonePen::readFrames(const ConnectionPtr& connection)
         case WebSocketReader::Frame::Kind::close:
             connection->socket->send(WebSocketReader::frame(8, {}),
                                      [connection](bool) { connection->socket->cancel(); });
+            handOver();
             return;
         }
     }
+    handOver();
     if (reader.broken) {
         connection->socket->cancel();
         return;
@@ -390,40 +485,117 @@ void PhonePen::readFrames(const ConnectionPtr& connection)
                                 });
 }
 
-void PhonePen::dispatch(const QByteArray& json, bool batch)
+void PhonePen::takeBatch(const ConnectionPtr& connection, const QByteArray& json)
 {
-    if (!net_->listener || json.isEmpty())
-        return;
-    const std::string_view text(json.constData(), std::size_t(json.size()));
-    std::vector<PhonePenMessage::Command> commands;
-    if (batch) {
-        commands = PhonePenMessage::batch(text);
-    } else if (std::optional<PhonePenMessage::Command> one = PhonePenMessage::single(text)) {
-        commands.push_back(*one);
-    }
-    if (commands.empty())
-        return;
-    Dispatch::main(life_.get(), [this, commands = std::move(commands)] {
-        for (const PhonePenMessage::Command& command : commands) {
-            switch (command.kind) {
-            case PhonePenMessage::Command::Kind::undo:
-                if (overlay_.undo)
-                    overlay_.undo();
-                break;
-            case PhonePenMessage::Command::Kind::clear:
-                if (overlay_.clear)
-                    overlay_.clear();
-                break;
-            case PhonePenMessage::Command::Kind::input:
-                // Each stroke goes to the display the toolbar is on when it begins.
-                if (command.input.phase == RemoteInput::Phase::down && targetScreen_)
-                    target_ = targetScreen_();
-                if (overlay_.remoteInput)
-                    overlay_.remoteInput(command.input, display());
-                break;
-            }
+    if (net_->listener && !json.isEmpty())
+        connection->batch =
+            PhonePenMessage::batch(std::string_view(json.constData(), std::size_t(json.size())));
+    connection->batchAt = 0;
+    feedBatch(connection);
+}
+
+void PhonePen::feedBatch(const ConnectionPtr& connection)
+{
+    Connection& c = *connection;
+    while (c.batchAt < c.batch.size()) {
+        if (c.taken >= maxWaiting) {
+            c.paused = true;
+            handOver();
+            return;
         }
-    });
+        c.take(c.batch[c.batchAt++]);
+    }
+    c.batch.clear();
+    c.batchAt = 0;
+    handOver();
+    send(connection, "204 No Content", "text/plain", {});
+}
+
+void PhonePen::handOver()
+{
+    if (net_->handingOver)
+        return;
+    std::vector<Part> parts;
+    int messages = 0;
+    // A closed WebSocket whose events went with an earlier hand-off: its open stroke is
+    // finished before anything else comes.
+    bool endFirst = false;
+    std::vector<ConnectionPtr> readOn;
+    std::vector<std::int64_t> finished;
+    for (const auto& [id, connection] : net_->conns) {
+        Connection& c = *connection;
+        const bool hasPart = !c.waiting.empty();
+        if (hasPart) {
+            messages += int(c.waiting.size());
+            parts.push_back({std::move(c.waiting), false});
+            c.waiting.clear();
+        }
+        c.taken = 0;
+        if (c.paused) {
+            c.paused = false;
+            readOn.push_back(connection);
+        } else if (c.done()) {
+            finished.push_back(id);
+            if (c.wasSocket && hasPart)
+                parts.back().endsStroke = true;
+            else if (c.wasSocket)
+                endFirst = true;
+        }
+    }
+    for (const std::int64_t id : finished)
+        net_->conns.erase(id);
+    if (endFirst)
+        parts.insert(parts.begin(), Part{{}, true});
+    if (!parts.empty()) {
+        net_->handingOver = true;
+        const std::uint64_t serial = ++net_->handOff;
+        raise(peakHandOffs_, ++handOffs_);
+        raise(peakMessages_, messages_ += messages);
+        Dispatch::main(life_.get(), [this, parts = std::move(parts), messages, serial] {
+            --handOffs_;
+            messages_ -= messages;
+            apply(parts);
+            loop_->async([this, serial] {
+                if (serial != net_->handOff)
+                    return;
+                net_->handingOver = false;
+                handOver();
+            });
+        });
+    }
+    for (const ConnectionPtr& connection : readOn) {
+        if (!connection->batch.empty())
+            feedBatch(connection);
+        else
+            readFrames(connection);
+    }
+}
+
+PhonePen::ConnectionPtr PhonePen::unkeyedToClose() const
+{
+    // A lone phone among devices that hold several connections each is the last to go.
+    std::map<std::string, int> perAddress;
+    for (const auto& [id, c] : net_->conns)
+        if (!c->keyed && !c->closed)
+            ++perAddress[c->socket->peerAddress()];
+    ConnectionPtr chosen;
+    int most = 0;
+    // Ids grow with age: the first of an address is its oldest.
+    for (const auto& [id, c] : net_->conns) {
+        if (c->keyed || c->closed)
+            continue;
+        const int count = perAddress[c->socket->peerAddress()];
+        if (count > most) {
+            most = count;
+            chosen = c;
+        }
+    }
+    return chosen;
+}
+
+PhonePen::Backlog PhonePen::peakBacklog() const
+{
+    return {peakHandOffs_.load(), peakMessages_.load()};
 }
 
 void PhonePen::sawHttp()
@@ -436,8 +608,13 @@ void PhonePen::sawHttp()
 
 void PhonePen::publishClients()
 {
-    const int n = !net_->sockets.empty() ? int(net_->sockets.size()) : net_->httpSeen ? 1 : 0;
-    Dispatch::main(life_.get(), [this, n] {
+    clientsSeen_ = !net_->sockets.empty() ? int(net_->sockets.size()) : net_->httpSeen ? 1 : 0;
+    if (publishing_.exchange(true))
+        return;
+    Dispatch::main(life_.get(), [this] {
+        // Cleared before the count is read: a change after this read posts anew.
+        publishing_ = false;
+        const int n = clientsSeen_;
         if (url_.isEmpty())
             return;
         clients_ = n;
@@ -446,16 +623,37 @@ void PhonePen::publishClients()
     });
 }
 
-void PhonePen::socketClosed()
-{
-    publishClients();
-    Dispatch::main(life_.get(), [this] {
-        if (overlay_.remoteEnded)
-            overlay_.remoteEnded();
-    });
-}
+// ---- Events, page and pictures (main thread)
 
-// ---- Page and pictures (main thread)
+void PhonePen::apply(const std::vector<Part>& parts)
+{
+    // Events read before a stop do not draw after it.
+    if (url_.isEmpty())
+        return;
+    for (const Part& part : parts) {
+        for (const Command& command : part.commands) {
+            switch (command.kind) {
+            case Command::Kind::undo:
+                if (overlay_.undo)
+                    overlay_.undo();
+                break;
+            case Command::Kind::clear:
+                if (overlay_.clear)
+                    overlay_.clear();
+                break;
+            case Command::Kind::input:
+                // Each stroke goes to the display the toolbar is on when it begins.
+                if (command.input.phase == RemoteInput::Phase::down && targetScreen_)
+                    target_ = targetScreen_();
+                if (overlay_.remoteInput)
+                    overlay_.remoteInput(command.input, display());
+                break;
+            }
+        }
+        if (part.endsStroke && overlay_.remoteEnded)
+            overlay_.remoteEnded();
+    }
+}
 
 QScreen* PhonePen::display()
 {

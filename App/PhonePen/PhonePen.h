@@ -17,9 +17,25 @@
 // like the request targets, never logged. A request that names an Origin other than the
 // server's own (a web page elsewhere reaching into the local network) gets 404.
 //
+// The places are kept for the phone: when all 16 are taken, a new connection takes the place
+// of one that has not shown the token yet (the oldest of the address that holds the most of
+// them), so devices that open connections and say nothing cannot keep the phone out. A
+// connection that has shown the token is never made to give way.
+//
+// Events reach the main thread at the pace it draws them, whatever a device sends. Each
+// connection keeps what it read in its own queue on the loop: stroke points and commands in
+// their order, a laser move merged into the laser move before it. One hand-off at a time
+// carries the queues of every connection to the main thread; the next is made once it ran.
+// A connection that has `maxWaiting` messages queued since the last hand-off is not read any
+// further until the next one takes them, so a device that sends faster than the overlay draws
+// is slowed by TCP itself and the server's memory stays bounded. A connection that ends keeps
+// its place until what it sent has been handed over; the stroke it left open is finished
+// after its last event.
+//
 // Threads: the socket state (`Net`) lives on the loop "net.zevrin.phonepen" and is touched
 // only there; the link, the client count, `onStatus` and the target display belong to the main
-// thread. The overlay is called only on the main thread, in the order the events arrived.
+// thread. The overlay is called only on the main thread, in the order each connection's events
+// arrived. The backlog counters are atomic and read from anywhere.
 
 #include "Core/Ink/RemoteInput.h"
 #include "Overlay/ScreenCapture.h"
@@ -29,6 +45,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,6 +112,8 @@ public:
     static constexpr qsizetype headRead = 16384;
     static constexpr qsizetype socketRead = 65536;
     static constexpr double jpegQuality = 0.72;
+    // Messages one connection may read before the main thread has taken them.
+    static constexpr int maxWaiting = 64;
 
     // `targetScreen` answers the screen to draw on, asked whenever the pen needs it. `clock`
     // times a body's progress (read on the loop thread); the first form takes the overlay's.
@@ -116,6 +135,16 @@ public:
     // Called after `url` or `clients` changed.
     std::function<void()> onStatus;
 
+    // Events handed to the main thread and not yet applied: the hand-offs on their way and the
+    // messages in them.
+    struct Backlog
+    {
+        int handOffs = 0;
+        int messages = 0;
+    };
+    // The largest backlog since the pen was made; any thread.
+    Backlog peakBacklog() const;
+
     // "#RRGGBB" as a colour; none for anything else.
     static std::optional<RGBA> color(const std::optional<QString>& text);
     // The picture as JPEG at most `maxWidth` pixels wide (never wider than it is), at the
@@ -125,6 +154,7 @@ public:
 private:
     struct Net;
     struct Connection;
+    struct Part;
     using ConnectionPtr = std::shared_ptr<Connection>;
 
     // Loop only.
@@ -137,12 +167,21 @@ private:
     // Drops a body that made no progress for `bodyIdleSeconds`.
     void watchBody(const ConnectionPtr& connection);
     void readFrames(const ConnectionPtr& connection);
-    void dispatch(const QByteArray& json, bool batch);
+    // Takes a posted batch's events into the connection's queue as far as it has room, and
+    // answers once all of them are in.
+    void takeBatch(const ConnectionPtr& connection, const QByteArray& json);
+    void feedBatch(const ConnectionPtr& connection);
+    // Hands every connection's queue to the main thread unless a hand-off is on its way, and
+    // reads on from the connections that were waiting for room.
+    void handOver();
+    // A connection that has not shown the token, to make room for a new one; none when every
+    // connection has shown it.
+    ConnectionPtr unkeyedToClose() const;
     void sawHttp();
     void publishClients();
-    void socketClosed();
     void closeAll();
     // Main thread.
+    void apply(const std::vector<Part>& parts);
     void page(const ConnectionPtr& connection);
     void snapshot(const QString& query, const ConnectionPtr& connection);
     QScreen* display();
@@ -157,6 +196,15 @@ private:
     QString url_;
     int clients_ = 0;
     QPointer<QScreen> target_;
+    // The client count last computed on the loop, and whether the main thread has yet to show
+    // it: one update on its way carries every change made before it runs.
+    std::atomic<int> clientsSeen_ = 0;
+    std::atomic<bool> publishing_ = false;
+    // Any thread.
+    std::atomic<int> handOffs_ = 0;
+    std::atomic<int> messages_ = 0;
+    std::atomic<int> peakHandOffs_ = 0;
+    std::atomic<int> peakMessages_ = 0;
     // Loop only, once the loop runs; the loop is made at the first start.
     std::unique_ptr<Net> net_;
     std::unique_ptr<NetLoop> loop_;

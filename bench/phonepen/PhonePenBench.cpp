@@ -1,8 +1,10 @@
 // The phone pen: how long a WebSocket message takes from the loopback socket to the overlay's
 // stroke call, and on to a point of the stroke on a real overlay's canvas (p99 wanted below
 // 5 ms), how long a 1080p screen picture takes to become the
-// phone's JPEG (wanted below 20 ms), and a 10-second flood of junk heads and slow bodies while
-// one phone keeps drawing. Run build/bench/zevrin_phonepen_bench (offscreen).
+// phone's JPEG (wanted below 20 ms), a 10-second flood of junk heads and slow bodies while
+// one phone keeps drawing, and a 10-second flood of messages from devices that send laser moves
+// as fast as they can while one phone draws (its p99 wanted below 50 ms, the process's growth
+// below 50 MB). Run build/bench/zevrin_phonepen_bench (offscreen).
 
 #include "Foundation/AppServices.h"
 #include "Foundation/Panels/Toast.h"
@@ -33,12 +35,14 @@ using namespace zevrin;
 using zevrin::test::maskedPenFrame;
 using zevrin::test::PenClock;
 using zevrin::test::PhonePenClient;
+using zevrin::test::PhonePenFlooder;
 
 namespace {
 
 struct BenchPen
 {
     std::vector<PenClock::time_point> arrivals;
+    std::size_t lasers = 0;
     std::unique_ptr<PhonePen> pen;
 
     // `draw` is what the overlay does with each event before it counts as arrived.
@@ -48,7 +52,11 @@ struct BenchPen
         overlay.remoteInput = [this, draw = std::move(draw)](const RemoteInput& input, QScreen*) {
             if (draw)
                 draw(input);
-            arrivals.push_back(PenClock::now());
+            // Laser moves are the floods'; the phone draws strokes.
+            if (input.tool == RemoteInput::Tool::laser)
+                ++lasers;
+            else
+                arrivals.push_back(PenClock::now());
         };
         PhonePen::Options options;
         options.localAddress = [] { return std::optional<std::string>("127.0.0.1"); };
@@ -236,6 +244,63 @@ void BM_PhonePenFloodWhileDrawing(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PhonePenFloodWhileDrawing)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Devices on four loopback addresses send laser moves over their WebSockets as fast as the
+// server reads them, for 10 seconds, while one phone draws on a real overlay's canvas.
+void BM_PhonePenFloodOfMessages(benchmark::State& state)
+{
+    const int devices = int(state.range(0));
+    for (auto _ : state) {
+        BenchOverlay overlay;
+        BenchPen bench(
+            [&overlay](const RemoteInput& input) { overlay.manager->remoteInput(input, 1); });
+        auto phone = bench.socket();
+        bench.drawOne(*phone, R"({"t":"d","x":0.2,"y":0.2,"p":0.6})");
+        const double before = residentMiB();
+        double peak = before;
+        QByteArray frames;
+        for (int k = 0; k < 1000; ++k)
+            frames += maskedPenFrame(0x81, R"({"t":"m","x":0.)" + QByteArray::number(100 + k) +
+                                               R"(,"y":0.8,"tool":"laser"})");
+        std::vector<std::unique_ptr<PhonePenFlooder>> flood;
+        const char* addresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+        for (int i = 0; i < devices; ++i)
+            flood.push_back(std::make_unique<PhonePenFlooder>(
+                bench.port(), addresses[i % 4], bench.token(), frames, std::size_t(1) << 40));
+        std::vector<double> latencies;
+        int step = 0;
+        const auto end = PenClock::now() + std::chrono::seconds(10);
+        while (PenClock::now() < end) {
+            const std::size_t points = overlay.points();
+            const std::string move = R"({"t":"m","x":)" +
+                                     std::to_string(0.2 + (step++ % 600) * 0.001) +
+                                     R"(,"y":0.5,"p":0.6})";
+            const double ms = bench.drawOne(*phone, move.c_str());
+            latencies.push_back(overlay.points() > points ? ms : 2000);
+            peak = std::max(peak, residentMiB());
+        }
+        std::size_t sent = 0;
+        int upgraded = 0;
+        for (const auto& device : flood) {
+            sent += device->sent();
+            upgraded += device->upgraded() ? 1 : 0;
+        }
+        flood.clear();
+        bench.drawOne(*phone, R"({"t":"u","x":0.8,"y":0.5,"p":0})");
+        state.counters["p50_ms"] = percentile(latencies, 0.5);
+        state.counters["p99_ms"] = percentile(latencies, 0.99);
+        state.counters["drawn"] = double(latencies.size());
+        state.counters["lost"] = double(std::count(latencies.begin(), latencies.end(), 2000.0));
+        state.counters["flooding"] = upgraded;
+        state.counters["flood_sent_msgs"] = double(sent) / (double(frames.size()) / 1000);
+        state.counters["flood_drawn_msgs"] = double(bench.lasers);
+        state.counters["rss_growth_MiB"] = peak - before;
+        const PhonePen::Backlog backlog = bench.pen->peakBacklog();
+        state.counters["peak_handoffs"] = backlog.handOffs;
+        state.counters["peak_queued_msgs"] = backlog.messages;
+    }
+}
+BENCHMARK(BM_PhonePenFloodOfMessages)->Arg(6)->Arg(15)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
