@@ -113,7 +113,7 @@ public:
     static constexpr qsizetype socketRead = 65536;
     static constexpr double jpegQuality = 0.72;
     // Messages one connection may read before the main thread has taken them.
-    static constexpr int maxWaiting = 256;
+    static constexpr int maxWaiting = 64;
 
     // `targetScreen` answers the screen to draw on, asked whenever the pen needs it. `clock`
     // times a body's progress (read on the loop thread); the first form takes the overlay's.
