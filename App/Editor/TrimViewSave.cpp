@@ -11,6 +11,7 @@
 
 #include "Core/Edit/Captions.h"
 #include "Core/Edit/TimeMap.h"
+#include "Core/Recording/RecordingNames.h"
 #include "Core/Recording/TemporaryNames.h"
 #include "Editor/BlurBoxesView.h"
 #include "Editor/ControlAlpha.h"
@@ -40,7 +41,6 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <system_error>
@@ -69,7 +69,6 @@ constexpr int progressMilliseconds = 100;
 constexpr double musicRampStep = 0.1;
 constexpr double savingAlpha = 0.4;
 constexpr double toolsSavingAlpha = 0.45;
-constexpr std::array<const char*, 4> listedVideoTypes{"mp4", "mov", "m4v", "gif"};
 
 fs::path pathOf(const QString& path)
 {
@@ -100,27 +99,28 @@ QString errorText(const std::system_error& error)
     return QString::fromStdString(std::generic_category().message(error.code().value()));
 }
 
-// A name is taken while the file, a movie or GIF of the same base name, or a side file of that
-// base name is there. Names compare the way the file system does: on Linux "A.MP4" does not
-// take "A.mp4".
+// A name is taken by the library's rule: while the file, a movie or GIF of the same base name
+// (its extension in any case) or a side file of that base name is there.
 bool outputTaken(const fs::path& candidate, const RecordingSideFiles& side)
 {
     std::error_code ignored;
     auto there = [&](const fs::path& p) { return fs::exists(fs::symlink_status(p, ignored)); };
-    if (there(candidate))
-        return true;
-    const fs::path folder = candidate.parent_path();
-    const std::string base = candidate.stem().string();
-    for (const char* type : listedVideoTypes)
-        if (there(folder / (base + "." + type)))
-            return true;
     const std::string file = candidate.filename().string();
-    return there(side.cleanFolder / RecordingSideFiles::cleanName(candidate)) ||
-           there(side.cleanFolder / RecordingSideFiles::camName(candidate)) ||
-           there(side.eventsFolder / PointerTrack::logName(file)) ||
-           there(side.eventsFolder / CameraTrack::logName(file)) ||
-           there(side.eventsFolder / RecEvents::logName(file)) ||
-           there(fs::path(candidate).replace_extension("srt"));
+    const std::vector<fs::path> sides{side.cleanFolder / RecordingSideFiles::cleanName(candidate),
+                                      side.cleanFolder / RecordingSideFiles::camName(candidate),
+                                      side.eventsFolder / PointerTrack::logName(file),
+                                      side.eventsFolder / CameraTrack::logName(file),
+                                      side.eventsFolder / RecEvents::logName(file),
+                                      fs::path(candidate).replace_extension("srt")};
+    const auto namesIn = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error))
+            names.push_back(it->path().filename().string());
+        return names;
+    };
+    return RecordingNames::nameTaken(candidate, there, sides, namesIn);
 }
 
 // Moves a finished file onto its free name, never replacing anything. A file made in the

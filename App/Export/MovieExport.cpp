@@ -202,7 +202,11 @@ void MovieExport::render()
         if (!writer.startWriting())
             throw MediaError(writer.errorText());
         writer.startSession(0);
-        writer.endSession(length);
+        // The pictures of a single range carry their own lengths, the last one included; a
+        // session end would stretch or cut the last frame to the span's end.
+        if (cut)
+            writer.endSession(double(EditVideo::frameCount(length, plan_.frameDuration())) *
+                              plan_.frameDuration());
         if (audio)
             soundThread = std::make_unique<StoppableThread>(
                 "zevrin-export-s", [&](StoppableThread::Control&) {

@@ -1,14 +1,17 @@
 #include "Library/Library.h"
 
+#include "Core/Recording/RecordingNames.h"
 #include "Foundation/Localization/L10n.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace zevrin::Library {
 
@@ -102,7 +105,7 @@ std::vector<Item> list(const QString& folder)
         const QString name = entry.fileName();
         if (name.startsWith(QLatin1Char('.')) || !entry.isFile() || entry.isSymLink())
             continue;
-        if (!videoTypes.contains(extensionOf(name).toLower()))
+        if (!RecordingNames::isVideoType(extensionOf(name).toStdString()))
             continue;
         // The modification date first: copies, backups and file managers keep it, and not
         // every file system records a creation date at all.
@@ -194,22 +197,25 @@ std::optional<QString> cleanName(const QString& typed)
 bool nameTaken(const QString& path, const Exists& exists, const SideFiles& sideFiles,
                const NamesIn& namesIn)
 {
-    if (exists(path))
-        return true;
-    const QString folder = folderOf(path);
-    const QString base = baseOf(fileNameOf(path));
-    for (const QString& type : videoTypes)
-        if (exists(joined(folder, base + QLatin1Char('.') + type)))
-            return true;
-    // The same base with a listed extension in another case ("Demo.MP4") is a recording of
-    // that name too; base names compare as the file system does.
-    if (namesIn) {
-        for (const QString& entry : namesIn(folder))
-            if (baseOf(entry) == base && videoTypes.contains(extensionOf(entry).toLower()))
-                return true;
-    }
-    const QStringList sides = sideFiles(path);
-    return std::any_of(sides.begin(), sides.end(), exists);
+    const auto native = [](const QString& p) {
+        return std::filesystem::path(QFile::encodeName(p).toStdString());
+    };
+    const auto qt = [](const std::filesystem::path& p) {
+        return QFile::decodeName(QByteArray::fromStdString(p.string()));
+    };
+    std::vector<std::filesystem::path> sides;
+    for (const QString& side : sideFiles(path))
+        sides.push_back(native(side));
+    RecordingNames::NamesIn names;
+    if (namesIn)
+        names = [&](const std::filesystem::path& folder) {
+            std::vector<std::string> out;
+            for (const QString& entry : namesIn(qt(folder)))
+                out.push_back(QFile::encodeName(entry).toStdString());
+            return out;
+        };
+    return RecordingNames::nameTaken(
+        native(path), [&](const std::filesystem::path& p) { return exists(qt(p)); }, sides, names);
 }
 
 std::optional<QString> renamed(const QString& path, const QString& typed, const Exists& exists,

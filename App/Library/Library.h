@@ -26,10 +26,6 @@
 
 namespace zevrin::Library {
 
-// The listed extensions, lower case.
-inline const QStringList videoTypes{QStringLiteral("mp4"), QStringLiteral("mov"),
-                                    QStringLiteral("m4v"), QStringLiteral("gif")};
-
 // Typed names keep at most this many user-perceived characters...
 inline constexpr int maxNameCharacters = 200;
 // ...and at most this many bytes of UTF-8. A name of this size still leaves room on a
@@ -95,7 +91,8 @@ std::optional<QString> cleanName(const QString& typed);
 QString capped(const QString& text, int maxCharacters, int maxBytes);
 
 // Whether a new recording at `path` would clash with a file, a listed file of the same base
-// name with any listed extension (in any case) or a side file of that base name.
+// name with any listed extension (in any case) or a side file of that base name: the rule of
+// `RecordingNames::nameTaken`, which the editor's save follows too.
 bool nameTaken(const QString& path, const Exists& exists, const SideFiles& sideFiles,
                const NamesIn& namesIn);
 

@@ -114,7 +114,7 @@ std::optional<RecEvents> RecEvents::decode(std::string_view json, std::string* f
         log.video = root.member("video").string();
         log.area = readArea(root.member("area"));
         log.events = root.member("events").list(eventFrom);
-        if (const auto edited = root.optionalMember("edited")) {
+        if (const auto edited = root.nullableMember("edited")) {
             log.edited = edited->boolean();
         }
         return log;

@@ -89,14 +89,25 @@ public:
         return BasicJsonReader(*it, memberPath(key));
     }
 
-    // A member that may be left out; null counts as left out.
+    // A member that may be left out. A null is there, and is read like any other value (so a
+    // number that reads null is refused): most files never write null where a value belongs.
     std::optional<BasicJsonReader> optionalMember(const char* key) const
     {
         object();
         const auto it = value_->find(key);
-        if (it == value_->end() || it->is_null())
+        if (it == value_->end())
             return std::nullopt;
         return BasicJsonReader(*it, memberPath(key));
+    }
+
+    // A member that may be left out or be null, both meaning the same: for the few members
+    // whose files write null for "not set".
+    std::optional<BasicJsonReader> nullableMember(const char* key) const
+    {
+        std::optional<BasicJsonReader> member = optionalMember(key);
+        if (member && member->json().is_null())
+            return std::nullopt;
+        return member;
     }
 
     // ---- Arrays

@@ -5,7 +5,12 @@
 #include "Export/CaptionArt.h"
 #include "Export/MovieExport.h"
 #include "Export/PointerArt.h"
+#include "Platform/Media/TrackDecoder.h"
 #include "Platform/Runtime/ThreadAnnotations.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <QBuffer>
 #include <QImage>
@@ -188,6 +193,220 @@ TEST(MovieExport, EditedCutExportIsOnePlayableMovieWithOneMixedTrack)
     }
     const auto end = soundBetween(out, 1, 1.8, 2.15, &rate);
     EXPECT_GT(bandPower(end, rate, musicTone), 0.05); // looped past its 0.8 s
+}
+
+// Frame index bits painted as blocks along the top of a frame, over stripes that move every
+// frame, so that B-frames really refer to their neighbours and a lost reference shows.
+constexpr int indexBits = 8;
+constexpr int indexBlock = 40; // pixels a side
+
+void paintIndexedFrame(std::uint8_t* luma, int stride, int index)
+{
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            std::uint8_t value = std::uint8_t(((x + 3 * y + 5 * index) / 12) % 2 ? 170 : 70);
+            if (y < indexBlock)
+                value = (index >> (x / indexBlock)) & 1 ? 235 : 16;
+            luma[y * stride + x] = value;
+        }
+}
+
+// The index a picture shows in its blocks (the mean of each block's centre).
+int shownIndex(const QImage& picture)
+{
+    int index = 0;
+    for (int bit = 0; bit < indexBits; ++bit) {
+        int sum = 0;
+        for (int y = 10; y < 30; ++y)
+            for (int x = bit * indexBlock + 10; x < bit * indexBlock + 30; ++x)
+                sum += qGray(picture.pixel(x, y));
+        if (sum / 400 > 128)
+            index |= 1 << bit;
+    }
+    return index;
+}
+
+// 4 s at 30 frames per second, a key frame every second and three B-frames between the
+// others, over a tone: a movie from a camera or another program, not one of ours.
+const std::filesystem::path& bFrameMovie()
+{
+    static const std::filesystem::path path = [] {
+        const auto p = exportScratch() / "b-frames.mp4";
+        test::FixtureVideo video;
+        video.seconds = 4;
+        video.bFrames = 3;
+        video.paint = paintIndexedFrame;
+        test::FixtureMovie movie;
+        movie.video = video;
+        movie.sounds = {test::FixtureSound{exportToneA, 0.2, 48000, 4, 0}};
+        test::writeFixtureMovie(p, movie);
+        return p;
+    }();
+    return path;
+}
+
+struct DecodedFrame
+{
+    double t = 0;
+    QImage picture;
+};
+
+// Every picture of the first video track as our own decoder gives it.
+std::vector<DecodedFrame> decodedFrames(const std::filesystem::path& movie)
+{
+    TrackDecoder decoder(QString::fromStdString(movie.string()), 0);
+    std::vector<DecodedFrame> frames;
+    while (const AVFrame* frame = decoder.next())
+        frames.push_back({decoder.secondsOf(frame), decoder.image(frame, QSize(), 0)});
+    return frames;
+}
+
+int differentPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int different = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            different += a.pixel(x, y) != b.pixel(x, y);
+    return different;
+}
+
+// The video track of a movie as the container stores it: each packet's decoding time and the
+// track's end, in seconds.
+struct StoredTrack
+{
+    std::vector<double> decodingTimes;
+    double end = 0;
+};
+
+StoredTrack storedVideo(const std::filesystem::path& movie)
+{
+    AVFormatContext* format = nullptr;
+    StoredTrack track;
+    if (avformat_open_input(&format, movie.c_str(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "cannot open " << movie;
+        return track;
+    }
+    if (avformat_find_stream_info(format, nullptr) >= 0) {
+        const AVStream* stream = format->streams[0];
+        const double tb = av_q2d(stream->time_base);
+        const std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+        track.end = double(start + stream->duration) * tb;
+        AVPacket* packet = av_packet_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == 0)
+                track.decodingTimes.push_back(double(packet->dts) * tb);
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return track;
+}
+
+TEST(MovieExport, AnEndOnlyTrimShowsExactlyTheFramesBeforeTheEnd)
+{
+    const std::vector<DecodedFrame> source = decodedFrames(bFrameMovie());
+    ASSERT_EQ(source.size(), 120u);
+    struct Case
+    {
+        const char* name;
+        double end;
+        int kept; // frames shown before the end
+    };
+    constexpr double frame = 1.0 / 30;
+    const Case cases[] = {
+        {"at a key frame", 2.0, 60},
+        {"one frame after a key frame", 2.0 + frame, 61},
+        {"one frame before a key frame", 2.0 - frame, 59},
+        {"in the middle of a group", 2.5, 75},
+        {"between two frames", 2.51, 76},
+        {"one frame after the start", frame, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportRequest request;
+        request.source = QString::fromStdString(bFrameMovie().string());
+        request.range = TrimRange(4);
+        request.range.end = c.end;
+        request.to = QString::fromStdString((exportScratch() / "end-only.mp4").string());
+        std::filesystem::remove(exportScratch() / "end-only.mp4");
+        const auto job = runToEnd(request);
+        ASSERT_TRUE(job);
+        ASSERT_EQ(std::static_pointer_cast<MovieExport>(job)->plan().path,
+                  ExportPlan::Path::passthrough);
+        ASSERT_EQ(job->status(), SaveSession::Status::completed) << job->error()->toStdString();
+
+        const std::filesystem::path out = exportScratch() / "end-only.mp4";
+        // Our decoder and a plain decoding loop, as a player runs it, show the same frames.
+        const std::vector<DecodedFrame> copy = decodedFrames(out);
+        const test::ProbedMovie probed = test::probeMovie(out);
+        ASSERT_EQ(int(copy.size()), c.kept);
+        EXPECT_EQ(probed.decodedVideoFrames, c.kept);
+        for (std::size_t i = 0; i < copy.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            EXPECT_NEAR(copy[i].t, source[i].t, 1e-6);
+            EXPECT_EQ(shownIndex(copy[i].picture), int(i));
+            EXPECT_EQ(differentPixels(copy[i].picture, source[i].picture), 0);
+        }
+        // The last frame keeps its whole length, and the picture ends there.
+        const StoredTrack stored = storedVideo(out);
+        EXPECT_NEAR(stored.end, c.kept * frame, 1e-3);
+    }
+}
+
+// Whole frames at the edges of every kind of edited copy: the first and the last frame last
+// a frame of the source at least, and time only moves forward.
+TEST(MovieExport, EditedCopiesHaveWholeFramesAndRisingTimes)
+{
+    constexpr double frame = 1.0 / 30;
+    struct Case
+    {
+        const char* name;
+        double start, end;
+        std::vector<SpeedSegment> speeds;
+        ExportPlan::Path path;
+        // How far the movie may end from the edit's end: a re-encoded picture ends at the
+        // frame boundary nearest it, a copied one keeps the whole last frame started before it.
+        double slack;
+    };
+    // 0.3317 and 2.4683 lie 1.7 ms before and after a recorded frame starts.
+    const Case cases[] = {
+        {"one range between frames", 0.3317, 2.4683, {}, ExportPlan::Path::singleRange, frame / 2},
+        {"one range just after frames",
+         0.3350,
+         2.4650,
+         {},
+         ExportPlan::Path::singleRange,
+         frame / 2},
+        {"a faster clip", 0.0, 2.4983, {SpeedSegment{1, 2, 2}}, ExportPlan::Path::cut, frame / 2},
+        {"the end only", 0.0, 2.4683, {}, ExportPlan::Path::passthrough, frame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportRequest request = requestFor(c.start, c.end, "whole-frames.mp4");
+        request.speeds = c.speeds;
+        std::filesystem::remove(exportScratch() / "whole-frames.mp4");
+        const auto job = runToEnd(request);
+        ASSERT_TRUE(job);
+        ASSERT_EQ(std::static_pointer_cast<MovieExport>(job)->plan().path, c.path);
+        ASSERT_EQ(job->status(), SaveSession::Status::completed) << job->error()->toStdString();
+        const std::filesystem::path out = exportScratch() / "whole-frames.mp4";
+
+        const StoredTrack stored = storedVideo(out);
+        ASSERT_GE(stored.decodingTimes.size(), 2u);
+        for (std::size_t i = 1; i < stored.decodingTimes.size(); ++i)
+            EXPECT_GT(stored.decodingTimes[i], stored.decodingTimes[i - 1]) << "packet " << i;
+        const std::vector<DecodedFrame> frames = decodedFrames(out);
+        ASSERT_GE(frames.size(), 2u);
+        EXPECT_NEAR(frames.front().t, 0, 1e-6);
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            EXPECT_GE(frames[i].t - frames[i - 1].t, frame - 1e-3) << "frame " << i - 1;
+        EXPECT_GE(stored.end - frames.back().t, frame - 1e-3) << "the last frame";
+        const double length = TimeMap(c.start, c.end, c.speeds).duration();
+        EXPECT_NEAR(stored.end, length, c.slack + 1e-3);
+    }
 }
 
 TEST(MovieExport, SingleRangeReencodesAtTheSourceTimesAndMixesTheTracks)

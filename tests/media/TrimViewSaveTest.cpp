@@ -255,8 +255,10 @@ TEST_F(TrimViewSave, NamesTheCopyFreelyBesideTheRecording)
         {"B_trimmed.mp4", {}, false, "B_trimmed 2.mp4"},
         // A movie of the same base name or a leftover side file takes the name too.
         {"C.mp4", {"C_trimmed.mov", "events/C_trimmed 2.json"}, false, "C_trimmed 3.mp4"},
-        // Names compare as the file system does: another letter case is another name.
-        {"D.MP4", {"D_trimmed.Mp4", "d_trimmed.MP4"}, false, "D_trimmed.MP4"},
+        // Base names compare as the file system does, extensions in any case: "F_trimmed.MP4"
+        // is a recording called "F_trimmed", as the library sees it.
+        {"D.MP4", {"d_trimmed.MP4"}, false, "D_trimmed.MP4"},
+        {"F.mp4", {"F_trimmed.MP4", "F_trimmed 2.Gif"}, false, "F_trimmed 3.mp4"},
         {"E.mp4", {}, true, "E_edited.mp4"},
     };
     for (const Case& c : cases) {

@@ -180,6 +180,13 @@ int EditVideo::defaultWorkers()
     return std::clamp(cores - 1, 2, 8);
 }
 
+std::int64_t EditVideo::frameCount(double length, double frameDuration)
+{
+    if (!(frameDuration > 0))
+        return 1;
+    return std::max<std::int64_t>(1, std::llround(length / frameDuration));
+}
+
 bool EditVideo::run(const Timing& timing, const Picture& picture, const Open& open,
                     const Progress& progress) const
 {
@@ -216,31 +223,66 @@ bool EditVideo::run(const Timing& timing, const Picture& picture, const Open& op
 
     bool going = true;
     if (timing.kind == Timing::Kind::source) {
+        // Whole frames at both edges: the movie starts with the frame whose start lies nearest
+        // the span's start and ends at the frame boundary nearest the span's end, each frame
+        // keeping its own length. A frame of a few milliseconds at either edge is no frame to
+        // see, and at the end it left the encoder two frames at nearly one time, which came
+        // out with one decoding time twice. The picture moves by at most half a frame against
+        // the sound, which is cut at the span itself.
         decoder.seek(timing.src0);
         FrameHandle held; // the latest frame at or before the start
+        double heldT = 0;
+        FrameHandle pending; // the latest frame kept, written once the next one is known
+        double pendingT = 0;
+        double base = 0; // the source time of the movie's zero
+        std::optional<double> interval;
+        bool pastEnd = false;
+        const auto pictureTime = [&](double t) { return std::max(t, timing.src0); };
         for (AVFrame* frame; going && (frame = decoder.next());) {
             const double t = decoder.secondsOf(frame);
-            if (t >= timing.src1 - sameTime)
-                break;
-            if (t <= timing.src0 + sameTime) {
+            if (!pending && t <= timing.src0 + sameTime) {
                 held = copyOf(frame);
+                heldT = t;
                 continue;
             }
-            if (held) {
-                going = handOver(held.get(), timing.src0, 0, std::nullopt);
-                held.reset();
+            if (!pending) {
+                if (held &&
+                    (timing.src0 - heldT <= t - timing.src0 || t >= timing.src1 - sameTime)) {
+                    pending = std::move(held);
+                    pendingT = base = heldT;
+                } else {
+                    held.reset();
+                    pending = copyOf(frame);
+                    pendingT = base = t;
+                    continue;
+                }
             }
-            // The first frame always opens the movie, whatever its own time.
-            if (going)
-                going = handOver(frame, t, submitted == 0 ? 0 : t - timing.src0, std::nullopt);
+            if (t >= timing.src1 - sameTime) {
+                // The last frame before the end stays when the end lies nearer its end than its
+                // start; the only frame always stays.
+                if (submitted == 0 || timing.src1 - pendingT >= t - timing.src1)
+                    going = handOver(pending.get(), pictureTime(pendingT), pendingT - base,
+                                     t - pendingT);
+                pending.reset();
+                pastEnd = true;
+                break;
+            }
+            interval = t - pendingT;
+            going = handOver(pending.get(), pictureTime(pendingT), pendingT - base, interval);
+            pending = copyOf(frame);
+            pendingT = t;
         }
-        if (going && held)
-            going = handOver(held.get(), timing.src0, 0, std::nullopt);
+        if (going && !pastEnd && !pending && held) {
+            pending = std::move(held);
+            pendingT = base = heldT;
+        }
+        // At the end of the file the last frame lasts as long as the one before it.
+        if (going && !pastEnd && pending)
+            going = handOver(pending.get(), pictureTime(pendingT), pendingT - base, interval);
     } else {
         const double step = timing.frameDuration;
         const double length = timing.map.duration();
-        const auto frames =
-            std::max<std::int64_t>(1, std::llround(std::ceil(length / step - 1e-6)));
+        const std::int64_t frames = frameCount(length, step);
         FrameHandle current;
         double currentT = 0;
         FrameHandle ahead;
@@ -272,7 +314,7 @@ bool EditVideo::run(const Timing& timing, const Picture& picture, const Open& op
                 currentT = aheadT;
                 pull();
             }
-            going = handOver(current.get(), s, out, std::min(step, length - out));
+            going = handOver(current.get(), s, out, step);
         }
     }
     while (going && written < submitted)

@@ -5,12 +5,15 @@
 // at once) and convert them for the encoder, and the finished frames go to the writer's video
 // input strictly in order.
 //
-// Two timings:
-// - `source`: every frame of a source span at its own time, shifted so the span starts at 0
-//   (the frame on screen at the span's start comes first, at 0);
-// - `constantRate`: one frame every `frameDuration` seconds of the output, each taken from the
-//   source time that the time map gives for it. The decoder runs forward, decoding what lies
-//   between, and seeks only over a cut long enough to make a seek cheaper.
+// Two timings, both of whole frames only (no frame at either edge lasts a sliver):
+// - `source`: every frame of a source span at its own time and with its own length, shifted so
+//   that the frame starting nearest the span's start comes first, at 0, and ending at the frame
+//   boundary nearest the span's end (the picture may move by up to half a frame against the
+//   span; the last frame's length is handed to the writer, so give it no session end);
+// - `constantRate`: `frameCount` frames, one every `frameDuration` seconds of the output, each
+//   taken from the source time that the time map gives for it, the last one as long as the
+//   others. The decoder runs forward, decoding what lies between, and seeks only over a cut
+//   long enough to make a seek cheaper.
 //
 // Threads: `run` blocks on the caller's thread (the driver, which decodes and hands frames to
 // the writer) and owns the workers, which it stops and joins before it returns or throws. The
@@ -24,6 +27,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 namespace zevrin {
@@ -56,6 +60,10 @@ public:
 
     EditVideo(QString path, int streamIndex, int rotationDegrees, int workers,
               const std::atomic<bool>* cancel);
+
+    // The frames of a `constantRate` run over `length` seconds of output: the length in whole
+    // frames, rounded to the nearest, at least one.
+    static std::int64_t frameCount(double length, double frameDuration);
 
     // Workers for this machine.
     static int defaultWorkers();

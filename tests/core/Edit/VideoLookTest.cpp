@@ -165,16 +165,21 @@ TEST(VideoLook, JsonIsTolerantOfMissingKeysOnly)
     bigPointer.pointerSize = 7;
     VideoLook white;
     white.background = Background::white;
-    for (const Case& c : {Case{"{}", VideoLook()}, Case{R"({"background":"sepia"})", VideoLook()},
-                          Case{R"({"background":7,"padding":0.08})", VideoLook()},
-                          Case{R"({"background":"white","padding":null})", white},
-                          Case{R"({"pointerSize":7})", bigPointer}}) {
+    for (const Case& c :
+         {Case{"{}", VideoLook()}, Case{R"({"background":"sepia"})", VideoLook()},
+          Case{R"({"background":7,"padding":0.08})", VideoLook()},
+          Case{R"({"background":null,"padding":0.08})", VideoLook()},
+          Case{R"({"background":"white"})", white}, Case{R"({"pointerSize":7})", bigPointer}}) {
         EXPECT_EQ(VideoLook::decode(c.json), c.expected) << c.json;
     }
     EXPECT_EQ(VideoLook::decode(R"({"pointerSize":7})")->normalized().pointerSize, 3);
 
-    for (const char* bad : {R"({"padding":"0.1"})", R"({"shadow":1})", R"({"pointerSize":true})",
-                            "[]", "", "not json"}) {
+    // A null is a value of the wrong type like any other, for every key but the backdrop.
+    for (const char* bad :
+         {R"({"padding":"0.1"})", R"({"shadow":1})", R"({"pointerSize":true})",
+          R"({"pointerSize":null})", R"({"background":"white","padding":null})",
+          R"({"corners":null})", R"({"shadow":null})", R"({"clickRings":null})",
+          R"({"pointerHalo":null})", R"({"smoothPointer":null})", "[]", "", "not json"}) {
         std::string failure;
         EXPECT_EQ(VideoLook::decode(bad, &failure), std::nullopt) << bad;
         EXPECT_FALSE(failure.empty()) << bad;

@@ -136,6 +136,13 @@ TEST(JsonReader, PathsAndWholeNumberRules)
         }
     }
     EXPECT_FALSE(root.optionalMember("missing"));
+    // A null left in a file is a value like any other, unless the member says null means unset.
+    const auto nulls = nlohmann::json::parse(R"({"n":null})");
+    const JsonReader withNull(nulls);
+    ASSERT_TRUE(withNull.optionalMember("n"));
+    EXPECT_THROW(withNull.optionalMember("n")->number(), JsonError);
+    EXPECT_FALSE(withNull.nullableMember("n"));
+    EXPECT_FALSE(withNull.nullableMember("missing"));
     EXPECT_THROW(JsonReader::parse("{\"x\": 1e999}"), JsonError);
     EXPECT_THROW(writableNumber(std::numeric_limits<double>::infinity(), "w"), JsonError);
 }
