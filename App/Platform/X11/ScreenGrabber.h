@@ -18,10 +18,15 @@
 // - an area holding only some windows (a recorded window and the ones kept with it), each from
 //   its Composite pixmap in stacking order over black: what covers them is not in it.
 //
-// The stacking order is cached and refreshed only after the server reported a change of the
-// root's children (we listen for SubstructureNotify); a grab with no change in between sends no
-// query for it. Without the Composite extension the left-out windows cannot be seen through:
-// the raw screen is returned and that is logged once.
+// Windows are composed only within their shape: a shaped window's pixmap (our ink panels and
+// bars without a compositor) holds, outside its shape, whatever the screen showed when it was
+// mapped, which may be a window of ours that is to be left out.
+//
+// The stacking order and the shapes are cached and refreshed only after the server reported a
+// change of the root's children or of their shapes (we listen for SubstructureNotify and
+// ShapeNotify); a grab with no change in between sends no query for them. Without the Composite
+// extension the left-out windows cannot be seen through: the raw screen is returned and that is
+// logged once.
 //
 // Where the server can put a pixmap in shared memory, the composition is painted straight into
 // the segment and read there, not painted and then read out again.
