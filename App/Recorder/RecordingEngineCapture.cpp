@@ -3,7 +3,6 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/StoppableThread.h"
-#include "Platform/Runtime/ThreadAnnotations.h"
 #include "Platform/X11/ScreenGrabber.h"
 #include "Recorder/CaptureDevices.h"
 
@@ -16,8 +15,7 @@ namespace {
 class X11ScreenSource final : public RecordingScreenSource
 {
 public:
-    X11ScreenSource(const Spec& spec, OnFrame onFrame)
-        : spec_(spec), leftOut_(spec.leftOut), onFrame_(std::move(onFrame))
+    X11ScreenSource(const Spec& spec, OnFrame onFrame) : spec_(spec), onFrame_(std::move(onFrame))
     {
         thread_ = std::make_unique<StoppableThread>(
             "recorder grab", [this](StoppableThread::Control& control) { run(control); });
@@ -29,13 +27,11 @@ public:
         thread_->join();
     }
 
-    void setLeftOut(std::vector<std::uint32_t> ids) override
-    {
-        MutexLock lock(lock_);
-        leftOut_ = std::move(ids);
-    }
-
 private:
+    // A grab whose picture may hold a window of ours that it did not know is done again, at
+    // most this often; after that the tick repeats the last picture.
+    static constexpr int maxGrabsPerTick = 3;
+
     // Capture thread: grabs on the schedule until stopped.
     void run(StoppableThread::Control& control)
     {
@@ -66,26 +62,38 @@ private:
         }
     }
 
+    OwnWindows ownWindows() const { return spec_.ownWindows ? spec_.ownWindows() : OwnWindows{}; }
+
     // One tick's grab, its pixels lent to `onFrame_` where the server wrote them.
     void grabOnce(double due, CursorInPicture cursor, bool& delivered)
     {
-        std::vector<std::uint32_t> leftOut;
-        {
-            MutexLock lock(lock_);
-            leftOut = leftOut_;
-        }
         const double at = Clock::system().now();
         // A busy server may answer late: the frame then simply comes late and the ticks that
         // passed are skipped. Only a server that does not answer for a second gives up the
         // grab (and its connection, which the grabber opens again).
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        const GrabFailure failure = grabber_.lookAtScreen(
-            spec_.area, leftOut, cursor, deadline, [&](const ScreenPixels& pixels) {
+        GrabFailure failure = GrabFailure::none;
+        bool handedOn = false;
+        for (int grabs = 0; grabs < maxGrabsPerTick && !handedOn; ++grabs) {
+            // Our windows are named before they are mapped: when the list is the same after
+            // the server answered, no window of ours that the picture holds was unknown to it.
+            const OwnWindows own = ownWindows();
+            const auto look = [&](const ScreenPixels& pixels) {
+                if (ownWindows().generation != own.generation)
+                    return;
                 const QImage lent(pixels.bits, pixels.size.width(), pixels.size.height(),
                                   pixels.bytesPerLine, QImage::Format_RGB32);
                 deliver(onFrame_, MediaSample::video(lent, at), Pixels::lent);
-            });
-        if (failure == GrabFailure::none) {
+                handedOn = true;
+            };
+            failure = spec_.window != 0
+                          ? grabber_.lookAtWindow(spec_.area, spec_.window, own.kept, cursor,
+                                                  deadline, look)
+                          : grabber_.lookAtScreen(spec_.area, own.leftOut, cursor, deadline, look);
+            if (failure != GrabFailure::none)
+                break;
+        }
+        if (handedOn) {
             delivered = true;
             return;
         }
@@ -93,7 +101,7 @@ private:
             return;
         countRepeat();
         deliver(onFrame_, MediaSample::still(QImage(), due), Pixels::repeat);
-        if (!loggedFailure_) {
+        if (failure != GrabFailure::none && !loggedFailure_) {
             loggedFailure_ = true;
             Log::error("recorder: screen grab failed, repeating the last picture");
         }
@@ -102,8 +110,6 @@ private:
     const Spec spec_;
     // Its own connection, so that grabs never wait behind the application's X traffic.
     ScreenGrabber grabber_;
-    Mutex lock_;
-    std::vector<std::uint32_t> leftOut_ ZEVRIN_GUARDED_BY(lock_);
     const OnFrame onFrame_;
     bool loggedFailure_ = false; // capture thread
     std::unique_ptr<StoppableThread> thread_;

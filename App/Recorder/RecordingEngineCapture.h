@@ -6,10 +6,16 @@
 //
 // The screen capture is one thread with its own X connection that grabs the area on a steady
 // schedule of up to 30 frames per second on the monotonic clock (`Clock::system()`), composing
-// the app's own windows out (except those it is told to keep). An X server, unlike a
-// compositor's capture stream, never says "nothing changed", so every tick yields a frame; a
-// tick whose grab fails asks for the last picture again at the tick's time, so a still or a
-// busy server still gives a steady frame rate.
+// the app's own windows out (except those it is told to keep). A window target's picture holds
+// only that window and the kept windows, composed from their own contents, so whatever another
+// program puts over the window is not recorded. An X server, unlike a compositor's capture
+// stream, never says "nothing changed", so every tick yields a frame; a tick whose grab fails
+// asks for the last picture again at the tick's time, so a still or a busy server still gives a
+// steady frame rate.
+//
+// Which windows of ours are left out or kept is asked before every grab (`ownWindows`), not
+// told now and then: a window of ours is known before its first frame on screen, and a grab
+// that ran while the list changed is done again with the new list before it is handed on.
 //
 // The real capture lends its frames: the pixels stay in the server's shared memory and are
 // valid only while `onFrame` runs, which converts them for the encoders there and then. So a
@@ -19,8 +25,8 @@
 // that a frame is dropped at the source and counted.
 //
 // Threads: `RecordingScreenSource`'s constructor and destructor on the controlling thread (the
-// engine's life queue); `setLeftOut` from any thread (the main thread's kept-window refresh);
-// `onFrame` runs on the capture thread; the counters are atomics.
+// engine's life queue); `ownWindows`, `wanted` and `onFrame` run on the capture thread; the
+// counters are atomics.
 
 #include "Platform/Audio/PulseCapture.h"
 #include "Platform/Media/MediaSample.h"
@@ -42,12 +48,25 @@ class UserDefaults;
 class RecordingScreenSource
 {
 public:
+    // Our own windows as they are now.
+    struct OwnWindows
+    {
+        // Changes whenever the lists do.
+        std::uint64_t generation = 0;
+        // Those that stay in the picture.
+        std::vector<std::uint32_t> kept;
+        // Those left out of it.
+        std::vector<std::uint32_t> leftOut;
+    };
     struct Spec
     {
         // Root-window pixels.
         QRect area;
-        // Our own windows to leave out of the picture.
-        std::vector<std::uint32_t> leftOut;
+        // A window target: the picture shows only this window and our kept windows. 0: the
+        // screen within `area`.
+        std::uint32_t window = 0;
+        // Asked before every grab; capture thread. Unset: no windows of ours.
+        std::function<OwnWindows()> ownWindows;
         // Draw the system cursor into the picture.
         bool withCursor = false;
         double framesPerSecond = 30;
@@ -73,8 +92,6 @@ public:
     static constexpr int maxInFlight = 6;
 
     virtual ~RecordingScreenSource() = default;
-    // New own windows to leave out; taken by the next grab.
-    virtual void setLeftOut(std::vector<std::uint32_t> ids) = 0;
     std::int64_t framesDelivered() const { return delivered_.load(); }
     std::int64_t framesDropped() const { return dropped_.load(); }
     // Ticks not grabbed because the movie had no room for a new picture then.
@@ -122,7 +139,9 @@ struct RecordingSources
     using OpenSound = std::function<std::unique_ptr<PulseCapture>(
         PulseCapture::Source source, const std::string& device, PulseCapture::OnSamples onSamples,
         PulseCapture::OnFailed onFailed, std::string* error)>;
-    // Whether the window is there to be recorded; nothing when that cannot be asked.
+    // Whether the window is there to be recorded, shown or not: a minimised window is recorded
+    // on (its place is black meanwhile), only a closed one ends the recording. Nothing when that
+    // cannot be asked.
     using WindowExists = std::function<std::optional<bool>(std::uint32_t window)>;
     // Whether our own windows can be composed out of the picture.
     using CanLeaveWindowsOut = std::function<bool()>;

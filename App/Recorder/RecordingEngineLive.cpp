@@ -35,21 +35,11 @@ void removeQuietly(const std::optional<fs::path>& path)
     fs::remove(*path, ignored);
 }
 
-std::vector<std::uint32_t> sortedIds(std::vector<std::uint32_t> ids)
+// Our own windows as the capture thread asks for them before every grab.
+RecordingScreenSource::OwnWindows ownWindowsNow()
 {
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return ids;
-}
-
-// Our own windows minus the ones that stay in recordings. Main thread.
-std::vector<std::uint32_t> windowsToLeaveOut(const std::vector<std::uint32_t>& kept)
-{
-    std::vector<std::uint32_t> out;
-    for (std::uint32_t id : RecordedWindows::ownWindowIds())
-        if (std::find(kept.begin(), kept.end(), id) == kept.end())
-            out.push_back(id);
-    return sortedIds(std::move(out));
+    RecordedWindows::Followed now = RecordedWindows::followed();
+    return {now.generation, std::move(now.recorded), std::move(now.others)};
 }
 
 } // namespace
@@ -146,8 +136,9 @@ void RecordingEngineLive::prepare(const RecordingTarget& target, const Options& 
               screenPixels.y() + int(std::lround(source.minY() * scale)),
               int(std::lround(source.width() * scale)), int(std::lround(source.height() * scale)))
             .intersected(screenPixels);
-    plan.leftOut = windowsToLeaveOut(sortedIds(RecordedWindows::recordedWindowIds()));
-    leftOut_ = plan.leftOut;
+    // From here on every window of ours is known to the capture before it is first shown.
+    RecordedWindows::follow();
+    plan.leftOut = RecordedWindows::followed().others;
     targetWindow_ = target.kind == RecordingTarget::Kind::window ? target.window : 0;
 
     life_.async([this, plan, finish] {
@@ -284,7 +275,9 @@ void RecordingEngineLive::doPrepare(const Plan& plan)
 
     RecordingScreenSource::Spec spec;
     spec.area = plan.pixels;
-    spec.leftOut = plan.leftOut;
+    if (plan.kind == RecordingTarget::Kind::window)
+        spec.window = plan.window;
+    spec.ownWindows = ownWindowsNow;
     spec.withCursor = !writers.pointer;
     // The main movie's queue only fills with the frames this capture hands on, so a full queue
     // at a tick means its picture would be dropped.
@@ -508,7 +501,7 @@ void RecordingEngineLive::doDiscard()
 
 void RecordingEngineLive::startRefreshing()
 {
-    if (refresh_ || cancelled_.load())
+    if (refresh_ || cancelled_.load() || targetWindow_ == 0)
         return;
     refresh_ = std::make_unique<QTimer>();
     refresh_->setInterval(2000);
@@ -516,8 +509,8 @@ void RecordingEngineLive::startRefreshing()
     refresh_->start();
 }
 
-// Every two seconds on the main thread: our windows that came or went since, and whether the
-// recorded window is still there.
+// Every two seconds on the main thread: whether the recorded window is still there. (Our own
+// windows need no refresh: the capture asks for them before every grab.)
 void RecordingEngineLive::refresh()
 {
     if (targetWindow_ != 0 && sources_.windowExists &&
@@ -530,14 +523,6 @@ void RecordingEngineLive::refresh()
             onStopped(closed);
         return;
     }
-    auto leftOut = windowsToLeaveOut(sortedIds(RecordedWindows::recordedWindowIds()));
-    if (leftOut == leftOut_)
-        return;
-    leftOut_ = leftOut;
-    life_.async([this, leftOut] {
-        if (capture_)
-            capture_->setLeftOut(leftOut);
-    });
 }
 
 void RecordingEngineLive::stopRefreshing()

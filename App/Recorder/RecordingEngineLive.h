@@ -8,7 +8,7 @@
 // it gives up at once, and the discard then runs after it and cleans up whatever it had made.
 //
 // Threads:
-// - main: the calls, the callbacks, the kept-window refresh timer (`refresh_`);
+// - main: the calls, the callbacks, the recorded window's check timer (`refresh_`);
 // - life queue: `prepare`/`stop`/`discard` work; it owns the writers, the capture, the sound
 //   streams and the file names (`life` fields below) — the sample path only borrows the writers
 //   between the end of `prepare` and the snapshot of `stop`;
@@ -96,10 +96,9 @@ private:
 
     RecordingSources sources_;
     Clock& clock_;
-    // Main thread: the context of every hand-off to it, and the kept-window refresh.
+    // Main thread: the context of every hand-off to it, and the recorded window's check.
     std::unique_ptr<QObject> context_;
     std::unique_ptr<QTimer> refresh_;
-    std::vector<std::uint32_t> leftOut_;      // main thread
     std::uint32_t targetWindow_ = 0;          // main thread; 0 unless a window is recorded
     std::shared_ptr<CameraFeed> cameraShown_; // set by the life queue before `prepare` reports
 

@@ -13,6 +13,17 @@ namespace zevrin::test {
 
 std::vector<QImage> moviePictures(const std::filesystem::path& path, int step)
 {
+    std::vector<QImage> pictures;
+    forEachMoviePicture(path, [&](const QImage& picture, int index) {
+        if (index % step == 0)
+            pictures.push_back(picture);
+    });
+    return pictures;
+}
+
+void forEachMoviePicture(const std::filesystem::path& path,
+                         const std::function<void(const QImage& picture, int index)>& look)
+{
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
         throw std::runtime_error("cannot open " + path.string());
@@ -34,23 +45,21 @@ std::vector<QImage> moviePictures(const std::filesystem::path& path, int step)
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     SwsContext* sws = nullptr;
-    std::vector<QImage> pictures;
     int seen = 0;
+    QImage image;
     const auto receive = [&] {
         while (avcodec_receive_frame(ctx, frame) >= 0) {
-            if (seen++ % step == 0) {
-                QImage image(frame->width, frame->height, QImage::Format_RGB32);
-                sws = sws_getCachedContext(
-                    sws, frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                    frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-                sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), 0,
-                                         sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
-                                         1 << 16);
-                std::uint8_t* planes[1] = {image.bits()};
-                const int strides[1] = {int(image.bytesPerLine())};
-                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
-                pictures.push_back(image);
-            }
+            if (image.width() != frame->width || image.height() != frame->height)
+                image = QImage(frame->width, frame->height, QImage::Format_RGB32);
+            sws = sws_getCachedContext(sws, frame->width, frame->height,
+                                       AVPixelFormat(frame->format), frame->width, frame->height,
+                                       AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+            sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), 0,
+                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+            std::uint8_t* planes[1] = {image.bits()};
+            const int strides[1] = {int(image.bytesPerLine())};
+            sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            look(image, seen++);
             av_frame_unref(frame);
         }
     };
@@ -64,7 +73,6 @@ std::vector<QImage> moviePictures(const std::filesystem::path& path, int step)
     sws_freeContext(sws);
     av_frame_free(&frame);
     av_packet_free(&packet);
-    return pictures;
 }
 
 } // namespace zevrin::test

@@ -150,7 +150,6 @@ private:
             owner_.onFrame_ = {};
             owner_.wanted_ = {};
         }
-        void setLeftOut(std::vector<std::uint32_t>) override {}
 
     private:
         FakeRecordingSources& owner_;

@@ -14,7 +14,9 @@
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/WindowLevels.h"
 #include "Recorder/PickableWindow.h"
+#include "Recorder/RecorderControlBar.h"
 #include "Recorder/RecordingEngineLive.h"
 
 #include <QElapsedTimer>
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -67,6 +70,37 @@ public:
 private:
     xcb_connection_t* c_;
     std::uint32_t window_;
+};
+
+// A window of another program that draws nothing (no background either) and shows only a
+// small square at its top left. Its contents elsewhere are whatever the server put there when
+// it was mapped: what the screen showed beneath it then. A capture that painted all of it
+// would bring back pixels that are no longer anywhere on the screen.
+class ShapedUnpainted
+{
+public:
+    ShapedUnpainted(QRect geometry, int shown) : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        const std::uint32_t values[] = {1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root,
+                          std::int16_t(geometry.x()), std::int16_t(geometry.y()),
+                          std::uint16_t(geometry.width()), std::uint16_t(geometry.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_OVERRIDE_REDIRECT, values);
+        const xcb_rectangle_t square{0, 0, std::uint16_t(shown), std::uint16_t(shown)};
+        xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                             XCB_CLIP_ORDERING_UNSORTED, window_, 0, 0, 1, &square);
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+    }
+    ~ShapedUnpainted() { xcb_disconnect(c_); }
+    std::uint32_t id() const { return window_; }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_ = 0;
 };
 
 std::vector<std::string> hiddenFiles(const fs::path& folder)
@@ -214,6 +248,190 @@ TEST(RecordingEngine, APickedWindowOfAnotherProgramIsRecordedAtItsSize)
     // The window itself, not its frame or the screen: within a frame's border of its own size.
     EXPECT_NEAR(movie.streams[0].width, 320, 12);
     EXPECT_NEAR(movie.streams[0].height, 240, 40);
+}
+
+// Waits until the engine has written `frames` more pictures.
+bool waitForMoreFrames(RecordingEngineLive& engine, std::int64_t frames)
+{
+    const std::int64_t from = engine.stats().written.videoWritten;
+    return waitFor([&] { return engine.stats().written.videoWritten >= from + frames; }, 20000);
+}
+
+// Pixels of `part` of a movie's picture that are not within `tolerance` of `colour`, an edge of
+// two pixels left aside for the blur of compression.
+int notNear(const QImage& picture, QRect part, QColor colour, int tolerance)
+{
+    const QRect inner = part.adjusted(2, 2, -2, -2);
+    return inner.width() * inner.height() - countNear(picture.copy(inner), colour, tolerance);
+}
+
+// A window recording holds the picked window and our kept windows, nothing else: another
+// program's window that comes over it while it is recorded is in no frame, nor is a window of
+// ours that is not kept. Where they cover it, the window's own contents are recorded.
+TEST(RecordingEngine, AWindowRecordingShowsNothingThatCoversTheWindow)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect place(300, 200, 320, 240);
+    const QColor picked(40, 60, 160), cover(250, 220, 0), green(0, 200, 0), red(255, 0, 0);
+    ClientWindow window(place, picked);
+    ASSERT_TRUE(window.waitUntilViewable());
+    SolidFloatingWindow kept(25, QRect(320, 220, 60, 40), green);
+    RecordedWindows::setWindowIdentifier(&kept, RecordedWindows::identifier);
+    kept.show();
+    ASSERT_TRUE(
+        waitFor([&] { return countNear(screenArea(kept.geometry()), green, 40) == 60 * 40; }));
+
+    RecordingEngineLive engine(RecordingSources::system(noPicks()), Clock::system());
+    QTemporaryDir dir;
+    const fs::path folder(dir.path().toStdString());
+    ASSERT_TRUE(
+        prepareAndWait(engine,
+                       RecordingTarget::oneWindow(window.id(), screen,
+                                                  ScreenSpace::current().fromQt(QRectF(place))),
+                       {}, folder / ".recording-c.mp4"));
+    engine.go();
+    ASSERT_TRUE(waitForMoreFrames(engine, 5));
+
+    // Another program's window slides over the lower right of the picked one; one of ours
+    // comes up over its upper right.
+    const QRect covering(460, 320, 300, 200);
+    ClientWindow other(covering, cover);
+    ASSERT_TRUE(other.waitUntilViewable());
+    const QRect ownPlace(540, 230, 50, 50);
+    SolidFloatingWindow own(25, ownPlace, red);
+    own.show();
+    ASSERT_TRUE(waitFor([&] {
+        return countNear(screenArea(covering.intersected(place)), cover, 40) > 0 &&
+               countNear(screenArea(ownPlace), red, 40) == 50 * 50;
+    }));
+    ASSERT_TRUE(waitForMoreFrames(engine, 15));
+    const fs::path saveTo = folder / "Zevrin_c.mp4";
+    ASSERT_TRUE(stopAndWait(engine, saveTo));
+
+    const QRect overlap = covering.intersected(place).translated(-place.topLeft());
+    const QRect ownOverlap = ownPlace.translated(-place.topLeft());
+    int frames = 0;
+    forEachMoviePicture(saveTo, [&](const QImage& picture, int index) {
+        ++frames;
+        ASSERT_EQ(picture.size(), place.size());
+        EXPECT_EQ(countNear(picture.copy(overlap), cover, 60), 0)
+            << "frame " << index << " shows the window that covers the recorded one";
+        EXPECT_EQ(notNear(picture, overlap, picked, 40), 0) << "frame " << index;
+        EXPECT_EQ(countNear(picture.copy(ownOverlap), red, 60), 0)
+            << "frame " << index << " shows a window of ours";
+        EXPECT_EQ(notNear(picture, kept.geometry().translated(-place.topLeft()), green, 40), 0)
+            << "frame " << index << " lacks the kept window";
+    });
+    EXPECT_GE(frames, 20);
+}
+
+// A recorded window that is minimised (unmapped) is not closed: the recording goes on past the
+// engine's check for a closed window, its place black meanwhile, the kept windows still in it.
+TEST(RecordingEngine, AWindowThatIsHiddenIsRecordedAsBlackAndTheRecordingGoesOn)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect place(300, 200, 320, 240);
+    const QColor picked(40, 60, 160), green(0, 200, 0);
+    ClientWindow window(place, picked);
+    ASSERT_TRUE(window.waitUntilViewable());
+    SolidFloatingWindow kept(25, QRect(320, 220, 60, 40), green);
+    RecordedWindows::setWindowIdentifier(&kept, RecordedWindows::identifier);
+    kept.show();
+    ASSERT_TRUE(
+        waitFor([&] { return countNear(screenArea(kept.geometry()), green, 40) == 60 * 40; }));
+
+    RecordingEngineLive engine(RecordingSources::system(noPicks()), Clock::system());
+    std::optional<RecordingEngine::Error> stopped;
+    engine.onStopped = [&](const RecordingEngine::Error& error) { stopped = error; };
+    QTemporaryDir dir;
+    const fs::path folder(dir.path().toStdString());
+    ASSERT_TRUE(
+        prepareAndWait(engine,
+                       RecordingTarget::oneWindow(window.id(), screen,
+                                                  ScreenSpace::current().fromQt(QRectF(place))),
+                       {}, folder / ".recording-h.mp4"));
+    engine.go();
+    ASSERT_TRUE(waitForMoreFrames(engine, 5));
+    window.unmap();
+    ASSERT_TRUE(syncWithServer());
+    // At most 30 frames a second: these take longer than the engine's two-second check.
+    ASSERT_TRUE(waitForMoreFrames(engine, 75));
+    EXPECT_FALSE(stopped.has_value());
+    const fs::path saveTo = folder / "Zevrin_h.mp4";
+    ASSERT_TRUE(stopAndWait(engine, saveTo));
+
+    const QRect keptPart = kept.geometry().translated(-place.topLeft());
+    std::vector<QImage> last;
+    forEachMoviePicture(saveTo, [&](const QImage& picture, int) {
+        last.push_back(picture);
+        if (last.size() > 5)
+            last.erase(last.begin());
+    });
+    ASSERT_EQ(last.size(), 5u);
+    for (const QImage& picture : last) {
+        EXPECT_EQ(countNear(picture, picked, 40), 0);
+        EXPECT_GT(countNear(picture, QColor(0, 0, 0), 20),
+                  place.width() * place.height() - keptPart.width() * keptPart.height() - 2000);
+        EXPECT_EQ(notNear(picture, keptPart, green, 40), 0);
+    }
+}
+
+// A full-screen recording never holds our windows that are left out of recordings, from its
+// first frame on: neither one that stood on the screen before it started (the toolbar, with
+// "hideToolbarInRecordings" on) nor the control bar, which comes up as it starts. Where they
+// stand, the movie shows what lies beneath them.
+TEST(RecordingEngine, AFullScreenRecordingHasNoneOfOurControlsFromItsFirstFrame)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QColor beneathColour(30, 150, 70), red(255, 0, 0);
+    const QRect beneathPlace(200, 150, 900, 600);
+    ClientWindow beneath(beneathPlace, beneathColour);
+    ASSERT_TRUE(beneath.waitUntilViewable());
+    const QRect toolbarPlace(260, 200, 160, 60);
+    SolidFloatingWindow toolbar(25, toolbarPlace, red);
+    RecordedWindows::setSharingType(&toolbar, SharingType::none);
+    toolbar.show();
+    ASSERT_TRUE(waitFor([&] { return countNear(screenArea(toolbarPlace), red, 40) == 160 * 60; }));
+    // Beneath the toolbar, another program's window that shows only a corner outside it, as
+    // our ink panels do without a compositor; it was mapped over the toolbar, which then went
+    // back above it.
+    ShapedUnpainted shaped(toolbarPlace.adjusted(-20, -20, 20, 20), 10);
+    const auto toolbarId = static_cast<std::uint32_t>(toolbar.winId());
+    ASSERT_TRUE(waitFor([&] { return stackPosition(shaped.id()) >= 0; }));
+    WindowLevels::shared().raise(&toolbar);
+    ASSERT_TRUE(waitFor([&] { return stackPosition(toolbarId) > stackPosition(shaped.id()); }));
+
+    RecordingEngineLive engine(RecordingSources::system(noPicks()), Clock::system());
+    QTemporaryDir dir;
+    const fs::path folder(dir.path().toStdString());
+    ASSERT_TRUE(prepareAndWait(engine, RecordingTarget::wholeScreen(screen), {},
+                               folder / ".recording-f.mp4"));
+    engine.go();
+    // As the recorder does: the bar comes up the moment the recording starts.
+    ManualClock clock;
+    RecorderControlBar bar(clock);
+    bar.show(ScreenSpace::current().fromQt(QRectF(300, 400, 600, 300)), screen);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.panel()));
+    const QRect barPlace = bar.panel()->geometry();
+    ASSERT_TRUE(beneathPlace.contains(barPlace));
+    ASSERT_TRUE(waitFor([&] {
+        return countNear(screenArea(barPlace), beneathColour, 40) <
+               barPlace.width() * barPlace.height() / 2;
+    }));
+    ASSERT_TRUE(waitForMoreFrames(engine, 20));
+    const fs::path saveTo = folder / "Zevrin_f.mp4";
+    ASSERT_TRUE(stopAndWait(engine, saveTo));
+    bar.close();
+
+    int frames = 0;
+    forEachMoviePicture(saveTo, [&](const QImage& picture, int index) {
+        ++frames;
+        EXPECT_EQ(notNear(picture, toolbarPlace, beneathColour, 40), 0)
+            << "frame " << index << " shows the toolbar";
+        EXPECT_EQ(notNear(picture, barPlace, beneathColour, 40), 0)
+            << "frame " << index << " shows the control bar";
+    });
+    EXPECT_GE(frames, 20);
 }
 
 TEST(RecordingEngine, WindowThatClosedBeforeTheStartIsReported)

@@ -9,7 +9,14 @@
 // Both marks live on the widget itself (as properties), so they come and go with the window.
 // Only the application's own captures honour them; other programs' recorders cannot be told.
 //
-// Main thread only.
+// A recording's capture thread needs the same answer for every frame, and a window of ours must
+// be known before its first frame on screen. Once follow() ran, an application-wide event filter
+// takes the list again whenever a top-level window gets its X window or is about to be shown
+// (the toolkit sends the show event before it maps the window) and whenever a mark changes;
+// followed() hands that list to any thread, and its generation tells a grab that started before
+// a change from one that started after it.
+//
+// Main thread only, except followed().
 
 #include <QString>
 #include <QWidget>
@@ -39,6 +46,20 @@ public:
     static std::vector<std::uint32_t> recordedWindowIds();
     // Those of them whose sharing type is none.
     static std::vector<std::uint32_t> unsharedWindowIds();
+
+    // The application's windows as last followed, sorted.
+    struct Followed
+    {
+        // Greater after every change; 0 before follow() first ran.
+        std::uint64_t generation = 0;
+        std::vector<std::uint32_t> recorded; // carry `identifier`
+        std::vector<std::uint32_t> others;   // every other window of ours
+    };
+    // Starts following the application's windows and takes the list now; later calls only take
+    // it again. Needs the application object.
+    static void follow();
+    // Any thread.
+    static Followed followed();
 };
 
 } // namespace zevrin

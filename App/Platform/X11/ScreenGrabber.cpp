@@ -10,6 +10,7 @@
 
 #include <xcb/composite.h>
 #include <xcb/render.h>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -183,6 +184,9 @@ struct ScreenGrabber::Server
     {
         xcb_window_t id = 0;
         QRect outer; // border included, root pixels
+        // What shows of it, root pixels: a shaped window's pixmap holds stale pixels outside
+        // its shape (whatever lay there when it was redirected), which must never be painted.
+        QRegion shape;
         std::uint8_t depth = 0;
         xcb_visualid_t visual = 0;
     };
@@ -197,6 +201,9 @@ struct ScreenGrabber::Server
     bool hasComposite = false;
     bool hasRender = false;
     bool hasXfixes = false;
+    // The SHAPE extension's first event, 0 without it.
+    std::uint8_t shapeEvent = 0;
+    bool hasShape = false;
     xcb_atom_t rootPixmapAtom = 0;
 
     std::map<xcb_visualid_t, xcb_render_pictformat_t> formatOfVisual;
@@ -260,6 +267,9 @@ struct ScreenGrabber::Server
                 break;
             }
             default:
+                // A top-level window's shape changed.
+                if (hasShape && (event->response_type & 0x7f) == shapeEvent + XCB_SHAPE_NOTIFY)
+                    stackDirty = true;
                 break; // errors of requests whose failure only leaves a window out
             }
             std::free(event);
@@ -279,20 +289,41 @@ struct ScreenGrabber::Server
         const auto count = static_cast<std::size_t>(xcb_query_tree_children_length(tree.get()));
         std::vector<xcb_get_window_attributes_cookie_t> attributes(count);
         std::vector<xcb_get_geometry_cookie_t> geometries(count);
+        std::vector<xcb_shape_get_rectangles_cookie_t> shapes(count);
         for (std::size_t i = 0; i < count; ++i) {
             attributes[i] = xcb_get_window_attributes(c, children[i]);
             geometries[i] = xcb_get_geometry(c, children[i]);
+            if (hasShape) {
+                // Told of every later change of its shape, which makes the stack stale.
+                xcb_shape_select_input(c, children[i], 1);
+                shapes[i] = xcb_shape_get_rectangles(c, children[i], XCB_SHAPE_SK_BOUNDING);
+            }
         }
         std::vector<TopLevel> fresh;
         for (std::size_t i = 0; i < count; ++i) {
             auto a = await<xcb_get_window_attributes_reply_t>(c, attributes[i].sequence, deadline);
             auto g = await<xcb_get_geometry_reply_t>(c, geometries[i].sequence, deadline);
+            Reply<xcb_shape_get_rectangles_reply_t> shape;
+            if (hasShape)
+                shape = await<xcb_shape_get_rectangles_reply_t>(c, shapes[i].sequence, deadline);
             if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE ||
                 a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT || children[i] == compositorOverlay)
                 continue;
             const int border = 2 * g->border_width;
-            fresh.push_back({children[i], QRect(g->x, g->y, g->width + border, g->height + border),
-                             g->depth, a->visual});
+            const QRect outer(g->x, g->y, g->width + border, g->height + border);
+            // Unshaped, a window answers with its own rectangle, border included.
+            QRegion shown = outer;
+            if (shape) {
+                shown = QRegion();
+                const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(shape.get());
+                const int n = xcb_shape_get_rectangles_rectangles_length(shape.get());
+                const QPoint origin = outer.topLeft() + QPoint(g->border_width, g->border_width);
+                for (int k = 0; k < n; ++k)
+                    shown +=
+                        QRect(origin.x() + r[k].x, origin.y() + r[k].y, r[k].width, r[k].height);
+                shown &= outer;
+            }
+            fresh.push_back({children[i], outer, std::move(shown), g->depth, a->visual});
         }
         stack = std::move(fresh);
         stackDirty = false;
@@ -435,16 +466,7 @@ struct ScreenGrabber::Server
         const QPoint origin = area.topLeft();
         const auto w = static_cast<std::uint16_t>(area.width());
         const auto h = static_cast<std::uint16_t>(area.height());
-        const auto clipTo = [&](const QRegion& region) {
-            std::vector<xcb_rectangle_t> rects;
-            for (const QRect& r : region)
-                rects.push_back({static_cast<std::int16_t>(r.x() - origin.x()),
-                                 static_cast<std::int16_t>(r.y() - origin.y()),
-                                 static_cast<std::uint16_t>(r.width()),
-                                 static_cast<std::uint16_t>(r.height())});
-            xcb_render_set_picture_clip_rectangles(
-                c, dst, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
-        };
+        const auto clipTo = [&](const QRegion& region) { this->clipTo(dst, origin, region); };
         const QRegion need = hidden.intersected(area);
         if (const QRegion shown = QRegion(area).subtracted(need); !shown.isEmpty()) {
             clipTo(shown);
@@ -464,7 +486,7 @@ struct ScreenGrabber::Server
         for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
             if (leftOut.count(it->id) != 0 || formatOfVisual.count(it->visual) == 0)
                 continue;
-            const QRegion part = need.intersected(it->outer);
+            const QRegion part = need.intersected(it->shape);
             if (part.isEmpty())
                 continue;
             QRegion visible = part.subtracted(covered);
@@ -489,25 +511,103 @@ struct ScreenGrabber::Server
             }
         }
         for (auto it = paints.rbegin(); it != paints.rend(); ++it) {
-            const TopLevel& win = *it->window;
-            const QRect part = it->visible.boundingRect();
             clipTo(it->visible);
-            Pixmap pixmap(c, xcb_generate_id(c));
-            xcb_composite_name_window_pixmap(c, win.id, pixmap.id());
-            Picture picture(c, xcb_generate_id(c));
-            xcb_render_create_picture(c, picture.id(), pixmap.id(), formatOfVisual[win.visual], 0,
-                                      nullptr);
-            xcb_render_composite(
-                c, win.depth == 32 ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC, picture.id(),
-                XCB_NONE, dst, static_cast<std::int16_t>(part.x() - win.outer.x()),
-                static_cast<std::int16_t>(part.y() - win.outer.y()), 0, 0,
-                static_cast<std::int16_t>(part.x() - origin.x()),
-                static_cast<std::int16_t>(part.y() - origin.y()),
-                static_cast<std::uint16_t>(part.width()),
-                static_cast<std::uint16_t>(part.height()));
+            paintWindow(*it->window, it->visible.boundingRect(), dst, origin);
         }
         const std::uint32_t noClip = XCB_NONE;
         xcb_render_change_picture(c, dst, XCB_RENDER_CP_CLIP_MASK, &noClip);
+    }
+
+    // Paints `part` (root pixels) of a window from its own pixmap into `dst`, whose top left is
+    // at `origin`: over what is there when the window has alpha.
+    void paintWindow(const TopLevel& win, QRect part, xcb_render_picture_t dst, QPoint origin)
+    {
+        Pixmap pixmap(c, xcb_generate_id(c));
+        xcb_composite_name_window_pixmap(c, win.id, pixmap.id());
+        Picture picture(c, xcb_generate_id(c));
+        xcb_render_create_picture(c, picture.id(), pixmap.id(), formatOfVisual[win.visual], 0,
+                                  nullptr);
+        xcb_render_composite(
+            c, win.depth == 32 ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC, picture.id(),
+            XCB_NONE, dst, static_cast<std::int16_t>(part.x() - win.outer.x()),
+            static_cast<std::int16_t>(part.y() - win.outer.y()), 0, 0,
+            static_cast<std::int16_t>(part.x() - origin.x()),
+            static_cast<std::int16_t>(part.y() - origin.y()),
+            static_cast<std::uint16_t>(part.width()), static_cast<std::uint16_t>(part.height()));
+    }
+
+    // Paints `area` with only the top-level windows in `shown`, bottom to top as they are
+    // stacked, over black, into the scratch pixmap at `offset`; sends the requests and waits for
+    // nothing. A window that is not shown now is not in the stack and leaves black.
+    void composeOnly(QRect area, const std::set<xcb_window_t>& shown, std::size_t offset)
+    {
+        ensureScratch(area.size(), offset);
+        const xcb_render_picture_t dst = scratchPicture.id();
+        const xcb_render_color_t black{0, 0, 0, 0xffff};
+        const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(area.width()),
+                                  static_cast<std::uint16_t>(area.height())};
+        xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, dst, black, 1, &all);
+        for (const TopLevel& win : stack) {
+            if (shown.count(win.id) == 0 || formatOfVisual.count(win.visual) == 0)
+                continue;
+            const QRegion part = win.shape.intersected(area);
+            if (part.isEmpty())
+                continue;
+            clipTo(dst, area.topLeft(), part);
+            paintWindow(win, part.boundingRect(), dst, area.topLeft());
+        }
+        const std::uint32_t noClip = XCB_NONE;
+        xcb_render_change_picture(c, dst, XCB_RENDER_CP_CLIP_MASK, &noClip);
+    }
+
+    // Limits what is painted into `dst`, whose top left is at `origin`, to `region`.
+    void clipTo(xcb_render_picture_t dst, QPoint origin, const QRegion& region)
+    {
+        std::vector<xcb_rectangle_t> rects;
+        for (const QRect& r : region)
+            rects.push_back({static_cast<std::int16_t>(r.x() - origin.x()),
+                             static_cast<std::int16_t>(r.y() - origin.y()),
+                             static_cast<std::uint16_t>(r.width()),
+                             static_cast<std::uint16_t>(r.height())});
+        xcb_render_set_picture_clip_rectangles(
+            c, dst, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
+    }
+
+    // Asks for what was composed into the scratch pixmap (of `size`, at `offset` of the
+    // segment). When the scratch lives in the segment, the pixels are there once the server
+    // answers a later request.
+    unsigned int requestComposed(QSize size, std::size_t offset)
+    {
+        return scratchShared ? xcb_get_input_focus(c).sequence
+                             : requestImage(scratch.id(), QRect(QPoint(0, 0), size), offset);
+    }
+
+    std::uint8_t* collectComposed(unsigned int sequence, std::size_t offset, std::size_t bytes,
+                                  Deadline deadline, Reply<xcb_get_image_reply_t>& plain)
+    {
+        if (!scratchShared)
+            return collectImage(sequence, offset, bytes, deadline, plain);
+        if (!await<xcb_get_input_focus_reply_t>(c, sequence, deadline))
+            throw Refused();
+        return segment.data() + offset;
+    }
+
+    // The picture of `area` holding only the top-level windows in `shown`.
+    void shootOnly(Shot& shot, QRect area, const std::set<xcb_window_t>& shown, bool withCursor,
+                   Deadline deadline)
+    {
+        shot.origin = area.topLeft();
+        shot.size = area.size();
+        shot.depth = rootDepth;
+        const std::size_t bytes = bytesOf(area.size());
+        ensureSegment(bytes, deadline);
+        composeOnly(area, shown, 0);
+        const unsigned int composed = requestComposed(area.size(), 0);
+        const unsigned int cursor =
+            withCursor && hasXfixes ? xcb_xfixes_get_cursor_image(c).sequence : 0;
+        shot.bits = collectComposed(composed, 0, bytes, deadline, shot.plain);
+        if (cursor != 0)
+            shot.cursor = await<xcb_xfixes_get_cursor_image_reply_t>(c, cursor, deadline);
     }
 
     void shoot(Shot& shot, QRect area, const QRegion& hidden, const std::set<xcb_window_t>& leftOut,
@@ -529,11 +629,6 @@ struct ScreenGrabber::Server
 
         unsigned int screen = 0;
         unsigned int composed = 0;
-        // What was composed in the segment is there once the server answers a later request.
-        const auto requestComposed = [&](QSize size, std::size_t offset) {
-            return scratchShared ? xcb_get_input_focus(c).sequence
-                                 : requestImage(scratch.id(), QRect(QPoint(0, 0), size), offset);
-        };
         if (whole) {
             compose(area, hidden, leftOut, 0, deadline);
             screen = requestComposed(area.size(), 0);
@@ -544,23 +639,15 @@ struct ScreenGrabber::Server
             compose(bounds, hidden, leftOut, bytes, deadline);
             composed = requestComposed(bounds.size(), bytes);
         }
-        const auto collectComposed = [&](unsigned int sequence, std::size_t offset,
-                                         std::size_t size, Reply<xcb_get_image_reply_t>& plain) {
-            if (!scratchShared)
-                return collectImage(sequence, offset, size, deadline, plain);
-            if (!await<xcb_get_input_focus_reply_t>(c, sequence, deadline))
-                throw Refused();
-            return segment.data() + offset;
-        };
         const unsigned int cursor =
             withCursor && hasXfixes ? xcb_xfixes_get_cursor_image(c).sequence : 0;
 
-        shot.bits = whole ? collectComposed(screen, 0, bytes, shot.plain)
+        shot.bits = whole ? collectComposed(screen, 0, bytes, deadline, shot.plain)
                           : collectImage(screen, 0, bytes, deadline, shot.plain);
         if (part) {
             shot.partSize = bounds.size();
             shot.partAt = bounds.topLeft() - area.topLeft();
-            shot.partBits = collectComposed(composed, bytes, partBytes, shot.partPlain);
+            shot.partBits = collectComposed(composed, bytes, partBytes, deadline, shot.partPlain);
         }
         if (cursor != 0)
             shot.cursor = await<xcb_xfixes_get_cursor_image_reply_t>(c, cursor, deadline);
@@ -636,6 +723,10 @@ ScreenGrabber::Server* ScreenGrabber::open(GrabFailure& failure)
                 v && v->shared_pixmaps != 0 && v->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
         }
         server->hasRender = render && render->present;
+        if (const auto* shape = xcb_get_extension_data(c, &xcb_shape_id); shape && shape->present) {
+            server->hasShape = true;
+            server->shapeEvent = shape->first_event;
+        }
         if (xfixes && xfixes->present) {
             auto v = await<xcb_xfixes_query_version_reply_t>(
                 c, xcb_xfixes_query_version(c, 4, 0).sequence, deadline);
@@ -753,21 +844,78 @@ GrabResult ScreenGrabber::grab(QRect area, const std::vector<std::uint32_t>& lef
     return result;
 }
 
+namespace {
+
+// Lends the shot's pixels to `look` where the server wrote them.
+template <class Shot> void lend(Shot& shot, const ScreenGrabber::Look& look)
+{
+    shot.putPart();
+    const auto stride = static_cast<qsizetype>(shot.size.width()) * 4;
+    if (shot.cursor) {
+        // Painted over the server's pixels in place: the pointer's pixels come out opaque, the
+        // others keep their pad byte, which nobody reads.
+        QImage canvas(shot.bits, shot.size.width(), shot.size.height(), stride,
+                      QImage::Format_RGB32);
+        paintPointer(canvas, shot.origin, shot.cursor.get());
+    }
+    look(ScreenPixels{shot.bits, shot.size, stride});
+}
+
+} // namespace
+
 GrabFailure ScreenGrabber::lookAtScreen(QRect area, const std::vector<std::uint32_t>& leftOut,
                                         CursorInPicture cursor, Deadline deadline, const Look& look)
 {
-    return take(area, leftOut, {}, cursor, deadline, [&](Shot& shot) {
-        shot.putPart();
-        const auto stride = static_cast<qsizetype>(shot.size.width()) * 4;
-        if (shot.cursor) {
-            // Painted over the server's pixels in place: the pointer's pixels come out opaque,
-            // the others keep their pad byte, which nobody reads.
-            QImage canvas(shot.bits, shot.size.width(), shot.size.height(), stride,
-                          QImage::Format_RGB32);
-            paintPointer(canvas, shot.origin, shot.cursor.get());
+    return take(area, leftOut, {}, cursor, deadline, [&](Shot& shot) { lend(shot, look); });
+}
+
+GrabFailure ScreenGrabber::lookAtWindow(QRect area, std::uint32_t window,
+                                        const std::vector<std::uint32_t>& kept,
+                                        CursorInPicture cursor, Deadline deadline, const Look& look)
+{
+    MutexLock lock(mutex_);
+    GrabFailure failure = GrabFailure::none;
+    Server* s = open(failure);
+    if (!s)
+        return failure;
+    try {
+        s->drainEvents();
+        const QRect clipped = area.intersected(QRect(QPoint(0, 0), s->rootSize));
+        if (clipped.isEmpty())
+            return GrabFailure::outside;
+        Shot shot;
+        const bool withCursor = cursor == CursorInPicture::shown;
+        if (!s->hasComposite) {
+            noteNoComposite();
+            s->shoot(shot, clipped, {}, {}, withCursor, deadline);
+        } else {
+            if (s->stackDirty)
+                s->refreshStack(deadline);
+            std::set<xcb_window_t> shown;
+            if (xcb_window_t top = s->topLevel(window, deadline))
+                shown.insert(top);
+            for (std::uint32_t id : kept)
+                if (xcb_window_t top = s->topLevel(id, deadline))
+                    shown.insert(top);
+            s->shootOnly(shot, clipped, shown, withCursor, deadline);
         }
-        look(ScreenPixels{shot.bits, shot.size, stride});
-    });
+        lend(shot, look);
+    } catch (const TimedOut&) {
+        server_.reset();
+        return GrabFailure::timedOut;
+    } catch (const Refused&) {
+        return GrabFailure::failed;
+    }
+    return GrabFailure::none;
+}
+
+void ScreenGrabber::noteNoComposite()
+{
+    if (loggedNoComposite_)
+        return;
+    loggedNoComposite_ = true;
+    Log::error("capture: the X server has no Composite extension; the application's own windows "
+               "and what covers a recorded window stay in screen pictures");
 }
 
 GrabFailure ScreenGrabber::take(QRect area, const std::vector<std::uint32_t>& leftOut,
@@ -775,7 +923,7 @@ GrabFailure ScreenGrabber::take(QRect area, const std::vector<std::uint32_t>& le
                                 CursorInPicture cursor, Deadline deadline,
                                 const std::function<void(Shot&)>& use)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     GrabFailure failure = GrabFailure::none;
     Server* s = open(failure);
     if (!s)
@@ -787,11 +935,8 @@ GrabFailure ScreenGrabber::take(QRect area, const std::vector<std::uint32_t>& le
             return GrabFailure::outside;
         QRegion hidden;
         std::set<xcb_window_t> tops;
-        if (!leftOut.empty() && !s->hasComposite && !loggedNoComposite_) {
-            loggedNoComposite_ = true;
-            Log::error("capture: the X server has no Composite extension; the application's "
-                       "own windows stay in screen pictures");
-        }
+        if (!leftOut.empty() && !s->hasComposite)
+            noteNoComposite();
         // The top-level windows holding `ids`, their area within the grab added to `hidden`.
         const auto composedAround = [&](const std::vector<std::uint32_t>& ids) {
             if (s->stackDirty)
@@ -824,7 +969,18 @@ GrabFailure ScreenGrabber::take(QRect area, const std::vector<std::uint32_t>& le
 
 GrabResult ScreenGrabber::grabWindow(std::uint32_t window, Deadline deadline)
 {
-    std::unique_lock lock(mutex_);
+    // Without its own pixmap the window is read off the screen, after the lock is given up.
+    std::optional<QRect> onScreen;
+    GrabResult result = grabOwnPixmap(window, deadline, onScreen);
+    if (onScreen)
+        return grabScreen(*onScreen, CursorInPicture::hidden, deadline);
+    return result;
+}
+
+GrabResult ScreenGrabber::grabOwnPixmap(std::uint32_t window, Deadline deadline,
+                                        std::optional<QRect>& onScreen)
+{
+    MutexLock lock(mutex_);
     GrabResult result;
     Server* s = open(result.failure);
     if (!s)
@@ -842,10 +998,8 @@ GrabResult ScreenGrabber::grabWindow(std::uint32_t window, Deadline deadline)
                 c, xcb_translate_coordinates(c, window, s->root, 0, 0).sequence, deadline);
             if (!place)
                 return {QImage(), GrabFailure::failed};
-            lock.unlock();
-            return grabScreen(
-                toQRect(place->dst_x, place->dst_y, geometry->width, geometry->height),
-                CursorInPicture::hidden, deadline);
+            onScreen = toQRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
+            return result;
         }
         QRect inside(0, 0, geometry->width, geometry->height);
         std::uint8_t depth = geometry->depth;
@@ -880,7 +1034,7 @@ GrabResult ScreenGrabber::grabWindow(std::uint32_t window, Deadline deadline)
 
 std::optional<bool> ScreenGrabber::windowExists(std::uint32_t window)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     GrabFailure failure = GrabFailure::none;
     Server* s = open(failure);
     if (!s)
@@ -890,7 +1044,7 @@ std::optional<bool> ScreenGrabber::windowExists(std::uint32_t window)
         auto reply = await<xcb_get_window_attributes_reply_t>(
             c, xcb_get_window_attributes(c, window).sequence, defaultDeadline());
         // A window that is gone answers with an error, which `await` turns into no reply.
-        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        return reply != nullptr;
     } catch (const TimedOut&) {
         server_.reset();
     } catch (const Refused&) {
@@ -900,7 +1054,7 @@ std::optional<bool> ScreenGrabber::windowExists(std::uint32_t window)
 
 QSize ScreenGrabber::rootSize()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     GrabFailure failure = GrabFailure::none;
     Server* s = open(failure);
     if (!s)
@@ -911,7 +1065,7 @@ QSize ScreenGrabber::rootSize()
 
 bool ScreenGrabber::canLeaveWindowsOut()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     GrabFailure failure = GrabFailure::none;
     Server* s = open(failure);
     return s && s->hasComposite;

@@ -14,12 +14,19 @@
 //   it covers it, the wallpaper only where no window does. When the hidden part is small the
 //   raw screen is read as it is and only that part is composed and read apart, so the cost
 //   grows with what is hidden, not with the screen;
-// - one window's own picture, from its Composite pixmap, covered windows included.
+// - one window's own picture, from its Composite pixmap, covered windows included;
+// - an area holding only some windows (a recorded window and the ones kept with it), each from
+//   its Composite pixmap in stacking order over black: what covers them is not in it.
 //
-// The stacking order is cached and refreshed only after the server reported a change of the
-// root's children (we listen for SubstructureNotify); a grab with no change in between sends no
-// query for it. Without the Composite extension the left-out windows cannot be seen through:
-// the raw screen is returned and that is logged once.
+// Windows are composed only within their shape: a shaped window's pixmap (our ink panels and
+// bars without a compositor) holds, outside its shape, whatever the screen showed when it was
+// mapped, which may be a window of ours that is to be left out.
+//
+// The stacking order and the shapes are cached and refreshed only after the server reported a
+// change of the root's children or of their shapes (we listen for SubstructureNotify and
+// ShapeNotify); a grab with no change in between sends no query for them. Without the Composite
+// extension the left-out windows cannot be seen through: the raw screen is returned and that is
+// logged once.
 //
 // Where the server can put a pixmap in shared memory, the composition is painted straight into
 // the segment and read there, not painted and then read out again.
@@ -38,6 +45,8 @@
 //
 // Thread-safe: every member may be called from any thread; grabs run one at a time.
 
+#include "Platform/Runtime/ThreadAnnotations.h"
+
 #include <QImage>
 #include <QRect>
 
@@ -46,7 +55,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,7 +142,18 @@ public:
     GrabFailure lookAtScreen(QRect area, const std::vector<std::uint32_t>& leftOut,
                              CursorInPicture cursor, Deadline deadline, const Look& look);
 
-    // Whether the window exists and is shown; nothing when no server answers.
+    // What lookAtScreen gives, but the area holds only `window` (with the window manager's frame
+    // around it) and the windows in `kept` above or beneath it, in their stacking order, over
+    // black: other programs' windows that cover it are not in the picture. While the window is
+    // not shown (minimised, unmapped, on another desktop) its place stays black and only the
+    // kept windows show. Without the Composite extension nothing can be composed: the area of
+    // the screen as shown is read and that is logged once.
+    GrabFailure lookAtWindow(QRect area, std::uint32_t window,
+                             const std::vector<std::uint32_t>& kept, CursorInPicture cursor,
+                             Deadline deadline, const Look& look);
+
+    // Whether the window exists, shown or not (a minimised window exists); nothing when no
+    // server answers.
     std::optional<bool> windowExists(std::uint32_t window);
 
     // One window's own picture at its size, what covers it left out.
@@ -156,19 +175,26 @@ private:
     struct Server;
     struct Shot;
 
-    std::mutex mutex_;
-    std::string displayName_;
-    std::unique_ptr<Server> server_; // guarded by mutex_; null until opened or after a timeout
-    bool loggedNoComposite_ = false; // guarded by mutex_
+    Mutex mutex_;
+    const std::string displayName_;
+    // Null until opened or after a timeout.
+    std::unique_ptr<Server> server_ ZEVRIN_GUARDED_BY(mutex_);
+    bool loggedNoComposite_ ZEVRIN_GUARDED_BY(mutex_) = false;
 
-    Server* open(GrabFailure& failure);
+    Server* open(GrabFailure& failure) ZEVRIN_REQUIRES(mutex_);
+    void noteNoComposite() ZEVRIN_REQUIRES(mutex_);
+    // The window's picture from its own pixmap; when it has none, `onScreen` says where to read
+    // it off the screen instead.
+    GrabResult grabOwnPixmap(std::uint32_t window, Deadline deadline,
+                             std::optional<QRect>& onScreen) ZEVRIN_EXCLUDES(mutex_);
     GrabResult grab(QRect area, const std::vector<std::uint32_t>& leftOut,
                     const std::vector<std::uint32_t>& justChanged, CursorInPicture cursor,
-                    Deadline deadline, QImage* reuse);
+                    Deadline deadline, QImage* reuse) ZEVRIN_EXCLUDES(mutex_);
     // Takes the screen's picture and hands it to `use` while the grab's lock is held.
     GrabFailure take(QRect area, const std::vector<std::uint32_t>& leftOut,
                      const std::vector<std::uint32_t>& justChanged, CursorInPicture cursor,
-                     Deadline deadline, const std::function<void(Shot&)>& use);
+                     Deadline deadline, const std::function<void(Shot&)>& use)
+        ZEVRIN_EXCLUDES(mutex_);
 };
 
 } // namespace zevrin
