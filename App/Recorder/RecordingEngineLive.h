@@ -90,6 +90,10 @@ private:
                          const std::optional<std::filesystem::path>& temp,
                          const std::optional<std::filesystem::path>& destination,
                          std::optional<double> endAt, bool makeFolder, const char* what);
+    // While the recording is live, looks at the main writer every `writerWatchSeconds` on the
+    // queue: a movie that takes no more frames gets none grabbed for it, so no sample may come
+    // to notice that its writer failed.
+    void watchWriter();
     void startRefreshing();
     void refresh();
     void stopRefreshing();

@@ -627,5 +627,32 @@ TEST(RecordingEngine, PreparingWithoutAScreenOrWindowFails)
     EXPECT_TRUE(filesIn(gone.folder).empty());
 }
 
+TEST(RecordingEngine, ACaptureThatCannotStartSaysWhy)
+{
+    struct Row
+    {
+        std::string reason;
+        QString shown;
+    };
+    for (const Row& row : {Row{"no X server answers", QStringLiteral("no X server answers")},
+                           Row{{}, QStringLiteral("The screen to record was not found.")}}) {
+        FakeRecordingSources fake;
+        RecordingSources sources = fake.bundle();
+        sources.makeCapture = [reason = row.reason](const RecordingScreenSource::Spec&,
+                                                    RecordingScreenSource::OnFrame,
+                                                    std::string* error) {
+            *error = reason;
+            return std::unique_ptr<RecordingScreenSource>();
+        };
+        EngineRun run;
+        run.engine = std::make_unique<RecordingEngineLive>(std::move(sources), fake.clock);
+        const auto error = run.prepare({});
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(RecordingEngine::describe(*error), row.shown);
+        run.discard();
+        EXPECT_TRUE(filesIn(run.folder).empty());
+    }
+}
+
 } // namespace
 } // namespace zevrin
