@@ -395,6 +395,7 @@ RecordingEngineLive::doStop(const fs::path& saveTo, const std::optional<fs::path
     if (!writer_ || !tempPath_)
         return Failure::writer(QStringLiteral("not recording"));
     if (snapshot.failed) {
+        dropSideMovies();
         if (auto kept = keepWhatWasWritten())
             return Failure::recovered(*kept);
         return Failure::writer(*snapshot.failed);
@@ -460,6 +461,20 @@ std::optional<fs::path> RecordingEngineLive::keepWhatWasWritten()
         !(probe.info->duration > 0))
         return std::nullopt;
     return recover(*tempPath_);
+}
+
+void RecordingEngineLive::dropSideMovies()
+{
+    // They would be named after the final name, which a movie kept after a failure never gets;
+    // left alone they would wait for a sweep at a later launch.
+    if (cleanWriter_)
+        cleanWriter_->cancelWriting();
+    std::unique_ptr<MediaWriter> camWriter;
+    q_.sync([&] { camWriter = path_.takeCamWriter(); });
+    if (camWriter)
+        camWriter->cancelWriting();
+    removeQuietly(cleanTemp_);
+    removeQuietly(camTemp_);
 }
 
 void RecordingEngineLive::finishSideMovie(std::unique_ptr<MediaWriter>& writer,

@@ -86,6 +86,8 @@ private:
     void closeCameraGate();
     // After the main writer failed: its file under the recovery name when it plays, else none.
     std::optional<std::filesystem::path> keepWhatWasWritten();
+    // After the main writer failed: the clean copy and the webcam movie go.
+    void dropSideMovies();
     void finishSideMovie(std::unique_ptr<MediaWriter>& writer,
                          const std::optional<std::filesystem::path>& temp,
                          const std::optional<std::filesystem::path>& destination,

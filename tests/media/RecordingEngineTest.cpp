@@ -507,9 +507,12 @@ TEST(RecordingEngine, StillScreenWithoutPointerIsNotEmpty)
 TEST(RecordingEngine, AWriteFailureHalfWayKeepsWhatWasRecorded)
 {
     // A full disk is stood in for by the file-size limit: past it every write fails, as it
-    // does on a full disk. The movie written so far is kept under the recovery name and plays.
+    // does on a full disk. The movie written so far is kept under the recovery name and plays;
+    // the copy without the pointer, named after a final name the movie never gets, goes.
     EngineRun run;
-    ASSERT_FALSE(run.prepare({}).has_value());
+    RecordingEngine::Options options;
+    options.pointer = std::make_shared<PointerFeed>();
+    ASSERT_FALSE(run.prepare(options).has_value());
     const double t0 = run.sources.now();
     run.sources.pushFrame(t0);
     run.engine->go();
