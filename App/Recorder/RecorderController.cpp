@@ -6,6 +6,8 @@
 #include "Foundation/Panels/Toast.h"
 #include "Foundation/Preferences.h"
 #include "Platform/Graphics/ScreenSpace.h"
+#include "Platform/Media/MediaProbe.h"
+#include "Platform/Media/MediaWriter.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
@@ -14,7 +16,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -407,8 +411,10 @@ void RecorderController::prepare(const RecordingTarget& target, const RecorderCh
         const auto current = weakEngine.lock();
         if (!self || !current || current != self->engine_)
             return;
-        if (self->state_ == State::counting || self->state_ == State::recording)
+        if (self->state_ == State::counting)
             self->failed(error);
+        else if (self->state_ == State::recording)
+            self->writerFailed(error);
     };
     engine->onStopped = [self, weakEngine](Error error) {
         const auto current = weakEngine.lock();
@@ -632,22 +638,64 @@ std::optional<std::int64_t> RecorderController::freeSpace()
     return RecordingsFolder::freeSpace(recordingsFolder());
 }
 
-void RecorderController::sweepTemp(std::chrono::system_clock::time_point now)
+QStringList RecorderController::sweepTemp(std::chrono::system_clock::time_point now)
 {
-    sweepTemp(folder(), now);
+    return sweepTemp(folder(), now);
 }
 
-void RecorderController::sweepTemp(const QString& recordingsFolder,
-                                   std::chrono::system_clock::time_point now)
+QStringList RecorderController::sweepTemp(const QString& recordingsFolder,
+                                          std::chrono::system_clock::time_point now)
 {
+    // The main movie is written in fragments, so a run that ended without its stop (killed,
+    // crashed, the power gone) left a movie that plays up to its last whole fragment.
+    const RecordingsFolder::KeepRecording keep =
+        [](const std::filesystem::path& file) -> std::optional<std::string> {
+        MediaWriter::cutToWholeFragments(file);
+        const auto probe = MediaProbe::read(QFile::decodeName(file.c_str()));
+        if (!probe.info || probe.info->tracksOf(TrackKind::video).empty() ||
+            !(probe.info->duration > 0))
+            return std::nullopt;
+        const auto kept = RecordingEngine::recover(file);
+        if (!kept)
+            return std::nullopt;
+        return kept->filename().string();
+    };
     const QByteArray path = QFile::encodeName(recordingsFolder);
+    QStringList recovered;
     for (const RecordingsFolder::SweepNote& note :
-         RecordingsFolder::sweepTemp(std::filesystem::path(path.toStdString()), now)) {
-        if (note.isError())
+         RecordingsFolder::sweepTemp(std::filesystem::path(path.toStdString()), now, keep)) {
+        if (note.isError() || note.outcome == RecordingsFolder::SweepOutcome::recovered)
             Log::error(note.logLine());
         else
             Log::debug(note.logLine());
+        if (note.outcome == RecordingsFolder::SweepOutcome::recovered)
+            recovered.push_back(recordingsFolder + QLatin1Char('/') +
+                                QFile::decodeName(note.keptName.c_str()));
     }
+    return recovered;
+}
+
+void RecorderController::tellRecovered(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    QScreen* screen = screenUnderPointer();
+    if (screen == nullptr)
+        return;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(files.front()).absolutePath());
+    const QString detail =
+        files.size() == 1
+            ? L10n::text(QStringLiteral("A recording that was cut short is kept as “%1” in %2."))
+                  .arg(QFileInfo(files.front()).fileName(), folder)
+            : L10n::text(QStringLiteral("%1 recordings that were cut short are kept in %2."))
+                  .arg(QString::number(files.size()), folder);
+    parts_.toast(Notice{L10n::text(QStringLiteral("Recording recovered")),
+                        detail,
+                        QStringLiteral("exclamationmark.triangle"),
+                        noticeSeconds,
+                        screen,
+                        0,
+                        {}});
 }
 
 } // namespace zevrin

@@ -8,7 +8,9 @@
 //   counting   the engine is being prepared, then the 3-2-1 countdown runs; Esc cancels;
 //   recording  the engine writes, the control bar shows the elapsed time every 0.25 s and the
 //              disk is looked at every 5 s (below 500 MB free the recording stops and is saved
-//              with its sound tracks left apart);
+//              with its sound tracks left apart); when the movie can no longer be written the
+//              recording stops at once and what reached the disk is kept under the recovery
+//              name, and the user is told where;
 //   finishing  the recording is being saved or thrown away; the record command does nothing
 //              and a quit looks again every 0.2 s.
 // Every assignment of the state posts "Zevrin.recorderStateChanged" once, also an assignment
@@ -40,6 +42,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -149,10 +152,14 @@ public:
     static std::optional<std::int64_t> freeSpace();
 
     // Removes or puts back the stale temporary files of the recordings folder and logs each
-    // one. Meant for a background thread: it takes no locks and touches no shared state.
-    static void sweepTemp(std::chrono::system_clock::time_point now);
-    static void sweepTemp(const QString& recordingsFolder,
-                          std::chrono::system_clock::time_point now);
+    // one. A stale recording that plays (a run ended by a crash or a kill) is kept instead,
+    // under the recovery name; the answer is the files kept so. Meant for a background thread:
+    // it takes no locks and touches no shared state.
+    static QStringList sweepTemp(std::chrono::system_clock::time_point now);
+    static QStringList sweepTemp(const QString& recordingsFolder,
+                                 std::chrono::system_clock::time_point now);
+    // Tells the user, once, which recordings the launch sweep kept and where.
+    void tellRecovered(const QStringList& files);
 
 private:
     using Error = RecordingEngine::Error;
@@ -198,12 +205,17 @@ private:
     void togglePause();
     std::optional<double> videoTime() const;
 
-    // From a running recording back to idle (RecorderControllerStop.cpp).
-    void stop(std::function<void()> then, std::optional<QString> notice, RecordingEngine::Mix mix);
+    // From a running recording back to idle (RecorderControllerStop.cpp). `cause`: the writer
+    // failure that ended the recording, told to the user with what was kept of it.
+    void stop(std::function<void()> then, std::optional<QString> notice, RecordingEngine::Mix mix,
+              std::optional<Error> cause = std::nullopt);
     struct Saving;
     void saved(const Saving& saving, const std::filesystem::path& file);
     void notSaved(const Saving& saving, const Error& error);
     void failed(const Error& error);
+    // The main movie can no longer be written while recording (a full disk …): stops at once and
+    // keeps what reached the disk, the sound tracks left apart.
+    void writerFailed(const Error& error);
     void show(const Error& error);
     void stoppedByMac(const Error& error);
     void showNotice(const QString& text, const QString& above, QScreen* on);

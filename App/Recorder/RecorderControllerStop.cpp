@@ -9,6 +9,7 @@
 #include "Platform/Settings/UserDefaults.h"
 #include "Recorder/RecorderSettingKeys.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -40,10 +41,11 @@ struct RecorderController::Saving
     std::optional<QString> notice;
     QString clean;
     QString cam;
+    std::optional<Error> cause;
 };
 
 void RecorderController::stop(std::function<void()> then, std::optional<QString> notice,
-                              RecordingEngine::Mix mix)
+                              RecordingEngine::Mix mix, std::optional<Error> cause)
 {
     if (state_ != State::recording || !engine_ || !target_) {
         if (then)
@@ -57,8 +59,12 @@ void RecorderController::stop(std::function<void()> then, std::optional<QString>
     const QString final = parts_.folder() + QLatin1Char('/') +
                           QString::fromStdString(RecordingMath::fileName(
                               parts_.date(), RecordingMath::Calendar::local()));
-    Saving saving{*target_, std::move(then), std::move(notice), parts_.pointer->cleanURL(final),
-                  parts_.pointer->camURL(final)};
+    Saving saving{*target_,
+                  std::move(then),
+                  std::move(notice),
+                  parts_.pointer->cleanURL(final),
+                  parts_.pointer->camURL(final),
+                  std::move(cause)};
     const std::shared_ptr<RecordingEngine> engine = engine_;
     // Named before the call: the completion takes `saving` over.
     const std::filesystem::path clean = fsPath(saving.clean);
@@ -112,22 +118,35 @@ void RecorderController::notSaved(const Saving& saving, const Error& error)
         // The copies carry the final name, which the movie did not get.
         QFile::remove(saving.clean);
         QFile::remove(saving.cam);
-        cleanUp(false, [self = QPointer(this), then = saving.then, error] {
+        QString text = RecordingEngine::describe(error);
+        if (saving.cause) {
+            // The movie stopped being written: the user learns why, and what is left and where.
+            const std::filesystem::path& kept = std::get<RecordingEngine::Failure>(error).kept();
+            text =
+                L10n::text(QStringLiteral("The recording stopped because it could not be "
+                                          "written (%1). What was recorded until then is "
+                                          "kept as “%2” in %3."))
+                    .arg(RecordingEngine::describe(*saving.cause),
+                         QFile::decodeName(kept.filename().c_str()),
+                         QDir::toNativeSeparators(QFile::decodeName(kept.parent_path().c_str())));
+        }
+        cleanUp(false, [self = QPointer(this), then = saving.then, text] {
             if (then)
                 then();
             else if (self)
-                self->dialog(RecordingEngine::describe(error),
-                             L10n::text(QStringLiteral("Recording kept")),
+                self->dialog(text, L10n::text(QStringLiteral("Recording kept")),
                              QStringLiteral("exclamationmark.triangle"));
         });
         return;
     }
-    cleanUp(true, [self = QPointer(this), then = saving.then, error] {
-        if (then)
-            then();
-        else if (self)
-            self->show(error);
-    });
+    // Nothing playable was left: the failure that ended the recording is the one to tell.
+    cleanUp(true,
+            [self = QPointer(this), then = saving.then, error = saving.cause.value_or(error)] {
+                if (then)
+                    then();
+                else if (self)
+                    self->show(error);
+            });
 }
 
 void RecorderController::showNotice(const QString& text, const QString& above, QScreen* on)
@@ -168,6 +187,14 @@ void RecorderController::failed(const Error& error)
         if (self)
             self->show(error);
     });
+}
+
+void RecorderController::writerFailed(const Error& error)
+{
+    Log::error("recorder: the movie can no longer be written, keeping what was recorded: " +
+               RecordingEngine::describe(error).toStdString());
+    // No sound mix: it would need room for a second copy, and the disk may be what failed.
+    stop({}, std::nullopt, RecordingEngine::Mix::apart, error);
 }
 
 void RecorderController::show(const Error& error)

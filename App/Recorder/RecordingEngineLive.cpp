@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 
 namespace zevrin {
@@ -26,6 +27,8 @@ namespace {
 
 // How much of the main movie a failure half-way can cost at most.
 constexpr double fragmentSeconds = 1;
+// How long a writer that can no longer write may go unnoticed at most.
+constexpr double writerWatchSeconds = 0.25;
 
 void removeQuietly(const std::optional<fs::path>& path)
 {
@@ -294,8 +297,12 @@ void RecordingEngineLive::doPrepare(const Plan& plan)
                 q_.async([this, frame, token = std::move(token)] { path_.screenFrame(frame); });
         },
         &error);
-    if (!capture_)
+    if (!capture_) {
+        // The capture's own reason (no X server answers, …) is what the user needs to hear.
+        if (!error.empty())
+            throw std::runtime_error(error);
         throw Failure::noDisplay();
+    }
     checkCancelled();
     cameraShown_ = camera_;
     Log::debug("recorder: ready " + std::to_string(video.width) + "\u00d7" +
@@ -306,6 +313,20 @@ void RecordingEngineLive::doPrepare(const Plan& plan)
 void RecordingEngineLive::go()
 {
     q_.async([this] { path_.go(clock_.now()); });
+    watchWriter();
+}
+
+void RecordingEngineLive::watchWriter()
+{
+    // Ends with the recording (stop, discard, a failure reported, the capture gone); a watch
+    // still due when the queue goes is dropped with it.
+    q_.after(writerWatchSeconds, [this] {
+        if (!path_.isLive())
+            return;
+        path_.checkWriter();
+        if (path_.isLive())
+            watchWriter();
+    });
 }
 
 void RecordingEngineLive::pause()
@@ -361,6 +382,7 @@ RecordingEngineLive::doStop(const fs::path& saveTo, const std::optional<fs::path
     if (!writer_ || !tempPath_)
         return Failure::writer(QStringLiteral("not recording"));
     if (snapshot.failed) {
+        dropSideMovies();
         if (auto kept = keepWhatWasWritten())
             return Failure::recovered(*kept);
         return Failure::writer(*snapshot.failed);
@@ -437,6 +459,20 @@ std::optional<fs::path> RecordingEngineLive::keepWhatWasWritten()
         !(probe.info->duration > 0))
         return std::nullopt;
     return recover(*tempPath_);
+}
+
+void RecordingEngineLive::dropSideMovies()
+{
+    // They would be named after the final name, which a movie kept after a failure never gets;
+    // left alone they would wait for a sweep at a later launch.
+    if (cleanWriter_)
+        cleanWriter_->cancelWriting();
+    std::unique_ptr<MediaWriter> camWriter;
+    q_.sync([&] { camWriter = path_.takeCamWriter(); });
+    if (camWriter)
+        camWriter->cancelWriting();
+    removeQuietly(cleanTemp_);
+    removeQuietly(camTemp_);
 }
 
 void RecordingEngineLive::finishSideMovie(std::unique_ptr<MediaWriter>& writer,

@@ -86,10 +86,16 @@ private:
     void closeCameraGate();
     // After the main writer failed: its file under the recovery name when it plays, else none.
     std::optional<std::filesystem::path> keepWhatWasWritten();
+    // After the main writer failed: the clean copy and the webcam movie go.
+    void dropSideMovies();
     void finishSideMovie(std::unique_ptr<MediaWriter>& writer,
                          const std::optional<std::filesystem::path>& temp,
                          const std::optional<std::filesystem::path>& destination,
                          std::optional<double> endAt, bool makeFolder, const char* what);
+    // While the recording is live, looks at the main writer every `writerWatchSeconds` on the
+    // queue: a movie that takes no more frames gets none grabbed for it, so no sample may come
+    // to notice that its writer failed.
+    void watchWriter();
     void startRefreshing();
     void refresh();
     void stopRefreshing();

@@ -113,6 +113,8 @@ public:
     void halt();
     // Stops writing but keeps the last picture (the capture stopped by itself).
     void stopWriting() { live_ = false; }
+    // Looks whether the main writer failed, as a sample arriving would, and reports it once.
+    void checkWriter() { note(); }
     std::unique_ptr<MediaWriter> takeCamWriter();
     Counts counts() const { return counts_; }
     bool isLive() const { return live_; }

@@ -234,10 +234,18 @@ void AppDelegate::applicationDidFinishLaunching()
                 self->recorder_->showSaved(path);
         });
     };
-    // The recorder's launch-time sweep of temporary files, off the main thread.
-    Dispatch::background([] {
+    // The recorder's launch-time sweep of temporary files, off the main thread; recordings a
+    // crash cut short are kept, and the user hears of them once.
+    Dispatch::background([self = QPointer(this)] {
         PointerRecorder::tidy();
-        RecorderController::sweepTemp(std::chrono::system_clock::now());
+        const QStringList recovered =
+            RecorderController::sweepTemp(std::chrono::system_clock::now());
+        if (recovered.isEmpty())
+            return;
+        Dispatch::main(nullptr, [self, recovered] {
+            if (self && self->recorder_)
+                self->recorder_->tellRecovered(recovered);
+        });
     });
 
     // 12-20: the callbacks.

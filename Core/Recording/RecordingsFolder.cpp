@@ -156,6 +156,12 @@ TempKind tempKind(std::string_view name)
     return TempKind::none;
 }
 
+// The main movie of a recording in progress; after a crash it is all there is of it.
+bool isRecordingTemp(std::string_view name)
+{
+    return TemporaryNames::kindOf(name) == TemporaryNames::Kind::recording;
+}
+
 constexpr std::string_view renamingPrefix = ".renaming-";
 constexpr std::size_t uuidLength = 36;
 
@@ -201,21 +207,21 @@ SweepNote putBack(int folderFd, const std::string& name)
 {
     const std::string earlier = earlierName(name);
     if (!isSingleComponent(earlier))
-        return {SweepOutcome::left, name, {}, {}};
+        return {SweepOutcome::left, name, {}, {}, {}};
     struct stat existing
     {
     };
     if (::fstatat(folderFd, earlier.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 ||
         errno != ENOENT)
-        return {SweepOutcome::left, name, {}, {}};
+        return {SweepOutcome::left, name, {}, {}, {}};
     // The name may be taken between the check and the move; the move then refuses rather than
     // replacing the file.
     if (::renameat2(folderFd, name.c_str(), folderFd, earlier.c_str(), RENAME_NOREPLACE) == 0)
-        return {SweepOutcome::putBack, name, earlier, {}};
+        return {SweepOutcome::putBack, name, earlier, {}, {}};
     const int error = errno;
     if (error == EEXIST)
-        return {SweepOutcome::left, name, {}, {}};
-    return {SweepOutcome::notPutBack, name, {}, errorText(error)};
+        return {SweepOutcome::left, name, {}, {}, {}};
+    return {SweepOutcome::notPutBack, name, {}, errorText(error), {}};
 }
 
 } // namespace
@@ -248,7 +254,9 @@ std::optional<std::uintmax_t> volumeAvailableBytes(const fs::path& path)
 {
     std::error_code error;
     const fs::space_info info = fs::space(path, error);
-    if (error || info.available == static_cast<std::uintmax_t>(-1))
+    // A volume without a size (some virtual file systems) says nothing about room; on any other
+    // 0 available bytes means full.
+    if (error || info.available == static_cast<std::uintmax_t>(-1) || info.capacity == 0)
         return std::nullopt;
     return info.available;
 }
@@ -261,13 +269,12 @@ std::optional<std::int64_t> freeSpace(const fs::path& recordingsFolder,
         here = here.parent_path(); // a trailing separator names the same folder
     constexpr auto largest = static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max());
     // A user's videos folder need not exist on Linux: above the recordings folder, the nearest
-    // folder that can be asked stands for the volume the recordings folder will be made on.
+    // folder that can be asked stands for the volume the recordings folder will be made on. The
+    // first answer counts, 0 included: a volume filled to its last block answers 0, and reading
+    // that as "unknown" would let a recording run on into a full disk.
     for (fs::path candidate = here;; candidate = candidate.parent_path()) {
-        const auto bytes = available(candidate);
-        if (bytes && *bytes > 0)
+        if (const auto bytes = available(candidate))
             return static_cast<std::int64_t>(std::min(*bytes, largest));
-        if (bytes && candidate != here)
-            return std::nullopt;
         if (candidate.empty() || candidate == candidate.parent_path())
             return std::nullopt;
     }
@@ -292,12 +299,15 @@ std::string SweepNote::logLine() const
         return "recorder: " + name + " not put back: " + error;
     case SweepOutcome::left:
         return "recorder: left " + name + " as it is";
+    case SweepOutcome::recovered:
+        return "recorder: recording cut short kept as " + keptName + " (was " + name + ")";
     }
     return {};
 }
 
 std::vector<SweepNote> sweepTemp(const fs::path& recordingsFolder,
-                                 std::chrono::system_clock::time_point now)
+                                 std::chrono::system_clock::time_point now,
+                                 const KeepRecording& keep)
 {
     std::vector<SweepNote> notes;
     const FileDescriptor folderFd(
@@ -324,16 +334,25 @@ std::vector<SweepNote> sweepTemp(const fs::path& recordingsFolder,
             continue;
         if (kind == TempKind::renaming) {
             notes.push_back(putBack(folderFd.get(), name));
-        } else if (::unlinkat(folderFd.get(), name.c_str(), 0) == 0) {
-            notes.push_back({SweepOutcome::removed, name, {}, {}});
+            continue;
+        }
+        if (keep && S_ISREG(info.st_mode) && isRecordingTemp(name)) {
+            if (auto kept = keep(recordingsFolder / name)) {
+                notes.push_back({SweepOutcome::recovered, name, {}, {}, std::move(*kept)});
+                continue;
+            }
+        }
+        if (::unlinkat(folderFd.get(), name.c_str(), 0) == 0) {
+            notes.push_back({SweepOutcome::removed, name, {}, {}, {}});
         } else {
-            notes.push_back({SweepOutcome::notRemoved, name, {}, errorText(errno)});
+            notes.push_back({SweepOutcome::notRemoved, name, {}, errorText(errno), {}});
         }
     }
     // A put-back name must survive a crash like a name the writer moved into place does: the
     // folder is flushed as the app's atomic writer flushes it (Core cannot use that one).
     const bool changed = std::any_of(notes.begin(), notes.end(), [](const SweepNote& note) {
-        return note.outcome == SweepOutcome::putBack || note.outcome == SweepOutcome::removed;
+        return note.outcome == SweepOutcome::putBack || note.outcome == SweepOutcome::removed ||
+               note.outcome == SweepOutcome::recovered;
     });
     if (changed)
         ::fsync(folderFd.get());

@@ -40,13 +40,15 @@ struct UserDirs
 // "Zevrin" in the user's videos folder. Creates nothing.
 std::filesystem::path folder(const UserDirs& dirs);
 
-// Bytes a user may still write on the volume holding `path`; nothing when it cannot be asked.
+// Bytes a user may still write on the volume holding `path` (0 on a full volume); nothing when it
+// cannot be asked or has no size at all.
 using AvailableBytes = std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)>;
 std::optional<std::uintmax_t> volumeAvailableBytes(const std::filesystem::path& path);
 
 // Room left for recordings: asks the recordings folder, then the nearest folder above it that
 // can be asked (the recordings folder, even the videos folder, need not exist yet). The first
-// answer above 0 counts; nothing when neither gives one, which callers take as enough room.
+// answer counts, 0 (a full volume) included; nothing when none gives one, which callers take as
+// enough room.
 std::optional<std::int64_t> freeSpace(const std::filesystem::path& recordingsFolder,
                                       const AvailableBytes& available = volumeAvailableBytes);
 
@@ -59,6 +61,7 @@ enum class SweepOutcome {
     putBack,    // a cut-short rename was moved back to its earlier name
     notPutBack, // moving it back failed
     left,       // no usable earlier name, or that name is taken: left where it is
+    recovered,  // a stale recording that plays was kept under the recovery name
 };
 
 struct SweepNote
@@ -67,6 +70,7 @@ struct SweepNote
     std::string name;        // the temporary file's name
     std::string earlierName; // for putBack: the name it got back
     std::string error;       // for notRemoved and notPutBack: why
+    std::string keptName;    // for recovered: the name it is kept under
 
     friend bool operator==(const SweepNote&, const SweepNote&) = default;
 
@@ -76,12 +80,19 @@ struct SweepNote
     std::string logLine() const;
 };
 
+// Keeps a stale recording that a run left behind (killed, crashed, the machine off): given the
+// file, answers the name it is now kept under in the same folder, or nothing when it does not
+// play, and it is then removed like any other stale temporary file.
+using KeepRecording = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+
 // Removes the stale temporary files (".recording-*.mp4", ".clean-*.mov", ".cam-*.mov",
 // ".saving-*" and the older "." + name + ".saving-" + six characters; TemporaryNames) directly
-// in `recordingsFolder` and moves stale ".renaming-<uuid>-<name>" files back to
-// <name> when that name is free; never looks into subfolders, never overwrites a file. A folder
-// that cannot be listed is left silently. Returns what it did, one note per touched entry.
+// in `recordingsFolder` and moves stale ".renaming-<uuid>-<name>" files back to <name> when that
+// name is free; never looks into subfolders, never overwrites a file. A stale recording (a plain
+// file, not a link) is first offered to `keep`. A folder that cannot be listed is left silently.
+// Returns what it did, one note per touched entry.
 std::vector<SweepNote> sweepTemp(const std::filesystem::path& recordingsFolder,
-                                 std::chrono::system_clock::time_point now);
+                                 std::chrono::system_clock::time_point now,
+                                 const KeepRecording& keep = {});
 
 } // namespace zevrin::RecordingsFolder

@@ -4,6 +4,7 @@
 // hand, a pointer recorder and event log that note their calls, a manual clock, a private
 // settings store and notification centre, an injected disk and date.
 
+#include "Core/Recording/RecordingsFolder.h"
 #include "Foundation/AppServices.h"
 #include "Foundation/Panels/Toast.h"
 #include "Platform/Runtime/Clock.h"
@@ -255,13 +256,16 @@ protected:
     RecorderController& make(bool fakeSetup = true)
     {
         RecorderController::Parts parts;
-        parts.makeEngine = [this] {
-            engines.push_back(std::make_shared<EngineCalls>());
-            everyEngine.push_back(engines.back());
-            auto engine = std::make_unique<FakeRecordingEngine>(engines.back());
-            engine->cameraTaken = engineTakesCamera;
-            return engine;
-        };
+        if (realEngine)
+            parts.makeEngine = realEngine;
+        else
+            parts.makeEngine = [this] {
+                engines.push_back(std::make_shared<EngineCalls>());
+                everyEngine.push_back(engines.back());
+                auto engine = std::make_unique<FakeRecordingEngine>(engines.back());
+                engine->cameraTaken = engineTakesCamera;
+                return engine;
+            };
         auto viewsOwned = std::make_unique<FakeRecorderViews>();
         views = viewsOwned.get();
         parts.views = std::move(viewsOwned);
@@ -285,8 +289,11 @@ protected:
         parts.webcam = std::move(webcam);
         parts.prompter = std::move(prompter);
         parts.folder = [this] { return recordingsFolder(); };
-        parts.freeSpace = [this] {
+        parts.freeSpace = [this]() -> std::optional<std::int64_t> {
             ++diskChecks;
+            if (volume)
+                return RecordingsFolder::freeSpace(
+                    QFile::encodeName(recordingsFolder()).toStdString(), volume);
             return freeBytes;
         };
         parts.date = [this] { return date; };
@@ -335,10 +342,14 @@ protected:
     std::unique_ptr<UserDefaults> store;
     std::unique_ptr<Toast> toast;
     std::optional<std::int64_t> freeBytes = std::int64_t(10'000'000'000);
+    // When set, the free space is the real rule over this reading of the volume instead.
+    RecordingsFolder::AvailableBytes volume;
     int diskChecks = 0;
     // 2026-03-04 05:06:07 UTC; the name is written in local time.
     std::chrono::system_clock::time_point date{std::chrono::seconds(1772600767)};
     std::shared_ptr<CameraFeed> engineTakesCamera;
+    // When set, the next controller made records with these engines instead of the fakes.
+    RecorderController::EngineFactory realEngine;
     // A webcam bubble for the next controller made (none shows otherwise).
     std::unique_ptr<WebcamHook> webcam;
     // A teleprompter for the next controller made (none shows otherwise).

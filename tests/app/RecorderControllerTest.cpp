@@ -373,6 +373,24 @@ TEST_F(RecorderControllerFlow, LowDiskStopsAndSavesWithTheSoundApart)
     EXPECT_EQ(views->barUpdates.size(), updates);
 }
 
+TEST_F(RecorderControllerFlow, AVolumeFilledToTheLastBlockStopsTheRecording)
+{
+    // The volume's own reading, as statvfs gives it: plenty at the start, then 0 bytes left.
+    std::uintmax_t left = 10'000'000'000;
+    volume = [&left](const std::filesystem::path&) { return std::optional(left); };
+    make();
+    reach(State::recording);
+    left = 0;
+    clock.advance(0.25);
+    EXPECT_EQ(controller->state(), State::finishing);
+    ASSERT_TRUE(engine().mix.has_value());
+    EXPECT_EQ(*engine().mix, RecordingEngine::Mix::apart);
+    engine().stopped(*engine().saveTo);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].detail,
+              QStringLiteral("Your disk is almost full. What was recorded is saved."));
+}
+
 TEST_F(RecorderControllerFlow, SavedRecordingGetsItsNameSideFilesAndCard)
 {
     make();
@@ -489,17 +507,54 @@ TEST_F(RecorderControllerFlow, DiscardThrowsAwayAndSaysSo)
     EXPECT_EQ(toasts[0].lift, 0);
 }
 
-TEST_F(RecorderControllerFlow, EngineFailureEndsTheRecordingUnlessTheEngineIsStale)
+TEST_F(RecorderControllerFlow, WriterFailureStopsAtOnceAndKeepsWhatWasWritten)
 {
     make();
     reach(State::recording);
-    RecordingEngine* first = engine().engine;
-    ASSERT_NE(first, nullptr);
-    first->onFailure(RecordingEngine::Error(QStringLiteral("No space left on device")));
+    const RecordingEngine::Error full(QStringLiteral("No space left on device"));
+    engine().engine->onFailure(full);
+    // Stopped at once, without the sound mix, never thrown away.
+    EXPECT_EQ(controller->state(), State::finishing);
+    EXPECT_TRUE(views->barBusyNow);
+    ASSERT_TRUE(engine().mix.has_value());
+    EXPECT_EQ(*engine().mix, RecordingEngine::Mix::apart);
+    EXPECT_EQ(engine().discards, 0);
+    const auto kept =
+        engine().saveTo->parent_path() / "Zevrin recovered 2026-03-04 at 05.06.07.mp4";
+    engine().writeSideCopies = false;
+    engine().stopped(RecordingEngine::Error(RecordingEngine::Failure::recovered(kept)));
+    EXPECT_EQ(controller->state(), State::idle);
+    EXPECT_EQ(engine().discards, 0);
+    EXPECT_TRUE(views->saved.empty());
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].heading, QStringLiteral("Recording kept"));
+    EXPECT_EQ(dialogs[0].text,
+              QStringLiteral("The recording stopped because it could not be written (No space "
+                             "left on device). What was recorded until then is kept as “Zevrin "
+                             "recovered 2026-03-04 at 05.06.07.mp4” in ") +
+                  QDir::toNativeSeparators(recordingsFolder()) + QStringLiteral("."));
+
+    // Nothing playable was left: thrown away, and the failure that ended it is told.
+    dialogs.clear();
+    reach(State::recording);
+    engine().engine->onFailure(full);
+    engine().writeSideCopies = false;
+    engine().stopped(RecordingEngine::Error(RecordingEngine::Failure::writer("writer")));
     EXPECT_EQ(controller->state(), State::idle);
     EXPECT_EQ(engine().discards, 1);
     ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].heading, QStringLiteral("Recording failed"));
     EXPECT_EQ(dialogs[0].text, QStringLiteral("No space left on device"));
+
+    // While counting nothing was written yet: the failure ends it.
+    dialogs.clear();
+    reach(State::counting);
+    engine().prepared();
+    engine().engine->onFailure(full);
+    EXPECT_EQ(controller->state(), State::idle);
+    EXPECT_EQ(engine().discards, 1);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].heading, QStringLiteral("Recording failed"));
 
     // The old engine still talks after a new recording began: nothing happens to the new one.
     const auto old = engines.back();

@@ -625,9 +625,12 @@ TEST(RecordingEngine, StillScreenWithoutPointerIsNotEmpty)
 TEST(RecordingEngine, AWriteFailureHalfWayKeepsWhatWasRecorded)
 {
     // A full disk is stood in for by the file-size limit: past it every write fails, as it
-    // does on a full disk. The movie written so far is kept under the recovery name and plays.
+    // does on a full disk. The movie written so far is kept under the recovery name and plays;
+    // the copy without the pointer, named after a final name the movie never gets, goes.
     EngineRun run;
-    ASSERT_FALSE(run.prepare({}).has_value());
+    RecordingEngine::Options options;
+    options.pointer = std::make_shared<PointerFeed>();
+    ASSERT_FALSE(run.prepare(options).has_value());
     const double t0 = run.sources.now();
     run.sources.pushFrame(t0);
     run.engine->go();
@@ -743,6 +746,33 @@ TEST(RecordingEngine, PreparingWithoutAScreenOrWindowFails)
               RecordingEngine::Failure::Case::noWindow);
     gone.discard();
     EXPECT_TRUE(filesIn(gone.folder).empty());
+}
+
+TEST(RecordingEngine, ACaptureThatCannotStartSaysWhy)
+{
+    struct Row
+    {
+        std::string reason;
+        QString shown;
+    };
+    for (const Row& row : {Row{"no X server answers", QStringLiteral("no X server answers")},
+                           Row{{}, QStringLiteral("The screen to record was not found.")}}) {
+        FakeRecordingSources fake;
+        RecordingSources sources = fake.bundle();
+        sources.makeCapture = [reason = row.reason](const RecordingScreenSource::Spec&,
+                                                    RecordingScreenSource::OnFrame,
+                                                    std::string* error) {
+            *error = reason;
+            return std::unique_ptr<RecordingScreenSource>();
+        };
+        EngineRun run;
+        run.engine = std::make_unique<RecordingEngineLive>(std::move(sources), fake.clock);
+        const auto error = run.prepare({});
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(RecordingEngine::describe(*error), row.shown);
+        run.discard();
+        EXPECT_TRUE(filesIn(run.folder).empty());
+    }
 }
 
 } // namespace

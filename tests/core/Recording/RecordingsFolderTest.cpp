@@ -157,12 +157,14 @@ TEST(RecordingsFolder, FreeSpaceAsksTheFolderThenItsParent)
     EXPECT_EQ(freeSpace("/m/Zevrin", answers({{"/m/Zevrin", 7}, {"/m", 9}})), 7);
     EXPECT_EQ(asked, (std::vector<fs::path>{"/m/Zevrin"}));
 
+    // A volume filled to its last block answers 0: that is full, not unknown, and the folder
+    // above is not asked in its place.
     asked.clear();
-    EXPECT_EQ(freeSpace("/m/Zevrin/", answers({{"/m/Zevrin", 0}, {"/m", 9}})), 9);
-    EXPECT_EQ(asked, (std::vector<fs::path>{"/m/Zevrin", "/m"}));
+    EXPECT_EQ(freeSpace("/m/Zevrin/", answers({{"/m/Zevrin", 0}, {"/m", 9}})), 0);
+    EXPECT_EQ(asked, (std::vector<fs::path>{"/m/Zevrin"}));
+    EXPECT_EQ(freeSpace("/h/Videos/Zevrin", answers({{"/h", 0}})), 0);
 
-    // 0 from both, or no answer at all, is "unknown", which never blocks recording.
-    EXPECT_EQ(freeSpace("/m/Zevrin", answers({{"/m/Zevrin", 0}, {"/m", 0}})), std::nullopt);
+    // No answer at all is "unknown", which never blocks recording.
     asked.clear();
     EXPECT_EQ(freeSpace("/m/Zevrin", answers({})), std::nullopt);
     EXPECT_EQ(asked, (std::vector<fs::path>{"/m/Zevrin", "/m", "/"}));
@@ -299,6 +301,50 @@ TEST(RecordingsFolder, SweepPutsBackCutShortRenames)
     EXPECT_EQ(readFile(dir / "taken.mp4"), "the user's own file");
     EXPECT_TRUE(fs::exists(dir / young));
     EXPECT_FALSE(fs::exists(dir.parent_path() / (".renaming-" + uuid + "-..")));
+}
+
+TEST(RecordingsFolder, SweepOffersStaleRecordingsToBeKeptFirst)
+{
+    TempFolder temp;
+    const fs::path& dir = temp.path();
+    const auto stale = sweepTime - 601s;
+    const std::string plays = ".recording-" + uuid + ".mp4";
+    const std::string broken = ".recording-00000000-0000-0000-0000-000000000000.mp4";
+    const std::string young = ".recording-11111111-1111-1111-1111-111111111111.mp4";
+    const std::string link = ".recording-22222222-2222-2222-2222-222222222222.mp4";
+    const std::string clean = ".clean-" + uuid + ".mov";
+    for (const std::string& name : {plays, broken, young, clean})
+        writeFile(dir / name, name);
+    fs::create_symlink(dir / plays, dir / link);
+    for (const std::string& name : {plays, broken, link, clean})
+        setModified(dir / name, stale);
+    setModified(dir / young, sweepTime - 600s);
+
+    // Stands in for the probe and the move: the first file plays, the other does not.
+    std::vector<fs::path> offered;
+    const KeepRecording keep = [&](const fs::path& file) -> std::optional<std::string> {
+        offered.push_back(file);
+        if (file.filename() != plays)
+            return std::nullopt;
+        fs::rename(file, dir / "Zevrin recovered 1.mp4");
+        return "Zevrin recovered 1.mp4";
+    };
+    std::map<std::string, SweepNote> notes;
+    for (const SweepNote& note : sweepTemp(dir, sweepTime, keep))
+        notes[note.name] = note;
+
+    // Only stale plain recordings are offered: a link, a side file, a young one never are.
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (std::vector<fs::path>{dir / broken, dir / plays}));
+    EXPECT_EQ(notes[plays].outcome, SweepOutcome::recovered);
+    EXPECT_EQ(notes[plays].keptName, "Zevrin recovered 1.mp4");
+    EXPECT_EQ(notes[plays].logLine(),
+              "recorder: recording cut short kept as Zevrin recovered 1.mp4 (was " + plays + ")");
+    EXPECT_FALSE(notes[plays].isError());
+    for (const std::string& name : {broken, link, clean})
+        EXPECT_EQ(notes[name].outcome, SweepOutcome::removed) << name;
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"Zevrin recovered 1.mp4", young}));
+    EXPECT_EQ(readFile(dir / "Zevrin recovered 1.mp4"), plays);
 }
 
 TEST(RecordingsFolder, SweepOfAMissingFolderDoesNothing)
