@@ -9,11 +9,11 @@
 
 #include "Core/Geometry/Geometry.h"
 #include "Platform/Media/MediaSample.h"
+#include "Platform/Runtime/ThreadAnnotations.h"
 
 #include <QImage>
 
 #include <functional>
-#include <mutex>
 #include <optional>
 
 namespace zevrin {
@@ -33,29 +33,29 @@ public:
 
     std::optional<QImage> frame() const
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         return frame_;
     }
     void setFrame(std::optional<QImage> image)
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         frame_ = std::move(image);
     }
 
     std::optional<Place> place() const
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         return place_;
     }
     void setPlace(std::optional<Place> place)
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         place_ = place;
     }
 
     void setReceiver(Receiver receiver)
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         receiver_ = std::move(receiver);
     }
 
@@ -65,7 +65,7 @@ public:
     {
         Receiver receiver;
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             frame_ = sample.image();
             receiver = receiver_;
         }
@@ -74,10 +74,10 @@ public:
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::optional<QImage> frame_;
-    std::optional<Place> place_;
-    Receiver receiver_;
+    mutable Mutex mutex_;
+    std::optional<QImage> frame_ ZEVRIN_GUARDED_BY(mutex_);
+    std::optional<Place> place_ ZEVRIN_GUARDED_BY(mutex_);
+    Receiver receiver_ ZEVRIN_GUARDED_BY(mutex_);
 };
 
 } // namespace zevrin

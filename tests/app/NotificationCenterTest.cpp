@@ -6,8 +6,17 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZEVRIN_TEST_THREAD_SANITIZER 1
+#endif
+#endif
 
 using namespace zevrin;
 
@@ -128,4 +137,37 @@ TEST(Dispatch, RunsOnTheMainThreadLaterAndDropsWorkWhoseContextIsGone)
     Dispatch::main(nullptr, [&] { later = true; });
     EXPECT_FALSE(later);
     ASSERT_TRUE(processEventsUntil([&] { return later; }));
+}
+
+// Handing work over orders the thread that posts it before the thread that runs it, and no two
+// other threads: here one thread writes and posts, a second one posts after it (seen through a
+// relaxed flag, which orders nothing) and reads. That read is a race, which ThreadSanitizer must
+// still report, exiting with its code 66.
+TEST(Dispatch, OrdersThePosterBeforeItsWorkAndNoOtherThread)
+{
+#if !ZEVRIN_TEST_THREAD_SANITIZER
+    GTEST_SKIP() << "only a ThreadSanitizer build can tell";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int written = 0;
+            std::atomic<bool> posted{false};
+            std::thread first([&] {
+                written = 1;
+                Dispatch::background([] {});
+                posted.store(true, std::memory_order_relaxed);
+            });
+            std::thread second([&] {
+                while (!posted.load(std::memory_order_relaxed))
+                    std::this_thread::yield();
+                Dispatch::background([] {});
+                std::fprintf(stderr, "read %d\n", written);
+            });
+            first.join();
+            second.join();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(66), "data race");
+#endif
 }

@@ -3,6 +3,7 @@
 
 #include "Input/TapThread.h"
 #include "Platform/X11/FloatingWindow.h"
+#include "Platform/X11/OwnConnection.h"
 #include "Platform/X11/X11.h"
 #include "QtTestMain.h"
 
@@ -17,9 +18,11 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -366,6 +369,57 @@ void SolidFloatingWindow::paintEvent(QPaintEvent*)
     QPainter(this).fillRect(rect(), colour_);
 }
 
+namespace {
+
+struct NoAnswer
+{
+};
+
+// Whether the server answers a round trip on `c` within `milliseconds`: it does not while
+// another client holds a server grab.
+bool serverAnswers(xcb_connection_t* c, int milliseconds)
+{
+    const unsigned int sequence = xcb_get_input_focus(c).sequence;
+    try {
+        return X11::awaitReply<xcb_get_input_focus_reply_t, NoAnswer, NoAnswer>(
+                   c, sequence,
+                   std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)) !=
+               nullptr;
+    } catch (const NoAnswer&) {
+        xcb_discard_reply(c, sequence);
+        return false;
+    }
+}
+
+// The state letter of a process ('T' once stopped), or 0 when it is gone.
+char processState(int pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The name in parentheses may hold spaces and parentheses: the state follows the last one.
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
+
+// Waits until a signalled process has stopped; false if it did not within `milliseconds`.
+bool waitUntilStopped(int pid, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    for (;;) {
+        const char state = processState(pid);
+        if (state == 'T' || state == 't')
+            return true;
+        if (state == 0 || deadline.hasExpired())
+            return false;
+        // The kernel stops it on its next return to user space: a moment, not a poll interval.
+        QThread::yieldCurrentThread();
+    }
+}
+
+} // namespace
+
 StoppedCompositor::StoppedCompositor()
 {
     const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
@@ -376,17 +430,63 @@ StoppedCompositor::StoppedCompositor()
             !environment.open(QIODevice::ReadOnly) ||
             !environment.readAll().split('\0').contains(display))
             continue;
-        pid_ = entry.toInt();
-        if (pid_ > 0 && ::kill(pid_, SIGSTOP) == 0)
+        if (const int pid = entry.toInt(); pid > 0) {
+            stop(pid, QCoreApplication::applicationPid());
             return;
-        pid_ = 0;
+        }
     }
+}
+
+StoppedCompositor::StoppedCompositor(int pid, long long owner)
+{
+    if (pid > 0 && owner > 0)
+        stop(pid, owner);
+}
+
+void StoppedCompositor::stop(int pid, long long owner)
+{
+    // Opened while the process still runs: connecting waits out a grab like any request.
+    X11::Connection probe(xcb_connect(nullptr, nullptr));
+    if (!probe || xcb_connection_has_error(probe.get()) != 0)
+        return;
+    // The watchdog is started first, so that no moment passes with the process stopped and
+    // nobody outside this process to resume it. Started detached, it is no child of ours and
+    // outlives us when we are killed together with our children.
+    qint64 watchdog = 0;
+    const QString script =
+        QStringLiteral("timeout %1 tail -s 0.1 --pid=\"$1\" -f /dev/null; kill -CONT \"$2\"");
+    if (!QProcess::startDetached(QStringLiteral("sh"),
+                                 {QStringLiteral("-c"), script.arg(longestSeconds),
+                                  QStringLiteral("compositor-watchdog"), QString::number(owner),
+                                  QString::number(pid)},
+                                 {}, &watchdog) ||
+        watchdog <= 0)
+        return;
+    watchdog_ = watchdog;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (::kill(pid, SIGSTOP) != 0)
+            break;
+        // Two round trips: a grab the process had asked for before it stopped is in effect
+        // by the second at the latest.
+        if (waitUntilStopped(pid, 2000) && serverAnswers(probe.get(), 500) &&
+            serverAnswers(probe.get(), 500)) {
+            pid_ = pid;
+            return;
+        }
+        ::kill(pid, SIGCONT);
+        // Resumed, it finishes what it held the grab for and lets go.
+        serverAnswers(probe.get(), 2000);
+    }
+    ::kill(pid, SIGCONT);
 }
 
 StoppedCompositor::~StoppedCompositor()
 {
     if (pid_ > 0)
         ::kill(pid_, SIGCONT);
+    // Its resuming is done: ended now, it cannot resume a process stopped again after us.
+    if (watchdog_ > 0)
+        ::kill(static_cast<pid_t>(watchdog_), SIGKILL);
 }
 
 int countOf(const QImage& image, QColor colour)

@@ -109,17 +109,35 @@ private:
 // The compositing manager of this test's display, stopped until the end of the scope: the
 // screen then keeps showing what it showed, whatever the windows draw. The tests that use the
 // display run one at a time, so no other test sees it stopped.
+//
+// A stopped compositor must never stop the desktop. It takes a server grab now and then (to
+// catch up with new windows), and stopped while holding one it would block every other client,
+// this test's own included, until resumed. So it is stopped only where it holds none: once it
+// has stopped, a round trip on another connection must come back, or it is resumed, let go and
+// tried again. And a watchdog process outside the test resumes it when the scope ends, when
+// the test process dies (killed at its time limit, say), or `longestSeconds` after the stop,
+// whichever comes first.
 class StoppedCompositor
 {
 public:
+    static constexpr int longestSeconds = 10;
+
+    // The desktop's compositor (picom on this test's display), resumed at the latest when this
+    // process ends.
     StoppedCompositor();
+    // Any process of this user, resumed at the latest when process `owner` ends: for the tests
+    // of this type.
+    StoppedCompositor(int pid, long long owner);
     ~StoppedCompositor();
     StoppedCompositor(const StoppedCompositor&) = delete;
     StoppedCompositor& operator=(const StoppedCompositor&) = delete;
     bool stopped() const { return pid_ > 0; }
 
 private:
+    void stop(int pid, long long owner);
+
     int pid_ = 0;
+    long long watchdog_ = 0;
 };
 
 // How many pixels of `image` have exactly that colour (alpha ignored).

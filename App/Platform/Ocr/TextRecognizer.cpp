@@ -51,9 +51,9 @@ using ApiPtr = std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter>;
 
 // Loading sets some of Tesseract's process-wide variables (where its notes go, among others):
 // engines are loaded one at a time, whichever recogniser loads them.
-std::mutex& loadMutex()
+Mutex& loadMutex()
 {
-    static std::mutex mutex;
+    static Mutex mutex;
     return mutex;
 }
 
@@ -297,7 +297,7 @@ TextRecognizer::TextRecognizer(const std::string& languages, const std::string& 
         workers = defaultWorkers();
     std::vector<std::unique_ptr<Engine>> engines;
     {
-        std::lock_guard lock(loadMutex());
+        MutexLock lock(loadMutex());
         for (const std::string& attempt : {languages, std::string("eng")}) {
             if (ApiPtr api = loadEngine(attempt, dataPath)) {
                 engines.push_back(std::make_unique<Engine>(Engine{std::move(api)}));
@@ -323,7 +323,7 @@ TextRecognizer::TextRecognizer(const std::string& languages, const std::string& 
 TextRecognizer::~TextRecognizer()
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_all();
@@ -339,8 +339,9 @@ void TextRecognizer::work(Engine& engine)
     for (;;) {
         Job* job = nullptr;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            MutexLock lock(mutex_);
+            lock.wait(wake_,
+                      [&]() ZEVRIN_REQUIRES(mutex_) { return stopping_ || generation_ != seen; });
             if (stopping_)
                 return;
             seen = generation_;
@@ -348,7 +349,7 @@ void TextRecognizer::work(Engine& engine)
         }
         readBands(engine, *job);
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             ++job->finished;
         }
         done_.notify_all();
@@ -462,14 +463,14 @@ std::vector<OcrLayout::Piece> TextRecognizer::recognize(const QImage& image)
 
     Job job{prepared, bands, 0, std::vector<std::vector<OcrLayout::Piece>>(bands.size()), 0};
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         job_ = &job;
         ++generation_;
     }
     wake_.notify_all();
     {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return job.finished == engines_; });
+        MutexLock lock(mutex_);
+        lock.wait(done_, [&]() ZEVRIN_REQUIRES(mutex_) { return job.finished == engines_; });
         job_ = nullptr;
     }
     for (std::vector<OcrLayout::Piece>& band : job.results)

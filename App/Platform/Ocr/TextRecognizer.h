@@ -32,13 +32,13 @@
 
 #include "Core/Text/OcrLayout.h"
 #include "Platform/Runtime/StoppableThread.h"
+#include "Platform/Runtime/ThreadAnnotations.h"
 
 #include <QImage>
 
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -112,12 +112,13 @@ private:
     int engines_ = 0;
 
     // Guards everything below; the worker threads wait on `wake_`, the caller on `done_`.
-    std::mutex mutex_;
+    Mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    Job* job_ = nullptr; // the reading in progress, owned by the caller of `recognize`
-    std::uint64_t generation_ = 0;
-    bool stopping_ = false;
+    // The reading in progress, owned by the caller of `recognize`.
+    Job* job_ ZEVRIN_GUARDED_BY(mutex_) = nullptr;
+    std::uint64_t generation_ ZEVRIN_GUARDED_BY(mutex_) = 0;
+    bool stopping_ ZEVRIN_GUARDED_BY(mutex_) = false;
     // The engines outlive their threads: each thread is joined before the engines go.
     std::vector<std::unique_ptr<Engine>> engineStore_;
     std::vector<std::unique_ptr<StoppableThread>> threads_;

@@ -6,7 +6,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <mutex>
 #include <utility>
 
 #if defined(__SANITIZE_THREAD__)
@@ -17,30 +16,35 @@
 #endif
 #endif
 
+#if ZEVRIN_THREAD_SANITIZER
+// ThreadSanitizer's own entry points for orders it cannot see.
+extern "C" {
+void __tsan_acquire(void* address);
+void __tsan_release(void* address);
+}
+#endif
+
 namespace zevrin::Dispatch {
 
 namespace {
 
 #if ZEVRIN_THREAD_SANITIZER
-// Qt passes work to another thread (a posted event, a pool's task) under a futex-based lock that
-// ThreadSanitizer cannot see, so everything the posting thread wrote for the work would look
-// raced on the thread that runs it. A lock of ours around the hand-over shows the order it
-// really has: the work is put in, moved, taken out to run and dropped unrun (its context gone)
-// only under that lock. It is recursive because Qt moves the work while the poster holds it.
-std::recursive_mutex& handOverLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
 
+// Qt passes work to another thread (a posted event, a pool's task) under futex-based locks that
+// ThreadSanitizer cannot see, so everything the posting thread wrote for the work would look
+// raced on the thread that runs it. Each piece of work says its own order instead: whoever puts
+// it somewhere (the poster, or Qt moving it) releases it at its address, and whoever takes it
+// out (to move, run or drop it unrun, its context gone) acquires it there first. That orders the
+// poster before the thread that runs its work and nothing else: two posters, or two workers, are
+// left as unordered as they are in the program itself.
 class HandedWork
 {
 public:
-    explicit HandedWork(std::function<void()> work) : work_(std::move(work)) {}
-    HandedWork(HandedWork&& other) noexcept : work_(other.take()) {}
+    explicit HandedWork(std::function<void()> work) : work_(std::move(work)) { handOff(); }
+    HandedWork(HandedWork&& other) noexcept : work_(other.take()) { handOff(); }
     // The pool's task type must be copyable, and Qt only ever moves it: a copy takes the work
     // over too, so that it still runs once.
-    HandedWork(const HandedWork& other) : work_(other.take()) {}
+    HandedWork(const HandedWork& other) : work_(other.take()) { handOff(); }
     HandedWork& operator=(const HandedWork&) = delete;
     HandedWork& operator=(HandedWork&&) = delete;
     ~HandedWork() { take(); }
@@ -53,9 +57,11 @@ public:
     }
 
 private:
+    void handOff() const { __tsan_release(const_cast<HandedWork*>(this)); }
+
     std::function<void()> take() const
     {
-        const std::lock_guard taking(handOverLock());
+        __tsan_acquire(const_cast<HandedWork*>(this));
         return std::exchange(work_, {});
     }
 
@@ -64,7 +70,6 @@ private:
 
 template <typename Post> void handOver(std::function<void()> work, const Post& post)
 {
-    const std::lock_guard posting(handOverLock());
     post(HandedWork(std::move(work)));
 }
 #else
@@ -85,7 +90,7 @@ void main(QObject* context, std::function<void()> work)
     }
     // A queued call is a posted event of `target`: Qt deletes it, unrun, with the object.
     // The call is handed to Qt as it is, not wrapped again, so that the main thread reads
-    // nothing of it outside the hand-over's lock.
+    // nothing of it before taking it over.
     handOver(std::move(work), [target](auto run) {
         QMetaObject::invokeMethod(target, std::move(run), Qt::QueuedConnection);
     });
