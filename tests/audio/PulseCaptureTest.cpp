@@ -173,12 +173,12 @@ TEST(PulseCapture, OneSoundHeardByTwoStreamsHasOneTime)
         ASSERT_TRUE(tone->started());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return onsetOf(firstLog.runs.values(), 0.1) &&
-                       onsetOf(secondLog.runs.values(), 0.1);
+                return onsetOf(firstLog.runs.values(), 0.1f) &&
+                       onsetOf(secondLog.runs.values(), 0.1f);
             },
             5000));
-        offsets.push_back(*onsetOf(secondLog.runs.values(), 0.1) -
-                          *onsetOf(firstLog.runs.values(), 0.1));
+        offsets.push_back(*onsetOf(secondLog.runs.values(), 0.1f) -
+                          *onsetOf(firstLog.runs.values(), 0.1f));
     }
     server->unloadModule(*sink);
     // Within about one of the server's runs (20 ms).
