@@ -216,8 +216,10 @@ void TrimView::toggleFullScreen()
         for (Popover p : {Popover::style, Popover::camera, Popover::music})
             closePopover(p);
         hiddenBefore_.clear();
+        // Only the views of the layout: the popovers and menus are windows of their own, gone
+        // (closed and deleted) before full screen ends.
         for (QObject* child : children())
-            if (auto* view = qobject_cast<QWidget*>(child))
+            if (auto* view = qobject_cast<QWidget*>(child); view && !view->isWindow())
                 hiddenBefore_[view] = view->isHidden();
         fullScreen_ = true;
     }

@@ -703,19 +703,24 @@ TEST_F(TrimViewCommands, TheCropPanelAndBoxFollowTheCrop)
     EXPECT_EQ(panel->resetAlpha(), 0.4);
 }
 
-// Full screen shows the picture alone: the style, camera and music popovers close with it.
+// Full screen shows the picture alone: the style, camera and music popovers close with it and
+// stay closed when it ends.
 TEST_F(TrimViewCommands, FullScreenClosesThePanelPopovers)
 {
     EditorView& view = open();
-    view.showStyle();
-    ASSERT_TRUE(view.shownPopover(EditorView::Popover::style));
-    view.toggleFullScreen();
-    EXPECT_FALSE(view.shownPopover(EditorView::Popover::style));
-    view.toggleFullScreen();
-    view.showMusic();
-    ASSERT_TRUE(view.shownPopover(EditorView::Popover::music));
-    view.toggleFullScreen();
-    EXPECT_FALSE(view.shownPopover(EditorView::Popover::music));
+    for (const EditorView::Popover which :
+         {EditorView::Popover::style, EditorView::Popover::music}) {
+        if (which == EditorView::Popover::style)
+            view.showStyle();
+        else
+            view.showMusic();
+        ASSERT_TRUE(view.shownPopover(which));
+        view.toggleFullScreen();
+        EXPECT_FALSE(view.shownPopover(which));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view.toggleFullScreen();
+        EXPECT_FALSE(view.shownPopover(which));
+    }
 }
 
 using TrimViewMenus = EditorCommands;
