@@ -105,7 +105,8 @@ void describeOverview(const Input& in, View& v)
     v.autoEnabled = hasClicks(in.events);
     if (!v.autoEnabled && !in.events)
         v.detail = text("Clicks weren't recorded for this video. Add zooms by hand.");
-    else if (!v.autoEnabled && in.events && !in.events->events.empty())
+    // A log with pointer moves only, or with nothing at all, has no click to zoom in on.
+    else if (!v.autoEnabled)
         v.detail = text("No clicks or typing in this video. Add zooms by hand.");
     else if (c == 0)
         v.detail = text("Zooms in where you click and type");

@@ -27,6 +27,14 @@ void EditorLabel::setSecondRun(const QString& text, QFont font, Brand::DynamicCo
     update();
 }
 
+void EditorLabel::setWrap(Wrap wrap)
+{
+    if (wrap == wrap_)
+        return;
+    wrap_ = wrap;
+    update();
+}
+
 double EditorLabel::textWidth() const
 {
     double width = QFontMetricsF(font_).horizontalAdvance(text_);
@@ -41,6 +49,14 @@ void EditorLabel::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QFontMetricsF metrics(font_);
     const double width = double(this->width());
+    if (wrap_ == Wrap::words && !second_ && metrics.horizontalAdvance(text_) > width) {
+        painter.setFont(font_);
+        painter.setPen(resolve(color_));
+        const Qt::Alignment horizontal = alignment_ & Qt::AlignHorizontal_Mask;
+        painter.drawText(QRectF(rect()), int(horizontal | Qt::AlignVCenter | Qt::TextWordWrap),
+                         text_);
+        return;
+    }
     const QString shown = metrics.elidedText(text_, elide_, width);
     double x = 0;
     if (alignment_ & Qt::AlignRight)

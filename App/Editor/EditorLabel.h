@@ -1,6 +1,7 @@
 #pragma once
-// A one-line text of the editor window in one font and palette colour, cut with an ellipsis
-// where it does not fit (at the end or in the middle), aligned left or right. An optional second
+// A text of the editor window in one font and palette colour, on one line cut with an ellipsis
+// where it does not fit (at the end or in the middle), or broken onto lines, aligned left or
+// right. An optional second
 // run in its own font and colour follows the first (the window's "Zevrin Editor" title).
 // Takes no input; resolves its colours at every paint, so it follows light and dark.
 //
@@ -23,6 +24,11 @@ public:
     void setSecondRun(const QString& text, QFont font, Brand::DynamicColor color);
     void setElideMode(Qt::TextElideMode mode) { elide_ = mode; }
     void setAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
+    // `words`: a text too wide for one line breaks between words, its lines centred in the
+    // height.
+    enum class Wrap { none, words };
+    void setWrap(Wrap wrap);
+    Wrap wrap() const { return wrap_; }
     const QFont& font() const { return font_; }
     // Width of the whole text, rounded up.
     double textWidth() const;
@@ -43,6 +49,7 @@ private:
     std::optional<Run> second_;
     Qt::TextElideMode elide_ = Qt::ElideRight;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+    Wrap wrap_ = Wrap::none;
 };
 
 // The system font with digits of equal width, for times.

@@ -158,9 +158,17 @@ InspectorFrames layoutInspector(const InspectorInput& input)
     InspectorFrames f;
     const double w = input.width;
     const double y = input.y;
-    f.title = QRectF(28, y + 7, 120, 18);
+    // A longer title (a translation, a count in the thousands) keeps its whole text.
+    const double left = std::max(148.0, 28 + std::ceil(input.titleWidth) + 12);
+    f.title = QRectF(28, y + 7, left - 28, 18);
+    auto placeDetail = [&](double x) {
+        const double room = std::max(0.0, w - 28 - x);
+        f.detailWraps = input.detailWidth > room;
+        // Two lines reach a little above and below the row's buttons, short of the shortcut row.
+        f.detail = f.detailWraps ? QRectF(x, y - 4, room, 40) : QRectF(x, y + 8, room, 17);
+    };
     if (!input.captionField) {
-        f.chips = QRectF(148, y + 1, input.chipsWidth, 30);
+        f.chips = QRectF(left, y + 1, input.chipsWidth, 30);
         double x = f.chips.right() + 18;
         for (size_t i = 0; i < input.buttons.size(); ++i) {
             if (!input.buttons[i].visible)
@@ -169,21 +177,20 @@ InspectorFrames layoutInspector(const InspectorInput& input)
             f.buttons[i] = QRectF(x, y, bw, 32);
             x += bw + 8;
         }
-        f.detail = QRectF(x + 8, y + 8, std::max(0.0, w - 28 - x - 8), 17);
+        placeDetail(x + 8);
         return f;
     }
     const double w1 = buttonWidth(input.deleteCaption.titleWidth);
     const double w2 = buttonWidth(input.captionMenu.titleWidth);
     const double total = w1 + w2 + 8;
-    const double fw = std::max(160.0, w - 28 - 148 - total - 150 - 24);
-    f.fieldBox = QRectF(148, y, fw, 32);
+    const double fw = std::max(160.0, w - 28 - left - total - 150 - 24);
+    f.fieldBox = QRectF(left, y, fw, 32);
     f.field = QRectF(10, 7, fw - 20, 19);
-    double x = 148 + fw + 16;
+    double x = left + fw + 16;
     f.deleteCaption = QRectF(x, y, w1, 32);
     x += w1 + 8;
     f.captionMenu = QRectF(x, y, w2, 32);
-    const double left = x + w2 + 8;
-    f.detail = QRectF(left, y + 8, std::max(0.0, w - 28 - left), 17);
+    placeDetail(x + w2 + 8);
     return f;
 }
 

@@ -88,6 +88,11 @@ struct InspectorInput
     double width = 1120;
     double y = 0;
     bool captionField = false;
+    // The title's and the detail's texts measured in their fonts. A title wider than its 120
+    // points moves the rest of the row right; a detail wider than the room left goes onto two
+    // lines.
+    double titleWidth = 0;
+    double detailWidth = 0;
     // The chip row's width: the right edge of its last chip.
     double chipsWidth = 0;
     struct Button
@@ -105,6 +110,8 @@ struct InspectorInput
 struct InspectorFrames
 {
     QRectF title, chips, detail;
+    // The detail is laid out on two lines.
+    bool detailWraps = false;
     std::array<QRectF, 13> buttons{}; // empty for hidden ones
     QRectF fieldBox, field, deleteCaption, captionMenu;
 };

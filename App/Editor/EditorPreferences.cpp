@@ -60,6 +60,11 @@ void setBurnCaptions(bool on, UserDefaults& store)
     store.set(Keys::burnCaptions, on);
 }
 
+QString captionLocale(const QLocale& system)
+{
+    return system.language() == QLocale::C ? QStringLiteral("en_US") : system.name();
+}
+
 std::size_t nearest(double scale, std::span<const double> levels)
 {
     if (levels.empty())

@@ -21,6 +21,9 @@
 #include "Platform/Settings/SettingKey.h"
 #include "Platform/Settings/UserDefaults.h"
 
+#include <QLocale>
+#include <QString>
+
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -75,6 +78,10 @@ void setSavedMusic(const MusicLook& look, UserDefaults& store);
 // "captionsInVideo": a stored Boolean, else true.
 bool burnCaptions(const UserDefaults& store);
 void setBurnCaptions(bool on, UserDefaults& store);
+
+// The locale captions are offered in when none was chosen: the system's, where the C (POSIX)
+// locale, which names no language, counts as US English.
+QString captionLocale(const QLocale& system);
 
 // The index of the zoom level nearest `scale` (the lower index of two equally near ones); 0 for
 // one level, 2 for none.

@@ -23,8 +23,9 @@ bool hasVideo(const MediaInfo& info)
 
 std::optional<Refusal> check(const MediaProbe::Result& probed)
 {
+    // The reader's own words are for the log; the user reads this in their language.
     if (!probed.info)
-        return Refusal{heading(), probed.error};
+        return Refusal{heading(), L10n::text(QStringLiteral("The video couldn't be read."))};
     if (!hasVideo(*probed.info))
         return Refusal{heading(), L10n::text(QStringLiteral("This file has no picture to edit."))};
     const double seconds = probed.info->duration;

@@ -29,7 +29,9 @@ struct Refusal
     QString detail;
 };
 
-// Why the probed recording cannot be edited, in the user's language; nothing when it can.
+// Why the probed recording cannot be edited, in the user's language; nothing when it can. The
+// reader's message of an unreadable file (`probed.error`, English) is not shown: it goes to the
+// log.
 std::optional<Refusal> check(const MediaProbe::Result& probed);
 
 struct Request

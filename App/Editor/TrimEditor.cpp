@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -114,10 +115,13 @@ void TrimEditor::pickAndShow(Saved saved)
     options.folder = RecorderController::folder();
     if (!QFileInfo(options.folder).isDir())
         options.folder.clear();
-    FilePanel::show(options, [saved = std::move(saved)](std::optional<QString> path) {
-        if (path && !path->isEmpty())
-            show(*path, saved);
-    });
+    FilePanel* panel =
+        FilePanel::show(options, [saved = std::move(saved)](std::optional<QString> path) {
+            if (path && !path->isEmpty())
+                show(*path, saved);
+        });
+    // The chosen file is opened for editing, and the button says so.
+    panel->fileDialog()->setLabelText(QFileDialog::Accept, EditorInspector::text("Edit"));
 }
 
 void TrimEditor::show(const QString& path, Saved saved)
@@ -135,7 +139,9 @@ void TrimEditor::show(const QString& path, Saved saved)
         path, &probeContext(), [path, key, saved = std::move(saved)](MediaProbe::Result probed) {
             pendingFiles().erase(key);
             if (auto refusal = RecordingLoader::check(probed)) {
-                Log::error("trim: cannot open a video: " + refusal->detail.toStdString());
+                const QString why = probed.error.isEmpty() ? refusal->detail : probed.error;
+                if (environment().logError)
+                    environment().logError("trim: cannot open a video: " + why.toStdString());
                 BrandDialog::Question question;
                 question.heading = refusal->heading;
                 question.text = refusal->detail;
@@ -220,6 +226,10 @@ void TrimEditor::present()
         }
         w->show();
     }
+    // A minimised window is still "visible" to the toolkit; asked for again, it comes back
+    // as it was before (maximised stays maximised).
+    if (w->isMinimized())
+        w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     w->raise();
     w->activateWindow();
     view_->setFocus();

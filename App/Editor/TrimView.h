@@ -232,7 +232,12 @@ public:
     void apply(const EditState& s);
     const std::vector<EditState>& undoStack() const { return undo_; }
     const std::vector<EditState>& redoStack() const { return redo_; }
-    bool canSave() const;
+    // Why the edit cannot be saved as it stands, nothing when it can: too short to save at all,
+    // nothing changed (the save options can still make a change: a GIF, a smaller size), or a
+    // GIF longer than a GIF may be.
+    enum class SaveRefusal { tooShort, unchanged, gifTooLong };
+    std::optional<SaveRefusal> saveRefusal() const;
+    bool canSave() const { return !saveRefusal(); }
     bool camEdited() const;
     bool hasClicks() const;
     // The output picture's size in whole pixels: the video's, cut down by a crop.

@@ -231,9 +231,7 @@ void TrimView::moveHandle(std::optional<double> start, std::optional<double> end
     tick(p);
     updateStill(p);
     scrubLast_ = p;
-    if (player_)
-        player_->seek(p, done ? PreviewPlayer::Tolerance::exact()
-                              : PreviewPlayer::Tolerance{0.1, 0.1});
+    preview().scrubSeek(p, done);
     if (done) {
         scrubLast_.reset();
         dropEmptyUndo();

@@ -133,6 +133,10 @@ void TrimView::layoutInspector(double y)
     input.width = width();
     input.y = y;
     input.captionField = !captionFieldBox_->isHidden();
+    auto* title = static_cast<EditorLabel*>(inspectorTitle_);
+    auto* detail = static_cast<EditorLabel*>(inspectorDetail_);
+    input.titleWidth = title->textWidth();
+    input.detailWidth = detail->textWidth();
     ChipGroup* chips = !speedChips_->isHidden()   ? speedChips_
                        : !styleChips_->isHidden() ? styleChips_
                                                   : scaleChips_;
@@ -148,6 +152,7 @@ void TrimView::layoutInspector(double y)
     const EditorLayout::InspectorFrames f = EditorLayout::layoutInspector(input);
     place(inspectorTitle_, f.title);
     place(inspectorDetail_, f.detail);
+    detail->setWrap(f.detailWraps ? EditorLabel::Wrap::words : EditorLabel::Wrap::none);
     if (!input.captionField) {
         place(chips, f.chips);
         for (size_t i = 0; i < input.buttons.size(); ++i)
@@ -208,9 +213,13 @@ void TrimView::toggleFullScreen()
         fullScreen_ = false;
     } else {
         endCrop();
+        for (Popover p : {Popover::style, Popover::camera, Popover::music})
+            closePopover(p);
         hiddenBefore_.clear();
+        // Only the views of the layout: the popovers and menus are windows of their own, gone
+        // (closed and deleted) before full screen ends.
         for (QObject* child : children())
-            if (auto* view = qobject_cast<QWidget*>(child))
+            if (auto* view = qobject_cast<QWidget*>(child); view && !view->isWindow())
                 hiddenBefore_[view] = view->isHidden();
         fullScreen_ = true;
     }

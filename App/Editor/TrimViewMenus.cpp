@@ -173,7 +173,7 @@ std::optional<QString> TrimView::preferredCaptionLanguage() const
         env_.settings->find(EditorPreferences::Keys::captionLanguage);
     return Transcriber::preferred(
         offered, saved ? std::optional<QString>(QString::fromStdString(*saved)) : std::nullopt,
-        QLocale::system().name());
+        EditorPreferences::captionLocale(QLocale::system()));
 }
 
 void TrimView::showCaptionMenu(QMouseEvent* event, bool fromTools)

@@ -196,8 +196,21 @@ void TrimView::save()
         return;
     if (export_ || preparing_ || gifTask_)
         return;
-    if (listening_ || !canSave()) {
+    if (listening_) {
         beep();
+        return;
+    }
+    if (const std::optional<SaveRefusal> refusal = saveRefusal()) {
+        beep();
+        if (refusal == SaveRefusal::unchanged)
+            env_.toast(
+                L10n::text("Nothing to save yet"),
+                L10n::text("Edit the video first, or save it as a GIF or at a smaller size."),
+                QStringLiteral("square.and.arrow.down"), 3.5);
+        else if (refusal == SaveRefusal::gifTooLong)
+            env_.toast(L10n::text("GIF is for clips up to a minute"),
+                       L10n::text("Cut it shorter, or save it as a video."), QStringLiteral("film"),
+                       5);
         return;
     }
     // 4. Everything that moves stops, even when the length check below refuses.

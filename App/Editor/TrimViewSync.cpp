@@ -6,6 +6,7 @@
 #include "Editor/BlurBoxesView.h"
 #include "Editor/ControlAlpha.h"
 #include "Editor/CropOverlay.h"
+#include "Editor/CropPanel.h"
 #include "Editor/EditorLabel.h"
 #include "Editor/EditorPreferences.h"
 #include "Editor/EditorTools.h"
@@ -48,7 +49,10 @@ std::vector<ZoomTrackView::Span> spansOf(const PieceTrack<T>& track, Label label
 
 void TrimView::refreshSaveButton()
 {
-    const bool enabled = state_.range.length() > 0 && !export_ && !listening_;
+    // The button opens the save options, and only there can an untouched recording become
+    // worth saving (as a GIF, at a smaller size): it stays on for that, and the save tells in
+    // words why it refuses. An edit too short to save turns it off.
+    const bool enabled = saveRefusal() != SaveRefusal::tooShort && !export_ && !listening_;
     setFaded(saveButton_, enabled);
 }
 
@@ -190,8 +194,12 @@ void TrimView::cropChanged()
         cropView_->crop = state_.crop;
         cropView_->update();
     }
-    if (state_.crop.shape == CropRect::Shape::free)
-        cropView_->ratio.reset();
+    cropView_->ratio = ratio(state_.crop.shape);
+    if (QWidget* popover = shownPopover(Popover::crop))
+        if (auto* panel = popover->findChild<CropPanel*>()) {
+            panel->crop = state_.crop;
+            panel->sync();
+        }
     if (!cropping_)
         updatePreview(true);
     refreshSaveButton();

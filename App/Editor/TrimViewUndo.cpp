@@ -109,22 +109,24 @@ double TrimView::outputLength() const
     return TimeMap(state_.range.start, state_.range.end, state_.clips.segments()).duration();
 }
 
-bool TrimView::canSave() const
+std::optional<TrimView::SaveRefusal> TrimView::saveRefusal() const
 {
     const TrimRange& range = state_.range;
     if (range.duration < 1)
-        return false;
+        return SaveRefusal::tooShort;
     const double length = outputLength();
     if (length < 0.5)
-        return false;
+        return SaveRefusal::tooShort;
     if (range.start > 0.0005 || range.end < range.duration - 0.0005 || !state_.zoom.empty() ||
         !state_.blur.empty() || !state_.captions.empty() || state_.clips.isEdited() ||
         lookActive() || camEdited() || musicActive() || !state_.crop.isWhole())
-        return true;
+        return std::nullopt;
     const QSize base = baseSize();
     if (!exportOptions().changes(base.width(), base.height()))
-        return false;
-    return !exportOptions().gif || length <= ExportOptions::gifMaxSeconds + 0.05;
+        return SaveRefusal::unchanged;
+    if (exportOptions().gif && length > ExportOptions::gifMaxSeconds + 0.05)
+        return SaveRefusal::gifTooLong;
+    return std::nullopt;
 }
 
 bool TrimView::camEdited() const

@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace zevrin {
 
@@ -51,8 +52,12 @@ QTransform VideoBox::zoomTransform() const
 void VideoBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.fillRect(rect(), resolve(Brand::soft2));
+    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
+    // The box is a rounded card; a zoomed picture stays inside its corners.
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.setClipPath(card);
+    painter.fillRect(rect(), resolve(Brand::soft));
     painter.setTransform(zoomTransform());
     const QRectF target = pictureRect();
     if (picture_.isNull())

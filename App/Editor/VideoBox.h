@@ -1,7 +1,8 @@
 #pragma once
 // The editor's picture: the latest frame the preview player handed over, fitted into the box
-// with the video's aspect and centred on a dark ground. The overlays (blur boxes, crop box,
-// captions, camera bubble) are its children and fill its bounds. A click plays or pauses.
+// with the video's aspect and centred on a card with rounded corners. The overlays (blur boxes,
+// crop box, captions, camera bubble) are its children and fill its bounds. A click plays or
+// pauses.
 //
 // A zoom that only enlarges the picture is shown by painting it through a transform that puts
 // the zoom centre in the middle of the box, rather than by composing new frames; a scale within
@@ -24,6 +25,8 @@ class VideoBox : public BrandView
 {
     Q_OBJECT
 public:
+    static constexpr double cornerRadius = 14;
+
     explicit VideoBox(QWidget* parent = nullptr);
 
     // Width over height of the picture shown.

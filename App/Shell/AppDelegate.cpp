@@ -147,13 +147,17 @@ void AppDelegate::applicationDidFinishLaunching()
     Telemetry::setEnvironment({&settings, &Policy::d(), {}});
     BrandPanels::setSettings(&settings);
 
-    // 2. Later launches ask for the toolbar and hand over their drawing files.
+    // 2. Later launches ask for the toolbar and hand over their drawing files; one that came
+    // to edit movies gets its editors instead of the toolbar, as a first launch would.
     if (instance_ != nullptr) {
-        instance_->onShowToolbar = [self = QPointer(this)](const QStringList& files) {
+        instance_->onLaterLaunch = [self = QPointer(this)](const QStringList& files,
+                                                           const QStringList& edits) {
             if (!self)
                 return;
-            self->showToolbarForLaunch();
+            if (edits.isEmpty())
+                self->showToolbarForLaunch();
             self->open(files);
+            self->edit(edits);
         };
     }
 

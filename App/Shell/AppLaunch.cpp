@@ -101,13 +101,14 @@ int AppLaunch::run(int argc, char** argv)
 
     const Options options = parse(arguments, QDir::currentPath());
 
-    // One copy per user: a second launch hands its files over and ends here, before the
+    // One copy per user: a second launch hands its files and movies over and ends here, before the
     // toolkit or any window exists. A self-test run never hands over; it serves only when no
     // copy runs.
     SingleInstance instance(SingleInstance::defaultSocketPath());
-    const std::optional<SingleInstance::Claim> running =
-        instance.findRunning(options.files, options.testRun ? SingleInstance::Mode::serveIfFree
-                                                            : SingleInstance::Mode::handOver);
+    const std::optional<SingleInstance::Claim> running = instance.findRunning(
+        options.files,
+        options.testRun ? SingleInstance::Mode::serveIfFree : SingleInstance::Mode::handOver,
+        options.edits);
     if (running == SingleInstance::Claim::handedOver) {
         Log::debug("app: handed over to the running copy");
         return 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Process start. `run` is the whole of `main`: it makes the application object, reads the
-// command line, hands a second launch over to the copy that already runs (which then shows its
-// toolbar and opens the drawing files it was given), creates the one `AppDelegate`, runs its
+// command line, hands a second launch over to the copy that already runs (which then opens the
+// drawing files and the movies to edit it was given, or shows its toolbar when there are no
+// movies), creates the one `AppDelegate`, runs its
 // launch sequence and then the event loop until the quit guard ends it.
 //
 // The command line:
@@ -11,8 +12,8 @@
 //   the first other argument beginning with "--" marks a self-test run, which never hands over
 //   to a running copy (so a test can run beside the user's own copy); "--no-tour" is such an
 //   argument too
-//   --edit F    opens the movie F in the video editor (in this launch only: a launch that hands
-//               over to a running copy hands over its drawing files, not F)
+//   --edit F    opens the movie F in the video editor; a launch that hands over to a running
+//               copy hands F over too, and that copy opens it or brings its editor to the front
 //   anything else is a file to open; only drawing files (".zevrin") are opened.
 
 #include <QString>

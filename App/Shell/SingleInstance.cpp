@@ -197,19 +197,20 @@ SingleInstance::~SingleInstance()
         server_->close();
 }
 
-SingleInstance::Claim SingleInstance::claim(const QStringList& files, Mode mode)
+SingleInstance::Claim SingleInstance::claim(const QStringList& files, Mode mode,
+                                            const QStringList& edits)
 {
-    if (const std::optional<Claim> found = findRunning(files, mode))
+    if (const std::optional<Claim> found = findRunning(files, mode, edits))
         return *found;
     return serve();
 }
 
-std::optional<SingleInstance::Claim> SingleInstance::findRunning(const QStringList& files,
-                                                                 Mode mode)
+std::optional<SingleInstance::Claim>
+SingleInstance::findRunning(const QStringList& files, Mode mode, const QStringList& edits)
 {
     if (path_.isEmpty())
         return Claim::alone;
-    const std::optional<Claim> found = lookForRunning(files, mode);
+    const std::optional<Claim> found = lookForRunning(files, edits, mode);
     // The lock is kept only by the copy that goes on to listen; any other answer frees it at
     // once, or later launches would wait on a copy that never serves.
     if (found)
@@ -217,8 +218,8 @@ std::optional<SingleInstance::Claim> SingleInstance::findRunning(const QStringLi
     return found;
 }
 
-std::optional<SingleInstance::Claim> SingleInstance::lookForRunning(const QStringList& files,
-                                                                    Mode mode)
+std::optional<SingleInstance::Claim>
+SingleInstance::lookForRunning(const QStringList& files, const QStringList& edits, Mode mode)
 {
     lockFd_ = takeLock(QFile::encodeName(path_ + QStringLiteral(".lock")),
                        static_cast<int>(limits_.lockWaitSeconds * 1000));
@@ -238,12 +239,15 @@ std::optional<SingleInstance::Claim> SingleInstance::lookForRunning(const QStrin
     if (failure == 0) {
         if (mode == Mode::serveIfFree)
             return Claim::alone;
-        QStringList absolute;
-        for (const QString& file : files) {
-            if (QDir::isAbsolutePath(file))
-                absolute << file;
-        }
-        const QByteArray frame = encode(absolute);
+        auto absolute = [](const QStringList& paths) {
+            QStringList out;
+            for (const QString& path : paths) {
+                if (QDir::isAbsolutePath(path))
+                    out << path;
+            }
+            return out;
+        };
+        const QByteArray frame = encode(absolute(files), absolute(edits));
         const bool confirmed = !frame.isEmpty() && client.send(frame, waitMs) &&
                                client.receiveByte(waitMs) == answerByte;
         if (!confirmed)
@@ -341,17 +345,23 @@ void SingleInstance::receive(QLocalSocket* socket)
     socket->write(QByteArray(1, answerByte));
     socket->flush();
     socket->disconnectFromServer();
-    Log::debug("app: a second launch asked for the toolbar");
-    if (onShowToolbar)
-        onShowToolbar(acceptedPaths(*paths));
+    Log::debug("app: a second launch handed over");
+    if (onLaterLaunch)
+        onLaterLaunch(acceptedPaths(*paths), acceptedEdits(*paths));
 }
 
-QByteArray SingleInstance::encode(const QStringList& paths)
+QByteArray SingleInstance::encode(const QStringList& files, const QStringList& edits)
 {
     QByteArray payload = showToolbarCommand;
-    for (const QString& path : paths) {
+    auto add = [&payload](const QString& part) {
         payload += '\0';
-        payload += QFile::encodeName(path);
+        payload += QFile::encodeName(part);
+    };
+    for (const QString& file : files)
+        add(file);
+    for (const QString& edit : edits) {
+        add(editMarker);
+        add(edit);
     }
     if (payload.size() > maxMessageBytes)
         return {};
@@ -376,20 +386,47 @@ std::optional<QStringList> SingleInstance::decode(const QByteArray& payload)
     return paths;
 }
 
-QStringList SingleInstance::acceptedPaths(const QStringList& paths)
+namespace {
+
+// An absolute path naming a regular file (a link to one is fine): never a folder, device or pipe.
+bool regularFile(const QString& path)
+{
+    if (!QDir::isAbsolutePath(path))
+        return false;
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+} // namespace
+
+QStringList SingleInstance::acceptedPaths(const QStringList& parts)
 {
     QStringList accepted;
-    for (const QString& path : paths) {
-        if (!QDir::isAbsolutePath(path))
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& path = parts[i];
+        // A movie to edit is not a drawing, whatever its name.
+        if (path == editMarker) {
+            ++i;
             continue;
+        }
         const QFileInfo info(path);
         if (info.suffix() != QLatin1String("zevrin") || info.completeBaseName().isEmpty())
             continue;
-        // Regular files only (a link to one is fine): never a folder, device or pipe.
-        struct stat status = {};
-        if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        if (regularFile(path))
+            accepted << path;
+    }
+    return accepted;
+}
+
+QStringList SingleInstance::acceptedEdits(const QStringList& parts)
+{
+    QStringList accepted;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i] != editMarker)
             continue;
-        accepted << path;
+        ++i;
+        if (regularFile(parts[i]))
+            accepted << parts[i];
     }
     return accepted;
 }

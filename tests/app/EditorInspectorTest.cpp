@@ -45,6 +45,7 @@ TEST(EditorInspector, ZoomOverviewTexts)
 {
     const RecEvents clicks("a.mp4", {100, 100}, {{"L", 1, 10, 10}});
     const RecEvents moves("a.mp4", {100, 100}, {{"M", 1, 10, 10}});
+    const RecEvents none("a.mp4", {100, 100}, {});
     EditState edit = tenSeconds();
     struct Case
     {
@@ -58,6 +59,8 @@ TEST(EditorInspector, ZoomOverviewTexts)
         {nullptr, 0, "Zoom level", "Clicks weren't recorded for this video. Add zooms by hand.",
          false},
         {&moves, 0, "Zoom level", "No clicks or typing in this video. Add zooms by hand.", false},
+        // A log kept but empty: nothing was clicked or typed either.
+        {&none, 0, "Zoom level", "No clicks or typing in this video. Add zooms by hand.", false},
         {&clicks, 0, "Zoom level", "Zooms in where you click and type", true},
         {&clicks, 1, "All zooms", "1 zoom · click one to change it", true},
         {&clicks, 3, "All zooms", "3 zooms · click one to change it", true},

@@ -173,4 +173,35 @@ TEST(EditorLayout, InspectorRow)
     EXPECT_EQ(caption.detail, QRectF(942, 824, 150, 17));
 }
 
+// Translated and long texts keep their words: a wide title moves the row right, a detail
+// too wide for the room left goes onto two lines.
+TEST(EditorLayout, InspectorRowMakesRoomForItsTexts)
+{
+    InspectorInput input;
+    input.y = 816;
+    input.chipsWidth = 270;
+    input.buttons[4] = {120.2, true};
+    input.buttons[5] = {60, true};
+    input.titleWidth = 150.4;
+    input.detailWidth = 300;
+    InspectorFrames f = layoutInspector(input);
+    EXPECT_EQ(f.title, QRectF(28, 823, 163, 18));
+    EXPECT_EQ(f.chips, QRectF(191, 817, 270, 30));
+    EXPECT_EQ(f.buttons[4], QRectF(479, 816, 155, 32));
+    EXPECT_FALSE(f.detailWraps);
+    EXPECT_EQ(f.detail, QRectF(752, 824, 1120 - 28 - 752, 17));
+
+    input.detailWidth = 400;
+    f = layoutInspector(input);
+    EXPECT_TRUE(f.detailWraps);
+    EXPECT_EQ(f.detail, QRectF(752, 812, 1120 - 28 - 752, 40));
+
+    input.captionField = true;
+    input.deleteCaption = {100, true};
+    input.captionMenu = {66, true};
+    input.detailWidth = 0;
+    f = layoutInspector(input);
+    EXPECT_EQ(f.fieldBox, QRectF(191, 816, 528 - 43, 32));
+}
+
 } // namespace zevrin::editor_layout_test

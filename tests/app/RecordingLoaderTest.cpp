@@ -32,9 +32,10 @@ TEST(RecordingLoader, RefusesWhatCannotBeEdited)
         const char* detail; // empty: accepted
     };
     const Case cases[] = {
+        // The reader's words are English and FFmpeg's: they go to the log, not to the user.
         {"unreadable",
          {std::nullopt, QStringLiteral("The movie is damaged (x).")},
-         "The movie is damaged (x)."},
+         "The video couldn't be read."},
         {"sound only", probedMovie(5, {}, false), "This file has no picture to edit."},
         {"picture of no size", probedMovie(5, {0, 0}), "This file has no picture to edit."},
         // The zoom camera plans 60 frames a second: a container claiming days is refused here,

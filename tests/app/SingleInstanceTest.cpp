@@ -92,7 +92,10 @@ TEST_F(SingleInstanceTest, ASecondLaunchHandsItsDrawingFilesToTheRunningCopy)
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
     std::vector<QStringList> received;
-    first.onShowToolbar = [&](const QStringList& files) { received.push_back(files); };
+    first.onLaterLaunch = [&](const QStringList& files, const QStringList& edits) {
+        received.push_back(files);
+        EXPECT_TRUE(edits.isEmpty());
+    };
     const QString drawing = touch("a.zevrin");
     const QString other = touch("b.txt");
     const Claim second = whileServing<Claim>([&] {
@@ -110,6 +113,30 @@ TEST_F(SingleInstanceTest, ASecondLaunchHandsItsDrawingFilesToTheRunningCopy)
     });
     EXPECT_EQ(test, Claim::alone);
     EXPECT_EQ(received.size(), 1u);
+}
+
+// `zevrin --edit F` beside a running copy: the copy is given F to edit, and a drawing file named
+// after "--edit" is a movie to edit, not a drawing to open.
+TEST_F(SingleInstanceTest, ASecondLaunchHandsItsMoviesToEditToTheRunningCopy)
+{
+    SingleInstance first(path);
+    ASSERT_EQ(first.claim({}, Mode::handOver), Claim::serving);
+    std::vector<std::pair<QStringList, QStringList>> received;
+    first.onLaterLaunch = [&](const QStringList& files, const QStringList& edits) {
+        received.emplace_back(files, edits);
+    };
+    const QString movie = touch("take.mp4");
+    const QString drawing = touch("a.zevrin");
+    const QString odd = touch("odd.zevrin");
+    const Claim second = whileServing<Claim>([&] {
+        SingleInstance later(path);
+        return later.claim({drawing}, Mode::handOver,
+                           {movie, dir.filePath("missing.mp4"), "relative.mp4", odd});
+    });
+    EXPECT_EQ(second, Claim::handedOver);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].first, QStringList{drawing});
+    EXPECT_EQ(received[0].second, (QStringList{movie, odd}));
 }
 
 // True when nobody holds the claim's lock (tried without waiting).
@@ -209,7 +236,7 @@ TEST_F(SingleInstanceTest, MalformedOversizedAndForeignRequestsAreDropped)
     SingleInstance first(path);
     ASSERT_EQ(first.claim({}, Mode::handOver), Claim::serving);
     int calls = 0;
-    first.onShowToolbar = [&](const QStringList&) { ++calls; };
+    first.onLaterLaunch = [&](const QStringList&, const QStringList&) { ++calls; };
 
     auto frame = [](const QByteArray& payload, quint32 length) {
         QByteArray head(4, '\0');
@@ -237,6 +264,11 @@ TEST(SingleInstance, FramesRoundTripAndOnlyTheFixedCommandDecodes)
     EXPECT_EQ(SingleInstance::decode(SingleInstance::showToolbarCommand), QStringList{});
     EXPECT_EQ(SingleInstance::decode("net.zevrin.mac.showToolbarX"), std::nullopt);
     EXPECT_EQ(SingleInstance::decode(""), std::nullopt);
+    // Movies to edit travel as on the command line, behind a marker an older copy drops.
+    const QByteArray both = SingleInstance::encode({"/c.zevrin"}, {"/m.mp4"});
+    const QStringList parts{"/c.zevrin", "--edit", "/m.mp4"};
+    EXPECT_EQ(SingleInstance::decode(both.mid(4)), parts);
+    EXPECT_EQ(SingleInstance::encode(parts), both);
     // Too many paths for one frame: nothing is sent rather than a cut list.
     EXPECT_TRUE(SingleInstance::encode(QStringList(2000, QString(64, 'p'))).isEmpty());
 }
@@ -283,6 +315,11 @@ TEST(SingleInstance, WhichHandedOverPathsAreOpened)
     const QStringList accepted = SingleInstance::acceptedPaths(
         {upper, longer, hidden, folder, fifo, missing, "first.zevrin", first, link, second});
     EXPECT_EQ(accepted, (QStringList{first, link, second}));
+    // Movies to edit: regular files behind the marker, whatever their name.
+    const QStringList edits = SingleInstance::acceptedEdits(
+        {first, "--edit", folder, "--edit", fifo, "--edit", missing, "--edit", "relative.mp4",
+         "--edit", upper, "--edit", link, "--edit"});
+    EXPECT_EQ(edits, (QStringList{upper, link}));
     EXPECT_EQ(AppDelegate::firstDrawingFile(accepted), first);
     EXPECT_EQ(AppDelegate::firstDrawingFile({upper, longer, second, first}), second);
     EXPECT_EQ(AppDelegate::firstDrawingFile({upper, longer}), std::nullopt);

@@ -5,6 +5,8 @@
 #include "Editor/EditorTools.h"
 #include "Editor/VideoBox.h"
 #include "Foundation/Controls/PillButton.h"
+#include "Foundation/Localization/L10n.h"
+#include "Foundation/Panels/FilePanel.h"
 #include "Platform/Audio/SoundCheck.h"
 #include "Platform/Media/PreviewPlayer.h"
 #include "Platform/Runtime/Clock.h"
@@ -15,8 +17,11 @@
 #include "FixtureWriter.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -189,6 +194,38 @@ TEST_F(TrimEditorOpen, OneWindowPerFileAlsoThroughALinkAndADotPath)
     EXPECT_EQ(TrimEditor::open().size(), 2U);
 }
 
+// Asked for again, a minimised editor comes back to the front rather than staying in the task
+// bar.
+TEST_F(TrimEditorOpen, AskingForAMinimisedEditorsFileRestoresIt)
+{
+    const QString movie = set.recording("rec.mp4", 2, false);
+    TrimEditor* editor = openAndLoad(movie);
+    ASSERT_TRUE(editor);
+    editor->window()->showMinimized();
+    ASSERT_TRUE(editor->window()->isMinimized());
+    TrimEditor::show(movie, {});
+    EXPECT_FALSE(editor->window()->isMinimized());
+    EXPECT_TRUE(editor->window()->isVisible());
+    EXPECT_EQ(TrimEditor::open().size(), 1U);
+}
+
+// The chooser's button says what happens to the file chosen.
+TEST_F(TrimEditorOpen, TheChoosersButtonSaysEdit)
+{
+    TrimEditor::pickAndShow({});
+    FilePanel* panel = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<FilePanel*>(window); found && found->isVisible())
+            panel = found;
+    ASSERT_TRUE(panel);
+    auto* buttons = panel->fileDialog()->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    ASSERT_TRUE(buttons->button(QDialogButtonBox::Open));
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), QStringLiteral("Edit"));
+    panel->fileDialog()->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(TrimEditorOpen, LoadingMakesTheStartingEditAndClosingAsksNothing)
 {
     TrimEditor* editor = openAndLoad(set.recording("rec.mp4", 3));
@@ -310,28 +347,40 @@ TEST_F(TrimEditorOpen, DamagedFilesGiveADialogAndNoWindow)
     sound.sounds.push_back({});
     test::writeFixtureMovie(set.root / "sound.m4a", sound);
     fs::copy_file(set.root / "sound.m4a", set.root / "sound.mp4");
+    // The reader's words (English, FFmpeg's) go to the log; the dialog speaks the user's
+    // language.
+    const char* unreadable = "The video couldn't be read.";
     struct Case
     {
         const char* name;
-        const char* detail; // empty: the reader's words
+        const char* detail;
+        const char* log; // a part of the logged reason
     };
-    const Case cases[] = {{"truncated.mp4", ""},
-                          {"empty.mp4", ""},
-                          {"notes.mov", ""},
-                          {"sound.mp4", "This file has no picture to edit."},
-                          {"missing.mp4", "The file could not be found."}};
+    const Case cases[] = {{"truncated.mp4", unreadable, "trim: cannot open a video: The "},
+                          {"empty.mp4", unreadable, "trim: cannot open a video: "},
+                          {"notes.mov", unreadable, "trim: cannot open a video: "},
+                          {"sound.mp4", "This file has no picture to edit.", "no picture"},
+                          {"missing.mp4", unreadable, "The file could not be found."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         asked.clear();
+        errors.clear();
         TrimEditor::show(QString::fromStdString((set.root / c.name).string()), {});
         ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, 10000));
         EXPECT_EQ(asked[0].title, QStringLiteral("This video can't be opened"));
-        EXPECT_FALSE(asked[0].detail->isEmpty());
-        if (*c.detail) {
-            EXPECT_EQ(*asked[0].detail, QString::fromUtf8(c.detail));
-        }
+        EXPECT_EQ(asked[0].detail, QString::fromUtf8(c.detail));
+        ASSERT_EQ(errors.size(), 1U);
+        EXPECT_NE(errors[0].find(c.log), std::string::npos) << errors[0];
         EXPECT_TRUE(TrimEditor::open().empty());
     }
+    L10n::setChoice(Language::de);
+    asked.clear();
+    TrimEditor::show(QString::fromStdString((set.root / "truncated.mp4").string()), {});
+    const bool answered = QTest::qWaitFor([&] { return !asked.empty(); }, 10000);
+    L10n::setChoice(std::nullopt);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Dieses Video lässt sich nicht öffnen"));
+    EXPECT_EQ(asked[0].detail, QStringLiteral("Das Video konnte nicht gelesen werden."));
 }
 
 TEST_F(TrimEditorOpen, RendersTheWindowOffscreen)

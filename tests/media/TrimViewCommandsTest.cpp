@@ -1,9 +1,16 @@
 // The editor's commands against a real editor over a generated 3-second recording: undo and
 // redo, the keys, the edit commands and the menus, each checked on the edit they leave.
 
+#include "Editor/CropOverlay.h"
+#include "Editor/CropPanel.h"
+#include "Editor/EditorLabel.h"
+#include "Editor/EditorPreferences.h"
 #include "Editor/EditorTools.h"
 #include "Editor/TrimEditor.h"
 #include "Editor/TrimStrip.h"
+#include "Foundation/Controls/KeyCaps.h"
+#include "Foundation/Controls/PillButton.h"
+#include "Foundation/Localization/L10n.h"
 #include "Platform/Audio/SoundCheck.h"
 #include "Platform/Media/PreviewPlayer.h"
 #include "Platform/Runtime/Clock.h"
@@ -12,6 +19,9 @@
 #include "EditorWindows.h"
 #include "FixtureWriter.h"
 
+#include <QDir>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QMenu>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -59,7 +69,9 @@ protected:
         env.sinks = [] { return std::unique_ptr<AudioSink>(); };
         env.clock = &Clock::system();
         env.settings = settings_.get();
-        env.toast = [](const QString&, const std::optional<QString>&, const QString&, double) {};
+        env.toast = [this](const QString& title, const std::optional<QString>& detail,
+                           const QString&,
+                           double) { toasts.emplace_back(title, detail.value_or(QString())); };
         env.ask = [this](const BrandDialog::Question&, std::function<void(bool)> answer) {
             ++questions;
             answer(false);
@@ -132,8 +144,22 @@ protected:
         return nullptr;
     }
 
+    // The Save button as the window shows it: whether it takes clicks, and its alpha.
+    static std::pair<bool, double> saveButton(const EditorView& view)
+    {
+        for (PillButton* button : view.findChildren<PillButton*>())
+            if (button->title() == QStringLiteral("Save video")) {
+                const auto* effect =
+                    qobject_cast<const QGraphicsOpacityEffect*>(button->graphicsEffect());
+                return {button->isEnabled(), effect ? effect->opacity() : 1.0};
+            }
+        ADD_FAILURE() << "no Save button";
+        return {};
+    }
+
     int beeps = 0;
     int questions = 0;
+    std::vector<std::pair<QString, QString>> toasts;
 
 private:
     QTemporaryDir dir_;
@@ -219,46 +245,62 @@ TEST_F(TrimViewUndo, ASliderDragMakesOneStepAndAnUnchangedOneNone)
     EXPECT_EQ(view.undoStack().size(), 1U);
 }
 
-TEST_F(TrimViewUndo, CanSaveFollowsLengthEditsAndTheSaveOptions)
+// The Save button opens the save options, where an untouched recording can still become worth
+// saving (a GIF, a smaller size): it stays on for that, and the save refuses in words. Only an
+// edit too short to save turns it off.
+TEST_F(TrimViewUndo, CanSaveAndTheSaveButtonFollowLengthEditsAndTheSaveOptions)
 {
     EditorView& view = open();
     withoutZooms(view);
-    EXPECT_FALSE(view.canSave()); // untouched, own size, not a GIF
     const EditState plain = view.edit();
+    const QString nothing = QStringLiteral("Nothing to save yet");
+    const QString longGif = QStringLiteral("GIF is for clips up to a minute");
     struct Case
     {
         const char* name;
         std::function<void(EditState&)> change;
         bool gif;
         bool expected;
+        bool buttonOn;
+        QString refusal; // the notice of a refused save, empty when it saves
     };
     const Case cases[] = {
-        {"trimmed start", [](EditState& s) { s.range.setStart(0.5); }, false, true},
+        {"untouched", [](EditState&) {}, false, false, true, nothing},
+        {"trimmed start", [](EditState& s) { s.range.setStart(0.5); }, false, true, true, {}},
         {"cut but 0.4 s",
          [](EditState& s) {
              s.clips.split(0.4);
              s.clips.setSpeed(1, 0);
          },
-         false, false},
+         false,
+         false,
+         false,
+         {}},
         {"shorter than 1 s",
          [](EditState& s) {
              s.range = TrimRange(0.8);
              s.clips = ClipList(0.8);
              s.crop = {0.1, 0.1, 0.5, 0.5};
          },
-         false, false},
+         false,
+         false,
+         false,
+         {}},
         {"cropped",
          [](EditState& s) {
              s.crop = {0.1, 0.1, 0.5, 0.5};
          },
-         false, true},
-        {"a GIF of 3 s", [](EditState&) {}, true, true},
+         false,
+         true,
+         true,
+         {}},
+        {"a GIF of 3 s", [](EditState&) {}, true, true, true, {}},
         {"a GIF of 70 s",
          [](EditState& s) {
              s.range = TrimRange(70);
              s.clips = ClipList(70);
          },
-         true, false},
+         true, false, true, longGif},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +311,29 @@ TEST_F(TrimViewUndo, CanSaveFollowsLengthEditsAndTheSaveOptions)
         options.gif = c.gif;
         view.changeExport(options);
         EXPECT_EQ(view.canSave(), c.expected);
+        EXPECT_EQ(saveButton(view), std::make_pair(c.buttonOn, c.buttonOn ? 1.0 : 0.4));
+        if (c.expected)
+            continue;
+        toasts.clear();
+        const int before = beeps;
+        view.save();
+        EXPECT_EQ(beeps, before + 1);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(toasts.empty());
+        } else {
+            ASSERT_EQ(toasts.size(), 1U);
+            EXPECT_EQ(toasts[0].first, c.refusal);
+        }
+        EXPECT_FALSE(view.saving());
     }
+    // While a save runs the button is off whatever the edit.
+    EditState trimmed = plain;
+    trimmed.range.setStart(0.5);
+    view.apply(trimmed);
+    view.setSaveSession(std::make_shared<FinishedLaterSave>(), std::nullopt);
+    EXPECT_EQ(saveButton(view), std::make_pair(false, 0.4));
+    view.setSaveSession(nullptr, std::nullopt);
+    EXPECT_EQ(saveButton(view), std::make_pair(true, 1.0));
 }
 
 TEST_F(TrimViewUndo, MovesAloneAreNoClicksAndAutomaticZoomBeeps)
@@ -537,6 +601,23 @@ TEST_F(TrimViewCommands, TrimHandlesLandOnFramesAndKeepHalfASecond)
     EXPECT_EQ(view.undoStack().size(), steps);
 }
 
+// A handle drag seeks the way every timeline drag does: one seek in flight, the latest
+// position waiting behind it, and an exact one when the drag ends.
+TEST_F(TrimViewCommands, TrimHandleDragsSeekThroughTheScrubQueue)
+{
+    EditorView& view = open();
+    view.moveHandle(0.5, std::nullopt, false);
+    ASSERT_TRUE(view.transport());
+    EXPECT_TRUE(view.transport()->scrubBusy());
+    view.moveHandle(0.8, std::nullopt, false);
+    view.moveHandle(1.0, std::nullopt, true);
+    ASSERT_TRUE(view.transport()->scrubWanted());
+    EXPECT_NEAR(view.transport()->scrubWanted()->first, 1.0, 1e-9);
+    EXPECT_TRUE(view.transport()->scrubWanted()->second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.transport()->scrubBusy(); }, 10000));
+    EXPECT_NEAR(view.player()->currentTime(), 1.0, 1e-9);
+}
+
 TEST_F(TrimViewCommands, AutomaticZoomReplacesTheSpansAndIsRemembered)
 {
     EditorView& view = open();
@@ -572,6 +653,74 @@ TEST_F(TrimViewCommands, CropShapesAndTheWebcamOffAMovie)
     EXPECT_TRUE(view.tools()->active.count(EditorTools::Tool::crop));
     // No webcam movie: nothing to drag.
     EXPECT_FALSE(view.camViewRect());
+}
+
+// The crop panel follows the crop whoever changes it: its size text, chosen tile and Reset;
+// and a shaped crop keeps its shape under a corner drag on the picture.
+TEST_F(TrimViewCommands, TheCropPanelAndBoxFollowTheCrop)
+{
+    EditorView& view = open();
+    view.toggleCrop();
+    QWidget* popover = view.shownPopover(EditorView::Popover::crop);
+    ASSERT_TRUE(popover);
+    auto* panel = popover->findChild<CropPanel*>();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->sizeText(), QStringLiteral("320 \u00D7 240"));
+    EXPECT_FALSE(panel->resetButton().isEnabled());
+
+    // The 1:1 tile, clicked as a user clicks it.
+    CropTiles& tiles = panel->tiles();
+    QTest::mouseClick(&tiles, Qt::LeftButton, {},
+                      tiles.tileRect(CropRect::Shape::square).center().toPoint());
+    ASSERT_EQ(view.edit().crop.shape, CropRect::Shape::square);
+    EXPECT_EQ(panel->sizeText(), QStringLiteral("240 \u00D7 240"));
+    EXPECT_EQ(tiles.selected, CropRect::Shape::square);
+    EXPECT_TRUE(panel->resetButton().isEnabled());
+    EXPECT_EQ(panel->resetAlpha(), 1);
+
+    // The bottom-right corner dragged up and far to the left: still square in pixels.
+    auto* box = view.findChild<CropOverlay*>();
+    ASSERT_TRUE(box);
+    const QPointF corner = box->box().bottomRight();
+    QTest::mousePress(box, Qt::LeftButton, {}, corner.toPoint());
+    QMouseEvent move(QEvent::MouseMove, corner + QPointF(-60, -20), box->mapToGlobal(corner),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &move);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, (corner + QPointF(-60, -20)).toPoint());
+    const CropRect dragged = view.edit().crop;
+    EXPECT_LT(dragged.w, 0.75);
+    EXPECT_NEAR(dragged.w * 320, dragged.h * 240, 2);
+    const CropRect::Pixels pixels = dragged.pixels(320, 240);
+    EXPECT_EQ(panel->sizeText(), QStringLiteral("%1 \u00D7 %2").arg(pixels.w).arg(pixels.h));
+    EXPECT_EQ(pixels.w, pixels.h);
+
+    // Reset gives the whole picture back, free, and turns itself off.
+    panel->resetButton().press();
+    EXPECT_EQ(view.edit().crop, CropRect::whole);
+    EXPECT_EQ(panel->sizeText(), QStringLiteral("320 \u00D7 240"));
+    EXPECT_EQ(tiles.selected, CropRect::Shape::free);
+    EXPECT_FALSE(panel->resetButton().isEnabled());
+    EXPECT_EQ(panel->resetAlpha(), 0.4);
+}
+
+// Full screen shows the picture alone: the style, camera and music popovers close with it and
+// stay closed when it ends.
+TEST_F(TrimViewCommands, FullScreenClosesThePanelPopovers)
+{
+    EditorView& view = open();
+    for (const EditorView::Popover which :
+         {EditorView::Popover::style, EditorView::Popover::music}) {
+        if (which == EditorView::Popover::style)
+            view.showStyle();
+        else
+            view.showMusic();
+        ASSERT_TRUE(view.shownPopover(which));
+        view.toggleFullScreen();
+        EXPECT_FALSE(view.shownPopover(which));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view.toggleFullScreen();
+        EXPECT_FALSE(view.shownPopover(which));
+    }
 }
 
 using TrimViewMenus = EditorCommands;
@@ -656,6 +805,91 @@ TEST_F(TrimViewMenus, TheCaptionMenuFollowsTheCaptionsAndLanguages)
     item(menu, QStringLiteral("Remove all captions"))->trigger();
     EXPECT_TRUE(view.edit().captions.empty());
     EXPECT_FALSE(view.selection().caption);
+}
+
+// The C (POSIX) locale names no language: captions are offered in US English, not in "C".
+TEST_F(TrimViewMenus, TheCLocaleOffersCaptionsInUSEnglish)
+{
+    EXPECT_EQ(EditorPreferences::captionLocale(QLocale::c()), QStringLiteral("en_US"));
+    EXPECT_EQ(EditorPreferences::captionLocale(QLocale(QStringLiteral("de_DE"))),
+              QStringLiteral("de_DE"));
+    EXPECT_EQ(EditorPreferences::captionLocale(QLocale(QStringLiteral("en_GB"))),
+              QStringLiteral("en_GB"));
+
+    // The menu as a service or a bare shell (LANG=C.UTF-8, as the test desktop runs) shows it.
+    if (QLocale::system().language() != QLocale::C)
+        GTEST_SKIP() << "the process does not run in the C locale";
+    EditorView& view = open();
+    view.captionLanguages = {{QStringLiteral("de_DE"), QStringLiteral("Deutsch")},
+                             {QStringLiteral("en_US"), QStringLiteral("English")}};
+    view.showCaptionMenu(nullptr, true);
+    QMenu* menu = view.shownMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(titles(menu)[0], QStringLiteral("Make captions in English"));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Language: English"));
+    EXPECT_TRUE(menu->actions()[1]->menu()->actions()[1]->isChecked());
+}
+
+// Whether a label shows all of its text: on one line, or on the lines its height holds.
+bool showsWhole(const EditorLabel& label)
+{
+    if (label.textWidth() <= label.width())
+        return true;
+    if (label.wrap() != EditorLabel::Wrap::words)
+        return false;
+    const QRectF needed =
+        QFontMetricsF(label.font())
+            .boundingRect(QRectF(0, 0, label.width(), 1000), Qt::TextWordWrap, label.text());
+    return needed.width() <= label.width() && needed.height() <= label.height();
+}
+
+const EditorLabel* labelShowing(const EditorView& view, const QString& text)
+{
+    for (const EditorLabel* label : view.findChildren<EditorLabel*>())
+        if (label->text() == text && label->isVisible())
+            return label;
+    return nullptr;
+}
+
+// At the window's starting size the inspector's title and detail keep every word, in English
+// and in German, whose texts are longer.
+TEST_F(TrimViewMenus, TheInspectorsTextsFitAtTheStartingSize)
+{
+    EditorView& view = open({{"M", 0.5, 10, 10}});
+    withoutZooms(view);
+    ASSERT_EQ(view.width(), int(EditorView::startWidth));
+    for (const Language language : {Language::en, Language::de}) {
+        SCOPED_TRACE(int(language));
+        L10n::setChoice(language);
+        view.setBlurSelected(std::nullopt);
+        view.updateInspector();
+        const EditorLabel* hint = labelShowing(view, view.inspectorDetailText());
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->text(), L10n::text(QStringLiteral(
+                                    "No clicks or typing in this video. Add zooms by hand.")));
+        EXPECT_TRUE(showsWhole(*hint)) << hint->width() << " for " << hint->textWidth();
+
+        view.addBlur(1);
+        const EditorLabel* title = labelShowing(view, view.inspectorTitleText());
+        ASSERT_TRUE(title);
+        EXPECT_TRUE(showsWhole(*title)) << title->text().toStdString();
+        const EditorLabel* detail = labelShowing(view, view.inspectorDetailText());
+        ASSERT_TRUE(detail);
+        EXPECT_TRUE(showsWhole(*detail)) << detail->text().toStdString();
+        view.deleteBlur();
+    }
+    L10n::setChoice(std::nullopt);
+    const QString out = QDir::current().absoluteFilePath(QStringLiteral("editor-inspector.png"));
+    EXPECT_TRUE(view.window()->grab().toImage().save(out));
+}
+
+// The last key of the shortcut row is the undo key as it is typed here.
+TEST_F(TrimViewMenus, TheShortcutRowEndsWithCtrlZ)
+{
+    EditorView& view = open();
+    const QList<KeyCaps*> caps = view.findChildren<KeyCaps*>();
+    ASSERT_FALSE(caps.isEmpty());
+    EXPECT_EQ(caps.back()->keys(), QStringList{QStringLiteral("Ctrl+Z")});
 }
 
 TEST_F(TrimViewMenus, TheSaveOptionsGrowWithTheirNotes)

@@ -495,21 +495,24 @@ TEST_F(TrimViewSave, CancellingWhileTheGifIsMadeLeavesNeitherMovieNorGif)
     EXPECT_TRUE(toasts.empty());
 }
 
-TEST_F(TrimViewSave, NothingToSaveBeepsAndStartsNothing)
+TEST_F(TrimViewSave, NothingToSaveBeepsSaysWhyAndStartsNothing)
 {
     zevrin::TrimView* view = open(recording("same.mp4"));
     ASSERT_TRUE(view);
     view->save();
     EXPECT_EQ(beeps, 1);
+    ASSERT_EQ(toasts.size(), 1U);
+    EXPECT_EQ(toasts[0].toStdString(), "Nothing to save yet | Edit the video first, or save it "
+                                       "as a GIF or at a smaller size.");
     EXPECT_FALSE(view->saving());
     EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
     QTest::qWait(50);
     EXPECT_EQ(exporterCalls(), 0);
 }
 
-// A GIF may run 60.05 s. An edited recording over that gets the toast and starts nothing; an
-// untouched one has nothing to save as a long GIF, so it only beeps.
-TEST_F(TrimViewSave, AGifOverAMinuteIsRefusedWithAToastOrABeep)
+// A GIF may run 60.05 s. A recording over that, edited or not, gets the toast and starts
+// nothing; the untouched one beeps as well, as every refused save does.
+TEST_F(TrimViewSave, AGifOverAMinuteIsRefusedWithAToast)
 {
     ending = Ending::writesMovie;
     zevrin::TrimView* view = open(recording("long.mp4", 62));
@@ -519,7 +522,10 @@ TEST_F(TrimViewSave, AGifOverAMinuteIsRefusedWithAToastOrABeep)
     view->setExportOptions(options);
     view->save();
     EXPECT_EQ(beeps, 1);
-    EXPECT_TRUE(toasts.empty());
+    ASSERT_EQ(toasts.size(), 1U);
+    EXPECT_EQ(toasts[0].toStdString(),
+              "GIF is for clips up to a minute | Cut it shorter, or save it as a video.");
+    EXPECT_EQ(exporterCalls(), 0);
 
     struct Case
     {

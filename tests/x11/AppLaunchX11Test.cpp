@@ -1,6 +1,7 @@
 // The real program on the test desktop: started as a user starts it, driven with the real
 // pointer and keyboard, and looked at through the window tree, its log and the screen.
 
+#include "../media/FixtureWriter.h"
 #include "KeyboardTestSupport.h"
 #include "Platform/X11/X11.h"
 #include "X11TestSupport.h"
@@ -308,6 +309,78 @@ TEST_F(AppLaunch, ADrawingFileOfASecondLaunchReachesTheRunningCopy)
     EXPECT_EQ(app->launchAgain({"notes.txt", "plan.zevrin"}, home.path()), 0);
     const QByteArray expected = "open drawing: " + QFile::encodeName(drawing.fileName());
     EXPECT_TRUE(app->waitForLog(expected)) << app->log().toStdString();
+}
+
+// The program's window titled `title`, shown or not; 0 when it has none.
+xcb_window_t windowTitled(qint64 pid, const std::string& title)
+{
+    xcb_connection_t* c = X11::connection();
+    xcb_window_t found = 0;
+    walk(X11::rootWindow(), [&](xcb_window_t w) {
+        const auto ids = cardinals(w, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+        if (found != 0 || ids.empty() || ids[0] != static_cast<std::uint32_t>(pid))
+            return;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c,
+            xcb_get_property(c, 0, w, X11::atom("_NET_WM_NAME"), X11::atom("UTF8_STRING"), 0, 64),
+            nullptr);
+        if (reply == nullptr)
+            return;
+        const std::string name(static_cast<const char*>(xcb_get_property_value(reply)),
+                               static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        free(reply);
+        if (name == title)
+            found = w;
+    });
+    return found;
+}
+
+// Asks the window manager to minimise `window`, as its title bar's button does.
+void minimise(xcb_window_t window)
+{
+    xcb_connection_t* c = X11::connection();
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = X11::atom("WM_CHANGE_STATE");
+    message.data.data32[0] = 3; // IconicState
+    xcb_send_event(c, 0, X11::rootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
+TEST_F(AppLaunch, AMovieToEditOfASecondLaunchOpensInTheRunningCopy)
+{
+    zevrin::test::FixtureMovie fixture;
+    zevrin::test::FixtureVideo video;
+    video.seconds = 2;
+    video.paint = [](std::uint8_t* luma, int stride, int index) {
+        for (int y = 0; y < 240; ++y)
+            std::fill_n(luma + y * stride, 320, std::uint8_t(40 + index));
+    };
+    fixture.video = video;
+    zevrin::test::writeFixtureMovie(home.filePath("take.mp4").toStdString(), fixture);
+
+    // Given relative to the second launch's working folder, as a user types it.
+    EXPECT_EQ(app->launchAgain({"--edit", "take.mp4"}, home.path()), 0);
+    xcb_window_t editor = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            editor = windowTitled(app->pid(), "Edit recording");
+            return editor != 0 && viewable(editor);
+        },
+        20000))
+        << app->log().toStdString();
+
+    // Asked for again while minimised, the same window comes back.
+    minimise(editor);
+    ASSERT_TRUE(waitFor([&] { return !viewable(editor); })) << "the window manager minimised it";
+    EXPECT_EQ(app->launchAgain({"--edit", home.filePath("take.mp4")}, home.path()), 0);
+    EXPECT_TRUE(waitFor([&] { return viewable(editor); }, 20000)) << app->log().toStdString();
+    EXPECT_EQ(windowTitled(app->pid(), "Edit recording"), editor);
+    EXPECT_EQ(app->process().state(), QProcess::Running);
 }
 
 TEST_F(AppLaunch, ClickingTheTrayIconOpensTheStatusMenu)

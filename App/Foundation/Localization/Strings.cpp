@@ -526,6 +526,7 @@ constexpr std::string_view allKeys[] = {
     "This video can't be opened",
     "This file has no picture to edit.",
     "This video is too long to edit.",
+    "Edit the video first, or save it as a GIF or at a smaller size.",
     "Keeping %@  (%@ – %@)",
     "New length %@",
     "Leave full screen (F, Esc)",

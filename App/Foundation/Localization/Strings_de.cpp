@@ -547,6 +547,7 @@ constexpr Row rows[] = {
     {"This video can't be opened", "Dieses Video lässt sich nicht öffnen"},
     {"This file has no picture to edit.", "Diese Datei enthält kein Bild zum Bearbeiten."},
     {"This video is too long to edit.", "Dieses Video ist zu lang zum Bearbeiten."},
+    {"Edit the video first, or save it as a GIF or at a smaller size.", "Bearbeiten Sie das Video zuerst, oder sichern Sie es als GIF oder in kleinerer Größe."},
     {"Keeping %@  (%@ – %@)", "Behalten: %@  (%@ – %@)"},
     {"New length %@", "Neue Länge: %@"},
     {"Leave full screen (F, Esc)", "Vollbild verlassen (F, Esc)"},

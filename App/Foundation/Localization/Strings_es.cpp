@@ -545,6 +545,7 @@ constexpr Row rows[] = {
     {"This video can't be opened", "No se puede abrir este vídeo"},
     {"This file has no picture to edit.", "Este archivo no tiene imagen que editar."},
     {"This video is too long to edit.", "Este vídeo es demasiado largo para editarlo."},
+    {"Edit the video first, or save it as a GIF or at a smaller size.", "Edita primero el vídeo, o guárdalo como GIF o en un tamaño menor."},
     {"Keeping %@  (%@ – %@)", "Se conservan %@  (%@ – %@)"},
     {"New length %@", "Nueva duración %@"},
     {"Leave full screen (F, Esc)", "Salir de pantalla completa (F, Esc)"},

@@ -549,6 +549,7 @@ constexpr Row rows[] = {
     {"This video can't be opened", "Impossible d'ouvrir cette vidéo"},
     {"This file has no picture to edit.", "Ce fichier ne contient aucune image à modifier."},
     {"This video is too long to edit.", "Cette vidéo est trop longue pour être modifiée."},
+    {"Edit the video first, or save it as a GIF or at a smaller size.", "Modifiez d'abord la vidéo, ou enregistrez-la en GIF ou dans une taille plus petite."},
     {"Keeping %@  (%@ – %@)", "Conservé : %@  (%@ – %@)"},
     {"New length %@", "Nouvelle durée : %@"},
     {"Leave full screen (F, Esc)", "Quitter le plein écran (F, Échap)"},

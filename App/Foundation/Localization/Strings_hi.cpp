@@ -548,6 +548,7 @@ constexpr Row rows[] = {
     {"This video can't be opened", "यह वीडियो खुल नहीं सकता"},
     {"This file has no picture to edit.", "इस फ़ाइल में एडिट करने के लिए कोई चित्र नहीं है।"},
     {"This video is too long to edit.", "यह वीडियो एडिट करने के लिए बहुत लंबा है।"},
+    {"Edit the video first, or save it as a GIF or at a smaller size.", "पहले वीडियो एडिट करें, या उसे GIF के रूप में या छोटे साइज़ में सेव करें।"},
     {"Keeping %@  (%@ – %@)", "रखा गया: %@  (%@ – %@)"},
     {"New length %@", "नई लंबाई: %@"},
     {"Leave full screen (F, Esc)", "फ़ुल स्क्रीन से बाहर निकलें (F, Esc)"},

@@ -546,6 +546,7 @@ constexpr Row rows[] = {
     {"This video can't be opened", "Impossibile aprire questo video"},
     {"This file has no picture to edit.", "Questo file non ha immagini da modificare."},
     {"This video is too long to edit.", "Questo video è troppo lungo per essere modificato."},
+    {"Edit the video first, or save it as a GIF or at a smaller size.", "Modifica prima il video, oppure salvalo come GIF o in una dimensione più piccola."},
     {"Keeping %@  (%@ – %@)", "Conservati %@  (%@ – %@)"},
     {"New length %@", "Nuova durata %@"},
     {"Leave full screen (F, Esc)", "Esci da schermo intero (F, Esc)"},

@@ -546,6 +546,7 @@ constexpr Row rows[] = {
     {"This video can't be opened", "Não é possível abrir este vídeo"},
     {"This file has no picture to edit.", "Este arquivo não tem imagem para editar."},
     {"This video is too long to edit.", "Este vídeo é longo demais para editar."},
+    {"Edit the video first, or save it as a GIF or at a smaller size.", "Edite o vídeo primeiro, ou salve-o como GIF ou em um tamanho menor."},
     {"Keeping %@  (%@ – %@)", "Mantendo %@  (%@ – %@)"},
     {"New length %@", "Nova duração %@"},
     {"Leave full screen (F, Esc)", "Sair da tela cheia (F, Esc)"},
