@@ -20,6 +20,11 @@
 // Around the picture the image either repeats its edge pixels without end (`Edges::clamp`, for
 // frames: a blurred box at the border does not fade to black) or is transparent
 // (`Edges::transparent`, for shadows).
+//
+// The work is spread by job: ImageOps.cpp holds the picture format, the pooled frame memory and
+// the pool of row threads; ImageOpsBlur.cpp the two covers, blur and pixellate;
+// ImageOpsResample.cpp cropping and resizing; ImageOpsShapes.cpp the painted shapes, gradients and
+// shadows, drawing over and masking.
 
 #include <QColor>
 #include <QImage>

@@ -26,8 +26,16 @@
 // ends the playback (pending seeks complete with false), never the program.
 //
 // Threads: the public members belong to the main thread, except that the compositing hook runs
-// on the render thread. The render thread owns the decoders, the audio filter and the sink; the
-// two meet in `Shared` under one mutex.
+// on the render thread. The render thread owns the decoders, the audio filter and the sink (its
+// `Renderer` and the `AudioLane`s it mixes); the two meet in `Shared` under one mutex.
+//
+// Files, by job: PreviewPlayer.cpp is the main thread's side (transport, seeks, the compositing
+// hook, redraws and taking the shown frame). On the render thread, PreviewPlayerRender.cpp runs
+// the loop that takes the main thread's requests, carries out seeks and decodes and shows the
+// pictures; PreviewPlayerSound.cpp decodes, filters and mixes the audio tracks and feeds the
+// sink; PreviewPlayerClock.cpp keeps the stretch's clock and publishes it, and also holds the
+// main thread's reading of it (`currentTime`, the periodic observers). PreviewPlayerRenderer.h,
+// private to the player's files, declares `Shared` and the render thread's objects.
 
 #include "Platform/Media/AudioSink.h"
 #include "Platform/Media/MediaComposition.h"
@@ -124,6 +132,7 @@ public:
 
 private:
     struct Shared;
+    class AudioLane;
     class Renderer;
     void takeFrame();
     void finishSeek(std::uint64_t id);
