@@ -114,6 +114,16 @@ protected:
         return engine ? engine->stats().written.videoWritten : 0;
     }
 
+    // The controller lets an engine go on a later turn of the event loop, and a test may end
+    // before that turn: it comes here, while the sources the engine reads still stand.
+    void TearDown() override
+    {
+        controller.reset();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        test::RecorderFixture::TearDown();
+    }
+
     RecordingEngine* live = nullptr;
 };
 
