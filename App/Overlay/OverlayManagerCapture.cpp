@@ -4,8 +4,10 @@
 #include "Overlay/InkCanvasView.h"
 #include "Overlay/OverlayManager.h"
 #include "Overlay/OverlayPanel.h"
+#include "Platform/Runtime/Log.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/ToolkitSync.h"
 
-#include <QGuiApplication>
 #include <QWindow>
 
 namespace zevrin {
@@ -18,9 +20,12 @@ void OverlayManager::takeScreenshot()
             finishPendingInk();
             // The capture reads the screen on another connection, at once: what the commit
             // changed must be painted, the panels' shapes cut to it and both be on the server.
+            // Bounded as the grab is: a server that does not answer (another client holds a
+            // server grab) makes the grab time out and say so, not freeze the app.
             for (const auto& [number, entry] : entries())
                 entry.panel->showPendingInk();
-            QGuiApplication::sync();
+            if (!X11::syncToolkit(ScreenGrabber::defaultDeadline()))
+                Log::error("screenshot: the X server did not answer in time");
         };
         hooks.screenUnderMouse = [this] { return screenUnderMouse(); };
         hooks.inkHidden = [this] { return inkHidden(); };

@@ -65,3 +65,35 @@ TEST(TcpConnection, CancelledWhileWritingIsFreedWhenTheLoopEndsFirst)
     ::close(client);
     EXPECT_TRUE(weak.expired()) << "the connection outlived its loop";
 }
+
+// A stopped loop runs nothing more, so waiting for it would never end: the owner that stops the
+// loop before its last `sync` (a shutdown racing a request) gets a refusal instead of a hang.
+TEST(NetLoop, SyncAfterStopRefusesWithoutRunning)
+{
+    NetLoop loop("net.zevrin.test");
+    EXPECT_TRUE(loop.sync([] {}));
+    loop.stop();
+    bool ran = false;
+    EXPECT_FALSE(loop.sync([&] { ran = true; }));
+    EXPECT_FALSE(ran);
+}
+
+// Stopped from its own loop while another thread waits for work queued behind: the waiter is
+// told, and the work stays unrun.
+TEST(NetLoop, SyncWaitingWhenTheLoopStopsItselfIsRefused)
+{
+    NetLoop loop("net.zevrin.test");
+    std::promise<void> release;
+    std::promise<void> blocking;
+    loop.async([&] {
+        blocking.set_value();
+        release.get_future().wait();
+        loop.stop();
+    });
+    blocking.get_future().wait();
+    bool ran = false;
+    auto waiter = std::async(std::launch::async, [&] { return loop.sync([&] { ran = true; }); });
+    release.set_value();
+    EXPECT_FALSE(waiter.get());
+    EXPECT_FALSE(ran);
+}

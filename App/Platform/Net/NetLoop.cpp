@@ -2,13 +2,15 @@
 
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/SerialQueue.h"
+#include "Platform/Runtime/ThreadAnnotations.h"
 
 #include <asio.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
-#include <future>
+#include <memory>
 #include <pthread.h>
 #include <thread>
 #include <utility>
@@ -25,6 +27,11 @@ struct NetLoop::Impl
         asio::make_work_guard(context);
     std::string label;
     std::thread thread;
+    // `sync`'s waiters and the stop meet here: a handed work either starts before the stop or
+    // never does, and a waiter whose work never starts is told so by the stop.
+    Mutex mutex;
+    std::condition_variable changed;
+    bool stopped ZEVRIN_GUARDED_BY(mutex) = false;
 };
 
 NetLoop::NetLoop(std::string label) : impl_(std::make_unique<Impl>())
@@ -51,6 +58,11 @@ NetLoop::~NetLoop()
 
 void NetLoop::stop()
 {
+    {
+        MutexLock lock(impl_->mutex);
+        impl_->stopped = true;
+    }
+    impl_->changed.notify_all();
     impl_->work.reset();
     impl_->context.stop();
     if (impl_->thread.joinable() && !isCurrent())
@@ -62,23 +74,56 @@ void NetLoop::async(std::function<void()> work)
     asio::post(impl_->context, std::move(work));
 }
 
-void NetLoop::sync(const std::function<void()>& work)
+bool NetLoop::sync(const std::function<void()>& work)
 {
     if (isCurrent()) {
         work();
-        return;
+        return true;
     }
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    asio::post(impl_->context, [&work, &done] {
+    // Shared with the handed work, which stays in the queue, unrun, when the stop comes first
+    // and outlives this call.
+    struct Call
+    {
+        bool started = false;
+        bool finished = false;
+        std::exception_ptr error;
+    };
+    auto call = std::make_shared<Call>();
+    {
+        MutexLock lock(impl_->mutex);
+        if (impl_->stopped)
+            return false;
+    }
+    asio::post(impl_->context, [impl = impl_.get(), call, &work] {
+        {
+            MutexLock lock(impl->mutex);
+            if (impl->stopped)
+                return;
+            call->started = true;
+        }
+        std::exception_ptr error;
         try {
             work();
-            done.set_value();
         } catch (...) {
-            done.set_exception(std::current_exception());
+            error = std::current_exception();
         }
+        {
+            MutexLock lock(impl->mutex);
+            call->finished = true;
+            call->error = error;
+        }
+        impl->changed.notify_all();
     });
-    finished.get();
+    MutexLock lock(impl_->mutex);
+    // Work that started before the stop finishes: the stop ends the thread only after it.
+    lock.wait(impl_->changed, [&]() ZEVRIN_REQUIRES(impl_->mutex) {
+        return call->finished || (impl_->stopped && !call->started);
+    });
+    if (!call->finished)
+        return false;
+    if (call->error)
+        std::rethrow_exception(call->error);
+    return true;
 }
 
 void NetLoop::after(double seconds, std::function<void()> work)

@@ -39,8 +39,10 @@ public:
     NetLoop& operator=(const NetLoop&) = delete;
 
     void async(std::function<void()> work);
-    // Runs `work` on the loop and waits for it; called on the loop, it runs at once.
-    void sync(const std::function<void()>& work);
+    // Runs `work` on the loop and waits for it; called on the loop, it runs at once. Once the
+    // loop is stopped nothing runs it any more: the call refuses, false, instead of waiting for
+    // good, also when the stop comes while it waits for earlier work.
+    bool sync(const std::function<void()>& work);
     // Loop only: runs `work` on the loop once `seconds` have passed.
     void after(double seconds, std::function<void()> work);
     bool isCurrent() const;

@@ -27,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace zevrin {
 
@@ -664,16 +665,57 @@ ScreenGrabber& ScreenGrabber::shared()
     return grabber;
 }
 
-ScreenGrabber::Server* ScreenGrabber::open(GrabFailure& failure)
+// One connection being made on its own thread; shared by that thread and the grabber, so
+// whichever lets go last frees it (and the connection, when no grab came to take it).
+struct ScreenGrabber::Connecting
+{
+    Mutex mutex;
+    std::condition_variable done;
+    bool finished ZEVRIN_GUARDED_BY(mutex) = false;
+    Connection connection ZEVRIN_GUARDED_BY(mutex);
+    int screenNumber ZEVRIN_GUARDED_BY(mutex) = 0;
+};
+
+ScreenGrabber::Server* ScreenGrabber::open(GrabFailure& failure, Deadline connectBy)
 {
     if (server_) {
         if (xcb_connection_has_error(server_->c) == 0)
             return server_.get();
         server_.reset();
     }
+    // xcb_connect blocks until the server takes the client in, which it does not while another
+    // client holds a server grab; the helper thread may stay in it for as long, so it owns
+    // everything it touches and the grabber only waits for it until the deadline.
+    if (!connecting_) {
+        auto attempt = std::make_shared<Connecting>();
+        std::thread([attempt, name = displayName_] {
+            int screen = 0;
+            Connection made(xcb_connect(name.empty() ? nullptr : name.c_str(), &screen));
+            {
+                MutexLock lock(attempt->mutex);
+                attempt->connection = std::move(made);
+                attempt->screenNumber = screen;
+                attempt->finished = true;
+            }
+            attempt->done.notify_all();
+        }).detach();
+        connecting_ = std::move(attempt);
+    }
+    Connection connection;
     int screenNumber = 0;
-    Connection connection(
-        xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber));
+    {
+        Connecting& attempt = *connecting_;
+        MutexLock lock(attempt.mutex);
+        const auto left = std::max(connectBy - SteadyClock::now(), SteadyClock::duration::zero());
+        if (!lock.waitFor(attempt.done, left,
+                          [&]() ZEVRIN_REQUIRES(attempt.mutex) { return attempt.finished; })) {
+            failure = GrabFailure::timedOut;
+            return nullptr;
+        }
+        connection = std::move(attempt.connection);
+        screenNumber = attempt.screenNumber;
+    }
+    connecting_.reset();
     if (!connection || xcb_connection_has_error(connection.get()) != 0) {
         failure = GrabFailure::noConnection;
         return nullptr;
@@ -875,7 +917,7 @@ GrabFailure ScreenGrabber::lookAtWindow(QRect area, std::uint32_t window,
 {
     MutexLock lock(mutex_);
     GrabFailure failure = GrabFailure::none;
-    Server* s = open(failure);
+    Server* s = open(failure, deadline);
     if (!s)
         return failure;
     try {
@@ -925,7 +967,7 @@ GrabFailure ScreenGrabber::take(QRect area, const std::vector<std::uint32_t>& le
 {
     MutexLock lock(mutex_);
     GrabFailure failure = GrabFailure::none;
-    Server* s = open(failure);
+    Server* s = open(failure, deadline);
     if (!s)
         return failure;
     try {
@@ -982,7 +1024,7 @@ GrabResult ScreenGrabber::grabOwnPixmap(std::uint32_t window, Deadline deadline,
 {
     MutexLock lock(mutex_);
     GrabResult result;
-    Server* s = open(result.failure);
+    Server* s = open(result.failure, deadline);
     if (!s)
         return result;
     xcb_connection_t* c = s->c;

@@ -41,7 +41,10 @@
 //
 // Every wait for the server is bounded by the grab's deadline. A grab that runs out of time
 // fails with `GrabFailure::timedOut`; the connection is then dropped (late replies would
-// otherwise stay queued on it) and opened again by the next grab.
+// otherwise stay queued on it) and opened again by the next grab. Opening is bounded too: while
+// another client holds a server grab (a compositor stopped mid-grab) the server does not take
+// new clients in, so the connection is made on a helper thread that the grab waits for only
+// until its deadline; a later grab waits for that same attempt instead of starting another.
 //
 // Thread-safe: every member may be called from any thread; grabs run one at a time.
 
@@ -174,14 +177,18 @@ public:
 private:
     struct Server;
     struct Shot;
+    struct Connecting;
 
     Mutex mutex_;
     const std::string displayName_;
     // Null until opened or after a timeout.
     std::unique_ptr<Server> server_ ZEVRIN_GUARDED_BY(mutex_);
     bool loggedNoComposite_ ZEVRIN_GUARDED_BY(mutex_) = false;
+    // A connection still being made for a grab that ran out of time; null when none is.
+    std::shared_ptr<Connecting> connecting_ ZEVRIN_GUARDED_BY(mutex_);
 
-    Server* open(GrabFailure& failure) ZEVRIN_REQUIRES(mutex_);
+    Server* open(GrabFailure& failure, Deadline connectBy = defaultDeadline())
+        ZEVRIN_REQUIRES(mutex_);
     void noteNoComposite() ZEVRIN_REQUIRES(mutex_);
     // The window's picture from its own pixmap; when it has none, `onScreen` says where to read
     // it off the screen instead.
