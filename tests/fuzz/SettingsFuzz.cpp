@@ -1,0 +1,166 @@
+// The settings file: the user's settings.json and the administrator's managed file, which share
+// one encoding. Each input is written to one temporary file that both stores read (the file is
+// the test user's and private to them, so the managed store trusts it when told to require
+// that owner). Every member reads as a value or as nothing; every typed key of every table
+// reads as its value or as nothing, and the value it reads writes back to a stored form that
+// reads as the same value again, also after a trip through the file's text.
+
+#include "Editor/EditorPreferences.h"
+#include "Foundation/Policy.h"
+#include "Foundation/SettingKeys.h"
+#include "FuzzCheck.h"
+#include "Library/LibraryWindow.h"
+#include "Overlay/OverlaySettings.h"
+#include "Platform/Graphics/Appearance.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Settings/ManagedStore.h"
+#include "Platform/Settings/SettingKey.h"
+#include "Platform/Settings/SettingsValue.h"
+#include "Platform/Settings/UserDefaults.h"
+#include "Recorder/RecorderSettingKeys.h"
+#include "Shell/ShellSettingKeys.h"
+#include "StickyInk/StickyInk.h"
+#include "Toolbar/ToolbarSettingKeys.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unistd.h>
+
+using namespace zevrin;
+using zevrin::fuzz::require;
+
+namespace {
+
+// A value as the file stores it, written out as text and parsed again as a load does.
+std::optional<SettingsValue> throughText(const SettingsValue& value)
+{
+    const std::optional<nlohmann::json> stored = SettingsValues::encode(value);
+    if (!stored)
+        return std::nullopt;
+    const auto parsed = nlohmann::json::parse(stored->dump(), nullptr, false);
+    require(!parsed.is_discarded(), "a stored value is written as JSON");
+    return SettingsValues::decode(parsed);
+}
+
+// A value the store read is one it can store again, unchanged.
+void requireStorable(const SettingsValue& value)
+{
+    const std::optional<SettingsValue> again = throughText(value);
+    require(again.has_value(), "a value read from the file can be stored");
+    require(*again == value, "a stored value reads back the same");
+}
+
+template <class T>
+void check(const SettingKey<T>& key, const UserDefaults& user, const ManagedStore& managed)
+{
+    const std::optional<SettingsValue> forced = managed.value(key.name);
+    std::optional<T> values[] = {user.find(key), forced ? key.read(*forced) : std::nullopt};
+    (void)user.get(key);
+    for (const std::optional<T>& value : values) {
+        if (!value)
+            continue;
+        const std::optional<SettingsValue> stored = key.write(*value);
+        if (!stored)
+            continue; // the key is removed: a later read answers the fallback
+        const std::optional<T> reread = key.read(*stored);
+        require(reread.has_value(), "what a key writes it reads");
+        require(*reread == *value, "what a key writes reads back as the value it wrote");
+        const std::optional<SettingsValue> fromText = throughText(*stored);
+        require(fromText.has_value(), "what a key writes can be stored in the file");
+        const std::optional<T> fromFile = key.read(*fromText);
+        require(fromFile.has_value() && *fromFile == *value,
+                "what a key writes reads back the same from the file");
+    }
+}
+
+template <class... Key>
+void checkAll(const UserDefaults& user, const ManagedStore& managed, const Key&... keys)
+{
+    (check(keys, user, managed), ...);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // Removed again when the program ends. Only this user may write it.
+    static QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zevrin-fuzz-XXXXXX.json"));
+    static ManualClock clock;
+    require(file.isOpen() || file.open(), "a temporary file for the settings");
+    require(file.resize(0) && file.seek(0) &&
+                file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
+                    static_cast<qint64>(size) &&
+                file.flush(),
+            "the settings are written to the temporary file");
+
+    // New stores for each input: a store keeps what it read until the file's status changes,
+    // and two inputs of one size may be written within one tick of the file system's clock.
+    const UserDefaults user(file.fileName(), clock);
+    const ManagedStore managed(file.fileName(), ::getuid());
+
+    for (const std::string& name : user.keys()) {
+        const std::optional<SettingsValue> value = user.object(name);
+        require(managed.isForced(name), "the managed file forces what it holds");
+        const std::optional<SettingsValue> forced = managed.value(name);
+        require(forced == value, "both stores read a member alike");
+        (void)Policy::isForcedOn(managed, name);
+        (void)user.boolean(name);
+        (void)user.integer(name);
+        (void)user.number(name);
+        (void)user.string(name);
+        (void)user.array(name);
+        (void)user.dictionary(name);
+        (void)user.data(name);
+        (void)user.boolValue(name);
+        (void)user.integerValue(name);
+        if (value)
+            requireStorable(*value);
+    }
+    for (const std::string_view name :
+         {Policy::skipTour, Policy::disablePhonePen, Policy::disableFeedback,
+          Policy::disableUsageStats, Policy::disableAutoUpdate})
+        (void)Policy::isForcedOn(managed, name);
+
+    checkAll(user, managed, SettingKeys::usageStats, SettingKeys::hideToolbarInRecordings,
+             SettingKeys::smartShapes, SettingKeys::smartHighlighter, SettingKeys::stickyInk,
+             SettingKeys::toolbarVisible, SettingKeys::firstRun, SettingKeys::autoUpdate,
+             SettingKeys::holdToDraw, SettingKeys::penColor, SettingKeys::tool,
+             SettingKeys::toolbarTopLeft, SettingKeys::toolbarOrigin, SettingKeys::recKind,
+             SettingKeys::recMic, SettingKeys::recSystem, SettingKeys::recWebcam,
+             SettingKeys::recClicks, SettingKeys::recKeys, SettingKeys::recPrompter,
+             SettingKeys::webcamSize, SettingKeys::language,
+             SettingKeys::permissionNoteShownAccessibility,
+             SettingKeys::permissionNoteShownScreenRecording,
+             SettingKeys::permissionNoteDeclinedAccessibility,
+             SettingKeys::permissionNoteDeclinedScreenRecording);
+    checkAll(user, managed, RecorderSettingKeys::cursorHalo, RecorderSettingKeys::showClicks,
+             RecorderSettingKeys::showKeys, RecorderSettingKeys::webcamShape,
+             RecorderSettingKeys::recOwnPointer, RecorderSettingKeys::prompterFrame,
+             RecorderSettingKeys::prompterScript, RecorderSettingKeys::prompterWPM,
+             RecorderSettingKeys::prompterFont, RecorderSettingKeys::cameraID,
+             RecorderSettingKeys::microphoneID);
+    checkAll(user, managed, EditorPreferences::Keys::look, EditorPreferences::Keys::camLook,
+             EditorPreferences::Keys::exportOptions, EditorPreferences::Keys::music,
+             EditorPreferences::Keys::burnCaptions, EditorPreferences::Keys::timelineExtra,
+             EditorPreferences::Keys::zoomScale, EditorPreferences::Keys::autoZoom,
+             EditorPreferences::Keys::captionLanguage);
+    checkAll(user, managed, OverlaySettings::Keys::penSize, OverlaySettings::Keys::boardPattern,
+             OverlaySettings::Keys::fadeInk);
+    checkAll(user, managed, ToolbarSettingKeys::items, ToolbarSettingKeys::collapsed,
+             ToolbarSettingKeys::horizontal, ToolbarSettingKeys::recordButtonAdded,
+             ToolbarSettingKeys::stickyButtonAdded);
+    checkAll(user, managed, ShellSettingKeys::installId, ShellSettingKeys::lastPingDay,
+             Appearance::themeKey, LibraryWindow::frameKey, StickyInk::tipShownKey);
+
+    // What the editor makes of its stored choices.
+    (void)EditorPreferences::savedLook(user);
+    (void)EditorPreferences::savedCamLook(user);
+    (void)EditorPreferences::savedExport(user);
+    (void)EditorPreferences::savedMusic(user);
+    (void)EditorPreferences::burnCaptions(user);
+    return 0;
+}
