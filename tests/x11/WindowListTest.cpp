@@ -67,8 +67,11 @@ TEST(WindowList, ForeignWindowsFrontToBackWithTitleClassFrameAndLayer)
         500, 100, 120, 120,
         {.title = "Palette", .type = "_NET_WM_WINDOW_TYPE_UTILITY", .opacity = 0x80000000u});
 
+    // Mapped is not yet stacked: the window manager raises the utility window above the others
+    // a moment after it shows it, so the list is read until the order has settled.
     const auto windows = readUntil(list, [&](const auto& l) {
-        return mapped(l, back) && mapped(l, front) && mapped(l, palette);
+        return mapped(l, back) && mapped(l, front) && mapped(l, palette) &&
+               indexOf(l, palette) < indexOf(l, front) && indexOf(l, front) < indexOf(l, back);
     });
     ASSERT_TRUE(mapped(windows, back) && mapped(windows, front) && mapped(windows, palette));
 
