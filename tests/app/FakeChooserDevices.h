@@ -3,6 +3,8 @@
 
 #include "Recorder/RecorderChooser.h"
 
+#include <memory>
+
 namespace zevrin::testing {
 
 // Cameras and microphones as the card sees them, changed at will.
@@ -47,20 +49,26 @@ public:
 
     // The watch the card holds now, if any: a test calls its `onChange` as a device comes or
     // goes.
-    DeviceWatch* watching = nullptr;
-    std::unique_ptr<DeviceWatch> watch() override { return std::make_unique<Watch>(watching); }
+    DeviceWatch* watching() const { return *live_; }
+    std::unique_ptr<DeviceWatch> watch() override { return std::make_unique<Watch>(live_); }
 
 private:
     struct Watch final : DeviceWatch
     {
-        explicit Watch(DeviceWatch*& live) : live_(live) { live_ = this; }
+        explicit Watch(std::shared_ptr<DeviceWatch*> live) : live_(std::move(live))
+        {
+            *live_ = this;
+        }
         ~Watch() override
         {
-            if (live_ == this)
-                live_ = nullptr;
+            if (*live_ == this)
+                *live_ = nullptr;
         }
-        DeviceWatch*& live_;
+        std::shared_ptr<DeviceWatch*> live_;
     };
+    // Shared with the watch: a card goes on a later turn of the event loop, which may come
+    // after the test that made these devices has ended.
+    std::shared_ptr<DeviceWatch*> live_ = std::make_shared<DeviceWatch*>(nullptr);
 };
 
 } // namespace zevrin::testing

@@ -268,9 +268,9 @@ TEST(RecorderChooser, ADevicePluggedInOrOutRefreshesTheOpenCardsDeviceLines)
     zevrin::UserDefaults settings(settingsDir.filePath("settings.json"), zevrin::Clock::system());
     RaisedEvents raised;
     RecorderChooser chooser(devices, settings);
-    EXPECT_EQ(devices.watching, nullptr);
+    EXPECT_EQ(devices.watching(), nullptr);
     chooser.show(QGuiApplication::primaryScreen(), RecorderChoice{}, {}, raised.events());
-    ASSERT_NE(devices.watching, nullptr);
+    ASSERT_NE(devices.watching(), nullptr);
     DeviceLine* camera = chooser.card()->deviceLine(ChooserDevices::Kind::camera);
     DeviceLine* microphone = chooser.card()->deviceLine(ChooserDevices::Kind::microphone);
     ASSERT_NE(camera, nullptr);
@@ -313,8 +313,8 @@ TEST(RecorderChooser, ADevicePluggedInOrOutRefreshesTheOpenCardsDeviceLines)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         step.plug();
-        ASSERT_NE(devices.watching, nullptr);
-        devices.watching->onChange();
+        ASSERT_NE(devices.watching(), nullptr);
+        devices.watching()->onChange();
         EXPECT_EQ(camera->name(), step.camera);
         EXPECT_EQ(microphone->name(), step.microphone);
         EXPECT_EQ(raised.log, step.raised);
@@ -323,7 +323,7 @@ TEST(RecorderChooser, ADevicePluggedInOrOutRefreshesTheOpenCardsDeviceLines)
     // The watch ends with the card.
     chooser.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(devices.watching, nullptr);
+    EXPECT_EQ(devices.watching(), nullptr);
 }
 
 TEST(RecorderChooser, ShapeChipsWriteTheSetting)
