@@ -273,6 +273,8 @@ TEST(RecordingEngine, AWindowRecordingShowsNothingThatCoversTheWindow)
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect place(300, 200, 320, 240);
     const QColor picked(40, 60, 160), cover(250, 220, 0), green(0, 200, 0), red(255, 0, 0);
+    // The pointer is recorded too: an earlier test may have left it over the window.
+    fakeMotion(QPoint(1900, 1060));
     ClientWindow window(place, picked);
     ASSERT_TRUE(window.waitUntilViewable());
     SolidFloatingWindow kept(25, QRect(320, 220, 60, 40), green);
@@ -332,6 +334,8 @@ TEST(RecordingEngine, AWindowThatIsHiddenIsRecordedAsBlackAndTheRecordingGoesOn)
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect place(300, 200, 320, 240);
     const QColor picked(40, 60, 160), green(0, 200, 0);
+    // The pointer is recorded too: an earlier test may have left it over the window.
+    fakeMotion(QPoint(1900, 1060));
     ClientWindow window(place, picked);
     ASSERT_TRUE(window.waitUntilViewable());
     SolidFloatingWindow kept(25, QRect(320, 220, 60, 40), green);
