@@ -248,6 +248,15 @@ protected:
     std::unique_ptr<RunningApp> app;
 };
 
+// Whether the process has a shared object whose file name begins with `name` mapped.
+bool hasLoaded(qint64 pid, const QString& name)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    return maps.readAll().contains(("/" + name).toUtf8());
+}
+
 constexpr QRgb wallpaper = 0x3060c0;
 constexpr QRgb penRed = 0xe81123;
 
@@ -363,6 +372,11 @@ TEST_F(AppLaunch, AMovieToEditOfASecondLaunchOpensInTheRunningCopy)
     fixture.video = video;
     zevrin::test::writeFixtureMovie(home.filePath("take.mp4").toStdString(), fixture);
 
+#if ZEVRIN_LAZY_LIBRARIES
+    // The media libraries load on first use, not with the toolbar.
+    for (const char* library : {"libavformat", "libavcodec", "libtesseract", "libpulse"})
+        EXPECT_FALSE(hasLoaded(app->pid(), library)) << library;
+#endif
     // Given relative to the second launch's working folder, as a user types it.
     EXPECT_EQ(app->launchAgain({"--edit", "take.mp4"}, home.path()), 0);
     xcb_window_t editor = 0;
@@ -373,6 +387,7 @@ TEST_F(AppLaunch, AMovieToEditOfASecondLaunchOpensInTheRunningCopy)
         },
         20000))
         << app->log().toStdString();
+    EXPECT_TRUE(hasLoaded(app->pid(), "libavformat"));
 
     // Asked for again while minimised, the same window comes back.
     minimise(editor);

@@ -49,6 +49,17 @@ struct ApiDeleter
 };
 using ApiPtr = std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter>;
 
+// Deleted through its base, whose destructor is out of line in the library: the iterator's own
+// destructor is inline, and a copy of it here would reach for the library's vtable, data that
+// the program cannot load late.
+struct IteratorDeleter
+{
+    void operator()(tesseract::ResultIterator* it) const
+    {
+        delete static_cast<tesseract::LTRResultIterator*>(it);
+    }
+};
+
 // Loading sets some of Tesseract's process-wide variables (where its notes go, among others):
 // engines are loaded one at a time, whichever recogniser loads them.
 Mutex& loadMutex()
@@ -209,7 +220,7 @@ std::vector<OcrLayout::Piece> readBand(tesseract::TessBaseAPI& api,
                                               (lineBottom - lineTop) / scale)});
         run.reset();
     };
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    std::unique_ptr<tesseract::ResultIterator, IteratorDeleter> it(api.GetIterator());
     if (it) {
         using tesseract::RIL_TEXTLINE;
         using tesseract::RIL_WORD;
