@@ -77,6 +77,11 @@ void InkCanvasView::markAllDirty()
 void InkCanvasView::change(const std::function<Rect(CanvasContent&)>& edit)
 {
     markDirty(edit(content_));
+    // An edit may bring ink back (an undone clear, a highlighter band): the sticky engine sleeps
+    // while there is none.
+    if (holdsInk())
+        if (StickyInkServices* sticky = overlay_.sticky())
+            sticky->inkAdded();
 }
 
 void InkCanvasView::add(const InkStrokePtr& stroke)
@@ -131,6 +136,8 @@ void InkCanvasView::handOver(InkStrokePtr stroke)
 {
     markDirty(content_.add(stroke));
     overlay_.didAdd(stroke, this);
+    if (StickyInkServices* sticky = overlay_.sticky())
+        sticky->inkAdded();
 }
 
 // --- Tools and drags ---

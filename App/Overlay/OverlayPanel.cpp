@@ -2,6 +2,7 @@
 
 #include "Overlay/InkCanvasView.h"
 #include "Platform/Runtime/Log.h"
+#include "Platform/X11/CompositorWatch.h"
 #include "Platform/X11/FloatingWindow.h"
 #include "Platform/X11/KeyboardFocus.h"
 #include "Platform/X11/RecordedWindows.h"
@@ -60,13 +61,9 @@ OverlayPanel::OverlayPanel(const QRect& frame)
 {
     if (onX11()) {
         // A compositing manager can start or stop at any time (a session's compositor is
-        // switched off for a game, or crashes). Asking who owns its selection is one round
-        // trip, cheap enough to repeat every few seconds.
-        auto* watch = new QTimer(this);
-        watch->setInterval(compositorCheckMilliseconds);
-        connect(watch, &QTimer::timeout, this,
+        // switched off for a game, or crashes).
+        connect(&CompositorWatch::shared(), &CompositorWatch::changed, this,
                 [this] { setShapedToInk(!KeyboardFocus::compositorRunning()); });
-        watch->start();
     }
     FloatingWindow::make(this, WindowLevels::status);
     // The ink must show in the application's own recordings.

@@ -99,7 +99,6 @@ public:
     static constexpr int halfOpaque = 128;
     static constexpr int faintestBody = 24;
     static constexpr int bodyAlphaSpread = 12;
-    static constexpr int compositorCheckMilliseconds = 2000;
 
     // The draw-mode background: black at 1/255, so the panel is never fully see-through
     // while it takes the pointer.

@@ -28,8 +28,8 @@ public:
     virtual void unpark(const std::vector<DrawingItem>& items) = 0;
     // (parkDistance, parkDistance) for a parked item, else (0, 0).
     virtual Point parkOffset(const DrawingItem& item) const = 0;
-    // New ink appeared on a canvas; an engine that steps slowly while there is none looks at
-    // it promptly.
+    // New ink appeared on a canvas (or came back); an engine that sleeps while there is none
+    // looks at it promptly.
     virtual void inkAdded() {}
 };
 

@@ -81,10 +81,12 @@ bool StickyInk::enabled() const
 void StickyInk::apply()
 {
     if (enabled()) {
+        tracking_ = true;
         if (!tickHandle_)
             scheduleTick();
         return;
     }
+    tracking_ = false;
     if (tickHandle_) {
         clock_.cancel(tickHandle_);
         tickHandle_ = 0;
@@ -105,24 +107,28 @@ void StickyInk::apply()
 
 void StickyInk::scheduleTick()
 {
-    tickHandle_ = clock_.after(idle_ ? idleTickSeconds : tickSeconds, this, [this] {
+    tickHandle_ = clock_.after(tickSeconds, this, [this] {
         tickHandle_ = 0;
         tick();
         // The step may have switched tracking off (never today) or on again (apply() from a
-        // toast's action); schedule only once.
-        if (!tickHandle_ && enabled())
+        // toast's action); schedule only once. A step that found no ink is the last until ink
+        // comes (inkAdded).
+        if (tickHandle_)
+            return;
+        if (!enabled())
+            tracking_ = false;
+        else if (!idle_)
             scheduleTick();
     });
 }
 
 void StickyInk::inkAdded()
 {
-    if (!idle_ || !tickHandle_)
+    if (!tracking_ || !idle_)
         return;
-    clock_.cancel(tickHandle_);
-    tickHandle_ = 0;
     idle_ = false;
-    scheduleTick();
+    if (!tickHandle_)
+        scheduleTick();
 }
 
 void StickyInk::clearAllClips()

@@ -12,9 +12,9 @@
 //     tab or document, is covered by other windows at the item's place, or while a board is
 //     shown, and shows it again when that ends;
 //   - hands the item to another display's canvas once its window took it there.
-// A step with no ink on any canvas reads nothing and only clears leftover clips, and the next
-// step then comes after idleTickSeconds, so an idle program is not woken twenty times a second;
-// ink added to a canvas brings the next step forward to tickSeconds.
+// A step with no ink on any canvas reads nothing, only clears leftover clips, and is the last
+// one: with nothing to follow the program sleeps until a canvas tells it of new ink
+// (inkAdded), which brings the next step tickSeconds later.
 //
 // Parking. A hidden item is moved parkDistance points right and down, far off every display,
 // and flagged parked in its anchor; showing it moves it back. Nothing else changes: it stays in
@@ -79,7 +79,6 @@ public:
     using Anchor = StickyAnchor;
 
     static constexpr double tickSeconds = 0.05;
-    static constexpr double idleTickSeconds = 1;
     static inline const SettingKey<bool> tipShownKey{"stickyTipShown", false,
                                                      &SettingReads::plainBool};
 
@@ -110,7 +109,7 @@ public:
     void tick();
 
     // --- Reading the state (scroll following, tests) ---
-    bool isTracking() const { return tickHandle_ != 0; }
+    bool isTracking() const { return tracking_; }
     // How many tracking steps have run.
     int steps() const { return steps_; }
     int hiddenCount() const { return hiddenCount_; }
@@ -199,7 +198,9 @@ private:
     ItemMap<Entry> entries_;
     ItemMap<Entry> gone_;
     std::uint64_t tickHandle_ = 0;
-    // The last step found no ink on any canvas; the next one is idleTickSeconds away.
+    // The setting was on at the last apply() and the steps have not found it off since.
+    bool tracking_ = false;
+    // The last step found no ink on any canvas; no step is due until inkAdded().
     bool idle_ = false;
     int steps_ = 0;
     ScrollWatch watch_;

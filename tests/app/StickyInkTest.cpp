@@ -285,28 +285,34 @@ TEST_F(StickyInkTest, WithoutInkTheWindowListIsNotRead)
     EXPECT_TRUE(sticky->watch().watched().empty());
 }
 
-// Idle, the engine wakes once a second rather than twenty times; new ink is looked at at once.
-TEST_F(StickyInkTest, WithoutInkItStepsOnceASecondAndNewInkWakesItAtOnce)
+// Without ink the engine sleeps instead of stepping; ink that arrives by any edit wakes it.
+TEST_F(StickyInkTest, WithoutInkItSleepsUntilInkComesBack)
 {
     script->add(1, Rect(100, 100, 500, 400));
     tick(); // the first step finds no ink
     ASSERT_EQ(sticky->steps(), 1);
-    clock.advance(StickyInk::idleTickSeconds - 0.01);
-    EXPECT_EQ(sticky->steps(), 1) << "no step before the idle second is up";
-    clock.advance(0.01);
-    EXPECT_EQ(sticky->steps(), 2);
+    clock.advance(60);
+    EXPECT_EQ(sticky->steps(), 1) << "no step while there is nothing to follow";
+    EXPECT_TRUE(sticky->isTracking());
     const InkStrokePtr s = drawStroke();
     tick();
-    EXPECT_EQ(sticky->steps(), 3);
+    EXPECT_EQ(sticky->steps(), 2);
     EXPECT_EQ(script->reads, 1);
     ASSERT_TRUE(sticky->anchorOf(DrawingItem(s)).has_value());
     EXPECT_TRUE(sticky->anchorOf(DrawingItem(s))->isAnchored());
-    // Gone again: back to the idle pace after one more step.
+
+    // Gone again: one step clears up, then none.
     canvas().remove(s);
     tick(2);
     const int stepsBefore = sticky->steps();
-    clock.advance(StickyInk::idleTickSeconds * 3);
-    EXPECT_EQ(sticky->steps(), stepsBefore + 3);
+    clock.advance(60);
+    EXPECT_EQ(sticky->steps(), stepsBefore);
+
+    // Back through an edit of the content (an undone clear), not through add().
+    canvas().change([&](CanvasContent& content) { return content.add(s); });
+    tick();
+    EXPECT_EQ(sticky->steps(), stepsBefore + 1);
+    EXPECT_EQ(script->reads, 2);
     EXPECT_TRUE(sticky->isTracking());
 }
 

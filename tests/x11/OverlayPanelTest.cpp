@@ -424,6 +424,33 @@ TEST_F(OverlayPanel, ARightDragLeavesNoTrailOfSelectionFrames)
     overlay.setDrawMode(false);
 }
 
+// A compositing manager that starts later, and stops again, is seen without the panel asking
+// the server over and over: the change of the selection's owner is what tells it. A test
+// cannot stand in for a running compositor, so this runs on the desktop without one.
+TEST_F(OverlayPanel, FollowsACompositingManagerThatStartsAndStops)
+{
+    if (testDesktopHasCompositor())
+        GTEST_SKIP() << "a compositor owns the selection here";
+    Manager overlay(Manager::Creation::withPanels, desktop.services());
+    auto& panel = *overlay.entries().begin()->second.panel;
+    ASSERT_TRUE(panel.isShapedToInk());
+
+    // A stand-in manager: another client owns the selection.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const xcb_window_t owner = xcb_generate_id(other);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(other, owner, zevrin::X11::atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    xcb_flush(other);
+    EXPECT_TRUE(waitFor([&] { return !panel.isShapedToInk(); }));
+
+    // It ends: the selection goes with its client.
+    xcb_disconnect(other);
+    EXPECT_TRUE(waitFor([&] { return panel.isShapedToInk(); }));
+}
+
 // With a compositor the edges blend over what lies beneath; without one, a pixel painted at
 // partial alpha would show its colour blended over black. Either way no pixel around a stroke
 // may come out darker than both the ink and the wallpaper.
