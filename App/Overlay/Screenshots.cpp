@@ -112,21 +112,20 @@ std::filesystem::path Screenshots::save(const QByteArray& png, const std::filesy
     }
 }
 
-QByteArray Screenshots::encode(const QImage& image, double scale)
+QByteArray Screenshots::encode(QImage image, double scale)
 {
     if (image.isNull())
         return {};
-    QImage tagged = image;
     // 72 dots per inch per point, as the picture's size in points is the display's.
     const int dotsPerMeter = static_cast<int>(std::lround(72.0 * scale / 0.0254));
-    tagged.setDotsPerMeterX(dotsPerMeter);
-    tagged.setDotsPerMeterY(dotsPerMeter);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     writer.setCompression(pngCompression);
-    if (!writer.write(tagged))
+    if (!writer.write(image))
         return {};
     return png;
 }
@@ -162,16 +161,17 @@ void Screenshots::takeScreenshot()
                 if (failure)
                     report(*failure);
                 else
-                    finish(image, scale);
+                    finish(std::move(image), scale);
             });
 }
 
-void Screenshots::finish(const QImage& image, double scale)
+void Screenshots::finish(QImage image, double scale)
 {
     // Encoding and writing a full screen take far longer than the capture: they run on the
     // queue, and the canvas stays free meanwhile.
-    auto work = [this, image, scale, into = folder(userDirs()), when = now()] {
-        QByteArray png = encode(image, scale);
+    auto work = [this, image = std::move(image), scale, into = folder(userDirs()),
+                 when = now()]() mutable {
+        QByteArray png = encode(std::move(image), scale);
         std::filesystem::path path;
         std::exception_ptr failure;
         if (png.isEmpty()) {

@@ -87,7 +87,10 @@ public:
     // zlib's level for screenshots: fast, still well compressed for screen content.
     static constexpr int pngCompression = 1;
     // The PNG of a capture, its physical size saying `scale` pixels per point. Any thread.
-    static QByteArray encode(const QImage& image, double scale);
+    // Tagging the size changes the picture's header: a picture no one else holds is tagged in
+    // place, one that is shared is copied first (a full screen is tens of megabytes), so hand
+    // it over.
+    static QByteArray encode(QImage image, double scale);
 
     // Replaceable for tests.
     ScreenCapture::Function capture = ScreenCapture::capture;
@@ -102,7 +105,7 @@ signals:
     void saved(const QString& path);
 
 private:
-    void finish(const QImage& image, double scale);
+    void finish(QImage image, double scale);
     void offer(const QByteArray& png, const std::filesystem::path& path);
     void report(const std::exception& error);
     void reportFailure(const std::exception_ptr& failure);
