@@ -2,7 +2,8 @@
 // with the ffmpeg program, copied under 1,000 names with dates over 60 days).
 //
 // firstPaint: from nothing to the first painted window: listing, grouping, laying out the grid
-// and painting the visible cards (their thumbnails are only queued). Goal: below 300 ms.
+// and painting the visible cards (their thumbnails are only queued). Goal: below 300 ms. The
+// time is the mean of the warm runs; coldFirstRunMs is the process's first window alone.
 // allThumbnails: every card's thumbnail loaded (two at a time, as the window does); the counters
 // give the time and the growth of the resident memory.
 // scrollThrough: the window shown at 960x660 and scrolled from the first card to the last, half a
@@ -104,7 +105,12 @@ void firstPaint(benchmark::State& state)
     Toast toast(Clock::system());
     NotificationCenter notifications;
     const AppServices services{store, toast, notifications, Clock::system()};
+    // The first window of the process is the one a person opening the library waits for: it
+    // pays for the fonts, the icons and the folder's first listing, which later runs find warm.
+    bool first = true;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         LibraryEnvironment env = LibraryEnvironment::standard(services);
         LibraryView view(folder, env);
         view.resize(960, 660);
@@ -112,6 +118,9 @@ void firstPaint(benchmark::State& state)
         view.render(&painter);
         painter.end();
         benchmark::DoNotOptimize(target.constBits());
+        if (first)
+            state.counters["coldFirstRunMs"] = double(timer.nsecsElapsed()) / 1e6;
+        first = false;
         state.PauseTiming();
         QThreadPool::globalInstance()->clear();
         QThreadPool::globalInstance()->waitForDone();

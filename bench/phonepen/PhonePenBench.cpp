@@ -1,6 +1,6 @@
 // The phone pen: how long a WebSocket message takes from the loopback socket to the overlay's
-// stroke call, and on to a point of the stroke on a real overlay's canvas (p99 wanted below
-// 5 ms), how long a 1080p screen picture takes to become the
+// stroke call, on to a point of the stroke on a real overlay's canvas, and on until that canvas
+// has painted it (p99 wanted below 5 ms), how long a 1080p screen picture takes to become the
 // phone's JPEG (wanted below 20 ms), a 10-second flood of junk heads and slow bodies while
 // one phone keeps drawing, and a 10-second flood of messages from devices that send laser moves
 // as fast as they can while one phone draws (its p99 wanted below 50 ms, the process's growth
@@ -19,6 +19,7 @@
 #include "app/PhonePenClient.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -147,31 +148,6 @@ struct BenchOverlay
     }
 };
 
-// The same move, timed until the point is on the stroke of the canvas.
-void BM_PhonePenMessageToCanvasPoint(benchmark::State& state)
-{
-    BenchOverlay overlay;
-    BenchPen bench(
-        [&overlay](const RemoteInput& input) { overlay.manager->remoteInput(input, 1); });
-    auto client = bench.socket();
-    bench.drawOne(*client, R"({"t":"d","x":0.2,"y":0.2,"p":0.6})");
-    std::vector<double> latencies;
-    int step = 0;
-    for (auto _ : state) {
-        const std::size_t before = overlay.points();
-        // Each move a little further on, so that no point is dropped as a repeat.
-        const std::string move = R"({"t":"m","x":)" + std::to_string(0.2 + (step++ % 600) * 0.001) +
-                                 R"(,"y":0.5,"p":0.6})";
-        const double ms = bench.drawOne(*client, move.c_str());
-        latencies.push_back(overlay.points() > before ? ms : 2000);
-    }
-    bench.drawOne(*client, R"({"t":"u","x":0.8,"y":0.5,"p":0})");
-    state.counters["p50_ms"] = percentile(latencies, 0.5);
-    state.counters["p99_ms"] = percentile(latencies, 0.99);
-    state.counters["missed"] = double(std::count(latencies.begin(), latencies.end(), 2000.0));
-}
-BENCHMARK(BM_PhonePenMessageToCanvasPoint)->Iterations(500)->Unit(benchmark::kMicrosecond);
-
 // A screen-like 1080p picture: flat areas, text-like detail and a gradient.
 QImage screenPicture()
 {
@@ -189,6 +165,73 @@ QImage screenPicture()
             QStringLiteral("phone pen picture line %1 with some text to encode").arg(row));
     return picture;
 }
+
+// Sees the canvas paint, so a move counts as arrived once it is on the screen's picture.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+enum class Until { onStroke, painted };
+
+// The same move, timed until the point is on the stroke of the canvas, or on until the canvas
+// has painted it: what the person at the screen waits for.
+void BM_PhonePenMessageToCanvasPoint(benchmark::State& state, Until until)
+{
+    BenchOverlay overlay;
+    BenchPen bench(
+        [&overlay](const RemoteInput& input) { overlay.manager->remoteInput(input, 1); });
+    auto client = bench.socket();
+    bench.drawOne(*client, R"({"t":"d","x":0.2,"y":0.2,"p":0.6})");
+    QWidget& canvas = overlay.manager->entries().at(1).canvas->widget();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    if (until == Until::painted && !canvas.isVisible()) {
+        state.SkipWithError("the canvas is not shown, so it never paints");
+        return;
+    }
+    PaintWatch watch(canvas);
+    std::vector<double> latencies;
+    int step = 0;
+    for (auto _ : state) {
+        const std::size_t before = overlay.points();
+        // Each move a little further on, so that no point is dropped as a repeat.
+        const std::string move = R"({"t":"m","x":)" + std::to_string(0.2 + (step++ % 600) * 0.001) +
+                                 R"(,"y":0.5,"p":0.6})";
+        const auto sent = PenClock::now();
+        double ms = bench.drawOne(*client, move.c_str());
+        bool arrived = overlay.points() > before;
+        if (until == Until::painted) {
+            const int paintsBefore = watch.paints;
+            const auto limit = sent + std::chrono::seconds(2);
+            while (watch.paints == paintsBefore && PenClock::now() < limit)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            arrived = arrived && watch.paints > paintsBefore;
+            ms = std::chrono::duration<double, std::milli>(PenClock::now() - sent).count();
+        }
+        latencies.push_back(arrived ? ms : 2000);
+    }
+    bench.drawOne(*client, R"({"t":"u","x":0.8,"y":0.5,"p":0})");
+    state.counters["p50_ms"] = percentile(latencies, 0.5);
+    state.counters["p99_ms"] = percentile(latencies, 0.99);
+    state.counters["missed"] = double(std::count(latencies.begin(), latencies.end(), 2000.0));
+}
+BENCHMARK_CAPTURE(BM_PhonePenMessageToCanvasPoint, on_stroke, Until::onStroke)
+    ->Iterations(500)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PhonePenMessageToCanvasPoint, painted, Until::painted)
+    ->Iterations(500)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PhonePenJpeg1080p(benchmark::State& state)
 {

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Ctrl+Alt+S on a busy 1920x1080 screen until the PNG is in its folder, against the wall time
-# of `flameshot full -p FOLDER`, in one run (ROUNDS rounds each, medians).
+# of `flameshot full -p FOLDER`, in one run (ROUNDS rounds, the two sides taking turns,
+# medians), with the size of each side's file: Zevrin writes at zlib level 1, flameshot at its
+# default, so part of the difference in time is bought with a bigger file. CORES (e.g. 6,7)
+# pins both to those cores.
 #
-#   scripts/test-env bench/scripts/screenshot.sh [build/zevrin]
+#   CORES=6,7 scripts/test-env bench/scripts/screenshot.sh [build/zevrin]
 #
 # The busy screen is a noisy test picture made with ffmpeg as the wallpaper. flameshot is not a
 # dependency of the project: when it is not installed (apt-get install flameshot), only Zevrin's
@@ -37,9 +40,15 @@ for _ in 1 2 3; do
 done
 sleep 1
 
-ours=()
-for _ in $(seq 1 "$rounds"); do
+have_flameshot=0
+command -v flameshot >/dev/null && have_flameshot=1
+out=$bench_root/flameshot-shots
+
+# Milliseconds of one Ctrl+Alt+S until Zevrin's PNG is in its folder; its size in bytes goes to
+# ours_bytes.
+ours_once() {
     rm -rf "$shots"
+    local start deadline
     start=$(now_ns)
     xdotool key ctrl+alt+s
     deadline=$(($(now_ns) + 30000000000))
@@ -53,27 +62,49 @@ for _ in $(seq 1 "$rounds"); do
         sleep 0.002
     done
     ours+=($((($(now_ns) - start) / 1000000)))
+    sleep 0.5 # the file appears under its final name once written; its size settles with it
+    ours_bytes+=("$(stat -c %s "$shots"/Zevrin_*.png | head -1)")
+}
+
+# The same for `flameshot full -p FOLDER`, as it saves by default.
+theirs_once() {
+    rm -rf "$out"
+    mkdir -p "$out"
+    local start
+    start=$(now_ns)
+    HOME="$bench_root/flameshot" XDG_CONFIG_HOME="$bench_root/flameshot" \
+        "${pin[@]}" flameshot full -p "$out" >/dev/null 2>&1
+    theirs+=($((($(now_ns) - start) / 1000000)))
+    theirs_bytes+=("$(stat -c %s "$out"/*.png 2>/dev/null | head -1)")
+}
+
+# The two sides take turns, and which goes first turns from round to round, so a change of the
+# machine's load falls on both alike.
+ours=()
+ours_bytes=()
+theirs=()
+theirs_bytes=()
+for round in $(seq 1 "$rounds"); do
+    if [ "$have_flameshot" = 1 ] && [ $((round % 2)) = 0 ]; then
+        theirs_once
+        sleep 1
+    fi
+    ours_once
     sleep 1
+    if [ "$have_flameshot" = 1 ] && [ $((round % 2)) = 1 ]; then
+        theirs_once
+        sleep 1
+    fi
 done
 ours_median=$(printf '%s\n' "${ours[@]}" | median)
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "zevrin    Ctrl+Alt+S to the file: median ${ours_median} ms (${ours[*]})"
-ls -l "$shots" | tail -n +2
-
-if ! command -v flameshot >/dev/null; then
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)${CORES:+; both on cores $CORES}"
+echo "zevrin    Ctrl+Alt+S to the file: median ${ours_median} ms (${ours[*]})," \
+    "PNG median $(printf '%s\n' "${ours_bytes[@]}" | median) bytes (zlib level 1)"
+if [ "$have_flameshot" = 0 ]; then
     echo "flameshot is not installed: its side is left out"
     exit 0
 fi
-theirs=()
-out=$bench_root/flameshot-shots
-for _ in $(seq 1 "$rounds"); do
-    rm -rf "$out"
-    mkdir -p "$out"
-    start=$(now_ns)
-    HOME="$bench_root/flameshot" XDG_CONFIG_HOME="$bench_root/flameshot" \
-        flameshot full -p "$out" >/dev/null 2>&1
-    theirs+=($((($(now_ns) - start) / 1000000)))
-done
 theirs_median=$(printf '%s\n' "${theirs[@]}" | median)
-echo "flameshot full -p:                median ${theirs_median} ms (${theirs[*]})"
+echo "flameshot full -p:                median ${theirs_median} ms (${theirs[*]})," \
+    "PNG median $(printf '%s\n' "${theirs_bytes[@]}" | median) bytes (its default level)"
 awk -v a="$ours_median" -v b="$theirs_median" 'BEGIN { printf "ratio: %.2f\n", a / b }'

@@ -1,16 +1,21 @@
 // One preview tick's playhead step over the editor's timeline: a 10-minute video shown whole at
-// 1120 points, the ruler, the film strip and three span rows marking only their playhead areas,
-// then painted by Qt's backing store as on screen. Run build/bench/zevrin_timeline_bench
-// (offscreen; no display needed).
+// 1120 points, the ruler, the film strip with its twelve pictures of the recording and three span
+// rows marking only their playhead areas, then painted by Qt's backing store as on screen. Run
+// build/bench/zevrin_timeline_bench (offscreen; no display needed; the first run writes the
+// recording into the build folder).
 
 #include "Editor/TimeRuler.h"
 #include "Editor/TrimStrip.h"
 #include "Editor/ZoomTrackView.h"
+#include "Platform/Media/MediaComposition.h"
+#include "Platform/Media/MediaProbe.h"
+#include "support/CachedRecording.h"
 
 #include <QApplication>
-#include <QImage>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace zevrin;
@@ -36,8 +41,15 @@ void playheadStep(benchmark::State& state)
     strip->range = TrimRange(videoSeconds);
     strip->shown = TimeWindow(videoSeconds);
     strip->clips = ClipList(videoSeconds, {100, 200, 300, 400}, {1, 0, 2, 1, 1});
-    QImage frame(160, 90, QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::darkCyan);
+    // The strip paints the recording's pictures, as in the editor: a step that repaints the
+    // strip under the playhead scales them again.
+    const QString movie = bench::cachedRecording(QStringLiteral("playhead-600s.mp4"),
+                                                 {videoSeconds, 2, QSize(1280, 720)});
+    const MediaProbe::Result probe = MediaProbe::read(movie);
+    if (!probe.info) {
+        state.SkipWithError("the recording could not be written or read");
+        return;
+    }
     std::vector<ZoomTrackView*> rows;
     for (int i = 0; i < 3; ++i) {
         auto* row = new ZoomTrackView(&timeline);
@@ -50,6 +62,19 @@ void playheadStep(benchmark::State& state)
         rows.push_back(row);
     }
     timeline.show();
+    strip->loadThumbnails(MediaComposition::of(*probe.info));
+    const auto shown = [strip] {
+        return std::count_if(strip->thumbs().begin(), strip->thumbs().end(),
+                             [](const QImage& image) { return !image.isNull(); });
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (shown() < TrimStrip::thumbCount && waited.elapsed() < 60'000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (shown() < TrimStrip::thumbCount) {
+        state.SkipWithError("the film strip's pictures did not arrive");
+        return;
+    }
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
 
