@@ -19,13 +19,13 @@ function(zevrin_lazy_libraries target)
         list(APPEND files $<TARGET_FILE:${archive}>)
     endforeach()
     add_custom_command(OUTPUT ${output}
-        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cmake/lazy-stubs.sh ${output}
+        COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/lazy-stubs.sh ${output}
                 ${CMAKE_CXX_COMPILER} ${files} -- ${arg_LIBRARIES}
-        DEPENDS ${arg_ARCHIVES} ${files} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/lazy-stubs.sh
+        DEPENDS ${arg_ARCHIVES} ${files} ${PROJECT_SOURCE_DIR}/cmake/lazy-stubs.sh
         COMMENT "Writing the late-loading stubs of ${target}"
         VERBATIM)
     set_source_files_properties(${output} PROPERTIES SKIP_AUTOGEN ON SKIP_UNITY_BUILD_INCLUSION ON)
-    target_sources(${target} PRIVATE ${output} ${CMAKE_CURRENT_SOURCE_DIR}/App/LazyLibraries.cpp)
+    target_sources(${target} PRIVATE ${output} ${PROJECT_SOURCE_DIR}/App/LazyLibraries.cpp)
     target_link_options(${target} PRIVATE -Wl,--as-needed)
     target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
     set_target_properties(${target} PROPERTIES ZEVRIN_LAZY_LIBRARIES ON)

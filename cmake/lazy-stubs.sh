@@ -78,22 +78,29 @@ done
     echo "}"
     echo
     # Each stub jumps through its slot; a slot first holds its entry, which resolves and fills
-    # the slot and goes on to the real function with the caller's registers as they were.
+    # the slot and goes on to the real function with the caller's registers as they were. The
+    # slots have a section of their own, so that the stubs' blocks (one each: a compiler need
+    # not take longer strings) add to it in order.
     echo "asm(R\"(
-    .data
+    .pushsection .data.zevrin_lazy_slots, \"aw\", @progbits
     .p2align 3
     .globl zevrin_lazy_slots
     .hidden zevrin_lazy_slots
-zevrin_lazy_slots:"
-    awk '{ printf "    .quad .Lzevrin_lazy_entry_%d\n", NR - 1 }' "$work/stubs"
-    echo "    .text"
+zevrin_lazy_slots:
+    .popsection
+)\");"
     awk '{
         i = NR - 1
+        printf "asm(R\"(\n"
+        printf "    .pushsection .data.zevrin_lazy_slots, \"aw\", @progbits\n"
+        printf "    .quad .Lzevrin_lazy_entry_%d\n    .popsection\n    .pushsection .text\n", i
         printf "    .p2align 4\n    .globl %s\n    .hidden %s\n    .type %s, @function\n", $2, $2, $2
         printf "%s:\n    jmp *zevrin_lazy_slots+%d(%%rip)\n    .size %s, .-%s\n", $2, 8 * i, $2, $2
-        printf ".Lzevrin_lazy_entry_%d:\n    pushq $%d\n    jmp zevrin_lazy_enter\n", i, i
+        printf ".Lzevrin_lazy_entry_%d:\n    pushq $%d\n    jmp zevrin_lazy_enter\n    .popsection\n)\");\n", i, i
     }' "$work/stubs"
+    echo "asm(R\"("
     cat <<'EOF'
+    .pushsection .text
     .p2align 4
     .type zevrin_lazy_enter, @function
 zevrin_lazy_enter:
@@ -138,8 +145,7 @@ zevrin_lazy_enter:
     addq $8, %rsp
     jmp *%r11
     .size zevrin_lazy_enter, .-zevrin_lazy_enter
-    .section .note.GNU-stack,"",@progbits
-    .text
+    .popsection
 )");
 EOF
 } >"$work/source"
