@@ -193,7 +193,7 @@ void BM_PhonePenMessageToCanvasPoint(benchmark::State& state, Until until)
         [&overlay](const RemoteInput& input) { overlay.manager->remoteInput(input, 1); });
     auto client = bench.socket();
     bench.drawOne(*client, R"({"t":"d","x":0.2,"y":0.2,"p":0.6})");
-    QWidget& canvas = overlay.manager->entries().at(1).canvas->widget();
+    QWidget& canvas = *overlay.manager->entries().at(1).canvas;
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     if (until == Until::painted && !canvas.isVisible()) {
