@@ -23,7 +23,7 @@
 #include "Platform/Settings/UserDefaults.h"
 #include "Recorder/PointerRecorder.h"
 #include "Recorder/PresenterEffects.h"
-#include "Recorder/RecEventLog.h"
+#include "Recorder/RecEventRecorder.h"
 #include "Recorder/RecorderController.h"
 #include "Recorder/RecorderSetupWindows.h"
 #include "Recorder/Teleprompter.h"
@@ -219,7 +219,7 @@ void AppDelegate::applicationDidFinishLaunching()
     recorderParts.escape = std::make_unique<RecorderEscapeWatch>(TapThread::shared());
     recorderParts.setup = std::make_unique<RecorderSetupWindows>(services.settings);
     recorderParts.pointer = std::make_unique<PointerRecorder>(services.clock);
-    recorderParts.events = std::make_unique<RecEventLog>(tapInput_.get());
+    recorderParts.events = std::make_unique<RecEventRecorder>(tapInput_.get());
     recorderParts.presenter = std::make_unique<PresenterShared>(*presenter_);
     {
         WebcamBubble::Options camera;
@@ -240,10 +240,10 @@ void AppDelegate::applicationDidFinishLaunching()
     };
     // The recorder's launch-time sweep of temporary files, off the main thread; recordings a
     // crash cut short are kept, and the user hears of them once.
-    Dispatch::background([self = QPointer(this)] {
+    Dispatch::background([self = QPointer(this), folder = services.recordingsFolder] {
         PointerRecorder::tidy();
         const QStringList recovered =
-            RecorderController::sweepTemp(std::chrono::system_clock::now());
+            RecorderController::sweepTemp(folder, std::chrono::system_clock::now());
         if (recovered.isEmpty())
             return;
         Dispatch::main(nullptr, [self, recovered] {
