@@ -21,6 +21,7 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/WindowLevels.h"
 #include "Recorder/PointerRecorder.h"
 #include "Recorder/PresenterEffects.h"
 #include "Recorder/RecEventRecorder.h"
@@ -227,8 +228,8 @@ void AppDelegate::applicationDidFinishLaunching()
             toast.show(L10n::text(QStringLiteral("No camera found")), std::nullopt,
                        QStringLiteral("video.slash"), RecorderController::shortToastSeconds);
         };
-        recorderParts.webcam =
-            std::make_unique<WebcamBubble>(services.settings, services.clock, std::move(camera));
+        recorderParts.webcam = std::make_unique<WebcamBubble>(
+            services.settings, services.clock, WindowLevels::shared(), std::move(camera));
     }
     recorderParts.prompter = std::make_unique<Teleprompter>(services.settings, services.clock);
     recorder_ = std::make_unique<RecorderController>(services, std::move(recorderParts));

@@ -19,6 +19,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/WindowLevels.h"
 #include "Recorder/PointerRecorder.h"
 #include "Recorder/RecEventRecorder.h"
 #include "Recorder/RecorderController.h"
@@ -99,8 +100,8 @@ TEST(RecorderControllerX11, OwnPointerRecordingOfAnAreaSavesEverySideFile)
     auto eventsOwned = std::make_unique<RecEventRecorder>(&input);
     RecEventRecorder* events = eventsOwned.get();
     parts.events = std::move(eventsOwned);
-    auto webcamOwned =
-        std::make_unique<WebcamBubble>(settings, Clock::system(), generatedCamera("0x00c800"));
+    auto webcamOwned = std::make_unique<WebcamBubble>(
+        settings, Clock::system(), WindowLevels::shared(), generatedCamera("0x00c800"));
     WebcamBubble* webcam = webcamOwned.get();
     parts.webcam = std::move(webcamOwned);
     // 2026-03-04 05:06:07 UTC.
