@@ -8,7 +8,6 @@
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/X11/RecordedWindows.h"
-#include "Recorder/RecorderController.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -112,7 +111,7 @@ void TrimEditor::pickAndShow(Saved saved)
     options.mode = FilePanel::Mode::open;
     options.title = EditorInspector::text("Edit a recording");
     options.nameFilter = EditorInspector::text("Video") + QStringLiteral(" (*.mp4 *.m4v *.mov)");
-    options.folder = RecorderController::folder();
+    options.folder = AppServices::live().recordingsFolder;
     if (!QFileInfo(options.folder).isDir())
         options.folder.clear();
     FilePanel* panel =

@@ -15,6 +15,7 @@
 #include "Editor/VideoBox.h"
 #include "Editor/ZoomTrackView.h"
 #include "Export/MovieExport.h"
+#include "Export/RecEventLog.h"
 #include "Foundation/Controls/BrandSlider.h"
 #include "Foundation/Controls/ChipGroup.h"
 #include "Foundation/Controls/KeyCaps.h"
@@ -31,7 +32,6 @@
 #include "Platform/Runtime/StoppableThread.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "Platform/Speech/SphinxTranscriber.h"
-#include "Recorder/RecEventLog.h"
 
 #include <QFontMetricsF>
 #include <QLineEdit>

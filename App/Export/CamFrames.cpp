@@ -1,8 +1,8 @@
 #include "Export/CamFrames.h"
 
+#include "Export/CamArt.h"
 #include "Platform/Graphics/ImageOps.h"
 #include "Platform/Media/TrackDecoder.h"
-#include "Recorder/CamArt.h"
 
 #include <algorithm>
 

@@ -1,11 +1,17 @@
 #pragma once
-// The services every manager reaches for: the settings store, the toast, the notification centre
-// and the one clock that timed behaviour reads. Managers take the bundle at construction instead
-// of calling the singletons, so a test hands in its own store, a manual clock and a private
-// notification centre, and nothing leaks between tests. The singletons stay the application's
-// defaults: `live()` bundles them, and helpers over the settings (Preferences) take a store as
-// their last argument, the application's unless a manager passes `settings`. The interface
+// The services every manager reaches for: the settings store, the toast, the notification centre,
+// the one clock that timed behaviour reads and the recordings folder. Managers take the bundle at
+// construction instead of calling the singletons, so a test hands in its own store, a manual clock
+// and a private notification centre, and nothing leaks between tests. The singletons stay the
+// application's defaults: `live()` bundles them, and helpers over the settings (Preferences) take a
+// store as their last argument, the application's unless a manager passes `settings`. The interface
 // language stays process-wide (L10n), as every text of the run must agree on it.
+//
+// The recordings folder is a value, not a service: the recorder saves into it, the library lists
+// it and the editor's file chooser opens in it, and none of them should need the others to learn
+// where it is. It is read once from the user's folders when the bundle is made.
+
+#include <QString>
 
 namespace zevrin {
 
@@ -20,6 +26,9 @@ struct AppServices
     Toast& toast;
     NotificationCenter& notifications;
     Clock& clock;
+    // "Zevrin" in the user's videos folder, as an absolute path; nothing creates it by reading
+    // it. Empty in a bundle that tests make without one.
+    QString recordingsFolder{};
 
     // The running application's services.
     static AppServices live();

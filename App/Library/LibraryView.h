@@ -12,9 +12,9 @@
 // Main thread only.
 
 #include "Foundation/Controls/BrandControls.h"
+#include "Foundation/Panels/SavedView.h"
 #include "Library/Library.h"
 #include "Library/RecordingFiles.h"
-#include "Recorder/RecorderSavedCard.h"
 
 #include <QPointer>
 

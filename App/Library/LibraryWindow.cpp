@@ -5,7 +5,6 @@
 #include "Library/LibraryView.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/RecordedWindows.h"
-#include "Recorder/RecorderController.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -31,7 +30,7 @@ LibraryWindow* LibraryWindow::shared()
 void LibraryWindow::show(const AppServices& services, std::function<void(const QString&)> edit,
                          std::function<void()> record)
 {
-    show(RecorderController::folder(), LibraryEnvironment::standard(services), std::move(edit),
+    show(services.recordingsFolder, LibraryEnvironment::standard(services), std::move(edit),
          std::move(record));
 }
 

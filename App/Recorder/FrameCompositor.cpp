@@ -1,6 +1,6 @@
 #include "Recorder/FrameCompositor.h"
 
-#include "Recorder/CamArt.h"
+#include "Export/CamArt.h"
 
 #include <QPainter>
 

@@ -2,10 +2,10 @@
 
 #include "Core/Recording/RecordingSideNames.h"
 #include "Core/Recording/RecordingsFolder.h"
+#include "Export/RecEventLog.h"
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/X11/CursorPicture.h"
-#include "Recorder/RecEventLog.h"
 
 #include <QBuffer>
 #include <QCursor>

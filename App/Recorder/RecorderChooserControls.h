@@ -4,6 +4,10 @@
 // reach them. Each reports through an optional callback, holds the card only weakly, and takes
 // the first click although the card's window never activates the application.
 //
+// By job: the controls are in RecorderChooserControls.cpp, the card that builds and answers
+// them in RecorderChooserCard.cpp, and the card's floating window and the chooser that shows
+// it in RecorderChooser.cpp.
+//
 // Main thread only.
 
 #include "Foundation/Controls/BrandControls.h"

@@ -30,11 +30,6 @@ namespace zevrin {
 
 namespace {
 
-std::filesystem::path recordingsFolder()
-{
-    return RecordingsFolder::folder(RecordingsFolder::UserDirs::fromEnvironment());
-}
-
 const char* stateName(RecorderController::State state)
 {
     switch (state) {
@@ -82,10 +77,8 @@ RecorderController::RecorderController(AppServices services, Parts parts, QObjec
     orDefault(parts_.prompter);
     if (!parts_.escape)
         parts_.escape = std::make_unique<LocalEscapeWatch>();
-    if (!parts_.folder)
-        parts_.folder = [] { return folder(); };
     if (!parts_.freeSpace)
-        parts_.freeSpace = [] { return freeSpace(); };
+        parts_.freeSpace = [folder = services_.recordingsFolder] { return freeSpace(folder); };
     if (!parts_.date)
         parts_.date = [] { return std::chrono::system_clock::now(); };
     if (!parts_.dialog)
@@ -423,7 +416,7 @@ void RecorderController::prepare(const RecordingTarget& target, const RecorderCh
     };
     engine_ = engine;
 
-    const QString folderPath = parts_.folder();
+    const QString folderPath = services_.recordingsFolder;
     std::error_code made;
     std::filesystem::create_directories(QFile::encodeName(folderPath).toStdString(), made);
     if (made) {
@@ -628,19 +621,9 @@ void RecorderController::retireLater(std::shared_ptr<RecordingEngine> engine)
 
 // --- Disk ---------------------------------------------------------------------------------------
 
-QString RecorderController::folder()
+std::optional<std::int64_t> RecorderController::freeSpace(const QString& recordingsFolder)
 {
-    return QFile::decodeName(recordingsFolder().c_str());
-}
-
-std::optional<std::int64_t> RecorderController::freeSpace()
-{
-    return RecordingsFolder::freeSpace(recordingsFolder());
-}
-
-QStringList RecorderController::sweepTemp(std::chrono::system_clock::time_point now)
-{
-    return sweepTemp(folder(), now);
+    return RecordingsFolder::freeSpace(QFile::encodeName(recordingsFolder).toStdString());
 }
 
 QStringList RecorderController::sweepTemp(const QString& recordingsFolder,

@@ -1,7 +1,7 @@
 #pragma once
 // The one recorder of the run, from the record command to the saved file, and its disk rules:
-// where recordings live, how much room is left for them, and the launch-time sweep of temporary
-// files (the rules themselves are in Core/RecordingsFolder).
+// how much room is left for recordings in the services' recordings folder, and the launch-time
+// sweep of temporary files (the rules themselves are in Core/RecordingsFolder).
 //
 // A recording runs idle → choosing → counting → recording → finishing → idle:
 //   choosing   the setup is open;
@@ -103,8 +103,7 @@ public:
         std::unique_ptr<EscapeWatch> escape;
         // Camera and microphone permissions; this system's when empty.
         std::shared_ptr<CapturePermissions> permissions;
-        // The recordings folder, its free bytes and today's date for a new file's name.
-        std::function<QString()> folder;
+        // The free bytes of the recordings folder and today's date for a new file's name.
         std::function<std::optional<std::int64_t>()> freeSpace;
         std::function<std::chrono::system_clock::time_point()> date;
         // Shows an informing dialog (the branded one) and a toast (the services' one).
@@ -144,18 +143,14 @@ public:
     // it ends without one, then "What was recorded is saved.".
     static QString stoppedByMacNotice(const QString& description);
 
-    // "Zevrin" in the user's videos folder, as an absolute path. Reading it creates nothing.
-    static QString folder();
+    // Bytes left on the volume of a recordings folder, which need not exist yet; nothing when it
+    // cannot be told, which callers take as enough room.
+    static std::optional<std::int64_t> freeSpace(const QString& recordingsFolder);
 
-    // Bytes left on the volume of the recordings folder; nothing when it cannot be told, which
-    // callers take as enough room.
-    static std::optional<std::int64_t> freeSpace();
-
-    // Removes or puts back the stale temporary files of the recordings folder and logs each
-    // one. A stale recording that plays (a run ended by a crash or a kill) is kept instead,
-    // under the recovery name; the answer is the files kept so. Meant for a background thread:
-    // it takes no locks and touches no shared state.
-    static QStringList sweepTemp(std::chrono::system_clock::time_point now);
+    // Removes or puts back the stale temporary files of a recordings folder and logs each one.
+    // A stale recording that plays (a run ended by a crash or a kill) is kept instead, under the
+    // recovery name; the answer is the files kept so. Meant for a background thread: it takes no
+    // locks and touches no shared state.
     static QStringList sweepTemp(const QString& recordingsFolder,
                                  std::chrono::system_clock::time_point now);
     // Tells the user, once, which recordings the launch sweep kept and where.

@@ -56,7 +56,7 @@ void RecorderController::stop(std::function<void()> then, std::optional<QString>
     // The bar stays, dimmed and deaf, until the clean-up closes it.
     views_->barBusy();
 
-    const QString final = parts_.folder() + QLatin1Char('/') +
+    const QString final = services_.recordingsFolder + QLatin1Char('/') +
                           QString::fromStdString(RecordingMath::fileName(
                               parts_.date(), RecordingMath::Calendar::local()));
     Saving saving{*target_,

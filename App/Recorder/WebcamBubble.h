@@ -9,37 +9,33 @@
 // camera frame to the engine's CameraFeed and drops the identifier, so the window is left out
 // of the capture and the camera is not recorded twice.
 //
-// Sizes. The bubble's size is one number, its side s in points; the shape turns it into a width
-// and a height (WebcamGeometry). The side stays within 90 to 520 points and always fits the
-// area with 8 points to spare on each side; the larger of width and height is stored under
-// "webcamSize" after every resize by the user, the shape under "webcamShape" on every change.
+// Where the bubble goes is BubbleModel's business (its sizes and places, apart from any window);
+// the side stays within 90 to 520 points and fits the area. The larger of width and height is
+// stored under "webcamSize" after every resize by the user, the shape under "webcamShape" on
+// every change. The windows are WebcamBubbleView and WebcamHandleView, floating in the window
+// registry the bubble is given; the camera is BubbleCamera, whose feeder queue runs on the
+// bubble's clock, as does the hover check.
 //
-// The camera is read through CameraReader on its own thread. Each frame is mirrored there (the
-// user sees themself as in a mirror), kept as the latest preview picture, which the main thread
-// paints at most once per frame it gets round to, and, while feeding, handed to the feeder: a
-// serial queue "net.zevrin.camfeed" that passes frames on to the feed. A frame that arrives
-// while the previous one still waits for the queue replaces it, so a slow consumer never holds
-// up the camera; the dropped ones are counted. A camera that fails while open (unplugged, or a
-// picture that cannot be decoded) says so once through `onCameraLost`; the recording goes on
-// without the bubble's frames.
+// A camera that fails while open (unplugged, or a picture that cannot be decoded) says so once
+// through `onCameraLost`; the bubble hides and the recording goes on without its frames.
 //
 // Coordinates are global points with the origin at the bottom left of the primary display.
 //
-// Threads: everything runs on the main thread except `CameraLink` (below), which the camera
-// thread and the feeder queue share under its own lock.
+// Main thread only; the camera's threads stay inside BubbleCamera.
 
 #include "Core/Geometry/Geometry.h"
+#include "Core/Recording/BubbleModel.h"
 #include "Core/Recording/CamShape.h"
 #include "Platform/Media/CameraReader.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Recorder/BubbleCamera.h"
 #include "Recorder/CameraFeed.h"
 #include "Recorder/CaptureDevices.h"
 #include "Recorder/CapturePermissions.h"
 #include "Recorder/RecorderHooks.h"
 
-#include <QPoint>
-#include <QPointer>
+#include <QObject>
 #include <QString>
 #include <QWidget>
 
@@ -52,48 +48,16 @@ class QMenu;
 
 namespace zevrin {
 
-// The bubble's sizes and places, apart from any window.
-namespace WebcamGeometry {
+class WebcamBubbleView;
+class WebcamHandleView;
+class WindowLevels;
 
-constexpr double margin = 8;
-constexpr double cornerInset = 24;
-constexpr double maxSide = 520;
-constexpr double minSide = 90;
-constexpr double missingSide = 180;
-constexpr double firstShare = 0.24;
-constexpr double firstMin = 130;
-constexpr double firstMax = 220;
-constexpr double wideAspect = 1.7777777777777777;
-constexpr double tallAspect = 0.75;
-// The menu's Small, Medium and Large.
-constexpr double menuSides[3] = {130, 200, 320};
+namespace WebcamGeometry {
 
 // The shape from a stored number: anything but 0 to 3 is a circle.
 CamShape shapeFromSetting(std::optional<double> raw);
-// Width and height of a side s, rounded to whole points (halves away from zero).
-Size box(CamShape shape, double side);
-// The picture's corner radius for a bubble of that size.
-double radius(CamShape shape, Size size);
-// The side kept within what the shape allows over `area` (nothing: no area known).
-double clampSize(double side, CamShape shape, const std::optional<Rect>& area);
-// `rect` moved inside `area` with the margin to spare, or centred on an axis it does not fit;
-// whole points. Unchanged without an area or when the area has no room inside its margins.
-Rect inside(const Rect& rect, const std::optional<Rect>& area);
-// The side stored on the first show over `area`: 24 % of its shorter side within 130 to 220.
-double firstSide(const Rect& area);
-// Where a bubble now at `current` goes when the area changes from `before` to `after`, with its
-// new size `box`: it keeps its distance to the nearer edges, unless it was far from the old
-// area (or there was none) and goes to the new area's lower right corner.
-Point follow(const std::optional<Rect>& before, const Rect& after, const Rect& current, Size box);
-// The side the handle's drag at `pointer` asks for; the bubble's top-left corner stays.
-double dragSide(CamShape shape, const Rect& panel, Point pointer);
-// The side after a wheel turn: one point per unit of a precise delta, eight per line.
-double scrollSide(const Rect& panel, double deltaY, bool precise);
 
 } // namespace WebcamGeometry
-
-// Shared by the camera thread (which writes) and the feeder queue and main thread (which read).
-class CameraLink;
 
 class WebcamBubble final : public QObject, public WebcamHook
 {
@@ -120,12 +84,14 @@ public:
 
     static constexpr double hoverSeconds = 0.1;
     static constexpr double handleFadeSeconds = 0.12;
-    static constexpr double handleSide = 22;
-    static constexpr double handleReach = 18;
+    static constexpr double handleSide = BubbleModel::handleSide;
+    static constexpr double handleReach = BubbleModel::handleReach;
     static constexpr int level = 30;
     static constexpr int handleLevel = 31;
 
-    WebcamBubble(UserDefaults& settings, Clock& clock, Options options = {});
+    // `clock` runs the hover check and the camera's feeder; the windows float in `levels`. Both
+    // must outlive the bubble.
+    WebcamBubble(UserDefaults& settings, Clock& clock, WindowLevels& levels, Options options = {});
     ~WebcamBubble() override;
 
     // The controller's hook.
@@ -142,9 +108,9 @@ public:
     // The move from `before` (nothing: unknown) to `after`.
     void follow(const std::optional<Rect>& before, const Rect& after);
     void setShape(Shape shape) override;
-    Shape shape() const { return shape_; }
-    std::optional<Rect> area() const { return area_; }
-    bool isFeeding() const { return feed_ != nullptr; }
+    Shape shape() const { return model_.shape(); }
+    std::optional<Rect> area() const { return model_.area(); }
+    bool isFeeding() const { return camera_.isFeeding(); }
     bool isHidden() const { return hidden_; }
     // Switches an open bubble to the camera the settings now name; true when it shows it.
     bool useCurrentCamera() override;
@@ -170,37 +136,31 @@ public:
     int droppedFrames() const;
 
 private:
-    class BubbleView;
-    class HandleView;
-    friend class BubbleView;
-    friend class HandleView;
-
     void layOut(const Rect& frame);
-    void relayAround(Point centre, double side, bool store);
+    void place(const Rect& frame);
     void placeHandle();
     void scheduleHover();
     void showPreview();
-    bool openCamera(const CaptureDevices::Device& device);
+    void cameraEnded(const std::string& reason);
     Point pointerNow() const;
 
     UserDefaults& settings_;
     Clock& clock_;
+    WindowLevels& levels_;
     Options options_;
     // All main thread.
     std::unique_ptr<QWidget> panel_;
-    BubbleView* view_ = nullptr;
+    WebcamBubbleView* view_ = nullptr;
     std::unique_ptr<QWidget> handle_;
-    HandleView* handleView_ = nullptr;
-    std::optional<Rect> area_;
-    Shape shape_ = Shape::circle;
+    WebcamHandleView* handleView_ = nullptr;
+    BubbleModel model_;
+    // The bubble moves its own window: the move it hears then is not the user's drag.
     bool placing_ = false;
     bool hidden_ = false;
     bool handleWanted_ = false;
     std::optional<Clock::Handle> hover_;
-    std::shared_ptr<CameraFeed> feed_;
-    std::optional<CaptureDevices::Device> device_;
-    std::shared_ptr<CameraLink> link_;
-    std::unique_ptr<CameraReader> reader_;
+    // Last, so the camera thread is joined before anything its reports reach goes.
+    BubbleCamera camera_;
 };
 
 } // namespace zevrin

@@ -21,9 +21,10 @@
 #include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/WindowLevels.h"
 #include "Recorder/PointerRecorder.h"
 #include "Recorder/PresenterEffects.h"
-#include "Recorder/RecEventLog.h"
+#include "Recorder/RecEventRecorder.h"
 #include "Recorder/RecorderController.h"
 #include "Recorder/RecorderSetupWindows.h"
 #include "Recorder/Teleprompter.h"
@@ -219,7 +220,7 @@ void AppDelegate::applicationDidFinishLaunching()
     recorderParts.escape = std::make_unique<RecorderEscapeWatch>(TapThread::shared());
     recorderParts.setup = std::make_unique<RecorderSetupWindows>(services.settings);
     recorderParts.pointer = std::make_unique<PointerRecorder>(services.clock);
-    recorderParts.events = std::make_unique<RecEventLog>(tapInput_.get());
+    recorderParts.events = std::make_unique<RecEventRecorder>(tapInput_.get());
     recorderParts.presenter = std::make_unique<PresenterShared>(*presenter_);
     {
         WebcamBubble::Options camera;
@@ -227,8 +228,8 @@ void AppDelegate::applicationDidFinishLaunching()
             toast.show(L10n::text(QStringLiteral("No camera found")), std::nullopt,
                        QStringLiteral("video.slash"), RecorderController::shortToastSeconds);
         };
-        recorderParts.webcam =
-            std::make_unique<WebcamBubble>(services.settings, services.clock, std::move(camera));
+        recorderParts.webcam = std::make_unique<WebcamBubble>(
+            services.settings, services.clock, WindowLevels::shared(), std::move(camera));
     }
     recorderParts.prompter = std::make_unique<Teleprompter>(services.settings, services.clock);
     recorder_ = std::make_unique<RecorderController>(services, std::move(recorderParts));
@@ -240,10 +241,10 @@ void AppDelegate::applicationDidFinishLaunching()
     };
     // The recorder's launch-time sweep of temporary files, off the main thread; recordings a
     // crash cut short are kept, and the user hears of them once.
-    Dispatch::background([self = QPointer(this)] {
+    Dispatch::background([self = QPointer(this), folder = services.recordingsFolder] {
         PointerRecorder::tidy();
         const QStringList recovered =
-            RecorderController::sweepTemp(std::chrono::system_clock::now());
+            RecorderController::sweepTemp(folder, std::chrono::system_clock::now());
         if (recovered.isEmpty())
             return;
         Dispatch::main(nullptr, [self, recovered] {

@@ -1,7 +1,7 @@
 // The webcam bubble drawn into offscreen frames: pixels of the picture, the ring, the shadow
 // and the frame around them, for the shapes and the inputs that must leave the frame alone.
 
-#include "Recorder/CamArt.h"
+#include "Export/CamArt.h"
 
 #include <QCoreApplication>
 #include <QPainter>

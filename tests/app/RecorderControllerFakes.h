@@ -248,7 +248,10 @@ protected:
         }
     }
 
-    AppServices services() { return AppServices{*store, *toast, notifications, clock}; }
+    AppServices services()
+    {
+        return AppServices{*store, *toast, notifications, clock, recordingsFolder()};
+    }
     QString recordingsFolder() const { return dir.filePath("Videos/Zevrin"); }
     QString sideFolder() const { return dir.filePath("rec-clean"); }
 
@@ -288,7 +291,6 @@ protected:
         parts.escape = std::move(escapeOwned);
         parts.webcam = std::move(webcam);
         parts.prompter = std::move(prompter);
-        parts.folder = [this] { return recordingsFolder(); };
         parts.freeSpace = [this]() -> std::optional<std::int64_t> {
             ++diskChecks;
             if (volume)

@@ -35,19 +35,11 @@ void makeFile(const QString& path, std::chrono::system_clock::time_point modifie
 
 } // namespace
 
-TEST(RecorderController, FolderIsZevrinInTheVideosFolder)
-{
-    const QString folder = RecorderController::folder();
-    EXPECT_TRUE(QDir::isAbsolutePath(folder));
-    EXPECT_TRUE(folder.endsWith(QStringLiteral("/Zevrin")));
-    const auto expected = RecordingsFolder::folder(RecordingsFolder::UserDirs::fromEnvironment());
-    EXPECT_EQ(folder, QFile::decodeName(expected.c_str()));
-}
-
 TEST(RecorderController, FreeSpaceAnswersWithoutTheFolder)
 {
     // The test's home folder has no recordings folder; the volume still answers.
-    const auto bytes = RecorderController::freeSpace();
+    const auto folder = RecordingsFolder::folder(RecordingsFolder::UserDirs::fromEnvironment());
+    const auto bytes = RecorderController::freeSpace(QFile::decodeName(folder.c_str()));
     ASSERT_TRUE(bytes.has_value());
     EXPECT_GT(*bytes, 0);
 }

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace zevrin {
 namespace {
 
@@ -177,13 +179,26 @@ protected:
                 return std::nullopt;
             return CaptureDevices::Device{*camera, "Test camera " + *camera, *camera};
         };
-        options.openCamera = [source](const CaptureDevices::Device&, CameraReader::OnFrame onFrame,
-                                      CameraReader::OnEnded onEnded, std::string* error) {
-            return generatedCamera(source, std::move(onFrame), std::move(onEnded), error);
+        // The camera thread's calls are counted once they returned, so a test knows what the
+        // bubble made of them has been handed to the main thread.
+        options.openCamera = [source, calls = cameraCalls](
+                                 const CaptureDevices::Device&, CameraReader::OnFrame onFrame,
+                                 CameraReader::OnEnded onEnded, std::string* error) {
+            return generatedCamera(
+                source,
+                [onFrame, calls](const MediaSample& frame) {
+                    onFrame(frame);
+                    ++calls->frames;
+                },
+                [onEnded, calls](const std::string& reason) {
+                    onEnded(reason);
+                    ++calls->ends;
+                },
+                error);
         };
         options.pointer = [this] { return pointer; };
         options.onCameraLost = lost.recorder();
-        bubble = std::make_unique<WebcamBubble>(*settings, clock, std::move(options));
+        bubble = std::make_unique<WebcamBubble>(*settings, clock, levels, std::move(options));
         return *bubble;
     }
 
@@ -202,9 +217,17 @@ protected:
         FAIL() << "no item " << title.toStdString();
     }
 
+    struct CameraCalls
+    {
+        std::atomic<int> frames = 0;
+        std::atomic<int> ends = 0;
+    };
+
     QTemporaryDir dir;
     std::unique_ptr<UserDefaults> settings;
     ManualClock clock;
+    WindowLevels levels{clock};
+    std::shared_ptr<CameraCalls> cameraCalls = std::make_shared<CameraCalls>();
     std::optional<std::string> camera = std::string("cam0");
     Point pointer{-1000, -1000};
     CallLog<std::string> lost;
@@ -220,8 +243,9 @@ TEST_F(WebcamBubbleWindows, FirstShowOpensAKeptWindowInTheLowerRightCorner)
     ASSERT_TRUE(b.show(area));
     EXPECT_EQ(storedSide(), 144);
     EXPECT_EQ(frame(), Rect(100 + 1000 - 144 - 24, 124, 144, 144));
-    EXPECT_EQ(WindowLevels::shared().level(b.panel()), WebcamBubble::level);
-    EXPECT_EQ(WindowLevels::shared().level(b.handle()), WebcamBubble::handleLevel);
+    EXPECT_EQ(levels.level(b.panel()), WebcamBubble::level);
+    EXPECT_EQ(levels.level(b.handle()), WebcamBubble::handleLevel);
+    EXPECT_EQ(WindowLevels::shared().level(b.panel()), std::nullopt);
     EXPECT_EQ(RecordedWindows::windowIdentifier(b.panel()), RecordedWindows::identifier);
     EXPECT_EQ(RecordedWindows::sharingType(b.panel()), SharingType::readOnly);
     EXPECT_EQ(RecordedWindows::sharingType(b.handle()), SharingType::none);
@@ -455,10 +479,12 @@ TEST_F(WebcamBubbleWindows, FeedingHandsMirroredMonotonicFramesToTheFeedInsteadO
         }
     }
     ASSERT_TRUE(feed->frame().has_value());
-    // No frame reaches the feed once feeding stopped.
-    QTest::qWait(150);
+    // No frame reaches the feed once feeding stopped, while the camera goes on: a frame the
+    // feeder still held is passed on by the time the camera's next call returned.
+    const int stoppedAt = cameraCalls->frames;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cameraCalls->frames >= stoppedAt + 1; }, 5000));
     const std::size_t after = frames.size();
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cameraCalls->frames >= stoppedAt + 4; }, 5000));
     EXPECT_EQ(frames.size(), after);
 }
 
@@ -473,7 +499,10 @@ TEST_F(WebcamBubbleWindows, ACameraThatStopsHidesTheBubbleAndSaysSoOnce)
     EXPECT_TRUE(b.isHidden());
     EXPECT_EQ(b.bubble(), std::nullopt);
     EXPECT_FALSE(feed->frame().has_value());
-    QTest::qWait(100);
+    // Once the camera's end has returned, all it handed to the main thread is delivered by one
+    // pass over the posted events.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cameraCalls->ends == 1; }, 5000));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(lost.size(), 1u);
 }
 

@@ -10,6 +10,8 @@
 #  - a subsystem includes only the subsystems it links, as zevrin_subsystem() in the top
 #    CMakeLists.txt lists them;
 #  - neither list of libraries has a cycle;
+#  - the subsystems kept apart below never reach each other, not even through what they link
+#    (so neither their link lines nor, by the rule above, their includes can name the other);
 #  - the Core tests include nothing of App.
 # Run as: cmake -DSOURCE_DIR=<tree> -P IncludeRules.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -116,6 +118,30 @@ foreach(table function IN ZIP_LISTS tables functions)
     endif()
 endforeach()
 
+# Subsystems that must not reach another one, as "user:used". The editor, the library and the
+# export learn the recordings folder from the services and find the saved card's view and the
+# event-log file below the recorder: linking the recorder for that would drag its engine, windows
+# and camera into every program that only edits or lists movies.
+set(kept_apart Editor:Recorder Library:Recorder Export:Recorder)
+foreach(pair IN LISTS kept_apart)
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 user)
+    list(GET pair 1 used)
+    set(reached)
+    set(next ${links_subsystems_${user}})
+    while(next)
+        list(POP_FRONT next name)
+        if(name IN_LIST reached)
+            continue()
+        endif()
+        list(APPEND reached ${name})
+        list(APPEND next ${links_subsystems_${name}})
+    endwhile()
+    if(used IN_LIST reached)
+        list(APPEND problems
+             "CMakeLists.txt: zevrin_subsystem(${user}) reaches ${used}, which it must not link")
+    endif()
+endforeach()
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
      ${SOURCE_DIR}/Core/*.h ${SOURCE_DIR}/Core/*.cpp

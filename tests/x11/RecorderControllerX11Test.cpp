@@ -19,8 +19,9 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/WindowLevels.h"
 #include "Recorder/PointerRecorder.h"
-#include "Recorder/RecEventLog.h"
+#include "Recorder/RecEventRecorder.h"
 #include "Recorder/RecorderController.h"
 #include "Recorder/WebcamBubble.h"
 
@@ -71,7 +72,8 @@ TEST(RecorderControllerX11, OwnPointerRecordingOfAnAreaSavesEverySideFile)
     UserDefaults settings(dir.filePath("settings.json"), Clock::system());
     Toast toast(Clock::system());
     NotificationCenter notifications;
-    const AppServices services{settings, toast, notifications, Clock::system()};
+    const QString folder = dir.filePath("Videos");
+    const AppServices services{settings, toast, notifications, Clock::system(), folder};
 
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect areaQt(300, 200, 400, 300);
@@ -95,15 +97,13 @@ TEST(RecorderControllerX11, OwnPointerRecordingOfAnAreaSavesEverySideFile)
     ChosenAreaSetup* setup = setupOwned.get();
     parts.setup = std::move(setupOwned);
     parts.pointer = std::make_unique<PointerRecorder>(Clock::system());
-    auto eventsOwned = std::make_unique<RecEventLog>(&input);
-    RecEventLog* events = eventsOwned.get();
+    auto eventsOwned = std::make_unique<RecEventRecorder>(&input);
+    RecEventRecorder* events = eventsOwned.get();
     parts.events = std::move(eventsOwned);
-    auto webcamOwned =
-        std::make_unique<WebcamBubble>(settings, Clock::system(), generatedCamera("0x00c800"));
+    auto webcamOwned = std::make_unique<WebcamBubble>(
+        settings, Clock::system(), WindowLevels::shared(), generatedCamera("0x00c800"));
     WebcamBubble* webcam = webcamOwned.get();
     parts.webcam = std::move(webcamOwned);
-    const QString folder = dir.filePath("Videos");
-    parts.folder = [folder] { return folder; };
     // 2026-03-04 05:06:07 UTC.
     const std::chrono::system_clock::time_point date{std::chrono::seconds(1772600767)};
     parts.date = [date] { return date; };

@@ -18,7 +18,7 @@
 #include "Platform/Settings/UserDefaults.h"
 #include "Recorder/PointerRecorder.h"
 #include "Recorder/PresenterEffects.h"
-#include "Recorder/RecEventLog.h"
+#include "Recorder/RecEventRecorder.h"
 #include "Recorder/RecordingEngineLive.h"
 
 #include <QGuiApplication>
@@ -37,7 +37,7 @@ using namespace test;
 
 constexpr std::uint32_t keyA = 'a';
 
-std::vector<std::string> kindsOf(const RecEventLog& log)
+std::vector<std::string> kindsOf(const RecEventRecorder& log)
 {
     std::vector<std::string> out;
     for (const auto& event : log.events())
@@ -60,7 +60,7 @@ int violetish(const QImage& image)
     return n;
 }
 
-TEST(RecEventLog, LogsRealClicksMovesAndKeysInsideTheArea)
+TEST(RecEventRecorder, LogsRealClicksMovesAndKeysInsideTheArea)
 {
     const QRect areaQt(200, 150, 400, 300);
     ClientWindow client(areaQt, QColor(30, 30, 30));
@@ -71,7 +71,7 @@ TEST(RecEventLog, LogsRealClicksMovesAndKeysInsideTheArea)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
 
     TapInput input(TapThread::shared());
-    RecEventLog log(&input);
+    RecEventRecorder log(&input);
     // Events reach every watcher in order, so once this one has seen a middle click (which the
     // log ignores), the log has handled everything before it.
     int middleClicks = 0;

@@ -11,6 +11,7 @@
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/WindowLevels.h"
 #include "Recorder/RecordingEngineLive.h"
 #include "Recorder/WebcamBubble.h"
 
@@ -42,7 +43,8 @@ TEST(WebcamBubbleX11, RecordingDrawsTheCameraIntoTheMainMovieOnlyAndWritesTheWeb
 {
     QTemporaryDir dir;
     UserDefaults settings(dir.filePath("settings.json"), Clock::system());
-    WebcamBubble bubble(settings, Clock::system(), generatedCamera("0x00c800"));
+    WebcamBubble bubble(settings, Clock::system(), WindowLevels::shared(),
+                        generatedCamera("0x00c800"));
 
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect qtArea(400, 300, 320, 240);

@@ -163,6 +163,11 @@ void reshape(QWidget* window)
 
 void make(QWidget* window, int level)
 {
+    make(window, level, WindowLevels::shared());
+}
+
+void make(QWidget* window, int level, WindowLevels& levels)
+{
     if (!window)
         return;
     window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
@@ -170,7 +175,7 @@ void make(QWidget* window, int level)
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_NoSystemBackground);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
-    WindowLevels::shared().setLevel(window, level);
+    levels.setLevel(window, level);
 }
 
 namespace {

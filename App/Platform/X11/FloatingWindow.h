@@ -16,11 +16,17 @@
 
 #include <optional>
 
+namespace zevrin {
+class WindowLevels;
+}
+
 namespace zevrin::FloatingWindow {
 
 // Makes a top-level widget a floating window at a window level. Call it before the window is
 // first shown.
 void make(QWidget* window, int level);
+// The same in another stacking registry than the application's.
+void make(QWidget* window, int level, WindowLevels& levels);
 
 // The part of the window that takes pointer input, in widget coordinates; elsewhere clicks
 // reach whatever lies beneath. An empty region makes the whole window click-through.

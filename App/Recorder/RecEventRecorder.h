@@ -1,8 +1,8 @@
 #pragma once
 // The clicks, pointer moves and key presses of a recording, as the editor's automatic zoom and
 // click rings need them: what happened inside the recorded area, stamped with the movie time.
-// Written when the recording is saved as the recording's event log ("<movie>.json" in the
-// event-log folder, which also holds the pointer and camera tracks).
+// Written when the recording is saved as the recording's event log (RecEventLog: "<movie>.json"
+// in the event-log folder, which also holds the pointer and camera tracks).
 //
 // What is kept: left and right button presses ("L", "R"), moves ("M") at most ten a second and
 // only after the pointer went 2 points or more since the last kept move, and key presses ("K")
@@ -17,7 +17,7 @@
 // Positions are global points with the origin at the bottom-left of the primary screen
 // (ScreenSpace); logged positions are points from the area's top-left corner, y downwards.
 //
-// Main thread only; `write` and `folder` touch only files and run on any thread.
+// Main thread only.
 
 #include "Core/Edit/RecEvents.h"
 #include "Input/GlobalInput.h"
@@ -32,7 +32,7 @@
 
 namespace zevrin {
 
-class RecEventLog final : public EventLogHook
+class RecEventRecorder final : public EventLogHook
 {
 public:
     static constexpr double moveSeconds = 0.1;
@@ -40,7 +40,7 @@ public:
     // The letter of the recorder's own shortcut, Ctrl+Alt+R (its key symbol).
     static constexpr std::uint32_t recordShortcutKey = 'r';
 
-    // Where the log reads the world; each left empty takes the real one.
+    // Where the recorder reads the world; each left empty takes the real one.
     struct Sources
     {
         // The pointer in global bottom-left points.
@@ -52,10 +52,10 @@ public:
     };
 
     // `input` is watched while the log runs; without one nothing is logged.
-    explicit RecEventLog(GlobalInput* input, Sources sources = {});
-    ~RecEventLog() override;
-    RecEventLog(const RecEventLog&) = delete;
-    RecEventLog& operator=(const RecEventLog&) = delete;
+    explicit RecEventRecorder(GlobalInput* input, Sources sources = {});
+    ~RecEventRecorder() override;
+    RecEventRecorder(const RecEventRecorder&) = delete;
+    RecEventRecorder& operator=(const RecEventRecorder&) = delete;
 
     void start(Rect area, VideoTime videoTime) override;
     void stop() override;
@@ -66,20 +66,6 @@ public:
     void note(const GlobalInput::Event& event);
     const std::vector<RecEvents::Event>& events() const { return events_; }
     bool isWatching() const { return watch_ != nullptr; }
-
-    // "Zevrin/rec-events" in the user's data folder; not created here.
-    static std::filesystem::path folder();
-    // Writes `log` unchanged as the event log of `video` (an edited copy's re-timed log), making
-    // the folder when needed; false, with an error line in the log, when it was not written.
-    static bool write(const RecEvents& log, const std::filesystem::path& video);
-    static bool write(const RecEvents& log, const std::filesystem::path& video,
-                      const std::filesystem::path& folder);
-
-    // Writes `json` whole as `folder`/`name`, making the folder first when asked; why it failed
-    // otherwise. Every JSON side file of a recording is written this way.
-    static std::optional<std::string> writeSideFile(const std::filesystem::path& folder,
-                                                    const std::string& name,
-                                                    const std::string& json, bool makeFolder);
 
     // Whether a visible, pointer-taking window of this application that is not part of the
     // recording covers `p`.

@@ -1,8 +1,6 @@
-#include "Recorder/RecEventLog.h"
+#include "Recorder/RecEventRecorder.h"
 
-#include "Core/Recording/RecordingSideNames.h"
-#include "Core/Recording/RecordingsFolder.h"
-#include "Platform/FileSystem/AtomicFile.h"
+#include "Export/RecEventLog.h"
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/Runtime/Log.h"
 #include "Platform/X11/FloatingWindow.h"
@@ -13,8 +11,6 @@
 #include <QCursor>
 #include <QFile>
 #include <QWidget>
-
-#include <system_error>
 
 namespace zevrin {
 
@@ -34,27 +30,27 @@ bool isModifierKey(std::uint32_t keysym)
 // us, not for what is being recorded.
 bool isRecordShortcut(const GlobalInput::Event& event)
 {
-    return event.keysym == RecEventLog::recordShortcutKey &&
+    return event.keysym == RecEventRecorder::recordShortcutKey &&
            (event.modifiers & X11::Modifier::chordMask) ==
                (X11::Modifier::control | X11::Modifier::alt);
 }
 
 } // namespace
 
-RecEventLog::RecEventLog(GlobalInput* input, Sources sources)
+RecEventRecorder::RecEventRecorder(GlobalInput* input, Sources sources)
     : input_(input), sources_(std::move(sources)), videoTime_([] { return std::nullopt; })
 {
     if (!sources_.pointer)
         sources_.pointer = [] { return ScreenSpace::current().fromQt(QPointF(QCursor::pos())); };
     if (!sources_.onControls)
-        sources_.onControls = &RecEventLog::onControls;
+        sources_.onControls = &RecEventRecorder::onControls;
     if (sources_.folder.empty())
-        sources_.folder = folder();
+        sources_.folder = RecEventLog::folder();
 }
 
-RecEventLog::~RecEventLog() = default;
+RecEventRecorder::~RecEventRecorder() = default;
 
-void RecEventLog::start(Rect area, VideoTime videoTime)
+void RecEventRecorder::start(Rect area, VideoTime videoTime)
 {
     stop();
     area_ = area;
@@ -67,12 +63,12 @@ void RecEventLog::start(Rect area, VideoTime videoTime)
     watch_ = input_->watch([this](const GlobalInput::Event& event) { note(event); });
 }
 
-void RecEventLog::stop()
+void RecEventRecorder::stop()
 {
     watch_.reset();
 }
 
-void RecEventLog::note(const GlobalInput::Event& event)
+void RecEventRecorder::note(const GlobalInput::Event& event)
 {
     const std::optional<double> t = videoTime_();
     if (!t || !(*t >= 0))
@@ -111,7 +107,7 @@ void RecEventLog::note(const GlobalInput::Event& event)
     events_.push_back(RecEvents::Event{kind, *t, p.x - area_.minX(), area_.maxY() - p.y});
 }
 
-void RecEventLog::save(const QString& video)
+void RecEventRecorder::save(const QString& video)
 {
     stop();
     if (events_.empty())
@@ -123,51 +119,11 @@ void RecEventLog::save(const QString& video)
     log.events = events_;
     const std::size_t count = events_.size();
     events_.clear();
-    if (write(log, path, sources_.folder))
+    if (RecEventLog::write(log, path, sources_.folder))
         Log::debug("recorder: " + std::to_string(count) + " events for auto zoom");
 }
 
-std::filesystem::path RecEventLog::folder()
-{
-    return RecordingSideNames::eventsFolder(RecordingsFolder::UserDirs::fromEnvironment());
-}
-
-bool RecEventLog::write(const RecEvents& log, const std::filesystem::path& video)
-{
-    return write(log, video, folder());
-}
-
-bool RecEventLog::write(const RecEvents& log, const std::filesystem::path& video,
-                        const std::filesystem::path& into)
-{
-    const std::optional<std::string> json = log.encoded();
-    if (!json) {
-        Log::error("recorder: events not saved: a time or position is not a number");
-        return false;
-    }
-    if (const auto failure =
-            writeSideFile(into, RecEvents::logName(video.filename().string()), *json, true)) {
-        Log::error("recorder: events not saved: " + *failure);
-        return false;
-    }
-    return true;
-}
-
-std::optional<std::string> RecEventLog::writeSideFile(const std::filesystem::path& folder,
-                                                      const std::string& name,
-                                                      const std::string& json, bool makeFolder)
-{
-    try {
-        if (makeFolder)
-            std::filesystem::create_directories(folder);
-        AtomicFile::write((folder / name).string(), json, Replace::allowed);
-        return std::nullopt;
-    } catch (const std::system_error& error) {
-        return error.code().message();
-    }
-}
-
-bool RecEventLog::onControls(Point p)
+bool RecEventRecorder::onControls(Point p)
 {
     const ScreenSpace space = ScreenSpace::current();
     for (QWidget* window : QApplication::topLevelWidgets()) {

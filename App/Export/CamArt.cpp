@@ -1,4 +1,4 @@
-#include "Recorder/CamArt.h"
+#include "Export/CamArt.h"
 
 #include "Platform/Runtime/ThreadAnnotations.h"
 
