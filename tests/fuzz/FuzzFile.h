@@ -1,7 +1,8 @@
 #pragma once
 // For fuzz targets whose code reads files by name: each input is written to one temporary file
 // (on the temporary folder, usually memory), kept open for the whole run and overwritten by
-// every input, so a run makes one file however many inputs it tries.
+// every input, so a run makes one file however many inputs it tries. Only the user running the
+// fuzzer may read or write it.
 
 #include "FuzzCheck.h"
 
