@@ -1,5 +1,5 @@
 // The painted label rendered offscreen under a TextAudit, which reports each line it draws with
-// its box: what shows of a text that does not fit, and where its lines sit.
+// the box of its ink: what shows of a text that does not fit, and where its lines sit.
 
 #include "Foundation/Controls/PaintedLabel.h"
 
@@ -55,7 +55,8 @@ TEST(PaintedLabel, ShowsWhatFitsOfItsText)
          [&](const PaintedLabel&, const std::vector<TextAudit::Line>& drawn) {
              ASSERT_EQ(drawn.size(), 1u);
              EXPECT_EQ(drawn[0].text, sentence);
-             EXPECT_DOUBLE_EQ(drawn[0].box.top(), 0);
+             EXPECT_GE(drawn[0].box.top(), 0);
+             EXPECT_LE(drawn[0].box.bottom(), lineHeight);
          }},
         {"one line too wide ends with an ellipsis inside the label",
          PaintedLabel::Lines::one,
@@ -87,7 +88,8 @@ TEST(PaintedLabel, ShowsWhatFitsOfItsText)
          [](PaintedLabel& label) { label.setAlignment(Qt::AlignRight | Qt::AlignVCenter); },
          [&](const PaintedLabel& label, const std::vector<TextAudit::Line>& drawn) {
              ASSERT_EQ(drawn.size(), 1u);
-             EXPECT_NEAR(drawn[0].box.center().y(), label.height() / 2.0, 0.01);
+             EXPECT_GE(drawn[0].box.top(), (label.height() - lineHeight) / 2);
+             EXPECT_LE(drawn[0].box.bottom(), (label.height() + lineHeight) / 2);
              EXPECT_DOUBLE_EQ(drawn[0].box.left(), label.width() - label.textWidth());
          }},
         {"a second run follows on the same line in its own font",
@@ -102,10 +104,8 @@ TEST(PaintedLabel, ShowsWhatFitsOfItsText)
              ASSERT_EQ(drawn.size(), 2u);
              EXPECT_EQ(drawn[1].text, QStringLiteral(" Editor"));
              EXPECT_DOUBLE_EQ(drawn[1].box.left(), drawn[0].box.right());
-             const QFontMetricsF second(systemFont(20));
-             EXPECT_NEAR(drawn[0].box.top() + metrics.ascent(),
-                         drawn[1].box.top() + second.ascent(), 0.01)
-                 << "one baseline";
+             // Neither run reaches below the baseline.
+             EXPECT_NEAR(drawn[0].box.bottom(), drawn[1].box.bottom(), 1) << "one baseline";
          }},
         {"a second run is cut where the label ends",
          PaintedLabel::Lines::one,
@@ -152,15 +152,6 @@ TEST(PaintedLabel, ShowsWhatFitsOfItsText)
                  joined += line.text;
              }
              EXPECT_EQ(joined.simplified(), sentence);
-             EXPECT_NEAR(drawn[1].box.top() - drawn[0].box.top(), lineHeight, 0.01);
-         }},
-        {"line spacing adds to the step between lines",
-         PaintedLabel::Lines::wrap,
-         {150, 200},
-         [](PaintedLabel& label) { label.setLineSpacing(3); },
-         [&](const PaintedLabel&, const std::vector<TextAudit::Line>& drawn) {
-             ASSERT_GT(drawn.size(), 1u);
-             EXPECT_NEAR(drawn[1].box.top() - drawn[0].box.top(), lineHeight + 3, 0.01);
          }},
         {"wrapped into too little height, the last line shown ends with an ellipsis",
          PaintedLabel::Lines::wrap,
@@ -193,6 +184,19 @@ TEST(PaintedLabel, ShowsWhatFitsOfItsText)
         label.resize(size);
         c.check(label, drawnLines(label));
     }
+}
+
+TEST(PaintedLabel, LineSpacingMovesEachLaterLineDown)
+{
+    PaintedLabel label(sentence, systemFont(13), Brand::ink, PaintedLabel::Lines::wrap);
+    label.resize(150, 200);
+    const std::vector<TextAudit::Line> plain = drawnLines(label);
+    label.setLineSpacing(3);
+    const std::vector<TextAudit::Line> spaced = drawnLines(label);
+    ASSERT_EQ(spaced.size(), plain.size());
+    ASSERT_GT(plain.size(), 2u);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        EXPECT_NEAR(spaced[i].box.top() - plain[i].box.top(), 3.0 * double(i), 0.01) << i;
 }
 
 TEST(PaintedLabel, MeasuresItsOwnWrappedText)
