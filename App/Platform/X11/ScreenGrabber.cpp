@@ -73,7 +73,6 @@ void copyServerPixels(QImage& image, QPoint at, const std::uint8_t* source, QSiz
         else
             copyOpaque(out + row * stride, source + row * w * 4, w);
     }
-
 }
 
 void paintPointer(QImage& image, QPoint origin, const xcb_xfixes_get_cursor_image_reply_t* reply)
