@@ -18,17 +18,6 @@ namespace zevrin::GifMaker {
 
 namespace {
 
-const char* englishText(Failure::Case c)
-{
-    switch (c) {
-    case Failure::Case::read:
-        return "The video couldn't be read.";
-    case Failure::Case::write:
-        return "The GIF couldn't be written.";
-    }
-    return "";
-}
-
 void checkCancel(const std::atomic<bool>* cancel)
 {
     if (cancel && cancel->load())
@@ -74,14 +63,15 @@ private:
 
 } // namespace
 
-QString Failure::description() const
+const char* englishText(FailureCase c)
 {
-    return L10n::text(QString::fromUtf8(englishText(case_)));
-}
-
-const char* Failure::what() const noexcept
-{
-    return englishText(case_);
+    switch (c) {
+    case Failure::Case::read:
+        return "The video couldn't be read.";
+    case Failure::Case::write:
+        return "The GIF couldn't be written.";
+    }
+    return "";
 }
 
 int delayHundredths(double endSeconds, int totalHundredths)

@@ -15,6 +15,8 @@
 // thread; `cancel`, when given, is read before every decoded frame and before the file is moved
 // into place.
 
+#include "Foundation/Failure.h"
+
 #include <QString>
 
 #include <atomic>
@@ -23,23 +25,9 @@
 
 namespace zevrin::GifMaker {
 
-class Failure : public std::exception
-{
-public:
-    enum class Case { read, write };
-
-    explicit Failure(Case c) : case_(c) {}
-    Case kind() const { return case_; }
-    // The user-facing text, in the user-interface language.
-    QString description() const;
-    // The English text.
-    const char* what() const noexcept override;
-
-    friend bool operator==(const Failure& a, const Failure& b) { return a.case_ == b.case_; }
-
-private:
-    Case case_;
-};
+enum class FailureCase { read, write };
+const char* englishText(FailureCase c);
+using Failure = zevrin::Failure<FailureCase>;
 
 // The sampling rate the save flow asks for.
 inline constexpr int standardFPS = 12;

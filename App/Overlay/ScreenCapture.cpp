@@ -27,7 +27,7 @@ SerialQueue& captureQueue()
 
 } // namespace
 
-const char* englishText(Failure::Case c)
+const char* englishText(FailureCase c)
 {
     switch (c) {
     case Failure::Case::noPermission:
@@ -38,16 +38,6 @@ const char* englishText(Failure::Case c)
         return "The screen picture came back empty.";
     }
     return "";
-}
-
-QString Failure::description() const
-{
-    return L10n::text(QString::fromUtf8(englishText(case_)));
-}
-
-const char* Failure::what() const noexcept
-{
-    return englishText(case_);
 }
 
 QString describe(const std::exception& error)

@@ -12,6 +12,7 @@
 // text stay for the callers that tell it apart.
 
 #include "Core/Ink/SmartHighlight.h"
+#include "Foundation/Failure.h"
 
 #include <QImage>
 #include <QRectF>
@@ -31,26 +32,10 @@ namespace zevrin::ScreenCapture {
 
 inline constexpr double timeLimitSeconds = 2.0;
 
-class Failure : public std::exception
-{
-public:
-    enum class Case { noPermission, noDisplay, noImage };
-
-    explicit Failure(Case c) : case_(c) {}
-    Case kind() const { return case_; }
-    // The user-facing text, in the user-interface language.
-    QString description() const;
-    // The English text.
-    const char* what() const noexcept override;
-
-    friend bool operator==(const Failure& a, const Failure& b) { return a.case_ == b.case_; }
-
-private:
-    Case case_;
-};
-
+enum class FailureCase { noPermission, noDisplay, noImage };
 // The English text of a case, which is also its translation key.
-const char* englishText(Failure::Case c);
+const char* englishText(FailureCase c);
+using Failure = zevrin::Failure<FailureCase>;
 
 // What a caller shows for any error of a capture, a save or a recognition: a failure's own
 // description, else the error's message as the system gave it.

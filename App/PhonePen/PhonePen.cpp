@@ -28,17 +28,6 @@ namespace zevrin {
 
 namespace {
 
-QString failureText(PhonePen::Failure::Kind kind)
-{
-    switch (kind) {
-    case PhonePen::Failure::Kind::noNetwork:
-        return L10n::text("This computer isn't connected to a network. Connect to Wi-Fi first.");
-    case PhonePen::Failure::Kind::noPort:
-        break;
-    }
-    return L10n::text("Zevrin couldn't open a network port for the phone.");
-}
-
 using Command = PhonePenMessage::Command;
 
 // Only where the laser is matters, not where it passed while the main thread was busy.
@@ -66,9 +55,15 @@ QString newToken()
 
 } // namespace
 
-PhonePen::Failure::Failure(Kind kind)
-    : std::runtime_error(failureText(kind).toStdString()), kind_(kind)
+const char* englishText(PhonePen::FailureCase c)
 {
+    switch (c) {
+    case PhonePen::FailureCase::noNetwork:
+        return "This computer isn't connected to a network. Connect to Wi-Fi first.";
+    case PhonePen::FailureCase::noPort:
+        break;
+    }
+    return "Zevrin couldn't open a network port for the phone.";
 }
 
 // One accepted connection. Loop only.
@@ -188,7 +183,7 @@ void PhonePen::start()
     const std::optional<std::string> address =
         options_.localAddress ? options_.localAddress() : std::nullopt;
     if (!address)
-        throw Failure(Failure::Kind::noNetwork);
+        throw Failure(Failure::Case::noNetwork);
     const QString token = newToken();
     if (!loop_)
         loop_ = std::make_unique<NetLoop>("net.zevrin.phonepen");
@@ -201,7 +196,7 @@ void PhonePen::start()
             break;
     }
     if (!listener)
-        throw Failure(Failure::Kind::noPort);
+        throw Failure(Failure::Case::noPort);
     const std::uint16_t port = listener->port();
     const QString origin =
         QStringLiteral("http://%1:%2").arg(QString::fromStdString(*address)).arg(port);

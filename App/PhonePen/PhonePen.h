@@ -38,6 +38,7 @@
 // arrived. The backlog counters are atomic and read from anywhere.
 
 #include "Core/Ink/RemoteInput.h"
+#include "Foundation/Failure.h"
 #include "Overlay/ScreenCapture.h"
 
 #include <QByteArray>
@@ -67,20 +68,13 @@ class TcpConnection;
 class PhonePen
 {
 public:
-    // The start error; `what()` is the text shown to the user.
-    class Failure : public std::runtime_error
-    {
-    public:
-        enum class Kind {
-            noNetwork,
-            noPort,
-        };
-        explicit Failure(Kind kind);
-        Kind kind() const { return kind_; }
-
-    private:
-        Kind kind_;
+    // The start errors.
+    enum class FailureCase {
+        noNetwork,
+        noPort,
     };
+    friend const char* englishText(FailureCase c);
+    using Failure = zevrin::Failure<FailureCase>;
 
     // What the pen does to the overlay, all on the main thread.
     struct Overlay

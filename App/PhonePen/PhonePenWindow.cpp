@@ -51,7 +51,7 @@ void PhonePenWindowController::show()
     try {
         pen_.start();
     } catch (const PhonePen::Failure& failure) {
-        BrandDialog::ask({QString::fromUtf8(failure.what()),
+        BrandDialog::ask({failure.description(),
                           L10n::text(QStringLiteral("Couldn't start the phone pen")),
                           BrandDialog::Buttons::ok, std::nullopt, std::nullopt,
                           QStringLiteral("wifi.exclamationmark")});

@@ -1,8 +1,19 @@
 #include "Recorder/AudioMixdown.h"
 
-#include "Foundation/Localization/L10n.h"
-
 namespace zevrin::AudioMixdown {
+
+const char* englishText(FailureCase c)
+{
+    switch (c) {
+    case FailureCase::noVideo:
+        return "no video";
+    case FailureCase::mix:
+        return "mix";
+    case FailureCase::system:
+        break;
+    }
+    return "";
+}
 
 void run(const std::filesystem::path& from, const std::filesystem::path& to,
          const MovieMixdown::Progress& progress)
@@ -12,14 +23,16 @@ void run(const std::filesystem::path& from, const std::filesystem::path& to,
     } catch (const MovieMixdown::Error& e) {
         switch (e.problem()) {
         case MovieMixdown::Problem::noVideo:
-            throw Failure(L10n::text("no video").toStdString());
+            throw Failure(FailureCase::noVideo);
         case MovieMixdown::Problem::mix:
-            throw Failure(L10n::text("mix").toStdString());
+            throw Failure(FailureCase::mix);
         case MovieMixdown::Problem::media:
             break;
         }
         const std::string text = e.what();
-        throw Failure(text.empty() ? L10n::text("mix").toStdString() : text);
+        if (text.empty())
+            throw Failure(FailureCase::mix);
+        throw Failure(FailureCase::system, QString::fromStdString(text));
     }
 }
 

@@ -4,22 +4,19 @@
 // both are mixed at full volume. The work itself is MovieMixdown's (Platform/Media); this adds
 // the user-facing failure texts. Blocking: call it from a background task, never the main thread.
 
+#include "Foundation/Failure.h"
 #include "Platform/Media/MovieMixdown.h"
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 namespace zevrin::AudioMixdown {
 
-// The failure shown to the user: the translated "no video" or "mix", or the reader's, writer's
-// or file system's own text.
-class Failure : public std::runtime_error
-{
-public:
-    explicit Failure(const std::string& text) : std::runtime_error(text) {}
-    std::string description() const { return what(); }
-};
+// Why a mix failed: no video to copy, the mix itself, or the reader's, writer's or file
+// system's own words.
+enum class FailureCase { noVideo, mix, system };
+const char* englishText(FailureCase c);
+using Failure = zevrin::Failure<FailureCase>;
 
 // Writes the mix of `from` to `to` (which must not exist). Throws Failure; on failure nothing is
 // left at `to`.

@@ -28,7 +28,7 @@ std::filesystem::path fsPath(const QString& path)
 bool isRecovered(const RecordingEngine::Error& error)
 {
     const auto* failure = std::get_if<RecordingEngine::Failure>(&error);
-    return failure != nullptr && failure->which() == RecordingEngine::Failure::Case::recovered;
+    return failure != nullptr && failure->kind() == RecordingEngine::Failure::Case::recovered;
 }
 
 } // namespace

@@ -14,21 +14,20 @@ namespace zevrin {
 
 namespace fs = std::filesystem;
 
-QString RecordingEngine::Failure::description() const
+const char* englishText(RecordingEngine::FailureCase c)
 {
-    switch (case_) {
-    case Case::writer:
-        return text_;
-    case Case::recovered:
-        return L10n::text(QStringLiteral("The recording could not be saved under its usual name. "
-                                         "It is kept as “%@” in the same folder."))
-            .replace(QStringLiteral("%@"), QString::fromStdString(kept_.filename().string()));
-    case Case::noDisplay:
-        return L10n::text(QStringLiteral("The screen to record was not found."));
-    case Case::noWindow:
-        return L10n::text(QStringLiteral("The window to record has closed."));
+    switch (c) {
+    case RecordingEngine::FailureCase::writer:
+        break;
+    case RecordingEngine::FailureCase::recovered:
+        return "The recording could not be saved under its usual name. It is kept as “%@” in the "
+               "same folder.";
+    case RecordingEngine::FailureCase::noDisplay:
+        return "The screen to record was not found.";
+    case RecordingEngine::FailureCase::noWindow:
+        return "The window to record has closed.";
     }
-    return text_;
+    return "";
 }
 
 QString RecordingEngine::describe(const Error& error)

@@ -16,6 +16,7 @@
 //
 // Main thread: every call, and every callback and completion is delivered on it.
 
+#include "Foundation/Failure.h"
 #include "Recorder/CameraFeed.h"
 #include "Recorder/PointerFeed.h"
 #include "Recorder/RecordingTarget.h"
@@ -37,33 +38,27 @@ class UserDefaults;
 class RecordingEngine
 {
 public:
-    // The engine's failures; `description()` is the text shown to the user.
-    class Failure : public std::exception
+    // The engine's failures. A writer's failure is shown in the writer's own words; a recording
+    // kept under another name also tells where it is.
+    enum class FailureCase { writer, recovered, noDisplay, noWindow };
+    friend const char* englishText(FailureCase c);
+    class Failure : public zevrin::Failure<FailureCase>
     {
     public:
-        enum class Case { writer, recovered, noDisplay, noWindow };
-
+        using zevrin::Failure<FailureCase>::Failure;
         static Failure writer(QString text) { return Failure(Case::writer, std::move(text)); }
         static Failure recovered(std::filesystem::path kept)
         {
-            Failure f(Case::recovered, {});
+            Failure f(Case::recovered, QString::fromStdString(kept.filename().string()));
             f.kept_ = std::move(kept);
             return f;
         }
-        static Failure noDisplay() { return Failure(Case::noDisplay, {}); }
-        static Failure noWindow() { return Failure(Case::noWindow, {}); }
+        static Failure noDisplay() { return Failure(Case::noDisplay); }
+        static Failure noWindow() { return Failure(Case::noWindow); }
 
-        Case which() const { return case_; }
-        // The writer's text (writer) or the kept file (recovered).
-        const QString& text() const { return text_; }
         const std::filesystem::path& kept() const { return kept_; }
-        QString description() const;
-        const char* what() const noexcept override { return "recording engine failure"; }
 
     private:
-        Failure(Case c, QString text) : case_(c), text_(std::move(text)) {}
-        Case case_;
-        QString text_;
         std::filesystem::path kept_;
     };
 

@@ -420,7 +420,8 @@ RecordingEngineLive::doStop(const fs::path& saveTo, const std::optional<fs::path
             removeQuietly(tempPath_);
             return saveTo;
         } catch (const AudioMixdown::Failure& e) {
-            Log::error("recorder: sound mix failed, kept unmixed: " + e.description());
+            Log::error("recorder: sound mix failed, kept unmixed: " +
+                       e.description().toStdString());
         }
     }
     try {

@@ -4,6 +4,7 @@
 #include "Foundation/Controls/ChipGroup.h"
 #include "Foundation/Controls/IconBadge.h"
 #include "Foundation/Controls/KeyCaps.h"
+#include "Foundation/Controls/PaintedLabel.h"
 #include "Foundation/Controls/PillButton.h"
 
 #include <QMouseEvent>
@@ -32,36 +33,6 @@ int px(double value)
 
 } // namespace
 
-// --- SettingsLabel ------------------------------------------------------------------------------
-
-SettingsLabel::SettingsLabel(QFont font, Brand::DynamicColor color, Lines lines, QWidget* parent)
-    : BrandView(parent), font_(std::move(font)), color_(color), lines_(lines)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void SettingsLabel::setText(QString text)
-{
-    text_ = std::move(text);
-    setAccessibleName(text_);
-    update();
-}
-
-void SettingsLabel::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    if (lines_ == Lines::one) {
-        // A fixed frame: a long text takes a smaller font before it is cut.
-        BrandText{text_, font_, resolve(color_)}.drawFitted(
-            painter, QPointF(0, 0), width(), std::round(font_.pointSizeF() * 96 / 72 * 0.8));
-        return;
-    }
-    // Wrapped exactly as the owner measured it for this width, so the lines fill the height.
-    const WrappedText wrapped(text_, font_, width(), 0, 0, height() + 0.5);
-    wrapped.draw(painter, QPointF(0, 0), resolve(color_));
-}
-
 // --- SettingsCard -------------------------------------------------------------------------------
 
 QFont SettingsCard::titleFont()
@@ -83,7 +54,7 @@ SettingsCard::SettingsCard(SettingsRow row, double width, Action onAction, QWidg
     const QSize controlSize = control_ != nullptr ? control_->sizeHint() : QSize();
     const double controlSpace = control_ != nullptr ? controlSize.width() + controlGap : 0;
 
-    title_ = new SettingsLabel(titleFont(), Brand::ink, SettingsLabel::Lines::wrapped, this);
+    title_ = new PaintedLabel(QString(), titleFont(), Brand::ink, PaintedLabel::Lines::wrap, this);
     title_->setText(row_.title);
     double keySpace = 0;
     if (!row_.keys.isEmpty()) {
@@ -122,8 +93,8 @@ SettingsCard::SettingsCard(SettingsRow row, double width, Action onAction, QWidg
                               px(keyCapsHeight));
 
     if (!row_.desc.isEmpty()) {
-        desc_ =
-            new SettingsLabel(descriptionFont(), Brand::mute, SettingsLabel::Lines::wrapped, this);
+        desc_ = new PaintedLabel(QString(), descriptionFont(), Brand::mute,
+                                 PaintedLabel::Lines::wrap, this);
         desc_->setText(row_.desc);
         desc_->setGeometry(px(textLeft), px(titleY + th + titleToDescription),
                            px(std::max(0.0, textWidth)), px(dh));

@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include "Foundation/Controls/BrandControls.h"
+#include "Foundation/Controls/PaintedLabel.h"
 #include "Shell/SettingsSections.h"
 
 #include <functional>
@@ -19,29 +20,6 @@ namespace zevrin {
 
 class IconBadge;
 class KeyCaps;
-
-// A label drawn with the palette: one line cut with an ellipsis, or text wrapped to its width.
-class SettingsLabel : public BrandView
-{
-    Q_OBJECT
-public:
-    enum class Lines { one, wrapped };
-
-    SettingsLabel(QFont font, Brand::DynamicColor color, Lines lines, QWidget* parent = nullptr);
-
-    const QString& text() const { return text_; }
-    void setText(QString text);
-    const QFont& font() const { return font_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
-    QFont font_;
-    Brand::DynamicColor color_;
-    Lines lines_;
-};
 
 class SettingsCard : public BrandView
 {
@@ -64,9 +42,9 @@ public:
     bool hovered() const { return hovered_; }
 
     IconBadge* badge() const { return badge_; }
-    SettingsLabel* titleLabel() const { return title_; }
+    PaintedLabel* titleLabel() const { return title_; }
     // None when the description is empty.
-    SettingsLabel* descriptionLabel() const { return desc_; }
+    PaintedLabel* descriptionLabel() const { return desc_; }
     KeyCaps* keyCaps() const { return keyCaps_; }
 
     static QFont titleFont();
@@ -85,8 +63,8 @@ private:
     SettingsRow row_;
     QWidget* control_ = nullptr;
     IconBadge* badge_ = nullptr;
-    SettingsLabel* title_ = nullptr;
-    SettingsLabel* desc_ = nullptr;
+    PaintedLabel* title_ = nullptr;
+    PaintedLabel* desc_ = nullptr;
     KeyCaps* keyCaps_ = nullptr;
     bool hovered_ = false;
 };

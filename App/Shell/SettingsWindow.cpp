@@ -2,6 +2,7 @@
 
 #include "Core/Recording/RecordingsFolder.h"
 #include "Foundation/AppServices.h"
+#include "Foundation/Controls/PaintedLabel.h"
 #include "Foundation/Controls/TextAudit.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Preferences.h"
@@ -42,6 +43,7 @@ namespace {
 // Frames in the window, top-left origin.
 constexpr QRect sidebarFrame(0, 0, 232, 620);
 constexpr QRect headerFrame(269, 46, 595, 40);
+constexpr double headerPoints = 30;
 constexpr QRect subheaderFrame(269, 90, 595, 22);
 constexpr QRect scrollFrame(233, 134, 667, 486);
 
@@ -261,11 +263,13 @@ void SettingsWindowController::build()
             self->onQuit();
     };
 
-    header_ = new SettingsLabel(systemFont(30, QFont::DemiBold), Brand::ink,
-                                SettingsLabel::Lines::one, root_.get());
+    header_ = new PaintedLabel(QString(), systemFont(headerPoints, QFont::DemiBold), Brand::ink,
+                               PaintedLabel::Lines::one, root_.get());
+    // A fixed frame: a long name takes a smaller font before it is cut.
+    header_->setShrinkToFit(std::round(headerPoints * 0.8));
     header_->setGeometry(headerFrame);
-    subheader_ = new SettingsLabel(systemFont(14.5), Brand::mute, SettingsLabel::Lines::wrapped,
-                                   root_.get());
+    subheader_ = new PaintedLabel(QString(), systemFont(14.5), Brand::mute,
+                                  PaintedLabel::Lines::wrap, root_.get());
     subheader_->setGeometry(subheaderFrame);
 
     scroll_ = new QScrollArea(root_.get());

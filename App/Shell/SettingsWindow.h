@@ -37,7 +37,7 @@ class FlippedView;
 class ManagedStore;
 class OverlayManager;
 class SettingsCard;
-class SettingsLabel;
+class PaintedLabel;
 class SettingsScroller;
 class SettingsSidebar;
 class ToolbarController;
@@ -98,8 +98,8 @@ public:
 
     QWidget* window() const;
     SettingsSidebar* sidebar() const { return sidebar_; }
-    SettingsLabel* header() const { return header_; }
-    SettingsLabel* subheader() const { return subheader_; }
+    PaintedLabel* header() const { return header_; }
+    PaintedLabel* subheader() const { return subheader_; }
     QScrollArea* scroll() const { return scroll_; }
     FlippedView* doc() const { return doc_; }
     const std::vector<Section>& sections() const { return sections_; }
@@ -124,8 +124,8 @@ private:
 
     std::unique_ptr<SettingsRootView> root_;
     SettingsSidebar* sidebar_ = nullptr;
-    SettingsLabel* header_ = nullptr;
-    SettingsLabel* subheader_ = nullptr;
+    PaintedLabel* header_ = nullptr;
+    PaintedLabel* subheader_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     FlippedView* doc_ = nullptr;
     SettingsScroller* scroller_ = nullptr;

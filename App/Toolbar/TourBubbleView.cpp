@@ -1,5 +1,6 @@
 #include "Toolbar/TourBubbleView.h"
 
+#include "Foundation/Controls/PaintedLabel.h"
 #include "Foundation/Controls/PillButton.h"
 #include "Foundation/Localization/L10n.h"
 #include "Toolbar/LinkButton.h"
@@ -13,54 +14,39 @@
 
 namespace zevrin {
 
-// --- TourLabel -----------------------------------------------------------------------------------
-
-TourLabel::TourLabel(QFont font, const Brand::DynamicColor& color, double lineSpacing,
-                     QWidget* parent)
-    : BrandView(parent), font_(std::move(font)), color_(color), lineSpacing_(lineSpacing)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void TourLabel::setText(const QString& text)
-{
-    text_ = text;
-    setAccessibleName(text);
-    update();
-}
-
-double TourLabel::fittingHeight(double width) const
-{
-    if (text_.isEmpty())
-        return 0;
-    return std::ceil(WrappedText(text_, font_, width, lineSpacing_).size().height());
-}
-
-void TourLabel::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    // Wrapped at the width the height was measured at, so the lines are those counted.
-    WrappedText(text_, font_, std::min(double(width()), wrapWidth), lineSpacing_)
-        .draw(painter, QPointF(0, 0), resolve(color_));
-}
-
-// --- TourBubbleView ------------------------------------------------------------------------------
-
 namespace {
 
 constexpr double bodyWidth = 320;
 constexpr double cornerRadius = 18;
 constexpr double arrowHeight = 18;
 
+// The card sizes each text to its wrapped height, so every line is drawn. Wider than the wrap,
+// a label keeps the difference free on its right.
+PaintedLabel* tourLabel(QFont font, Brand::DynamicColor color, QWidget* parent)
+{
+    auto* label =
+        new PaintedLabel(QString(), std::move(font), color, PaintedLabel::Lines::wrap, parent);
+    label->setCutAtHeight(false);
+    return label;
+}
+
+// The label at `frame`, its text kept within the wrap width.
+void placeTourText(PaintedLabel* label, const QRectF& frame)
+{
+    label->setGeometry(frame.toRect());
+    label->setContentsMargins(0, 0, std::max(0, label->width() - int(TourBubbleView::wrapWidth)),
+                              0);
+}
+
 } // namespace
 
 TourBubbleView::TourBubbleView(QWidget* parent) : BrandView(parent)
 {
-    counter_ = new TourLabel(systemFont(11.5, QFont::Medium), Brand::mute, 0, this);
-    title_ = new TourLabel(systemFont(18, QFont::DemiBold), Brand::ink, 0, this);
-    body_ = new TourLabel(systemFont(13.5), Brand::ink2, 3, this);
-    success_ = new TourLabel(systemFont(13, QFont::DemiBold), Brand::good, 0, this);
+    counter_ = tourLabel(systemFont(11.5, QFont::Medium), Brand::mute, this);
+    title_ = tourLabel(systemFont(18, QFont::DemiBold), Brand::ink, this);
+    body_ = tourLabel(systemFont(13.5), Brand::ink2, this);
+    body_->setLineSpacing(3);
+    success_ = tourLabel(systemFont(13, QFont::DemiBold), Brand::good, this);
     success_->setText(L10n::text(QStringLiteral(
         "✓ Nice! It stays on your toolbar, even after a restart. Drag it back into More tools any "
         "time.")));
@@ -118,17 +104,17 @@ void TourBubbleView::relayout()
 {
     const double a = arrowOnLeft ? 30 : 20;
     const double x = a - 2;
-    const double wrap = TourLabel::wrapWidth;
-    counter_->setGeometry(QRectF(x, 16, wrap, 15).toRect());
-    const double h1 = title_->fittingHeight(wrap);
-    title_->setGeometry(QRectF(x, 35, 284, h1).toRect());
-    const double h2 = body_->fittingHeight(wrap);
-    body_->setGeometry(QRectF(x, 35 + h1 + 6, 284, h2).toRect());
+    const double wrap = wrapWidth;
+    placeTourText(counter_, QRectF(x, 16, wrap, 15));
+    const double h1 = title_->wrappedHeight(wrap);
+    placeTourText(title_, QRectF(x, 35, 284, h1));
+    const double h2 = body_->wrappedHeight(wrap);
+    placeTourText(body_, QRectF(x, 35 + h1 + 6, 284, h2));
     double y = 35 + h1 + 6 + h2;
     success_->setVisible(showingSuccess);
     if (showingSuccess) {
-        const double h3 = success_->fittingHeight(wrap);
-        success_->setGeometry(QRectF(x, y + 10, 284, h3).toRect());
+        const double h3 = success_->wrappedHeight(wrap);
+        placeTourText(success_, QRectF(x, y + 10, 284, h3));
         y += h3 + 10;
     }
     y += 16;

@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "Foundation/Controls/BrandControls.h"
+#include "Foundation/Controls/PaintedLabel.h"
 #include "Foundation/Controls/PillButton.h"
 
 #include <QPointer>
@@ -20,37 +21,13 @@ namespace zevrin {
 
 class LinkButton;
 
-// A text in one font and colour, on one line or wrapped at `wrapWidth`, drawn from its top-left
-// corner; the tour card's counter, title, body and success line.
-class TourLabel : public BrandView
-{
-    Q_OBJECT
-public:
-    TourLabel(QFont font, const Brand::DynamicColor& color, double lineSpacing,
-              QWidget* parent = nullptr);
-
-    void setText(const QString& text);
-    const QString& text() const { return text_; }
-    // The height of the text wrapped at `width`.
-    double fittingHeight(double width) const;
-
-    static constexpr double wrapWidth = 280;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
-    QFont font_;
-    Brand::DynamicColor color_;
-    double lineSpacing_;
-};
-
 class TourBubbleView : public BrandView
 {
     Q_OBJECT
 public:
     static constexpr double cardWidth = 330;
+    // Where the texts wrap.
+    static constexpr double wrapWidth = 280;
 
     explicit TourBubbleView(QWidget* parent = nullptr);
 
@@ -72,10 +49,10 @@ public:
     // The body as shown: key combinations ("Ctrl + Alt + D") never break across lines.
     static QString keepKeysTogether(QString body);
 
-    TourLabel* counterLabel() const { return counter_; }
-    TourLabel* titleLabel() const { return title_; }
-    TourLabel* bodyLabel() const { return body_; }
-    TourLabel* successLabel() const { return success_; }
+    PaintedLabel* counterLabel() const { return counter_; }
+    PaintedLabel* titleLabel() const { return title_; }
+    PaintedLabel* bodyLabel() const { return body_; }
+    PaintedLabel* successLabel() const { return success_; }
     LinkButton* skipLink() const { return skip_; }
     PillButton* backButton() const { return back_; }
     PillButton* nextButton() const { return next_; }
@@ -85,10 +62,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    TourLabel* counter_ = nullptr;
-    TourLabel* title_ = nullptr;
-    TourLabel* body_ = nullptr;
-    TourLabel* success_ = nullptr;
+    PaintedLabel* counter_ = nullptr;
+    PaintedLabel* title_ = nullptr;
+    PaintedLabel* body_ = nullptr;
+    PaintedLabel* success_ = nullptr;
     LinkButton* skip_ = nullptr;
     QPointer<PillButton> back_;
     QPointer<PillButton> next_;

@@ -51,7 +51,7 @@ struct StandInPen
         return {[this] {
                     ++starts;
                     if (startFails)
-                        throw PhonePen::Failure(PhonePen::Failure::Kind::noNetwork);
+                        throw PhonePen::Failure(PhonePen::Failure::Case::noNetwork);
                     url = link;
                 },
                 [this] {

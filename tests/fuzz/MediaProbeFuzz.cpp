@@ -3,11 +3,8 @@
 // bytes, the probe answers with what the movie holds or with an error, and what it reports is
 // within sense: finite, non-negative times and sizes.
 
-#include "FuzzCheck.h"
+#include "FuzzFile.h"
 #include "Platform/Media/MediaProbe.h"
-
-#include <QDir>
-#include <QTemporaryFile>
 
 #include <cmath>
 #include <cstddef>
@@ -26,16 +23,8 @@ bool sensible(double value)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Removed again when the program ends.
-    static QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zevrin-fuzz-XXXXXX.mov"));
-    require(file.isOpen() || file.open(), "a temporary file for the movie");
-    require(file.resize(0) && file.seek(0) &&
-                file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
-                    static_cast<qint64>(size) &&
-                file.flush(),
-            "the movie is written to the temporary file");
-
-    const zevrin::MediaProbe::Result result = zevrin::MediaProbe::read(file.fileName());
+    const QString movie = zevrin::fuzz::fileHolding(data, size, QStringLiteral(".mov"));
+    const zevrin::MediaProbe::Result result = zevrin::MediaProbe::read(movie);
     require(result.info.has_value() != !result.error.isEmpty(), "either what it holds or why not");
     if (!result.info)
         return 0;

@@ -7,13 +7,10 @@
 // frame's size turned as the track says and no more pixels than the decoders allow, a picture
 // asked to fit a box fits it, and a grab answers with a picture or with why not.
 
-#include "FuzzCheck.h"
+#include "FuzzFile.h"
 #include "Platform/Media/FrameGrabber.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Media/TrackDecoder.h"
-
-#include <QDir>
-#include <QTemporaryFile>
 
 #include <cmath>
 #include <cstddef>
@@ -84,19 +81,12 @@ void readTrack(const QString& path, const MediaTrack& track)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Removed again when the program ends.
-    static QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zevrin-fuzz-XXXXXX.mov"));
-    require(file.isOpen() || file.open(), "a temporary file for the movie");
-    require(file.resize(0) && file.seek(0) &&
-                file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
-                    static_cast<qint64>(size) &&
-                file.flush(),
-            "the movie is written to the temporary file");
+    const QString movie = zevrin::fuzz::fileHolding(data, size, QStringLiteral(".mov"));
 
-    const MediaProbe::Result probed = MediaProbe::read(file.fileName());
+    const MediaProbe::Result probed = MediaProbe::read(movie);
     if (!probed.info)
         return 0;
     for (const MediaTrack& track : probed.info->tracks)
-        readTrack(file.fileName(), track);
+        readTrack(movie, track);
     return 0;
 }

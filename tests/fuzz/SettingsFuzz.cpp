@@ -8,7 +8,7 @@
 #include "Editor/EditorPreferences.h"
 #include "Foundation/Policy.h"
 #include "Foundation/SettingKeys.h"
-#include "FuzzCheck.h"
+#include "FuzzFile.h"
 #include "Library/LibraryWindow.h"
 #include "Overlay/OverlaySettings.h"
 #include "Platform/Graphics/Appearance.h"
@@ -21,9 +21,6 @@
 #include "Shell/ShellSettingKeys.h"
 #include "StickyInk/StickyInk.h"
 #include "Toolbar/ToolbarSettingKeys.h"
-
-#include <QDir>
-#include <QTemporaryFile>
 
 #include <cstddef>
 #include <cstdint>
@@ -87,20 +84,13 @@ void checkAll(const UserDefaults& user, const ManagedStore& managed, const Key&.
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Removed again when the program ends. Only this user may write it.
-    static QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zevrin-fuzz-XXXXXX.json"));
+    const QString settings = zevrin::fuzz::fileHolding(data, size, QStringLiteral(".json"));
     static ManualClock clock;
-    require(file.isOpen() || file.open(), "a temporary file for the settings");
-    require(file.resize(0) && file.seek(0) &&
-                file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
-                    static_cast<qint64>(size) &&
-                file.flush(),
-            "the settings are written to the temporary file");
 
     // New stores for each input: a store keeps what it read until the file's status changes,
     // and two inputs of one size may be written within one tick of the file system's clock.
-    const UserDefaults user(file.fileName(), clock);
-    const ManagedStore managed(file.fileName(), ::getuid());
+    const UserDefaults user(settings, clock);
+    const ManagedStore managed(settings, ::getuid());
 
     for (const std::string& name : user.keys()) {
         const std::optional<SettingsValue> value = user.object(name);

@@ -136,7 +136,7 @@ TEST(AudioMixdown, SingleTrackIsReencodedAndOtherShapesFailCleanly)
             AudioMixdown::run(f.from, f.to);
             ADD_FAILURE() << "no failure for " << f.from;
         } catch (const AudioMixdown::Failure& e) {
-            EXPECT_EQ(e.description(), f.text);
+            EXPECT_EQ(e.description().toStdString(), f.text);
         }
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "a.mp4"));
@@ -163,7 +163,7 @@ TEST(AudioMixdown, WriteFailureMidwayThrowsAndLeavesNothing)
     try {
         AudioMixdown::run(source, folder / "out.mp4");
     } catch (const AudioMixdown::Failure& e) {
-        text = e.description();
+        text = e.description().toStdString();
     }
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);

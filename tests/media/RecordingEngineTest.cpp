@@ -671,7 +671,7 @@ TEST(RecordingEngine, AWriteFailureHalfWayKeepsWhatWasRecorded)
     const auto& error = std::get<RecordingEngine::Error>(result);
     ASSERT_TRUE(std::holds_alternative<RecordingEngine::Failure>(error));
     const auto& failure = std::get<RecordingEngine::Failure>(error);
-    ASSERT_EQ(failure.which(), RecordingEngine::Failure::Case::recovered);
+    ASSERT_EQ(failure.kind(), RecordingEngine::Failure::Case::recovered);
     const auto files = filesIn(run.folder);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].rfind("Zevrin recovered ", 0), 0u) << files[0];
@@ -728,7 +728,7 @@ TEST(RecordingEngine, PreparingWithoutAScreenOrWindowFails)
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(std::get<RecordingEngine::Failure>(*error).which(),
+    EXPECT_EQ(std::get<RecordingEngine::Failure>(*error).kind(),
               RecordingEngine::Failure::Case::noDisplay);
 
     EngineRun gone;
@@ -742,7 +742,7 @@ TEST(RecordingEngine, PreparingWithoutAScreenOrWindowFails)
         });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(std::get<RecordingEngine::Failure>(*error).which(),
+    EXPECT_EQ(std::get<RecordingEngine::Failure>(*error).kind(),
               RecordingEngine::Failure::Case::noWindow);
     gone.discard();
     EXPECT_TRUE(filesIn(gone.folder).empty());

@@ -9,14 +9,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zevrin;
 using namespace zevrin::test;
@@ -24,53 +17,6 @@ using namespace zevrin::test;
 namespace {
 
 const QColor clientColour(20, 60, 200);
-
-// Another client that holds a server grab until it is killed, as a compositor stopped in the
-// middle of one does: the server then answers nobody else and takes no new client in.
-class HeldServerGrab
-{
-public:
-    HeldServerGrab()
-    {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-            xcb_grab_server(c);
-            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-            const char grabbed = 'g';
-            if (::write(ready[1], &grabbed, 1) != 1)
-                ::_exit(1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char grabbed = 0;
-        holding_ = pid_ > 0 && ::read(ready[0], &grabbed, 1) == 1 && grabbed == 'g';
-        ::close(ready[0]);
-    }
-    ~HeldServerGrab() { release(); }
-    HeldServerGrab(const HeldServerGrab&) = delete;
-    HeldServerGrab& operator=(const HeldServerGrab&) = delete;
-
-    bool holding() const { return holding_; }
-    // Ends the client, and with its connection the grab.
-    void release()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = 0;
-        }
-    }
-
-private:
-    int pid_ = 0;
-    bool holding_ = false;
-};
 
 ScreenGrabber::Deadline soon()
 {
@@ -234,7 +180,7 @@ TEST(ScreenGrabber, FailsWithoutAServer)
 TEST(ScreenGrabber, TimesOutWhileAnotherClientHoldsTheServer)
 {
     ScreenGrabber fresh;
-    HeldServerGrab held;
+    ServerGrabHolder held;
     ASSERT_TRUE(held.holding());
     const QRect area(0, 0, 10, 10);
     EXPECT_EQ(fresh.grabScreen(area, CursorInPicture::hidden, soon()).failure,
@@ -250,7 +196,7 @@ TEST(ScreenGrabber, TimesOutWhileAnotherClientHoldsTheServer)
 TEST(ToolkitSync, GivesUpWhileAnotherClientHoldsTheServer)
 {
     EXPECT_TRUE(X11::syncToolkit(ScreenGrabber::defaultDeadline()));
-    HeldServerGrab held;
+    ServerGrabHolder held;
     ASSERT_TRUE(held.holding());
     EXPECT_FALSE(X11::syncToolkit(soon()));
     held.release();

@@ -8,11 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zevrin;
 using namespace zevrin::test;
@@ -53,62 +48,14 @@ bool isStopped(qint64 pid)
     return state == 'T' || state == 't';
 }
 
-// A client that takes a server grab as a compositor does to catch up with new windows, tells
-// through a pipe once the grab is in effect, holds it for a moment and lets go.
-class GrabbingClient
-{
-public:
-    GrabbingClient()
-    {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-            xcb_grab_server(c);
-            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-            const char grabbed = 'g';
-            if (::write(ready[1], &grabbed, 1) != 1)
-                ::_exit(1);
-            pollfd none{-1, 0, 0};
-            ::poll(&none, 1, 300);
-            xcb_ungrab_server(c);
-            xcb_flush(c);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char grabbed = 0;
-        holding_ = pid_ > 0 && ::read(ready[0], &grabbed, 1) == 1 && grabbed == 'g';
-        ::close(ready[0]);
-    }
-    ~GrabbingClient()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    GrabbingClient(const GrabbingClient&) = delete;
-    GrabbingClient& operator=(const GrabbingClient&) = delete;
-
-    int pid() const { return pid_; }
-    bool holding() const { return holding_; }
-
-private:
-    int pid_ = 0;
-    bool holding_ = false;
-};
-
 } // namespace
 
 TEST(StoppedCompositor, IsNeverStoppedWhileItHoldsAServerGrab)
 {
     // Connected first: during a grab the server does not even take new clients in.
     const X11::Connection other(xcb_connect(nullptr, nullptr));
-    GrabbingClient compositor;
+    // Holds its grab for a moment and lets go.
+    ServerGrabHolder compositor(std::chrono::milliseconds(300));
     ASSERT_TRUE(compositor.holding());
     StoppedCompositor stopped(compositor.pid(), QCoreApplication::applicationPid());
     EXPECT_TRUE(stopped.stopped());

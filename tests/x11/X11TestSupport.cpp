@@ -28,6 +28,10 @@
 #include <cstring>
 #include <map>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace zevrin::test {
 
 // These tests drive the real display: they start only inside the test desktop.
@@ -487,6 +491,44 @@ StoppedCompositor::~StoppedCompositor()
     // Its resuming is done: ended now, it cannot resume a process stopped again after us.
     if (watchdog_ > 0)
         ::kill(static_cast<pid_t>(watchdog_), SIGKILL);
+}
+
+ServerGrabHolder::ServerGrabHolder(std::optional<std::chrono::milliseconds> letGoAfter)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::close(ready[0]);
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        xcb_grab_server(c);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        const char grabbed = 'g';
+        if (::write(ready[1], &grabbed, 1) != 1)
+            ::_exit(1);
+        if (letGoAfter) {
+            pollfd none{-1, 0, 0};
+            ::poll(&none, 1, static_cast<int>(letGoAfter->count()));
+            xcb_ungrab_server(c);
+            xcb_flush(c);
+        }
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char grabbed = 0;
+    holding_ = pid_ > 0 && ::read(ready[0], &grabbed, 1) == 1 && grabbed == 'g';
+    ::close(ready[0]);
+}
+
+void ServerGrabHolder::release()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
 }
 
 int countOf(const QImage& image, QColor colour)

@@ -13,8 +13,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct xcb_connection_t;
@@ -138,6 +140,28 @@ private:
 
     int pid_ = 0;
     long long watchdog_ = 0;
+};
+
+// Another client, a process of its own, that takes a server grab as a compositor does to catch
+// up with new windows: the server then answers nobody else and takes no new client in. The
+// constructor returns once the grab is in effect. The client holds it until released (as a
+// compositor stopped in the middle of one does), or lets go by itself after `letGoAfter`.
+class ServerGrabHolder
+{
+public:
+    explicit ServerGrabHolder(std::optional<std::chrono::milliseconds> letGoAfter = std::nullopt);
+    ~ServerGrabHolder() { release(); }
+    ServerGrabHolder(const ServerGrabHolder&) = delete;
+    ServerGrabHolder& operator=(const ServerGrabHolder&) = delete;
+
+    int pid() const { return pid_; }
+    bool holding() const { return holding_; }
+    // Ends the client, and with its connection the grab.
+    void release();
+
+private:
+    int pid_ = 0;
+    bool holding_ = false;
 };
 
 // How many pixels of `image` have exactly that colour (alpha ignored).

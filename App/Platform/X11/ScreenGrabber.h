@@ -46,6 +46,16 @@
 // new clients in, so the connection is made on a helper thread that the grab waits for only
 // until its deadline; a later grab waits for that same attempt instead of starting another.
 //
+// The work is in four files, all of it on the calling thread under the grabber's lock but for
+// `xcb_connect`, which runs on a helper thread of its own (see `open`):
+// - ScreenGrabber.cpp: the frame every grab shares (the lock, the connection, the clip to the
+//   root, what a timeout drops) and the copy of a finished picture out of the server's memory;
+// - ScreenGrabberServer.cpp: making the connection and what is known of the server (its
+//   extensions, the stacking order and shapes, the wallpaper, the shared segment);
+// - ScreenGrabberCompose.cpp: pictures composed around windows (ours left out, or only the
+//   windows a recording keeps);
+// - ScreenGrabberLook.cpp: pixels lent in place, and pictures turned into words.
+//
 // Thread-safe: every member may be called from any thread; grabs run one at a time.
 
 #include "Platform/Runtime/ThreadAnnotations.h"
@@ -197,6 +207,11 @@ private:
     GrabResult grab(QRect area, const std::vector<std::uint32_t>& leftOut,
                     const std::vector<std::uint32_t>& justChanged, CursorInPicture cursor,
                     Deadline deadline, QImage* reuse) ZEVRIN_EXCLUDES(mutex_);
+    // The frame every grab of an area shares: opens the connection, reads the server's news and
+    // calls `shoot` with the area clipped to the root; a server that runs out of time is
+    // dropped. The caller takes the lock, so the analysis sees it held where `shoot` is written.
+    using Shoot = std::function<void(Server&, QRect clipped)>;
+    GrabFailure inGrab(QRect area, Deadline deadline, const Shoot& shoot) ZEVRIN_REQUIRES(mutex_);
     // Takes the screen's picture and hands it to `use` while the grab's lock is held.
     GrabFailure take(QRect area, const std::vector<std::uint32_t>& leftOut,
                      const std::vector<std::uint32_t>& justChanged, CursorInPicture cursor,
