@@ -3,6 +3,12 @@
 // Each input is written to one temporary file first (the decoders read files by name). A run
 // decodes at most `frameBudget` frames of each track by itself, so one input stays fast.
 //
+// The decoders pick their number of threads from the processors they see, and on a large
+// machine starting and stopping nine threads for every track opened cost more than all the
+// decoding of a small damaged file. The program sees two processors: each decoder still runs
+// three threads, so the threaded pipeline's frame delays and drains are fuzzed as on a user's
+// machine, at a third of the cost.
+//
 // Whatever the bytes, opening and decoding end in frames or in an error; every picture has the
 // frame's size turned as the track says and no more pixels than the decoders allow, a picture
 // asked to fit a box fits it, and a grab answers with a picture or with why not.
@@ -14,6 +20,10 @@
 
 #include <QDir>
 #include <QTemporaryFile>
+
+extern "C" {
+#include <libavutil/cpu.h>
+}
 
 #include <cmath>
 #include <cstddef>
@@ -86,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // Removed again when the program ends.
     static QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zevrin-fuzz-XXXXXX.mov"));
+    static const bool twoProcessors = (av_cpu_force_count(2), true);
+    (void)twoProcessors;
     require(file.isOpen() || file.open(), "a temporary file for the movie");
     require(file.resize(0) && file.seek(0) &&
                 file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
