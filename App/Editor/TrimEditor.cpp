@@ -79,10 +79,18 @@ std::set<QString>& pendingFiles()
     return files;
 }
 
-QObject& probeContext()
+// The files being read, and what their answers go to. The queue is last, so it goes first: a
+// read still running when the program ends finishes before its context goes.
+struct Probing
 {
-    static QObject context;
-    return context;
+    QObject context;
+    Dispatch::WorkQueue queue;
+};
+
+Probing& probing()
+{
+    static Probing probing;
+    return probing;
 }
 
 } // namespace
@@ -135,7 +143,8 @@ void TrimEditor::show(const QString& path, Saved saved)
     if (!pendingFiles().insert(key).second)
         return;
     MediaProbe::load(
-        path, &probeContext(), [path, key, saved = std::move(saved)](MediaProbe::Result probed) {
+        probing().queue, path, &probing().context,
+        [path, key, saved = std::move(saved)](MediaProbe::Result probed) {
             pendingFiles().erase(key);
             if (auto refusal = RecordingLoader::check(probed)) {
                 const QString why = probed.error.isEmpty() ? refusal->detail : probed.error;

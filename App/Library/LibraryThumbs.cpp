@@ -33,12 +33,14 @@ bool isRegularFile(const QString& path)
 
 } // namespace
 
-LibraryThumbs::LibraryThumbs(QObject* parent) : LibraryThumbs(load, startOnPool, parent) {}
+LibraryThumbs::LibraryThumbs(QObject* parent) : LibraryThumbs(load, {}, parent) {}
 
 LibraryThumbs::LibraryThumbs(Loader loader, Starter starter, QObject* parent, qint64 budgetBytes)
     : QObject(parent), loader_(std::move(loader)), starter_(std::move(starter)),
       budgetBytes_(budgetBytes)
 {
+    if (!starter_)
+        starter_ = [this](std::function<void()> work) { queue_.async(std::move(work)); };
 }
 
 QString LibraryThumbs::key(const Library::Item& item)
@@ -200,12 +202,6 @@ LibraryThumbs::Info LibraryThumbs::videoInfo(const QString& path)
 LibraryThumbs::Info LibraryThumbs::load(const QString& path, bool isGif)
 {
     return isGif ? gifInfo(path) : videoInfo(path);
-}
-
-void LibraryThumbs::startOnPool(std::function<void()> work)
-{
-    // Behind everything else waiting for the pool: thumbnails are the least urgent work.
-    Dispatch::background(std::move(work), -1);
 }
 
 } // namespace zevrin

@@ -23,10 +23,13 @@
 // for cards long gone, so the queue keeps only the newest `maxWaiting` and drops the oldest:
 // the cards the person stops at fill first. Two loads run at once, each as a task off the main
 // thread that touches none of the fields and hands its result back through the main thread.
+// The tasks run on a queue of this object's own: a window closed during a load waits for it
+// and drops nothing else, so no file is read for a window that is gone.
 //
 // Main thread only (the loads run elsewhere and touch nothing here).
 
 #include "Library/Library.h"
+#include "Platform/Runtime/Dispatch.h"
 
 #include <QImage>
 #include <QObject>
@@ -67,8 +70,9 @@ public:
     using Starter = std::function<void(std::function<void()> work)>;
 
     explicit LibraryThumbs(QObject* parent = nullptr);
-    LibraryThumbs(Loader loader, Starter starter, QObject* parent = nullptr,
-                  qint64 budgetBytes = pictureBudgetBytes);
+    // Without a starter, the loads run on the object's own queue.
+    explicit LibraryThumbs(Loader loader, Starter starter = {}, QObject* parent = nullptr,
+                           qint64 budgetBytes = pictureBudgetBytes);
 
     // The facts of `item`, or nothing yet (the first ask queues a load). The facts come
     // without a picture while a picture that left the cache is loaded again.
@@ -85,8 +89,6 @@ public:
     static Info videoInfo(const QString& path);
     // gifInfo or videoInfo.
     static Info load(const QString& path, bool isGif);
-    // Starts work on the global pool.
-    static void startOnPool(std::function<void()> work);
 
     std::size_t runningCount() const { return running_.size(); }
     std::size_t waitingCount() const { return waiting_.size(); }
@@ -134,6 +136,8 @@ private:
     std::map<QString, Picture> pictures_;
     std::list<QString> recent_;
     qint64 pictureBytes_ = 0;
+    // Last, so that the loads are over before anything else goes.
+    Dispatch::WorkQueue queue_{maxRunning};
 };
 
 } // namespace zevrin

@@ -241,7 +241,7 @@ void AppDelegate::applicationDidFinishLaunching()
     };
     // The recorder's launch-time sweep of temporary files, off the main thread; recordings a
     // crash cut short are kept, and the user hears of them once.
-    Dispatch::background([self = QPointer(this), folder = services.recordingsFolder] {
+    sweep_.async([self = QPointer(this), folder = services.recordingsFolder] {
         PointerRecorder::tidy();
         const QStringList recovered =
             RecorderController::sweepTemp(folder, std::chrono::system_clock::now());

@@ -20,6 +20,7 @@
 
 #include "Foundation/AppServices.h"
 #include "Input/Hotkeys.h"
+#include "Platform/Runtime/Dispatch.h"
 #include "Shell/AppLaunch.h"
 
 #include <QObject>
@@ -127,6 +128,9 @@ private:
     // The first-run tour while it runs; its done callback lets it go.
     std::unique_ptr<Tour> tour_;
     bool terminated_ = false;
+    // The launch-time sweep of temporary files. Last, so that a sweep still under way at quit
+    // ends before anything it reports to goes, and one not yet started never starts.
+    Dispatch::WorkQueue sweep_;
 };
 
 } // namespace zevrin

@@ -37,8 +37,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QThreadPool>
 #include <fstream>
+#include <memory>
 
 #include <unistd.h>
 
@@ -112,18 +112,18 @@ void firstPaint(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         LibraryEnvironment env = LibraryEnvironment::standard(services);
-        LibraryView view(folder, env);
-        view.resize(960, 660);
+        // Gone while the clock is paused: its picture loads end with it.
+        auto view = std::make_unique<LibraryView>(folder, env);
+        view->resize(960, 660);
         QPainter painter(&target);
-        view.render(&painter);
+        view->render(&painter);
         painter.end();
         benchmark::DoNotOptimize(target.constBits());
         if (first)
             state.counters["coldFirstRunMs"] = double(timer.nsecsElapsed()) / 1e6;
         first = false;
         state.PauseTiming();
-        QThreadPool::globalInstance()->clear();
-        QThreadPool::globalInstance()->waitForDone();
+        view.reset();
         QApplication::processEvents();
         state.ResumeTiming();
     }
@@ -192,12 +192,13 @@ void scrollThrough(benchmark::State& state)
     for (auto _ : state) {
         const double before = residentMegabytes();
         LibraryEnvironment env = LibraryEnvironment::standard(services);
-        LibraryView view(folder, env);
-        view.resize(960, 660);
-        view.show();
+        // Gone while the clock is paused: its picture loads end with it.
+        auto view = std::make_unique<LibraryView>(folder, env);
+        view->resize(960, 660);
+        view->show();
         QApplication::processEvents();
-        QScrollBar* bar = view.scroll()->verticalScrollBar();
-        const int step = std::max(1, view.scroll()->viewport()->height() / 2);
+        QScrollBar* bar = view->scroll()->verticalScrollBar();
+        const int step = std::max(1, view->scroll()->viewport()->height() / 2);
         qint64 peak = 0;
         for (int at = 0;; at = std::min(at + step, bar->maximum())) {
             bar->setValue(at);
@@ -205,23 +206,22 @@ void scrollThrough(benchmark::State& state)
             pause.start();
             while (pause.elapsed() < 60)
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-            peak = std::max(peak, heldPictureBytes(*view.thumbs(), view.all()));
+            peak = std::max(peak, heldPictureBytes(*view->thumbs(), view->all()));
             if (at == bar->maximum())
                 break;
         }
         QElapsedTimer still;
         still.start();
-        while (!visibleCardsFilled(view) && still.elapsed() < 150000)
+        while (!visibleCardsFilled(*view) && still.elapsed() < 150000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         state.counters["visibleFillSeconds"] = double(still.elapsed()) / 1000;
-        const qint64 held = heldPictureBytes(*view.thumbs(), view.all());
+        const qint64 held = heldPictureBytes(*view->thumbs(), view->all());
         state.counters["pictureMB"] = double(held) / 1e6;
         state.counters["peakPictureMB"] = double(std::max(peak, held)) / 1e6;
         state.counters["residentGrowthMB"] = residentMegabytes() - before;
-        state.counters["cardsLoaded"] = double(view.thumbs()->doneCount());
+        state.counters["cardsLoaded"] = double(view->thumbs()->doneCount());
         state.PauseTiming();
-        QThreadPool::globalInstance()->clear();
-        QThreadPool::globalInstance()->waitForDone();
+        view.reset();
         QApplication::processEvents();
         state.ResumeTiming();
     }

@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 
+#include <condition_variable>
 #include <deque>
+#include <memory>
+#include <mutex>
 
 using namespace zevrin;
 
@@ -207,4 +210,40 @@ TEST(LibraryThumbs, TheLatestPassLoadsFirstAndOldRequestsAreDropped)
         held.finishOne();
     EXPECT_FALSE(held.loaded.contains("/f/passed2.mp4"));
     EXPECT_TRUE(held.loaded.contains("/f/passed83.mp4"));
+}
+
+// The window closes while two pictures load and two more wait: it goes only once the two loads
+// are over, and no file is read for it afterwards.
+TEST(LibraryThumbs, GoingAwayWaitsForTheLoadsUnderWayAndStartsNoOther)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    int finished = 0;
+    bool closing = false;
+    auto thumbs = std::make_unique<LibraryThumbs>([&](const QString&, bool) {
+        std::unique_lock lock(mutex);
+        ++started;
+        changed.notify_all();
+        changed.wait(lock, [&] { return closing; });
+        ++finished;
+        return LibraryThumbs::Info{};
+    });
+    for (const char* name : {"1.mp4", "2.mp4", "3.mp4", "4.mp4"})
+        EXPECT_FALSE(thumbs->info(thumbItem(name)));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return started == 2; }));
+        closing = true;
+        changed.notify_all();
+    }
+    thumbs.reset();
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(finished, 2);
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(started, 2);
 }

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
@@ -153,15 +156,16 @@ TEST(Dispatch, OrdersThePosterBeforeItsWorkAndNoOtherThread)
         {
             int written = 0;
             std::atomic<bool> posted{false};
+            Dispatch::WorkQueue queue;
             std::thread first([&] {
                 written = 1;
-                Dispatch::background([] {});
+                queue.async([] {});
                 posted.store(true, std::memory_order_relaxed);
             });
             std::thread second([&] {
                 while (!posted.load(std::memory_order_relaxed))
                     std::this_thread::yield();
-                Dispatch::background([] {});
+                queue.async([] {});
                 std::fprintf(stderr, "read %d\n", written);
             });
             first.join();
@@ -170,4 +174,63 @@ TEST(Dispatch, OrdersThePosterBeforeItsWorkAndNoOtherThread)
         },
         ::testing::ExitedWithCode(66), "data race");
 #endif
+}
+
+// Its owner going away: the item under way ends first, what waits never runs, and neither does
+// what is handed over later.
+TEST(WorkQueue, CancelWaitsForWhatRunsAndDropsTheRest)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool running = false;
+    bool release = false;
+    std::vector<int> ran;
+    auto queue = std::make_unique<Dispatch::WorkQueue>(1);
+    queue->async([&] {
+        std::unique_lock lock(mutex);
+        running = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        ran.push_back(1);
+    });
+    for (int item : {2, 3})
+        queue->async([&, item] {
+            const std::lock_guard lock(mutex);
+            ran.push_back(item);
+        });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return running; });
+        release = true;
+        changed.notify_all();
+    }
+    queue->cancel();
+    queue->async([&] {
+        const std::lock_guard lock(mutex);
+        ran.push_back(4);
+    });
+    queue.reset();
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(ran, std::vector<int>{1});
+}
+
+TEST(WorkQueue, RunsItsItemsOffTheCallersThreadSeveralAtOnce)
+{
+    Dispatch::WorkQueue queue(2);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int together = 0;
+    bool offMain = true;
+    // Each item waits for the other: with one thread at a time they would wait for ever.
+    for (int i = 0; i < 2; ++i)
+        queue.async([&] {
+            std::unique_lock lock(mutex);
+            offMain = offMain && !Dispatch::isMainThread();
+            ++together;
+            changed.notify_all();
+            changed.wait(lock, [&] { return together == 2; });
+        });
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return together == 2; }));
+    EXPECT_TRUE(offMain);
 }

@@ -3,6 +3,12 @@
 // Each input is written to one temporary file first (the decoders read files by name). A run
 // decodes at most `frameBudget` frames of each track by itself, so one input stays fast.
 //
+// The decoders pick their number of threads from the processors they see, and on a large
+// machine starting and stopping nine threads for every track opened cost more than all the
+// decoding of a small damaged file. The program sees two processors: each decoder still runs
+// three threads, so the threaded pipeline's frame delays and drains are fuzzed as on a user's
+// machine, at a third of the cost.
+//
 // Whatever the bytes, opening and decoding end in frames or in an error; every picture has the
 // frame's size turned as the track says and no more pixels than the decoders allow, a picture
 // asked to fit a box fits it, and a grab answers with a picture or with why not.
@@ -11,6 +17,10 @@
 #include "Platform/Media/FrameGrabber.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/Media/TrackDecoder.h"
+
+extern "C" {
+#include <libavutil/cpu.h>
+}
 
 #include <cmath>
 #include <cstddef>
@@ -82,6 +92,10 @@ void readTrack(const QString& path, const MediaTrack& track)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString movie = zevrin::fuzz::fileHolding(data, size, QStringLiteral(".mov"));
+    // Decoders as on a two-core machine: the threaded decode paths are still taken, without
+    // setting up a thread context for every core of this one on each input.
+    static const bool twoProcessors = (av_cpu_force_count(2), true);
+    (void)twoProcessors;
 
     const MediaProbe::Result probed = MediaProbe::read(movie);
     if (!probed.info)

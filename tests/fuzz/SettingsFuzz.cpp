@@ -1,14 +1,19 @@
 // The settings file: the user's settings.json and the administrator's managed file, which share
-// one encoding. Each input is written to one temporary file that both stores read (the file is
-// the test user's and private to them, so the managed store trusts it when told to require
-// that owner). Every member reads as a value or as nothing; every typed key of every table
-// reads as its value or as nothing, and the value it reads writes back to a stored form that
-// reads as the same value again, also after a trip through the file's text.
+// one encoding. Each input becomes the file that both stores read (the file is the test user's
+// and private to them, so the managed store trusts it when told to require that owner). Every
+// member reads as a value or as nothing; every typed key of every table reads as its value or
+// as nothing, and the value it reads writes back to a stored form that reads as the same value
+// again, also after a trip through the file's text.
+//
+// One pair of stores serves every input: the user's store starts a writer thread, and starting
+// and joining it took longer than all the reading of an input. Each input is written to a new
+// file that then replaces the old one, as an editor saving it does. The new file is made while
+// the old one still exists, so it is another file to the stores whatever its size and times,
+// and they read it afresh.
 
 #include "Editor/EditorPreferences.h"
 #include "Foundation/Policy.h"
 #include "Foundation/SettingKeys.h"
-#include "FuzzFile.h"
 #include "Library/LibraryWindow.h"
 #include "Overlay/OverlaySettings.h"
 #include "Platform/Graphics/Appearance.h"
@@ -22,8 +27,14 @@
 #include "StickyInk/StickyInk.h"
 #include "Toolbar/ToolbarSettingKeys.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -84,13 +95,29 @@ void checkAll(const UserDefaults& user, const ManagedStore& managed, const Key&.
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString settings = zevrin::fuzz::fileHolding(data, size, QStringLiteral(".json"));
-    static ManualClock clock;
-
-    // New stores for each input: a store keeps what it read until the file's status changes,
-    // and two inputs of one size may be written within one tick of the file system's clock.
-    const UserDefaults user(settings, clock);
-    const ManagedStore managed(settings, ::getuid());
+    struct Stores
+    {
+        // Removed again when the program ends.
+        QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/zevrin-fuzz-XXXXXX")};
+        QString path = folder.filePath(QStringLiteral("settings.json"));
+        QByteArray next = QFile::encodeName(folder.filePath(QStringLiteral("next.json")));
+        ManualClock clock;
+        UserDefaults user{path, clock};
+        ManagedStore managed{path, ::getuid()};
+    };
+    static Stores stores;
+    require(stores.folder.isValid(), "a temporary folder for the settings");
+    {
+        const int fd =
+            ::open(stores.next.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        require(fd >= 0, "a new settings file");
+        const bool written = ::write(fd, data, size) == static_cast<ssize_t>(size);
+        require(::close(fd) == 0 && written, "the settings are written to the new file");
+        require(::rename(stores.next.constData(), QFile::encodeName(stores.path).constData()) == 0,
+                "the new file replaces the settings");
+    }
+    const UserDefaults& user = stores.user;
+    const ManagedStore& managed = stores.managed;
 
     for (const std::string& name : user.keys()) {
         const std::optional<SettingsValue> value = user.object(name);

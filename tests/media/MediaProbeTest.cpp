@@ -35,7 +35,8 @@ TEST(MediaProbe, ReadsDurationTracksSizeRateAndSoundFormatOffTheMainThread)
     std::optional<MediaProbe::Result> answer;
     bool onMainThread = false;
     QObject context;
-    MediaProbe::load(path, &context, [&](MediaProbe::Result result) {
+    Dispatch::WorkQueue queue;
+    MediaProbe::load(queue, path, &context, [&](MediaProbe::Result result) {
         onMainThread = Dispatch::isMainThread();
         answer = std::move(result);
     });

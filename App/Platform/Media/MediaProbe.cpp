@@ -137,10 +137,11 @@ Result read(const QString& path)
     }
 }
 
-void load(const QString& path, QObject* context, std::function<void(Result)> done)
+void load(Dispatch::WorkQueue& queue, const QString& path, QObject* context,
+          std::function<void(Result)> done)
 {
-    Dispatch::background([path, context = QPointer<QObject>(context),
-                          hadContext = context != nullptr, done = std::move(done)]() mutable {
+    queue.async([path, context = QPointer<QObject>(context), hadContext = context != nullptr,
+                 done = std::move(done)]() mutable {
         auto result = std::make_shared<Result>(read(path));
         Dispatch::main(nullptr, [result, context, hadContext, done = std::move(done)] {
             if (!hadContext || context)

@@ -4,6 +4,7 @@
 // take a while on a large or slow file, so `load` runs off the main thread and answers on it.
 
 #include "Platform/Media/MediaComposition.h"
+#include "Platform/Runtime/Dispatch.h"
 
 #include <QObject>
 
@@ -23,8 +24,10 @@ struct Result
 // Blocking; any thread.
 Result read(const QString& path);
 
-// Reads on a worker thread and answers on the main thread, unless `context` is gone by then.
-void load(const QString& path, QObject* context, std::function<void(Result)> done);
+// Reads on `queue` and answers on the main thread, unless `context` is gone by then; a read the
+// queue's owner called off before it started never answers.
+void load(Dispatch::WorkQueue& queue, const QString& path, QObject* context,
+          std::function<void(Result)> done);
 
 } // namespace MediaProbe
 

@@ -96,11 +96,38 @@ void main(QObject* context, std::function<void()> work)
     });
 }
 
-void background(std::function<void()> work, int priority)
+WorkQueue::WorkQueue(int maxThreads)
+    : cancelled_(std::make_shared<std::atomic<bool>>(false)), pool_(std::make_unique<QThreadPool>())
 {
-    handOver(std::move(work), [priority](auto run) {
-        QThreadPool::globalInstance()->start(std::function<void()>(std::move(run)), priority);
-    });
+    pool_->setMaxThreadCount(maxThreads);
+}
+
+WorkQueue::~WorkQueue()
+{
+    cancel();
+}
+
+void WorkQueue::async(std::function<void()> work, int priority)
+{
+    if (cancelled_->load(std::memory_order_acquire))
+        return;
+    // An item the pool takes up while `cancel` is already dropping the others must not run:
+    // it looks at the flag first.
+    handOver(
+        [cancelled = cancelled_, work = std::move(work)] {
+            if (!cancelled->load(std::memory_order_acquire))
+                work();
+        },
+        [this, priority](auto run) {
+            pool_->start(std::function<void()>(std::move(run)), priority);
+        });
+}
+
+void WorkQueue::cancel()
+{
+    cancelled_->store(true, std::memory_order_release);
+    pool_->clear();
+    pool_->waitForDone();
 }
 
 bool isMainThread()

@@ -4,7 +4,11 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+
+class QThreadPool;
 
 namespace zevrin::Dispatch {
 
@@ -14,8 +18,35 @@ namespace zevrin::Dispatch {
 // application object, which lives as long as the event loop.
 void main(QObject* context, std::function<void()> work);
 
-// Runs `work` on a thread of the application's shared pool; higher `priority` runs first.
-void background(std::function<void()> work, int priority = 0);
+// Work handed off the main thread by one owner, who can call it off: a probe, a picture loader,
+// a sweep of files must neither outlive what they report to nor keep a quitting program busy
+// with a queue of files nobody waits for. A shared pool lets neither happen, so each owner keeps
+// one of these as a member and loses its work with it.
+//
+// At most `maxThreads` items run at once, in order of priority, then of arrival; threads start
+// with the first item and end when idle. `cancel` (and the destructor) drops every item not yet
+// started, waits for those running, and from then on drops what is handed to it: nothing of
+// this queue runs once it has returned. An item may hand more work to its own queue, but must
+// not cancel or destroy it (it would wait for itself).
+//
+// Threads: `async` from any thread; `cancel` and the destructor from the owner's thread. The
+// pool belongs to the owner; the cancelled flag is shared with the items it wraps, which may
+// still be in the pool's hands while it drops them.
+class WorkQueue
+{
+public:
+    explicit WorkQueue(int maxThreads = 1);
+    ~WorkQueue();
+    WorkQueue(const WorkQueue&) = delete;
+    WorkQueue& operator=(const WorkQueue&) = delete;
+
+    void async(std::function<void()> work, int priority = 0);
+    void cancel();
+
+private:
+    std::shared_ptr<std::atomic<bool>> cancelled_;
+    std::unique_ptr<QThreadPool> pool_;
+};
 
 // True on the thread that runs the application's event loop.
 bool isMainThread();
