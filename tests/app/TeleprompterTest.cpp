@@ -49,6 +49,7 @@ class StallingClock final : public Clock
 {
 public:
     double now() const override { return inner.now() + stalled; }
+    std::chrono::system_clock::time_point wallTime() const override { return inner.wallTime(); }
     bool passesByItself() const override { return false; }
     Handle after(double seconds, QObject* context, std::function<void()> work) override
     {

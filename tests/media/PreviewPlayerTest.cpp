@@ -50,6 +50,7 @@ public:
         ++reads_;
         return manual_.now();
     }
+    std::chrono::system_clock::time_point wallTime() const override { return manual_.wallTime(); }
     bool passesByItself() const override { return false; }
     Handle after(double seconds, QObject* context, std::function<void()> work) override
     {
