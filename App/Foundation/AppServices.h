@@ -1,7 +1,8 @@
 #pragma once
-// The services every manager reaches for: the settings store, the toast, the notification centre
-// and the one clock that timed behaviour reads. Managers take the bundle at construction instead
-// of calling the singletons, so a test hands in its own store, a manual clock and a private
+// The services every manager reaches for: the settings store, the toast, the notification centre,
+// the one clock that timed behaviour reads, the screen grabber that answers questions about the
+// screen, and the registry that stacks our windows. Managers take the bundle at construction
+// instead of calling the singletons, so a test hands in its own store, a manual clock and a private
 // notification centre, and nothing leaks between tests. The singletons stay the application's
 // defaults: `live()` bundles them, and helpers over the settings (Preferences) take a store as
 // their last argument, the application's unless a manager passes `settings`. The interface
@@ -11,8 +12,10 @@ namespace zevrin {
 
 class Clock;
 class NotificationCenter;
+class ScreenGrabber;
 class Toast;
 class UserDefaults;
+class WindowLevels;
 
 struct AppServices
 {
@@ -20,6 +23,8 @@ struct AppServices
     Toast& toast;
     NotificationCenter& notifications;
     Clock& clock;
+    ScreenGrabber& screen;
+    WindowLevels& windowLevels;
 
     // The running application's services.
     static AppServices live();

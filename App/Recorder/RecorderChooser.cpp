@@ -486,7 +486,7 @@ void ChooserCard::paintEvent(QPaintEvent*)
 class ChooserPanel : public QWidget
 {
 public:
-    explicit ChooserPanel(ChooserCard* card) : card_(card)
+    ChooserPanel(ChooserCard* card, WindowLevels& levels) : card_(card), levels_(levels)
     {
         FloatingWindow::make(this, RecorderChooser::level);
         FloatingWindow::followPaintedShape(this);
@@ -501,7 +501,7 @@ public:
     {
         RecordedWindows::setSharingType(this, SharingType::none);
         show();
-        WindowLevels::shared().raise(this);
+        levels_.raise(this);
         keyboard_ = std::make_unique<KeyboardFocus::Loan>(this);
         card_->setFocus(Qt::ActiveWindowFocusReason);
         Log::debug(std::string("recorder: setup open, key ") +
@@ -519,13 +519,15 @@ public:
 
 private:
     QPointer<ChooserCard> card_;
+    WindowLevels& levels_;
     std::unique_ptr<KeyboardFocus::Loan> keyboard_;
 };
 
 // MARK: - RecorderChooser
 
-RecorderChooser::RecorderChooser(ChooserDevices& devices, UserDefaults& settings)
-    : devices_(devices), settings_(settings)
+RecorderChooser::RecorderChooser(ChooserDevices& devices, UserDefaults& settings,
+                                 WindowLevels& levels)
+    : devices_(devices), settings_(settings), levels_(levels)
 {
 }
 
@@ -540,7 +542,7 @@ void RecorderChooser::show(QScreen* screen, Choice choice, std::vector<PickableW
     close();
     auto* card =
         new ChooserCard(devices_, settings_, choice, std::move(windows), std::move(events));
-    panel_ = std::make_unique<ChooserPanel>(card);
+    panel_ = std::make_unique<ChooserPanel>(card, levels_);
     card_ = card;
     QPointer<QWidget> panel(panel_.get());
     card->onResize = [panel](QSize size) {

@@ -159,8 +159,10 @@ void SavedView::paintEvent(QPaintEvent*)
                                                                     detailFrame_.topLeft());
 }
 
-RecorderSavedCard::RecorderSavedCard(Clock& clock, Toast& toast, QObject* parent)
-    : QObject(parent), actions(FileActions::desktop(&toast)), clock_(clock), toast_(toast)
+RecorderSavedCard::RecorderSavedCard(Clock& clock, Toast& toast, WindowLevels& levels,
+                                     QObject* parent)
+    : QObject(parent), actions(FileActions::desktop(&toast)), clock_(clock), toast_(toast),
+      levels_(levels)
 {
 }
 
@@ -197,7 +199,7 @@ void RecorderSavedCard::show(const QString& path, QScreen* screen)
     };
     const Rect frame = frameFor({double(view_->width()), double(view_->height())},
                                 ScreenSpace::visibleFrame(screen));
-    RecorderWindows::present(panel_.get(), frame);
+    RecorderWindows::present(panel_.get(), frame, levels_);
     hide_ = clock_.after(hideSeconds, this, [this] {
         hide_.reset();
         close();

@@ -30,6 +30,7 @@ namespace zevrin {
 
 class PillButton;
 class Toast;
+class WindowLevels;
 
 // How the card reaches the desktop; tests hand in their own.
 struct FileActions
@@ -99,7 +100,7 @@ public:
     static constexpr double bottomMargin = 72;
 
     // `clock` and `toast` (where Copy says so) must outlive the card.
-    RecorderSavedCard(Clock& clock, Toast& toast, QObject* parent = nullptr);
+    RecorderSavedCard(Clock& clock, Toast& toast, WindowLevels& levels, QObject* parent = nullptr);
     ~RecorderSavedCard() override;
 
     // Opens a file in the editor; set once by the controller.
@@ -124,6 +125,7 @@ public:
 private:
     Clock& clock_;
     Toast& toast_;
+    WindowLevels& levels_;
     std::unique_ptr<QWidget> panel_;
     SavedView* view_ = nullptr;
     std::optional<Clock::Handle> hide_;

@@ -217,7 +217,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // 11.
     RecorderController::Parts recorderParts;
     recorderParts.escape = std::make_unique<RecorderEscapeWatch>(TapThread::shared());
-    recorderParts.setup = std::make_unique<RecorderSetupWindows>(services.settings);
+    recorderParts.setup = std::make_unique<RecorderSetupWindows>(
+        services.settings, services.windowLevels, services.screen);
     recorderParts.pointer = std::make_unique<PointerRecorder>(services.clock);
     recorderParts.events = std::make_unique<RecEventLog>(tapInput_.get());
     recorderParts.presenter = std::make_unique<PresenterShared>(*presenter_);
@@ -230,7 +231,8 @@ void AppDelegate::applicationDidFinishLaunching()
         recorderParts.webcam =
             std::make_unique<WebcamBubble>(services.settings, services.clock, std::move(camera));
     }
-    recorderParts.prompter = std::make_unique<Teleprompter>(services.settings, services.clock);
+    recorderParts.prompter =
+        std::make_unique<Teleprompter>(services.settings, services.clock, services.windowLevels);
     recorder_ = std::make_unique<RecorderController>(services, std::move(recorderParts));
     recorder_->onTrim = [self = QPointer(this)](const QString& file) {
         TrimEditor::show(file, [self](const QString& path) {

@@ -22,6 +22,8 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include <QApplication>
 #include <QDir>
@@ -103,7 +105,12 @@ void firstPaint(benchmark::State& state)
     UserDefaults store(home.filePath(QStringLiteral("settings.json")), Clock::system());
     Toast toast(Clock::system());
     NotificationCenter notifications;
-    const AppServices services{store, toast, notifications, Clock::system()};
+    const AppServices services{store,
+                               toast,
+                               notifications,
+                               Clock::system(),
+                               ScreenGrabber::shared(),
+                               WindowLevels::shared()};
     for (auto _ : state) {
         LibraryEnvironment env = LibraryEnvironment::standard(services);
         LibraryView view(folder, env);
@@ -179,7 +186,12 @@ void scrollThrough(benchmark::State& state)
     UserDefaults store(home.filePath(QStringLiteral("settings.json")), Clock::system());
     Toast toast(Clock::system());
     NotificationCenter notifications;
-    const AppServices services{store, toast, notifications, Clock::system()};
+    const AppServices services{store,
+                               toast,
+                               notifications,
+                               Clock::system(),
+                               ScreenGrabber::shared(),
+                               WindowLevels::shared()};
     for (auto _ : state) {
         const double before = residentMegabytes();
         LibraryEnvironment env = LibraryEnvironment::standard(services);

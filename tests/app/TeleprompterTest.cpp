@@ -173,7 +173,7 @@ protected:
     }
     Teleprompter& open(PrompterHook::Mode mode = PrompterHook::Mode::editing)
     {
-        prompter = std::make_unique<Teleprompter>(*store, clock);
+        prompter = std::make_unique<Teleprompter>(*store, clock, WindowLevels::shared());
         prompter->show(QGuiApplication::primaryScreen(), mode, PrompterHook::Focus::script);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(prompter->panel()));
         return *prompter;

@@ -19,6 +19,8 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 #include "Recorder/PointerRecorder.h"
 #include "Recorder/RecEventLog.h"
 #include "Recorder/RecorderController.h"
@@ -71,7 +73,12 @@ TEST(RecorderControllerX11, OwnPointerRecordingOfAnAreaSavesEverySideFile)
     UserDefaults settings(dir.filePath("settings.json"), Clock::system());
     Toast toast(Clock::system());
     NotificationCenter notifications;
-    const AppServices services{settings, toast, notifications, Clock::system()};
+    const AppServices services{settings,
+                               toast,
+                               notifications,
+                               Clock::system(),
+                               ScreenGrabber::shared(),
+                               WindowLevels::shared()};
 
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect areaQt(300, 200, 400, 300);

@@ -14,6 +14,7 @@
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/ScreenGrabber.h"
 #include "Platform/X11/WindowLevels.h"
 #include "Recorder/PickableWindow.h"
 #include "Recorder/RecorderControlBar.h"
@@ -47,6 +48,12 @@ const UserDefaults& noPicks()
     static QTemporaryDir dir;
     static UserDefaults store(dir.filePath("settings.json"), Clock::system());
     return store;
+}
+
+// The real screen capture, scheduled and stamped on `clock`.
+RecordingSources realSources(Clock& clock = Clock::system())
+{
+    return RecordingSources::system(noPicks(), clock, ScreenGrabber::shared());
 }
 
 // Repaints a window of another program from this process's own connection: its background
@@ -145,7 +152,7 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     arrow.fill(magenta);
     pointer->setValue(PointerFeed::Now{100, 180, arrow, 16, 16, 0, 0});
 
-    RecordingSources sources = RecordingSources::system(noPicks());
+    RecordingSources sources = realSources();
     sources.openSound = LiveTone::opener();
     RecordingEngineLive engine(sources, Clock::system());
     QTemporaryDir dir;
@@ -231,7 +238,7 @@ TEST(RecordingEngine, APickedWindowOfAnotherProgramIsRecordedAtItsSize)
         return false;
     }));
 
-    auto engine = RecordingEngine::create(noPicks(), Clock::system());
+    auto engine = std::make_unique<RecordingEngineLive>(realSources(), Clock::system());
     QTemporaryDir dir;
     const fs::path folder(dir.path().toStdString());
     ASSERT_TRUE(prepareAndWait(*engine, picked->target(QGuiApplication::primaryScreen()), {},
@@ -283,7 +290,7 @@ TEST(RecordingEngine, AWindowRecordingShowsNothingThatCoversTheWindow)
     ASSERT_TRUE(
         waitFor([&] { return countNear(screenArea(kept.geometry()), green, 40) == 60 * 40; }));
 
-    RecordingEngineLive engine(RecordingSources::system(noPicks()), Clock::system());
+    RecordingEngineLive engine(realSources(), Clock::system());
     QTemporaryDir dir;
     const fs::path folder(dir.path().toStdString());
     ASSERT_TRUE(
@@ -344,7 +351,7 @@ TEST(RecordingEngine, AWindowThatIsHiddenIsRecordedAsBlackAndTheRecordingGoesOn)
     ASSERT_TRUE(
         waitFor([&] { return countNear(screenArea(kept.geometry()), green, 40) == 60 * 40; }));
 
-    RecordingEngineLive engine(RecordingSources::system(noPicks()), Clock::system());
+    RecordingEngineLive engine(realSources(), Clock::system());
     std::optional<RecordingEngine::Error> stopped;
     engine.onStopped = [&](const RecordingEngine::Error& error) { stopped = error; };
     QTemporaryDir dir;
@@ -405,7 +412,7 @@ TEST(RecordingEngine, AFullScreenRecordingHasNoneOfOurControlsFromItsFirstFrame)
     WindowLevels::shared().raise(&toolbar);
     ASSERT_TRUE(waitFor([&] { return stackPosition(toolbarId) > stackPosition(shaped.id()); }));
 
-    RecordingEngineLive engine(RecordingSources::system(noPicks()), Clock::system());
+    RecordingEngineLive engine(realSources(), Clock::system());
     QTemporaryDir dir;
     const fs::path folder(dir.path().toStdString());
     ASSERT_TRUE(prepareAndWait(engine, RecordingTarget::wholeScreen(screen), {},
@@ -413,7 +420,7 @@ TEST(RecordingEngine, AFullScreenRecordingHasNoneOfOurControlsFromItsFirstFrame)
     engine.go();
     // As the recorder does: the bar comes up the moment the recording starts.
     ManualClock clock;
-    RecorderControlBar bar(clock);
+    RecorderControlBar bar(clock, WindowLevels::shared());
     bar.show(ScreenSpace::current().fromQt(QRectF(300, 400, 600, 300)), screen);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.panel()));
     const QRect barPlace = bar.panel()->geometry();
@@ -447,7 +454,7 @@ TEST(RecordingEngine, WindowThatClosedBeforeTheStartIsReported)
     client.reset();
     ASSERT_TRUE(syncWithServer());
 
-    auto engine = RecordingEngine::create(noPicks(), Clock::system());
+    auto engine = std::make_unique<RecordingEngineLive>(realSources(), Clock::system());
     QTemporaryDir dir;
     bool done = false;
     std::optional<RecordingEngine::Error> error;
@@ -481,7 +488,7 @@ TEST(RecordingEngine, SystemSoundAndMicrophoneAreMixedOrKeptApart)
         ASSERT_TRUE(system->started());
         ASSERT_TRUE(mic->started());
 
-        RecordingEngineLive engine(RecordingSources::system(noPicks()), Clock::system());
+        RecordingEngineLive engine(realSources(), Clock::system());
         QTemporaryDir dir;
         const fs::path folder(dir.path().toStdString());
         RecordingEngine::Options options;
@@ -526,7 +533,7 @@ TEST(RecordingEngine, TheScreenCaptureGrabsOnlyWhatTheMovieHasRoomFor)
     spec.area = QRect(0, 0, 64, 48);
     spec.wanted = [&] { return room.load(); };
     std::string error;
-    const auto capture = RecordingSources::system(noPicks()).makeCapture(
+    const auto capture = realSources().makeCapture(
         spec,
         [&](const MediaSample& frame, RecordingScreenSource::Pixels pixels,
             RecordingScreenSource::InFlight) {
