@@ -144,7 +144,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // 1. On X11 both answer "granted"; the line keeps logs alike across desktops.
     Log::debug("permissions: screen recording true, accessibility true");
     PermissionNotes::install(services_);
-    Telemetry::setEnvironment({&settings, &Policy::d(), {}});
+    Telemetry::setEnvironment(
+        {&settings, &Policy::d(), [&clock = services.clock] { return clock.localDateTime(); }});
     BrandPanels::setSettings(&settings);
 
     // 2. Later launches ask for the toolbar and hand over their drawing files; one that came
