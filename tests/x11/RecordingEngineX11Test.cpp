@@ -229,8 +229,9 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     for (std::size_t i = 0; i < movie.videoFrameSeconds.size(); ++i) {
         const double t = movie.videoFrameSeconds[i];
         EXPECT_NEAR(t, std::round(t * 30) / 30, 1e-3) << i;
-        if (i > 0)
+        if (i > 0) {
             ASSERT_GT(t, movie.videoFrameSeconds[i - 1]) << i;
+        }
     }
     EXPECT_TRUE(std::any_of(movie.videoFrameSeconds.begin(), movie.videoFrameSeconds.end(),
                             [&](double t) { return t > beforePause; }));
