@@ -5,6 +5,8 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include <QFile>
 
@@ -13,8 +15,13 @@ namespace zevrin {
 AppServices AppServices::live()
 {
     const auto folder = RecordingsFolder::folder(RecordingsFolder::UserDirs::fromEnvironment());
-    return {UserDefaults::standard(), Toast::shared(), NotificationCenter::defaultCenter(),
-            Clock::system(), QFile::decodeName(folder.c_str())};
+    return {UserDefaults::standard(),
+            Toast::shared(),
+            NotificationCenter::defaultCenter(),
+            Clock::system(),
+            ScreenGrabber::shared(),
+            WindowLevels::shared(),
+            QFile::decodeName(folder.c_str())};
 }
 
 } // namespace zevrin

@@ -1,10 +1,12 @@
 #pragma once
 // The services every manager reaches for: the settings store, the toast, the notification centre,
-// the one clock that timed behaviour reads and the recordings folder. Managers take the bundle at
-// construction instead of calling the singletons, so a test hands in its own store, a manual clock
-// and a private notification centre, and nothing leaks between tests. The singletons stay the
-// application's defaults: `live()` bundles them, and helpers over the settings (Preferences) take a
-// store as their last argument, the application's unless a manager passes `settings`. The interface
+// the one clock that timed behaviour reads, the screen grabber that answers questions about the
+// screen, the registry that stacks our windows, and the recordings folder. Managers take the
+// bundle at construction instead of calling the singletons, so a test hands in its own store, a
+// manual clock and a private notification centre, and nothing leaks between tests. The singletons
+// stay the application's defaults: `live()` bundles them, and helpers over the settings
+// (Preferences) take a store as their last argument, the application's unless a manager passes
+// `settings`. The interface
 // language stays process-wide (L10n), as every text of the run must agree on it.
 //
 // The recordings folder is a value, not a service: the recorder saves into it, the library lists
@@ -17,8 +19,10 @@ namespace zevrin {
 
 class Clock;
 class NotificationCenter;
+class ScreenGrabber;
 class Toast;
 class UserDefaults;
+class WindowLevels;
 
 struct AppServices
 {
@@ -26,6 +30,8 @@ struct AppServices
     Toast& toast;
     NotificationCenter& notifications;
     Clock& clock;
+    ScreenGrabber& screen;
+    WindowLevels& windowLevels;
     // "Zevrin" in the user's videos folder, as an absolute path; nothing creates it by reading
     // it. Empty in a bundle that tests make without one.
     QString recordingsFolder{};

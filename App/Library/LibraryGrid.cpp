@@ -65,9 +65,10 @@ double LibraryGrid::visibleHeight() const
     return 0;
 }
 
-void LibraryGrid::set(std::vector<Library::Group> groups)
+void LibraryGrid::set(std::vector<Library::Group> groups, QDate today)
 {
     groups_ = std::move(groups);
+    today_ = today;
     if (selected_) {
         bool listed = false;
         for (const Library::Group& g : groups_)
@@ -96,7 +97,7 @@ void LibraryGrid::layoutFor(double width)
     headers_.clear();
     double y = top;
     for (const Library::Group& group : groups_) {
-        headers_.push_back(Header{dayTitle(group.day), QRectF(margin, y, usable, 18)});
+        headers_.push_back(Header{dayTitle(group.day, today_), QRectF(margin, y, usable, 18)});
         double rowTop = y + 30;
         for (std::size_t i = 0; i < group.items.size(); ++i) {
             const int column = static_cast<int>(i % static_cast<std::size_t>(columns));
@@ -113,7 +114,7 @@ void LibraryGrid::layoutFor(double width)
     update();
 }
 
-QString LibraryGrid::dayTitle(const Library::Day& day)
+QString LibraryGrid::dayTitle(const Library::Day& day, QDate today)
 {
     switch (day.kind) {
     case Library::Day::Kind::today:
@@ -124,7 +125,7 @@ QString LibraryGrid::dayTitle(const Library::Day& day)
         break;
     }
     const QLocale locale = L10n::locale();
-    if (day.date.year() == QDate::currentDate().year())
+    if (day.date.year() == today.year())
         return dateWithoutYear(locale, day.date);
     return locale.toString(day.date, QLocale::LongFormat);
 }

@@ -58,12 +58,13 @@ public:
     QPointer<LibraryView> owner;
     LibraryThumbs* thumbs = nullptr;
 
-    void set(std::vector<Library::Group> groups);
+    // `today` decides which headings name their year.
+    void set(std::vector<Library::Group> groups, QDate today);
     void layoutFor(double width);
     void select(const std::optional<QString>& path);
     // The picture area of the card of `path`, or nothing when no card shows it.
     std::optional<QRectF> rect(const QString& path) const;
-    static QString dayTitle(const Library::Day& day);
+    static QString dayTitle(const Library::Day& day, QDate today);
     // True when the key is one of the grid's (even with nothing selected).
     bool handleKey(QKeyEvent* event);
 
@@ -95,6 +96,7 @@ private:
     double visibleHeight() const;
 
     std::vector<Library::Group> groups_;
+    QDate today_;
     std::vector<Card> cards_;
     std::vector<Header> headers_;
     std::optional<QString> selected_;

@@ -123,7 +123,10 @@ void LibraryView::set(std::vector<Library::Item> items)
 {
     all_ = std::move(items);
     shown_ = Library::filter(all_, search_->text());
-    grid_->set(Library::groups(shown_, QDateTime::currentDateTime()));
+    // "Today", "Yesterday" and this year are the environment's calendar, so a test can pin the
+    // day.
+    const QDateTime now = env_.clock->localDateTime();
+    grid_->set(Library::groups(shown_, now), now.date());
     if (all_.empty())
         empty_->mode = LibraryEmpty::Mode::nothing;
     else if (shown_.empty())

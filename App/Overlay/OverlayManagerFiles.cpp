@@ -261,7 +261,7 @@ void OverlayManager::saveDrawing()
     if (!filePanels_.chooseSaveLocation)
         return;
     auto document = std::make_shared<const DrawingFile>(std::move(pages));
-    filePanels_.chooseSaveLocation(DrawingFiles::suggestedName(QDateTime::currentDateTime()),
+    filePanels_.chooseSaveLocation(DrawingFiles::suggestedName(services_.clock.localDateTime()),
                                    [self, document](std::optional<QString> location) {
                                        if (!self || !location || location->isEmpty())
                                            return;

@@ -103,9 +103,7 @@ void capture(QScreen* screen, std::optional<QRectF> rect, std::vector<std::uint3
         return std::binary_search(keepWindows.begin(), keepWindows.end(), id);
     });
 
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(timeLimitSeconds));
+    const auto deadline = ScreenGrabber::deadlineIn(timeLimitSeconds);
     QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
     // The kept windows are ours, drawn into just before: a compositing manager may not have

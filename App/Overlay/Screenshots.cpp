@@ -58,7 +58,8 @@ void revealInFileManager(const QString& path)
 }
 
 Screenshots::Screenshots(Hooks hooks, Clock& clock, Toast& toast, QObject* parent)
-    : QObject(parent), clock_(clock), toast_(toast), hooks_(std::move(hooks))
+    : QObject(parent), now([&clock] { return clock.localDateTime(); }), clock_(clock),
+      toast_(toast), hooks_(std::move(hooks))
 {
 }
 

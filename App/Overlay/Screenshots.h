@@ -94,7 +94,8 @@ public:
 
     // Replaceable for tests.
     ScreenCapture::Function capture = ScreenCapture::capture;
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // The calendar time of the clock given, unless replaced.
+    std::function<QDateTime()> now;
     std::function<RecordingsFolder::UserDirs()> userDirs = [] {
         return RecordingsFolder::UserDirs::fromEnvironment();
     };

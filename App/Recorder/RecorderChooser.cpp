@@ -16,7 +16,7 @@ namespace zevrin {
 class ChooserPanel : public QWidget
 {
 public:
-    explicit ChooserPanel(ChooserCard* card) : card_(card)
+    ChooserPanel(ChooserCard* card, WindowLevels& levels) : card_(card), levels_(levels)
     {
         FloatingWindow::make(this, RecorderChooser::level);
         FloatingWindow::followPaintedShape(this);
@@ -31,7 +31,7 @@ public:
     {
         RecordedWindows::setSharingType(this, SharingType::none);
         show();
-        WindowLevels::shared().raise(this);
+        levels_.raise(this);
         keyboard_ = std::make_unique<KeyboardFocus::Loan>(this);
         card_->setFocus(Qt::ActiveWindowFocusReason);
         Log::debug(std::string("recorder: setup open, key ") +
@@ -49,13 +49,15 @@ public:
 
 private:
     QPointer<ChooserCard> card_;
+    WindowLevels& levels_;
     std::unique_ptr<KeyboardFocus::Loan> keyboard_;
 };
 
 // MARK: - RecorderChooser
 
-RecorderChooser::RecorderChooser(ChooserDevices& devices, UserDefaults& settings)
-    : devices_(devices), settings_(settings)
+RecorderChooser::RecorderChooser(ChooserDevices& devices, UserDefaults& settings,
+                                 WindowLevels& levels)
+    : devices_(devices), settings_(settings), levels_(levels)
 {
 }
 
@@ -70,7 +72,7 @@ void RecorderChooser::show(QScreen* screen, Choice choice, std::vector<PickableW
     close();
     auto* card =
         new ChooserCard(devices_, settings_, choice, std::move(windows), std::move(events));
-    panel_ = std::make_unique<ChooserPanel>(card);
+    panel_ = std::make_unique<ChooserPanel>(card, levels_);
     card_ = card;
     QPointer<QWidget> panel(panel_.get());
     card->onResize = [panel](QSize size) {

@@ -37,6 +37,7 @@ class QWidget;
 namespace zevrin {
 
 class UserDefaults;
+class WindowLevels;
 
 class ChooserCard;
 class ChooserPanel;
@@ -94,7 +95,8 @@ public:
 
     // `devices` must outlive the chooser.
     // The webcam's shape is read from and stored in `settings`.
-    RecorderChooser(ChooserDevices& devices, UserDefaults& settings);
+    // The card floats at its level in `levels`; `devices` and `levels` must outlive the chooser.
+    RecorderChooser(ChooserDevices& devices, UserDefaults& settings, WindowLevels& levels);
     ~RecorderChooser();
     RecorderChooser(const RecorderChooser&) = delete;
     RecorderChooser& operator=(const RecorderChooser&) = delete;
@@ -121,6 +123,7 @@ public:
 private:
     ChooserDevices& devices_;
     UserDefaults& settings_;
+    WindowLevels& levels_;
     std::unique_ptr<ChooserPanel> panel_;
     QPointer<ChooserCard> card_;
 };

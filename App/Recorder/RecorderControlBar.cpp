@@ -248,8 +248,8 @@ void BarView::mouseMoveEvent(QMouseEvent* event)
     window()->move(dragStart_->second + event->globalPosition().toPoint() - dragStart_->first);
 }
 
-RecorderControlBar::RecorderControlBar(Clock& clock, QObject* parent)
-    : QObject(parent), clock_(clock)
+RecorderControlBar::RecorderControlBar(Clock& clock, WindowLevels& levels, QObject* parent)
+    : QObject(parent), clock_(clock), levels_(levels)
 {
 }
 
@@ -290,7 +290,7 @@ void RecorderControlBar::show(const Rect& area, QScreen* screen)
     view_->onStop = forward(&RecorderControlBar::onStop);
     view_->onDiscard = forward(&RecorderControlBar::onDiscard);
     const Rect frame = frameFor(area, ScreenSpace::visibleFrame(screen));
-    RecorderWindows::present(panel_.get(), frame);
+    RecorderWindows::present(panel_.get(), frame, levels_);
 }
 
 void RecorderControlBar::update(double seconds, bool paused)

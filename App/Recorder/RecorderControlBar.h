@@ -26,6 +26,8 @@ class QScreen;
 
 namespace zevrin {
 
+class WindowLevels;
+
 class BarButton : public BrandView
 {
     Q_OBJECT
@@ -130,7 +132,7 @@ class RecorderControlBar : public QObject
     Q_OBJECT
 public:
     // `clock` must outlive the bar.
-    explicit RecorderControlBar(Clock& clock, QObject* parent = nullptr);
+    RecorderControlBar(Clock& clock, WindowLevels& levels, QObject* parent = nullptr);
     ~RecorderControlBar() override;
 
     // Pause or resume, stop and save, discard.
@@ -158,6 +160,7 @@ public:
 
 private:
     Clock& clock_;
+    WindowLevels& levels_;
     std::unique_ptr<QWidget> panel_;
     BarView* view_ = nullptr;
 };

@@ -64,11 +64,10 @@ RecorderController::RecorderController(AppServices services, Parts parts, QObjec
     : QObject(parent), services_(services), parts_(std::move(parts))
 {
     if (!parts_.makeEngine)
-        parts_.makeEngine = [services = services_] {
-            return RecordingEngine::create(services.settings, services.clock);
-        };
+        parts_.makeEngine = [services = services_] { return RecordingEngine::create(services); };
     if (!parts_.views)
-        parts_.views = std::make_unique<RecorderWindowViews>(services_.clock, services_.toast);
+        parts_.views = std::make_unique<RecorderWindowViews>(services_.clock, services_.toast,
+                                                             services_.windowLevels);
     orDefault(parts_.setup);
     orDefault(parts_.pointer);
     orDefault(parts_.events);
@@ -80,7 +79,7 @@ RecorderController::RecorderController(AppServices services, Parts parts, QObjec
     if (!parts_.freeSpace)
         parts_.freeSpace = [folder = services_.recordingsFolder] { return freeSpace(folder); };
     if (!parts_.date)
-        parts_.date = [] { return std::chrono::system_clock::now(); };
+        parts_.date = [&clock = services_.clock] { return clock.wallTime(); };
     if (!parts_.dialog)
         parts_.dialog = [](const BrandDialog::Question& question) { BrandDialog::ask(question); };
     if (!parts_.toast) {
@@ -632,13 +631,13 @@ QStringList RecorderController::sweepTemp(const QString& recordingsFolder,
     // The main movie is written in fragments, so a run that ended without its stop (killed,
     // crashed, the power gone) left a movie that plays up to its last whole fragment.
     const RecordingsFolder::KeepRecording keep =
-        [](const std::filesystem::path& file) -> std::optional<std::string> {
+        [now](const std::filesystem::path& file) -> std::optional<std::string> {
         MediaWriter::cutToWholeFragments(file);
         const auto probe = MediaProbe::read(QFile::decodeName(file.c_str()));
         if (!probe.info || probe.info->tracksOf(TrackKind::video).empty() ||
             !(probe.info->duration > 0))
             return std::nullopt;
-        const auto kept = RecordingEngine::recover(file);
+        const auto kept = RecordingEngine::recover(file, now);
         if (!kept)
             return std::nullopt;
         return kept->filename().string();

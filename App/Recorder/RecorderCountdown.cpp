@@ -31,7 +31,8 @@ void CountView::paintEvent(QPaintEvent*)
     text.draw(painter, {(width() - size.width()) / 2, (height() - size.height()) / 2});
 }
 
-RecorderCountdown::RecorderCountdown(Clock& clock, QObject* parent) : QObject(parent), clock_(clock)
+RecorderCountdown::RecorderCountdown(Clock& clock, WindowLevels& levels, QObject* parent)
+    : QObject(parent), clock_(clock), levels_(levels)
 {
 }
 
@@ -52,7 +53,7 @@ void RecorderCountdown::run(const Rect& area, std::function<void()> done)
     panel_ = RecorderWindows::makePanel(BrandPanels::Input::passesClicks);
     view_ = new CountView(panel_.get());
     view_->setNumber(3);
-    RecorderWindows::present(panel_.get(), frameFor(area));
+    RecorderWindows::present(panel_.get(), frameFor(area), levels_);
 
     done_ = std::move(done);
     count_ = 3;

@@ -17,6 +17,8 @@
 
 namespace zevrin {
 
+class WindowLevels;
+
 // The disc with the number; its own colours, the same in light and dark.
 class CountView : public BrandView
 {
@@ -41,7 +43,7 @@ class RecorderCountdown : public QObject
     Q_OBJECT
 public:
     // `clock` must outlive the countdown.
-    explicit RecorderCountdown(Clock& clock, QObject* parent = nullptr);
+    RecorderCountdown(Clock& clock, WindowLevels& levels, QObject* parent = nullptr);
     ~RecorderCountdown() override;
 
     // Shows the disc centred on `area` (bottom-left global points) and calls `done` about three
@@ -63,6 +65,7 @@ private:
     void dropPanel();
 
     Clock& clock_;
+    WindowLevels& levels_;
     std::unique_ptr<QWidget> panel_;
     CountView* view_ = nullptr;
     std::optional<Clock::Handle> timer_;

@@ -8,8 +8,10 @@
 
 namespace zevrin {
 
-RecorderSavedCard::RecorderSavedCard(Clock& clock, Toast& toast, QObject* parent)
-    : QObject(parent), actions(FileActions::desktop(&toast)), clock_(clock), toast_(toast)
+RecorderSavedCard::RecorderSavedCard(Clock& clock, Toast& toast, WindowLevels& levels,
+                                     QObject* parent)
+    : QObject(parent), actions(FileActions::desktop(&toast)), clock_(clock), toast_(toast),
+      levels_(levels)
 {
 }
 
@@ -46,7 +48,7 @@ void RecorderSavedCard::show(const QString& path, QScreen* screen)
     };
     const Rect frame = frameFor({double(view_->width()), double(view_->height())},
                                 ScreenSpace::visibleFrame(screen));
-    RecorderWindows::present(panel_.get(), frame);
+    RecorderWindows::present(panel_.get(), frame, levels_);
     hide_ = clock_.after(hideSeconds, this, [this] {
         hide_.reset();
         close();

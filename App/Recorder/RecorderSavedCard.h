@@ -22,6 +22,7 @@ class QScreen;
 namespace zevrin {
 
 class Toast;
+class WindowLevels;
 
 class RecorderSavedCard : public QObject
 {
@@ -31,7 +32,7 @@ public:
     static constexpr double bottomMargin = 72;
 
     // `clock` and `toast` (where Copy says so) must outlive the card.
-    RecorderSavedCard(Clock& clock, Toast& toast, QObject* parent = nullptr);
+    RecorderSavedCard(Clock& clock, Toast& toast, WindowLevels& levels, QObject* parent = nullptr);
     ~RecorderSavedCard() override;
 
     // Opens a file in the editor; set once by the controller.
@@ -56,6 +57,7 @@ public:
 private:
     Clock& clock_;
     Toast& toast_;
+    WindowLevels& levels_;
     std::unique_ptr<QWidget> panel_;
     SavedView* view_ = nullptr;
     std::optional<Clock::Handle> hide_;

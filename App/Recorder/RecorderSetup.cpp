@@ -51,7 +51,7 @@ QScreen* firstScreenContaining(Point p)
 // user is choosing from. The panel then shows a still of the screen as it was when the setup
 // opened (our own windows left out) and dims that instead; the clear hole shows the same still
 // undimmed. Off X11 (tests) there is nothing to grab and the panels paint as with a compositor.
-QImage stillOf(QScreen* screen)
+QImage stillOf(QScreen* screen, ScreenGrabber& grabber)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") ||
         KeyboardFocus::compositorRunning())
@@ -60,8 +60,7 @@ QImage stillOf(QScreen* screen)
     const double ratio = screen->devicePixelRatio();
     const QRect pixels(g.topLeft(), QSize(int(std::lround(g.width() * ratio)),
                                           int(std::lround(g.height() * ratio))));
-    GrabResult grab =
-        ScreenGrabber::shared().grabScreenWithout(pixels, RecordedWindows::ownWindowIds());
+    GrabResult grab = grabber.grabScreenWithout(pixels, RecordedWindows::ownWindowIds());
     return grab.ok() ? grab.image : QImage();
 }
 
@@ -316,8 +315,9 @@ Rect SetupOverlay::defaultArea(const Rect& v)
 }
 
 SetupOverlay::SetupOverlay(Kind kind, QScreen* screen, std::optional<Rect> region,
-                           std::vector<PickableWindow> windows)
-    : kind_(kind), screen_(screen), windows_(std::move(windows))
+                           std::vector<PickableWindow> windows, WindowLevels& levels,
+                           ScreenGrabber& grabber)
+    : kind_(kind), screen_(screen), windows_(std::move(windows)), levels_(levels), grabber_(grabber)
 {
     bool remembered = false;
     if (region) {
@@ -339,12 +339,12 @@ void SetupOverlay::show()
     // Stills first, while none of our panels is up to be in them.
     std::vector<QImage> stills;
     for (QScreen* screen : screens)
-        stills.push_back(stillOf(screen));
+        stills.push_back(stillOf(screen, grabber_));
     for (qsizetype i = 0; i < screens.size(); ++i) {
         auto* view = new SetupView(*this, screens[i], std::move(stills[std::size_t(i)]));
         RecordedWindows::setSharingType(view, SharingType::none);
         view->show();
-        WindowLevels::shared().raise(view);
+        levels_.raise(view);
         panels_.emplace_back(view);
     }
     redraw();
@@ -498,8 +498,9 @@ std::optional<PickableWindow> SetupOverlay::windowAt(Point p) const
 
 // MARK: - RecorderSetup
 
-RecorderSetup::RecorderSetup(ChooserDevices& devices, UserDefaults& settings)
-    : chooser_(devices, settings)
+RecorderSetup::RecorderSetup(ChooserDevices& devices, UserDefaults& settings, WindowLevels& levels,
+                             ScreenGrabber& grabber)
+    : chooser_(devices, settings, levels), levels_(levels), grabber_(grabber)
 {
 }
 
@@ -513,7 +514,8 @@ void RecorderSetup::show(QScreen* screen, RecorderChoice choice, Extras extras)
     close();
     std::vector<PickableWindow> windows =
         listWindows ? listWindows() : std::vector<PickableWindow>{};
-    overlay_ = std::make_unique<SetupOverlay>(choice.kind, screen, lastRegion_, windows);
+    overlay_ = std::make_unique<SetupOverlay>(choice.kind, screen, lastRegion_, windows, levels_,
+                                              grabber_);
     overlay_->listWindows = listWindows;
     SetupOverlay* overlay = overlay_.get();
     overlay->onChange = [this] {

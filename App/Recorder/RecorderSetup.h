@@ -42,7 +42,9 @@ class QScreen;
 
 namespace zevrin {
 
+class ScreenGrabber;
 class SetupOverlay;
+class WindowLevels;
 
 // The panel over one screen. Its pointer handlers take global points, so tests can drive it
 // without a display.
@@ -93,9 +95,11 @@ public:
     using Kind = RecorderChoice::Kind;
 
     // `screen` is the screen under the pointer; `region` a remembered area, used when one
-    // screen holds it entirely, else the centred 60 % of the screen's usable area.
+    // screen holds it entirely, else the centred 60 % of the screen's usable area. The panels
+    // float in `levels`; without a compositor `grabber` takes the stills they dim. Both must
+    // outlive the overlay.
     SetupOverlay(Kind kind, QScreen* screen, std::optional<Rect> region,
-                 std::vector<PickableWindow> windows);
+                 std::vector<PickableWindow> windows, WindowLevels& levels, ScreenGrabber& grabber);
     ~SetupOverlay();
     SetupOverlay(const SetupOverlay&) = delete;
     SetupOverlay& operator=(const SetupOverlay&) = delete;
@@ -156,6 +160,8 @@ private:
     std::optional<PickableWindow> hover_;
     std::optional<std::optional<Rect>> lastArea_; // outer: reported at all
     std::vector<QPointer<SetupView>> panels_;
+    WindowLevels& levels_;
+    ScreenGrabber& grabber_;
 };
 
 class RecorderSetup
@@ -174,8 +180,9 @@ public:
         std::function<void(std::optional<Rect>)> area;
     };
 
-    // `devices` must outlive the setup.
-    RecorderSetup(ChooserDevices& devices, UserDefaults& settings);
+    // `devices`, `levels` and `grabber` must outlive the setup.
+    RecorderSetup(ChooserDevices& devices, UserDefaults& settings, WindowLevels& levels,
+                  ScreenGrabber& grabber);
     ~RecorderSetup();
     RecorderSetup(const RecorderSetup&) = delete;
     RecorderSetup& operator=(const RecorderSetup&) = delete;
@@ -199,6 +206,8 @@ public:
 
 private:
     RecorderChooser chooser_;
+    WindowLevels& levels_;
+    ScreenGrabber& grabber_;
     std::unique_ptr<SetupOverlay> overlay_;
     std::optional<Rect> lastRegion_;
 };

@@ -69,8 +69,9 @@ std::unique_ptr<DeviceWatch> SystemChooserDevices::watch()
     return std::make_unique<VideoDeviceWatcher>();
 }
 
-RecorderSetupWindows::RecorderSetupWindows(UserDefaults& settings)
-    : devices_(settings), setup_(devices_, settings)
+RecorderSetupWindows::RecorderSetupWindows(UserDefaults& settings, WindowLevels& levels,
+                                           ScreenGrabber& grabber)
+    : devices_(settings), levels_(levels), setup_(devices_, settings, levels, grabber)
 {
 }
 
@@ -126,11 +127,11 @@ void RecorderSetupWindows::orderFront()
     if (SetupOverlay* overlay = setup_.overlay())
         for (SetupView* panel : overlay->panels()) {
             panel->show();
-            WindowLevels::shared().raise(panel);
+            levels_.raise(panel);
         }
     if (QWidget* card = setup_.chooser().panel()) {
         card->show();
-        WindowLevels::shared().raise(card);
+        levels_.raise(card);
         card->activateWindow();
     }
 }

@@ -11,6 +11,9 @@
 
 namespace zevrin {
 
+class ScreenGrabber;
+class WindowLevels;
+
 // The card's device lists over the sound server's sources and the video devices, with the
 // picks stored in the settings it is given.
 class SystemChooserDevices final : public ChooserDevices
@@ -33,7 +36,8 @@ private:
 class RecorderSetupWindows final : public RecorderSetupHook
 {
 public:
-    explicit RecorderSetupWindows(UserDefaults& settings);
+    // `levels` and `grabber` must outlive the windows.
+    RecorderSetupWindows(UserDefaults& settings, WindowLevels& levels, ScreenGrabber& grabber);
 
     void open(QScreen* screen, const RecorderChoice& saved, Events events) override;
     void close() override;
@@ -46,6 +50,7 @@ public:
 
 private:
     SystemChooserDevices devices_;
+    WindowLevels& levels_;
     RecorderSetup setup_;
 };
 

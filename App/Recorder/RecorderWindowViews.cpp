@@ -2,8 +2,8 @@
 
 namespace zevrin {
 
-RecorderWindowViews::RecorderWindowViews(Clock& clock, Toast& toast)
-    : countdown_(clock), bar_(clock), card_(clock, toast)
+RecorderWindowViews::RecorderWindowViews(Clock& clock, Toast& toast, WindowLevels& levels)
+    : countdown_(clock, levels), bar_(clock, levels), card_(clock, toast, levels)
 {
     // The bar's and the card's buttons reach whatever the controller set here when they are
     // pressed, so the controller may set its callbacks after construction.

@@ -13,12 +13,13 @@ namespace zevrin {
 
 class Clock;
 class Toast;
+class WindowLevels;
 
 class RecorderWindowViews final : public RecorderViews
 {
 public:
-    // `clock` and `toast` must outlive the views.
-    RecorderWindowViews(Clock& clock, Toast& toast);
+    // `clock`, `toast` and `levels` must outlive the views.
+    RecorderWindowViews(Clock& clock, Toast& toast, WindowLevels& levels);
 
     void countdownRun(Rect over, std::function<void()> done) override;
     void countdownCancel() override;

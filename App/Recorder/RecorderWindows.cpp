@@ -22,11 +22,11 @@ QScreen* screenOrPrimary(QScreen* screen)
     return screen != nullptr ? screen : QGuiApplication::primaryScreen();
 }
 
-void present(QWidget* window, const Rect& frame)
+void present(QWidget* window, const Rect& frame, WindowLevels& levels)
 {
     window->setGeometry(ScreenSpace::current().toQt(frame).toRect());
     window->show();
-    WindowLevels::shared().raise(window);
+    levels.raise(window);
 }
 
 void dispose(std::unique_ptr<QWidget>& panel)

@@ -20,6 +20,10 @@
 class QScreen;
 class QWidget;
 
+namespace zevrin {
+class WindowLevels;
+}
+
 namespace zevrin::RecorderWindows {
 
 inline constexpr int level = 28;
@@ -32,9 +36,9 @@ std::unique_ptr<QWidget> makePanel(BrandPanels::Input input);
 // without any screen.
 QScreen* screenOrPrimary(QScreen* screen);
 
-// Places the panel at `frame` (bottom-left global points) and shows it on top of its level
-// without activating the application.
-void present(QWidget* window, const Rect& frame);
+// Places the panel at `frame` (bottom-left global points) and shows it on top of its level in
+// `levels` without activating the application.
+void present(QWidget* window, const Rect& frame, WindowLevels& levels);
 
 // Hides the panel now and deletes it once control is back in the event loop: a button of the
 // panel may be the one whose action closes it.

@@ -1,5 +1,6 @@
 #include "Recorder/RecordingEngine.h"
 
+#include "Foundation/AppServices.h"
 #include "Foundation/Localization/L10n.h"
 #include "Platform/FileSystem/AtomicFile.h"
 #include "Platform/Runtime/Log.h"
@@ -37,14 +38,17 @@ QString RecordingEngine::describe(const Error& error)
     return std::get<QString>(error);
 }
 
-std::unique_ptr<RecordingEngine> RecordingEngine::create(const UserDefaults& settings, Clock& clock)
+std::unique_ptr<RecordingEngine> RecordingEngine::create(const AppServices& services)
 {
-    return std::make_unique<RecordingEngineLive>(RecordingSources::system(settings), clock);
+    return std::make_unique<RecordingEngineLive>(
+        RecordingSources::system(services.settings, services.clock, services.screen),
+        services.clock);
 }
 
-std::optional<fs::path> RecordingEngine::recover(const fs::path& file)
+std::optional<fs::path> RecordingEngine::recover(const fs::path& file,
+                                                 std::chrono::system_clock::time_point at)
 {
-    return recoverRecording(file, std::chrono::system_clock::now());
+    return recoverRecording(file, at);
 }
 
 std::optional<fs::path> recoverRecording(const fs::path& file,

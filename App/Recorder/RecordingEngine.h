@@ -23,6 +23,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -32,8 +33,7 @@
 
 namespace zevrin {
 
-class Clock;
-class UserDefaults;
+struct AppServices;
 
 class RecordingEngine
 {
@@ -85,8 +85,9 @@ public:
     using Done = std::function<void(std::optional<Error>)>;
     using Stopped = std::function<void(std::variant<std::filesystem::path, Error>)>;
 
-    // The microphone follows the pick stored in `settings`.
-    static std::unique_ptr<RecordingEngine> create(const UserDefaults& settings, Clock& clock);
+    // The real capture and sound server on the services' clock and screen; the microphone
+    // follows the pick stored in their settings.
+    static std::unique_ptr<RecordingEngine> create(const AppServices& services);
     virtual ~RecordingEngine() = default;
 
     // Told on the main thread when the main writer fails while recording (a full disk …).
@@ -116,7 +117,8 @@ public:
 
     // Moves a finished movie that could not take its final name to "Zevrin recovered <date>.mp4"
     // (or " 2" … " 20") in its folder; nothing when all are taken or the move fails.
-    static std::optional<std::filesystem::path> recover(const std::filesystem::path& file);
+    static std::optional<std::filesystem::path> recover(const std::filesystem::path& file,
+                                                        std::chrono::system_clock::time_point at);
 };
 
 } // namespace zevrin

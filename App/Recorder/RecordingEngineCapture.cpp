@@ -15,7 +15,8 @@ namespace {
 class X11ScreenSource final : public RecordingScreenSource
 {
 public:
-    X11ScreenSource(const Spec& spec, OnFrame onFrame) : spec_(spec), onFrame_(std::move(onFrame))
+    X11ScreenSource(const Spec& spec, OnFrame onFrame, Clock& clock)
+        : spec_(spec), clock_(clock), onFrame_(std::move(onFrame))
     {
         thread_ = std::make_unique<StoppableThread>(
             "recorder grab", [this](StoppableThread::Control& control) { run(control); });
@@ -35,7 +36,7 @@ private:
     // Capture thread: grabs on the schedule until stopped.
     void run(StoppableThread::Control& control)
     {
-        Clock& clock = Clock::system();
+        Clock& clock = clock_;
         const double interval = 1.0 / (spec_.framesPerSecond > 0 ? spec_.framesPerSecond : 30.0);
         const double start = clock.now();
         std::int64_t tick = 0;
@@ -43,8 +44,7 @@ private:
         const auto cursor = spec_.withCursor ? CursorInPicture::shown : CursorInPicture::hidden;
         while (!control.stopRequested()) {
             const double due = start + double(tick) * interval;
-            const double wait = due - clock.now();
-            if (wait > 0 && !control.waitFor(wait))
+            if (!control.waitUntil(clock, due))
                 return;
             if (spec_.wanted && !spec_.wanted()) {
                 // The movie would drop this picture: grabbing and converting it would only take
@@ -67,11 +67,11 @@ private:
     // One tick's grab, its pixels lent to `onFrame_` where the server wrote them.
     void grabOnce(double due, CursorInPicture cursor, bool& delivered)
     {
-        const double at = Clock::system().now();
+        const double at = clock_.now();
         // A busy server may answer late: the frame then simply comes late and the ticks that
         // passed are skipped. Only a server that does not answer for a second gives up the
         // grab (and its connection, which the grabber opens again).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const auto deadline = ScreenGrabber::deadlineIn(1.0);
         GrabFailure failure = GrabFailure::none;
         bool handedOn = false;
         for (int grabs = 0; grabs < maxGrabsPerTick && !handedOn; ++grabs) {
@@ -108,6 +108,8 @@ private:
     }
 
     const Spec spec_;
+    // Schedules and stamps the frames; the engine's clock, so pauses and frames share one time.
+    Clock& clock_;
     // Its own connection, so that grabs never wait behind the application's X traffic.
     ScreenGrabber grabber_;
     const OnFrame onFrame_;
@@ -117,18 +119,20 @@ private:
 
 } // namespace
 
-RecordingSources RecordingSources::system(const UserDefaults& settings)
+RecordingSources RecordingSources::system(const UserDefaults& settings, Clock& clock,
+                                          ScreenGrabber& screen)
 {
     RecordingSources sources;
-    sources.makeCapture = [](const RecordingScreenSource::Spec& spec,
-                             RecordingScreenSource::OnFrame onFrame,
-                             std::string* error) -> std::unique_ptr<RecordingScreenSource> {
-        if (ScreenGrabber::shared().rootSize().isEmpty()) {
+    sources.makeCapture = [&clock,
+                           &screen](const RecordingScreenSource::Spec& spec,
+                                    RecordingScreenSource::OnFrame onFrame,
+                                    std::string* error) -> std::unique_ptr<RecordingScreenSource> {
+        if (screen.rootSize().isEmpty()) {
             if (error)
                 *error = "no X server answers";
             return nullptr;
         }
-        return std::make_unique<X11ScreenSource>(spec, std::move(onFrame));
+        return std::make_unique<X11ScreenSource>(spec, std::move(onFrame), clock);
     };
     sources.openSound = [&settings](PulseCapture::Source source, const std::string& device,
                                     PulseCapture::OnSamples onSamples,
@@ -150,10 +154,8 @@ RecordingSources RecordingSources::system(const UserDefaults& settings)
         return PulseCapture::open(source, name, std::move(onSamples), std::move(onFailed), 3.0,
                                   error);
     };
-    sources.windowExists = [](std::uint32_t window) {
-        return ScreenGrabber::shared().windowExists(window);
-    };
-    sources.canLeaveWindowsOut = [] { return ScreenGrabber::shared().canLeaveWindowsOut(); };
+    sources.windowExists = [&screen](std::uint32_t window) { return screen.windowExists(window); };
+    sources.canLeaveWindowsOut = [&screen] { return screen.canLeaveWindowsOut(); };
     return sources;
 }
 

@@ -5,7 +5,7 @@
 // display or a sound server.
 //
 // The screen capture is one thread with its own X connection that grabs the area on a steady
-// schedule of up to 30 frames per second on the monotonic clock (`Clock::system()`), composing
+// schedule of up to 30 frames per second on the clock it is given (the engine's), composing
 // the app's own windows out (except those it is told to keep). A window target's picture holds
 // only that window and the kept windows, composed from their own contents, so whatever another
 // program puts over the window is not recorded. An X server, unlike a compositor's capture
@@ -43,6 +43,8 @@
 
 namespace zevrin {
 
+class Clock;
+class ScreenGrabber;
 class UserDefaults;
 
 class RecordingScreenSource
@@ -151,9 +153,12 @@ struct RecordingSources
     WindowExists windowExists;
     CanLeaveWindowsOut canLeaveWindowsOut;
 
-    // The real ones: our X11 screen grabber on its own connection, the sound server.
-    // The microphone follows the pick stored in `settings`, which must outlive the sources.
-    static RecordingSources system(const UserDefaults& settings);
+    // The real ones: our X11 screen grabber on its own connection, the sound server. The
+    // capture's schedule and frame times run on `clock`; `screen` answers whether a window
+    // exists and whether ours can be left out. The microphone follows the pick stored in
+    // `settings`. All three must outlive the sources.
+    static RecordingSources system(const UserDefaults& settings, Clock& clock,
+                                   ScreenGrabber& screen);
 };
 
 } // namespace zevrin

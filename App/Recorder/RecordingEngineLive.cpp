@@ -441,7 +441,7 @@ RecordingEngineLive::doStop(const fs::path& saveTo, const std::optional<fs::path
     } catch (const std::system_error& e) {
         Log::error("recorder: finished recording not moved to " + saveTo.filename().string() +
                    ": " + e.code().message());
-        if (auto kept = recover(*tempPath_))
+        if (auto kept = recover(*tempPath_, clock_.wallTime()))
             return Failure::recovered(*kept);
         Log::error("recorder: finished recording left at " + tempPath_->string());
         return QString::fromStdString(e.code().message());
@@ -459,7 +459,7 @@ std::optional<fs::path> RecordingEngineLive::keepWhatWasWritten()
     if (!probe.info || probe.info->tracksOf(TrackKind::video).empty() ||
         !(probe.info->duration > 0))
         return std::nullopt;
-    return recover(*tempPath_);
+    return recover(*tempPath_, clock_.wallTime());
 }
 
 void RecordingEngineLive::dropSideMovies()

@@ -90,8 +90,8 @@ void PrompterPanel::keyPressEvent(QKeyEvent* event)
 
 // --- Teleprompter --------------------------------------------------------------------------------
 
-Teleprompter::Teleprompter(UserDefaults& settings, Clock& mediaClock)
-    : settings_(settings), clock_(mediaClock)
+Teleprompter::Teleprompter(UserDefaults& settings, Clock& mediaClock, WindowLevels& levels)
+    : settings_(settings), clock_(mediaClock), levels_(levels)
 {
 }
 
@@ -206,7 +206,7 @@ void Teleprompter::show(QScreen* screen, Mode mode, Focus focus)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);
         panel_->show();
-        WindowLevels::shared().raise(panel_.get());
+        levels_.raise(panel_.get());
     }
     view_->editing = mode == Mode::editing;
     view_->modeChanged();

@@ -42,6 +42,7 @@ class QScreen;
 namespace zevrin {
 
 class UserDefaults;
+class WindowLevels;
 
 // The card's content: the script, its controls, the information line and the scrolling.
 class PrompterView : public BrandView
@@ -200,8 +201,9 @@ public:
     static constexpr double defaultHeight = 260;
     static constexpr double topGap = 64;
 
-    // `settings` and `mediaClock` must outlive the teleprompter.
-    Teleprompter(UserDefaults& settings, Clock& mediaClock);
+    // `settings`, `mediaClock` and `levels` (where the card floats) must outlive the
+    // teleprompter.
+    Teleprompter(UserDefaults& settings, Clock& mediaClock, WindowLevels& levels);
     ~Teleprompter() override;
     Teleprompter(const Teleprompter&) = delete;
     Teleprompter& operator=(const Teleprompter&) = delete;
@@ -228,6 +230,7 @@ private:
 
     UserDefaults& settings_;
     Clock& clock_;
+    WindowLevels& levels_;
     std::unique_ptr<PrompterPanel> panel_;
     QPointer<PrompterView> view_;
     KeyboardFocus::Loan keyboard_;

@@ -145,7 +145,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // 1. On X11 both answer "granted"; the line keeps logs alike across desktops.
     Log::debug("permissions: screen recording true, accessibility true");
     PermissionNotes::install(services_);
-    Telemetry::setEnvironment({&settings, &Policy::d(), {}});
+    Telemetry::setEnvironment(
+        {&settings, &Policy::d(), [&clock = services.clock] { return clock.localDateTime(); }});
     BrandPanels::setSettings(&settings);
 
     // 2. Later launches ask for the toolbar and hand over their drawing files; one that came
@@ -218,7 +219,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // 11.
     RecorderController::Parts recorderParts;
     recorderParts.escape = std::make_unique<RecorderEscapeWatch>(TapThread::shared());
-    recorderParts.setup = std::make_unique<RecorderSetupWindows>(services.settings);
+    recorderParts.setup = std::make_unique<RecorderSetupWindows>(
+        services.settings, services.windowLevels, services.screen);
     recorderParts.pointer = std::make_unique<PointerRecorder>(services.clock);
     recorderParts.events = std::make_unique<RecEventRecorder>(tapInput_.get());
     recorderParts.presenter = std::make_unique<PresenterShared>(*presenter_);
@@ -231,7 +233,8 @@ void AppDelegate::applicationDidFinishLaunching()
         recorderParts.webcam = std::make_unique<WebcamBubble>(
             services.settings, services.clock, WindowLevels::shared(), std::move(camera));
     }
-    recorderParts.prompter = std::make_unique<Teleprompter>(services.settings, services.clock);
+    recorderParts.prompter =
+        std::make_unique<Teleprompter>(services.settings, services.clock, services.windowLevels);
     recorder_ = std::make_unique<RecorderController>(services, std::move(recorderParts));
     recorder_->onTrim = [self = QPointer(this)](const QString& file) {
         TrimEditor::show(file, [self](const QString& path) {

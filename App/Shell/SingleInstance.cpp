@@ -1,5 +1,6 @@
 #include "Shell/SingleInstance.h"
 
+#include "Platform/Runtime/CallDeadline.h"
 #include "Platform/Runtime/Log.h"
 
 #include <QDir>
@@ -51,12 +52,11 @@ int takeLock(const QByteArray& path, int waitMs)
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    const CallDeadline deadline(std::chrono::milliseconds{waitMs});
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return fd;
-        if ((errno != EWOULDBLOCK && errno != EINTR) ||
-            std::chrono::steady_clock::now() >= deadline)
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.passed())
             break;
         ::poll(nullptr, 0, pauseMs);
     }
@@ -88,8 +88,7 @@ public:
         if (fd_ < 0 || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
             return ENAMETOOLONG;
         std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const CallDeadline deadline(std::chrono::milliseconds{timeoutMs});
         for (;;) {
             if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
                 break;
@@ -109,7 +108,7 @@ public:
             // A full backlog: the listener is there but not accepting.
             if (error != EAGAIN && error != EINTR)
                 return error;
-            if (std::chrono::steady_clock::now() >= deadline)
+            if (deadline.passed())
                 return ETIMEDOUT;
             ::poll(nullptr, 0, pauseMs);
         }

@@ -29,7 +29,8 @@ Environment& environment()
 
 QDateTime now()
 {
-    return environment().now ? environment().now() : QDateTime::currentDateTimeUtc();
+    // Without an environment nothing is enabled and no day is compared.
+    return environment().now ? environment().now() : QDateTime();
 }
 
 // A ping on its way: a second call meanwhile would send the same day's ping twice.

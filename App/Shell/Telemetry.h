@@ -38,9 +38,9 @@ QString osTextFor(const QString& kernelRelease);
 QString utcDay(const QDateTime& when);
 
 // The settings store (the install id and the last ping's day), the managed store (an
-// administrator's veto) and the current time, empty for the system's. The application sets its
-// own at start; until then, or with no stores, nothing is enabled, no id is made and nothing is
-// sent. The stores must outlive their use here or be taken back with an empty environment.
+// administrator's veto) and the current time. The application sets its own at start; until then, or
+// with no stores, nothing is enabled, no id is made and nothing is sent. The stores must outlive
+// their use here or be taken back with an empty environment.
 struct Environment
 {
     UserDefaults* settings = nullptr;

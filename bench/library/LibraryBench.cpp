@@ -23,6 +23,8 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,7 +106,12 @@ void firstPaint(benchmark::State& state)
     UserDefaults store(home.filePath(QStringLiteral("settings.json")), Clock::system());
     Toast toast(Clock::system());
     NotificationCenter notifications;
-    const AppServices services{store, toast, notifications, Clock::system()};
+    const AppServices services{store,
+                               toast,
+                               notifications,
+                               Clock::system(),
+                               ScreenGrabber::shared(),
+                               WindowLevels::shared()};
     // The first window of the process is the one a person opening the library waits for: it
     // pays for the fonts, the icons and the folder's first listing, which later runs find warm.
     bool first = true;
@@ -188,7 +195,12 @@ void scrollThrough(benchmark::State& state)
     UserDefaults store(home.filePath(QStringLiteral("settings.json")), Clock::system());
     Toast toast(Clock::system());
     NotificationCenter notifications;
-    const AppServices services{store, toast, notifications, Clock::system()};
+    const AppServices services{store,
+                               toast,
+                               notifications,
+                               Clock::system(),
+                               ScreenGrabber::shared(),
+                               WindowLevels::shared()};
     for (auto _ : state) {
         const double before = residentMegabytes();
         LibraryEnvironment env = LibraryEnvironment::standard(services);

@@ -16,6 +16,8 @@
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
 
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 #include "app/PhonePenClient.h"
 
 #include <QApplication>
@@ -134,7 +136,9 @@ struct BenchOverlay
     Toast toast{clock};
     NotificationCenter notifications;
     std::unique_ptr<OverlayManager> manager = std::make_unique<OverlayManager>(
-        OverlayManager::Creation::withPanels, AppServices{store, toast, notifications, clock},
+        OverlayManager::Creation::withPanels,
+        AppServices{store, toast, notifications, clock, ScreenGrabber::shared(),
+                    WindowLevels::shared()},
         OverlayEnvironment{
             [this] { return clock.now(); }, [] { return QPointF(); },
             [] {

@@ -20,6 +20,7 @@
 #include "Core/Recording/RecordingMath.h"
 #include "Platform/Media/VideoEncoder.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
 #include "Recorder/RecordingEngineLive.h"
 
 #include <QApplication>
@@ -199,7 +200,8 @@ void EngineMainAndClean(benchmark::State& state)
         QTemporaryDir dir;
         const std::filesystem::path folder(dir.path().toStdString());
         UserDefaults settings(dir.filePath("settings.json"), Clock::system());
-        RecordingSources sources = RecordingSources::system(settings);
+        RecordingSources sources =
+            RecordingSources::system(settings, Clock::system(), ScreenGrabber::shared());
         sources.openSound = nullptr;
         RecordingEngineLive engine(sources, Clock::system());
         RecordingEngine::Options options;

@@ -10,6 +10,8 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 #include "StickyInk/StickyInk.h"
 
 #include <QApplication>
@@ -80,7 +82,8 @@ void StickyTick500Strokes30Windows(benchmark::State& state)
     Toast toast(Clock::system());
     NotificationCenter notifications;
     OverlayManager overlay(OverlayManager::Creation::withPanels,
-                           AppServices{store, toast, notifications, Clock::system()});
+                           AppServices{store, toast, notifications, Clock::system(),
+                                       ScreenGrabber::shared(), WindowLevels::shared()});
     StickyInk& sticky = StickyInk::install(overlay);
     const std::vector<InkCanvasView*> canvases = overlay.canvases();
     if (canvases.empty()) {

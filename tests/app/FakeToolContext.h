@@ -13,6 +13,8 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -28,7 +30,12 @@ class FakeToolContext final : public ToolContext
 public:
     FakeToolContext()
         : store_(folder_.filePath("settings.json"), clock),
-          toast_(clock), services_{store_, toast_, notifications_, clock}
+          toast_(clock), services_{store_,
+                                   toast_,
+                                   notifications_,
+                                   clock,
+                                   ScreenGrabber::shared(),
+                                   WindowLevels::shared()}
     {
         view_.resize(800, 600);
         drawing.drawMode = true;

@@ -48,7 +48,7 @@ TEST(LibraryGrid, ColumnsAndCardSizesFollowTheWidth)
     };
     for (const auto& c : cases) {
         LibraryGrid grid;
-        grid.set(gridGroups({6}));
+        grid.set(gridGroups({6}), QDate(2026, 6, 15));
         grid.layoutFor(c.width);
         const auto& cards = grid.cards();
         int columns = 0;
@@ -64,7 +64,7 @@ TEST(LibraryGrid, ColumnsAndCardSizesFollowTheWidth)
 TEST(LibraryGrid, GroupsStackHeadingsAndRows)
 {
     LibraryGrid grid;
-    grid.set(gridGroups({1, 4}));
+    grid.set(gridGroups({1, 4}), QDate(2026, 6, 15));
     grid.layoutFor(960);
     ASSERT_EQ(grid.headers().size(), 2u);
     EXPECT_EQ(grid.headers()[0].rect, QRectF(28, 22, 904, 18));
@@ -77,7 +77,7 @@ TEST(LibraryGrid, GroupsStackHeadingsAndRows)
     EXPECT_EQ(grid.rect("/f/r4.mp4"), QRectF(28, 592, 288, 180));
     EXPECT_EQ(grid.rect("/f/none.mp4"), std::nullopt);
 
-    grid.set({});
+    grid.set({}, QDate(2026, 6, 15));
     EXPECT_EQ(grid.height(), 22);
 }
 
@@ -99,14 +99,14 @@ TEST(LibraryGrid, HoverButtonsFromTheRightEdge)
 TEST(LibraryGrid, SelectionSurvivesOnlyWhileListed)
 {
     LibraryGrid grid;
-    grid.set(gridGroups({3}));
+    grid.set(gridGroups({3}), QDate(2026, 6, 15));
     grid.layoutFor(960);
     grid.select(QString("/f/r1.mp4"));
-    grid.set(gridGroups({3}));
+    grid.set(gridGroups({3}), QDate(2026, 6, 15));
     EXPECT_EQ(grid.selected(), "/f/r1.mp4");
-    grid.set(gridGroups({1}));
+    grid.set(gridGroups({1}), QDate(2026, 6, 15));
     EXPECT_EQ(grid.selected(), std::nullopt);
-    grid.set(gridGroups({3}));
+    grid.set(gridGroups({3}), QDate(2026, 6, 15));
     EXPECT_EQ(grid.selected(), std::nullopt);
 }
 
@@ -116,7 +116,7 @@ TEST(LibraryGrid, ArrowsMoveAcrossRowsAndGroups)
     LibraryView& view = rig.open();
     LibraryGrid& grid = *view.grid();
     // Rows at 960: group one [0 1 2][3], group two [4 5 6][7 8].
-    grid.set(gridGroups({4, 5}));
+    grid.set(gridGroups({4, 5}), QDate(2026, 6, 15));
     grid.layoutFor(960);
     const auto path = [](int i) { return QString("/f/r%1.mp4").arg(i); };
     const struct

@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTest>
+
+#include <chrono>
 
 using namespace zevrin;
 using zevrin::test::LibraryViewRig;
@@ -73,6 +76,45 @@ TEST(LibraryView, SummaryAndEmptyStates)
     EXPECT_TRUE(view.subText().startsWith("2 recordings  ·  "));
     view.search()->setText("two");
     EXPECT_EQ(view.shown().size(), 1u);
+}
+
+// "Today", "Yesterday" and whether a heading names its year come from the calendar of the clock
+// the view is handed, and move on with it.
+TEST(LibraryView, DaysAreNamedByTheCalendarItIsHanded)
+{
+    LibraryViewRig rig;
+    const QDateTime noon(QDate(2031, 3, 10), QTime(12, 0));
+    rig.clock.setWallTime(
+        std::chrono::system_clock::time_point(std::chrono::milliseconds(noon.toMSecsSinceEpoch())));
+    LibraryView& view = rig.open();
+    const auto item = [&](const QString& name, QDate day) {
+        return Library::Item{rig.video(name), QDateTime(day, QTime(9, 0)), 1};
+    };
+    const std::vector<Library::Item> items{
+        item("a.mp4", QDate(2031, 3, 10)), item("b.mp4", QDate(2031, 3, 9)),
+        item("c.mp4", QDate(2031, 1, 5)), item("d.mp4", QDate(2030, 12, 31))};
+    const auto titles = [&] {
+        QStringList out;
+        for (const LibraryGrid::Header& header : view.grid()->headers())
+            out.append(header.title);
+        return out;
+    };
+
+    view.set(items);
+    QStringList seen = titles();
+    ASSERT_EQ(seen.size(), 4) << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen[0], "Today");
+    EXPECT_EQ(seen[1], "Yesterday");
+    EXPECT_FALSE(seen[2].contains("2031")) << seen[2].toStdString();
+    EXPECT_TRUE(seen[3].contains("2030")) << seen[3].toStdString();
+
+    rig.clock.advance(24 * 3600);
+    view.set(items);
+    seen = titles();
+    ASSERT_EQ(seen.size(), 4) << seen.join(" | ").toStdString();
+    EXPECT_EQ(seen[0], "Yesterday");
+    EXPECT_NE(seen[1], "Today");
+    EXPECT_NE(seen[1], "Yesterday");
 }
 
 TEST(LibraryView, EmptyViewPlacesItsBadge)

@@ -11,6 +11,8 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -48,7 +50,15 @@ protected:
     }
 
     UserDefaults& settings() { return *store; }
-    AppServices services() { return AppServices{*store, *toast, notificationCenter, clock}; }
+    AppServices services()
+    {
+        return AppServices{*store,
+                           *toast,
+                           notificationCenter,
+                           clock,
+                           ScreenGrabber::shared(),
+                           WindowLevels::shared()};
+    }
 
     // Time reads the manual clock, which the canvases' timers run on too.
     OverlayEnvironment environment()

@@ -9,6 +9,8 @@
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -95,7 +97,9 @@ protected:
         sources.tool = [this] { return tool; };
         sources.pointer = [this] { return pointer; };
         sources.trusted = [this] { return trusted; };
-        return std::make_unique<PresenterEffects>(AppServices{*store, *toast, notifications, clock},
+        return std::make_unique<PresenterEffects>(AppServices{*store, *toast, notifications, clock,
+                                                              ScreenGrabber::shared(),
+                                                              WindowLevels::shared()},
                                                   &input, sources);
     }
     PresenterPanel* primaryPanel(const PresenterEffects& fx) const

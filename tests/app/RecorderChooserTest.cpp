@@ -8,6 +8,7 @@
 
 #include "ControlTestSupport.h"
 #include "FakeChooserDevices.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -219,7 +220,7 @@ TEST(RecorderChooser, SwitchesChangeTheChoiceAndWebcamGrowsTheCardInPlace)
     QTemporaryDir settingsDir;
     zevrin::UserDefaults settings(settingsDir.filePath("settings.json"), zevrin::Clock::system());
     RaisedEvents raised;
-    RecorderChooser chooser(devices, settings);
+    RecorderChooser chooser(devices, settings, WindowLevels::shared());
     RecorderChoice choice;
     choice.kind = RecorderChoice::Kind::region;
     chooser.show(QGuiApplication::primaryScreen(), choice, {}, raised.events());
@@ -267,7 +268,7 @@ TEST(RecorderChooser, ADevicePluggedInOrOutRefreshesTheOpenCardsDeviceLines)
     QTemporaryDir settingsDir;
     zevrin::UserDefaults settings(settingsDir.filePath("settings.json"), zevrin::Clock::system());
     RaisedEvents raised;
-    RecorderChooser chooser(devices, settings);
+    RecorderChooser chooser(devices, settings, WindowLevels::shared());
     EXPECT_EQ(devices.watching(), nullptr);
     chooser.show(QGuiApplication::primaryScreen(), RecorderChoice{}, {}, raised.events());
     ASSERT_NE(devices.watching(), nullptr);

@@ -10,6 +10,8 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 #include "Recorder/RecorderController.h"
 
 #include <QFile>
@@ -250,7 +252,13 @@ protected:
 
     AppServices services()
     {
-        return AppServices{*store, *toast, notifications, clock, recordingsFolder()};
+        return AppServices{*store,
+                           *toast,
+                           notifications,
+                           clock,
+                           ScreenGrabber::shared(),
+                           WindowLevels::shared(),
+                           recordingsFolder()};
     }
     QString recordingsFolder() const { return dir.filePath("Videos/Zevrin"); }
     QString sideFolder() const { return dir.filePath("rec-clean"); }

@@ -7,6 +7,8 @@
 
 #include "ControlTestSupport.h"
 #include "FakeChooserDevices.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -144,17 +146,27 @@ TEST(SetupOverlay, RemembersAnAreaOneScreenHoldsElseCentresSixtyPercent)
                   .integral());
 
     const Rect inside(10, 10, 300, 200);
-    EXPECT_EQ(SetupOverlay(SetupOverlay::Kind::region, screen, inside, {}).region(), inside);
+    EXPECT_EQ(SetupOverlay(SetupOverlay::Kind::region, screen, inside, {}, WindowLevels::shared(),
+                           ScreenGrabber::shared())
+                  .region(),
+              inside);
     const Rect across(setupScreen().maxX() - 100, 10, 300, 200);
-    EXPECT_EQ(SetupOverlay(SetupOverlay::Kind::region, screen, across, {}).region(), centred);
-    EXPECT_EQ(SetupOverlay(SetupOverlay::Kind::region, screen, std::nullopt, {}).region(), centred);
+    EXPECT_EQ(SetupOverlay(SetupOverlay::Kind::region, screen, across, {}, WindowLevels::shared(),
+                           ScreenGrabber::shared())
+                  .region(),
+              centred);
+    EXPECT_EQ(SetupOverlay(SetupOverlay::Kind::region, screen, std::nullopt, {},
+                           WindowLevels::shared(), ScreenGrabber::shared())
+                  .region(),
+              centred);
 }
 
 TEST(SetupOverlay, AreaTargetAndLabelFollowTheKind)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     const PickableWindow editor{7, Rect(100, 100, 333, 201), "Editor", "notes", 55};
-    SetupOverlay overlay(SetupOverlay::Kind::screen, screen, Rect(10, 10, 300, 200), {editor});
+    SetupOverlay overlay(SetupOverlay::Kind::screen, screen, Rect(10, 10, 300, 200), {editor},
+                         WindowLevels::shared(), ScreenGrabber::shared());
     std::vector<std::optional<Rect>> areas;
     overlay.onArea = [&](std::optional<Rect> area) { areas.push_back(area); };
     overlay.listWindows = [&] { return std::vector<PickableWindow>{editor}; };
@@ -195,7 +207,8 @@ TEST(SetupOverlay, PanelGesturesPickAndDrawAndRightClickCancels)
     QScreen* screen = QGuiApplication::primaryScreen();
     const PickableWindow front{1, Rect(100, 100, 200, 150), "Front", "", 10};
     const PickableWindow back{2, Rect(50, 50, 400, 300), "Back", "", 11};
-    SetupOverlay overlay(SetupOverlay::Kind::window, screen, Rect(10, 10, 300, 200), {front, back});
+    SetupOverlay overlay(SetupOverlay::Kind::window, screen, Rect(10, 10, 300, 200), {front, back},
+                         WindowLevels::shared(), ScreenGrabber::shared());
     int changes = 0;
     int cancels = 0;
     int areaReports = 0;
@@ -238,7 +251,8 @@ TEST(SetupOverlay, Pictures)
     const PickableWindow window{3, Rect(60, 80, 300, 200), "Files", "Home", 10};
     const PickableWindow hovered{4, Rect(420, 200, 260, 220), "Editor", "", 11};
     SetupOverlay overlay(SetupOverlay::Kind::region, screen,
-                         Rect(frame.midX() - 200, frame.midY() - 120, 400, 240), {window, hovered});
+                         Rect(frame.midX() - 200, frame.midY() - 120, 400, 240), {window, hovered},
+                         WindowLevels::shared(), ScreenGrabber::shared());
     overlay.listWindows = [&] { return std::vector<PickableWindow>{window, hovered}; };
     overlay.show();
     SetupView& view = *overlay.panels().front();
@@ -283,7 +297,7 @@ TEST(RecorderSetup, StartAnswersTheTargetAndTheChoiceOnlyWhenThereIsATarget)
     zevrin::testing::FakeChooserDevices devices;
     QTemporaryDir settingsDir;
     zevrin::UserDefaults settings(settingsDir.filePath("settings.json"), zevrin::Clock::system());
-    RecorderSetup setup(devices, settings);
+    RecorderSetup setup(devices, settings, WindowLevels::shared(), ScreenGrabber::shared());
     const PickableWindow window{9, Rect(100, 100, 300, 200), "Files", "", 10};
     setup.listWindows = [&] { return std::vector<PickableWindow>{window}; };
     std::vector<std::pair<RecordingTarget, RecorderChoice>> starts;

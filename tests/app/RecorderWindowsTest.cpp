@@ -113,7 +113,7 @@ using RecorderSavedCardTest = RecorderWindowsTest;
 
 TEST_F(RecorderCountdownTest, CountsThreeTwoOneThenCallsDoneOnce)
 {
-    RecorderCountdown countdown(clock);
+    RecorderCountdown countdown(clock, WindowLevels::shared());
     const Rect area = ScreenSpace::frame(recorderScreen());
     int done = 0;
     countdown.run(area, [&] { ++done; });
@@ -141,7 +141,7 @@ TEST_F(RecorderCountdownTest, CountsThreeTwoOneThenCallsDoneOnce)
 
 TEST_F(RecorderCountdownTest, CancelledNeverCallsDoneAndCanRunAgain)
 {
-    RecorderCountdown countdown(clock);
+    RecorderCountdown countdown(clock, WindowLevels::shared());
     countdown.cancel(); // nothing showing: harmless
     int first = 0;
     countdown.run({100, 100, 800, 600}, [&] { ++first; });
@@ -208,7 +208,7 @@ TEST_F(RecorderControlBarTest, Placement)
 
 TEST_F(RecorderControlBarTest, ShowsAboveTheAreaAndFollowsUpdates)
 {
-    RecorderControlBar bar(clock);
+    RecorderControlBar bar(clock, WindowLevels::shared());
     bar.update(12, true); // closed: nothing happens
     const Rect area{200, 150, 900, 500};
     bar.show(area, recorderScreen());
@@ -260,7 +260,7 @@ TEST_F(RecorderControlBarTest, AClosedBarsViewNoLongerUsesTheClock)
 {
     auto ownClock = std::make_unique<ManualClock>();
     {
-        RecorderControlBar bar(*ownClock);
+        RecorderControlBar bar(*ownClock, WindowLevels::shared());
         bar.show({200, 150, 900, 500}, recorderScreen());
         ASSERT_NE(bar.view(), nullptr);
         EXPECT_EQ(ownClock->pending(), 1u) << "the blink";
@@ -290,7 +290,7 @@ TEST_F(RecorderControlBarTest, PausedDotBlinksRecordingDotStaysRed)
 
 TEST_F(RecorderControlBarTest, ButtonsCallBackUntilBusy)
 {
-    RecorderControlBar bar(clock);
+    RecorderControlBar bar(clock, WindowLevels::shared());
     int pause = 0;
     int stop = 0;
     int discard = 0;
@@ -336,7 +336,7 @@ TEST_F(RecorderControlBarTest, ButtonsCallBackUntilBusy)
 
 TEST_F(RecorderControlBarTest, DraggedByItsBackgroundNotByAButton)
 {
-    RecorderControlBar bar(clock);
+    RecorderControlBar bar(clock, WindowLevels::shared());
     bar.show({200, 150, 900, 500}, recorderScreen());
     QWidget* panel = bar.panel();
     BarView* view = bar.view();
@@ -422,7 +422,7 @@ TEST_F(RecorderSavedCardTest, PlaceTextIsCutInTheMiddle)
 
 TEST_F(RecorderSavedCardTest, ShownAtTheBottomAndHiddenAfterTenSeconds)
 {
-    RecorderSavedCard card(clock, quietToast);
+    RecorderSavedCard card(clock, quietToast, WindowLevels::shared());
     card.actions = {};
     card.show("/tmp/a.mp4", recorderScreen());
     expectRecorderPanel(card.panel());
@@ -449,7 +449,7 @@ TEST_F(RecorderSavedCardTest, ButtonsActOnTheFileAndCloseTheCard)
 {
     ManualClock toastClock;
     Toast toast(toastClock);
-    RecorderSavedCard card(clock, toast);
+    RecorderSavedCard card(clock, toast, WindowLevels::shared());
     QStringList opened;
     QStringList revealed;
     QStringList trimmed;
@@ -477,7 +477,7 @@ TEST_F(RecorderSavedCardTest, OpenAndShowFallBackToTheFolderAndSaySoWhenNothingO
 {
     ManualClock toastClock;
     Toast toast(toastClock);
-    RecorderSavedCard card(clock, toast);
+    RecorderSavedCard card(clock, toast, WindowLevels::shared());
     bool folderOpens = true;
     QList<QUrl> asked;
     // Nothing opens the movie itself, and there is no bus with a file manager on it.
@@ -529,7 +529,7 @@ TEST_F(RecorderSavedCardTest, CopyPutsExactlyOneFileUrlOnTheClipboard)
 {
     ManualClock toastClock;
     Toast toast(toastClock);
-    RecorderSavedCard card(clock, toast);
+    RecorderSavedCard card(clock, toast, WindowLevels::shared());
     card.actions = {};
     const QString file = "/home/ana/Videos/Zevrin/Talk #2 ü.mp4";
     card.show(file, recorderScreen());

@@ -1,5 +1,7 @@
 #include "Platform/Runtime/StoppableThread.h"
 
+#include "Platform/Runtime/Clock.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -42,6 +44,28 @@ TEST(StoppableThread, StopWakesABodyWaitingOnItsDescriptorOrSleeping)
     EXPECT_TRUE(polled);
     EXPECT_TRUE(slept);
     EXPECT_EQ(seenName, "poller");
+}
+
+// A body on a test's clock wakes when the clock is moved past its time, whatever real time has
+// passed, and a stop still ends the wait.
+TEST(StoppableThread, ABodyWaitingOnAManualClockWakesWhenTimeIsMovedPastIt)
+{
+    ManualClock clock;
+    const double start = clock.now();
+    std::atomic<double> wokeAt = 0;
+    std::atomic<bool> stopped = false;
+    StoppableThread thread("waiter", [&](StoppableThread::Control& control) {
+        if (control.waitUntil(clock, start + 1))
+            wokeAt = clock.now();
+        stopped = !control.waitUntil(clock, start + 3600);
+    });
+    clock.advance(0.5);
+    clock.advance(0.7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wokeAt.load() > 0; }, 5000));
+    EXPECT_GE(wokeAt.load(), start + 1);
+    thread.stop();
+    thread.join();
+    EXPECT_TRUE(stopped);
 }
 
 TEST(StoppableThread, AThrowingBodyIsReportedToItsOwnerOnTheMainThread)

@@ -49,6 +49,7 @@ class StallingClock final : public Clock
 {
 public:
     double now() const override { return inner.now() + stalled; }
+    std::chrono::system_clock::time_point wallTime() const override { return inner.wallTime(); }
     bool passesByItself() const override { return false; }
     Handle after(double seconds, QObject* context, std::function<void()> work) override
     {
@@ -172,7 +173,7 @@ protected:
     }
     Teleprompter& open(PrompterHook::Mode mode = PrompterHook::Mode::editing)
     {
-        prompter = std::make_unique<Teleprompter>(*store, clock);
+        prompter = std::make_unique<Teleprompter>(*store, clock, WindowLevels::shared());
         prompter->show(QGuiApplication::primaryScreen(), mode, PrompterHook::Focus::script);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(prompter->panel()));
         return *prompter;

@@ -12,6 +12,8 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,7 +37,11 @@ struct Services
     ManualClock clock;
     Toast toast{clock};
     NotificationCenter notifications;
-    AppServices bundle() { return AppServices{store, toast, notifications, clock}; }
+    AppServices bundle()
+    {
+        return AppServices{
+            store, toast, notifications, clock, ScreenGrabber::shared(), WindowLevels::shared()};
+    }
 };
 
 QImage rendered(QWidget& widget)

@@ -8,6 +8,8 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 #include "Toolbar/ToolbarController.h"
 #include "Toolbar/ToolbarView.h"
 
@@ -39,7 +41,11 @@ protected:
     }
 
     UserDefaults& settings() { return *store; }
-    AppServices services() { return AppServices{*store, *toast, notifications, clock}; }
+    AppServices services()
+    {
+        return AppServices{
+            *store, *toast, notifications, clock, ScreenGrabber::shared(), WindowLevels::shared()};
+    }
 
     OverlayManager& makeOverlay()
     {

@@ -10,7 +10,6 @@
 #include "Platform/Audio/PulsePlayback.h"
 #include "Platform/Runtime/Clock.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -197,8 +196,13 @@ TEST(PulseCapture, TheDefaultMicrophoneDeliversRunsBackToBack)
     capture.reset();
     const auto count = log.runs.values().size();
     expectMonotonicRuns(log.runs.values());
-    // Nothing arrives once the capture is gone.
-    QTest::qWait(50);
+    // Nothing arrives once the capture is gone, while the server goes on handing the same
+    // microphone's sound to a stream that is still there.
+    CaptureLog later;
+    auto still = PulseCapture::open(PulseCapture::Source::microphone, "", later.runs.recorder(),
+                                    later.failures.recorder(), 2.0, &error);
+    ASSERT_TRUE(still) << error;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.heardSeconds() > 0.1; }, 5000));
     EXPECT_EQ(log.runs.values().size(), count);
 }
 
@@ -220,7 +224,8 @@ TEST(PulseCapture, AMicrophoneThatGoesAwayIsReportedOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !log.runs.values().empty(); }, 5000));
     ASSERT_TRUE(server->unloadModule(*module));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !log.failures.values().empty(); }, 5000));
-    QTest::qWait(50);
+    // With its thread joined the capture can say nothing more.
+    capture.reset();
     EXPECT_EQ(log.failures.values().size(), 1u);
     EXPECT_FALSE(log.failures.values().front().empty());
 }
@@ -239,12 +244,10 @@ TEST(PulseCapture, AMissingDeviceOrServerFailsToOpenWithAReason)
         PulseServerOverride dead("unix:/nonexistent/zevrin-dead-pulse-socket");
         CaptureLog log;
         std::string error;
-        QElapsedTimer timer;
-        timer.start();
         EXPECT_FALSE(PulseCapture::open(PulseCapture::Source::systemSound, "", log.runs.recorder(),
                                         log.failures.recorder(), 1.0, &error));
         EXPECT_FALSE(error.empty());
-        EXPECT_LT(timer.elapsed(), 1100);
+        EXPECT_TRUE(log.failures.values().empty());
     }
 }
 

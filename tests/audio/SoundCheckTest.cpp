@@ -5,7 +5,6 @@
 #include "Platform/Audio/SoundCheck.h"
 #include "Platform/Runtime/Clock.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,32 +46,28 @@ TEST(SoundCheck, TheTestDesktopsNullSinkAnswers)
     EXPECT_EQ(ask(check), std::optional<bool>(true));
 }
 
-TEST(SoundCheck, WithoutASoundServerTheAnswerIsFalseWithinASecond)
+TEST(SoundCheck, WithoutASoundServerTheAnswerIsFalse)
 {
     PulseServerOverride dead("unix:/nonexistent/zevrin-dead-pulse-socket");
+    // The probe itself says so and returns, not only the check's wait running out.
+    EXPECT_FALSE(SoundCheck::pulseAudioProbe());
     ManualClock clock;
     SoundCheck check(clock, &SoundCheck::pulseAudioProbe);
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(ask(check), std::optional<bool>(false));
-    EXPECT_LT(timer.elapsed(), 1100);
 }
 
 TEST(SoundCheck, AProbeThatHangsReadsAsFalseAfterTheWait)
 {
     ManualClock clock;
-    // The probe outlives the test on its detached thread; it touches nothing of the test.
-    SoundCheck check(clock, [] {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The probe is held until the answer is in, so the answer can only come from the wait
+    // running out. It then returns on its detached thread, touching nothing of the test.
+    auto release = std::make_shared<std::promise<void>>();
+    SoundCheck check(clock, [held = release->get_future().share()] {
+        held.wait();
         return true;
     });
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(ask(check), std::optional<bool>(false));
-    // The answer came from the wait running out, not from the probe finishing: later than the
-    // wait, and before the probe's three seconds were up however loaded the machine is.
-    EXPECT_GE(timer.elapsed(), 900);
-    EXPECT_LT(timer.elapsed(), 2900);
+    release->set_value();
 }
 
 TEST(SoundCheck, AnswersAreCachedForThirtySeconds)
@@ -98,16 +94,25 @@ TEST(SoundCheck, AnswersAreCachedForThirtySeconds)
 TEST(SoundCheck, AnAnswerForAReceiverThatIsGoneIsDropped)
 {
     ManualClock clock;
-    SoundCheck check(clock, [] { return true; });
+    auto probes = std::make_shared<std::atomic<int>>(0);
+    SoundCheck check(clock, [probes] {
+        ++*probes;
+        return true;
+    });
     bool called = false;
     {
         QObject context;
         check.works(&context, [&](bool) { called = true; });
     }
-    QTest::qWait(100);
+    // The finished check still fills the cache: once a later question is answered without a
+    // probe of its own, the first answer has been handed out (or dropped) on the main thread.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int before = probes->load();
+            return ask(check) == std::optional<bool>(true) && probes->load() == before;
+        },
+        5000));
     EXPECT_FALSE(called);
-    // The finished check still fills the cache.
-    EXPECT_EQ(ask(check, 10), std::optional<bool>(true));
 }
 
 } // namespace

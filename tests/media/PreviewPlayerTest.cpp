@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -50,6 +51,7 @@ public:
         ++reads_;
         return manual_.now();
     }
+    std::chrono::system_clock::time_point wallTime() const override { return manual_.wallTime(); }
     bool passesByItself() const override { return false; }
     Handle after(double seconds, QObject* context, std::function<void()> work) override
     {
@@ -99,8 +101,14 @@ bool seekAndWait(PreviewPlayer& player, double t, PreviewPlayer::Tolerance toler
     auto finished = std::make_shared<std::optional<bool>>();
     player.seek(t, tolerance, [finished](bool ok) { *finished = ok; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return finished->has_value(); }, 10000));
-    QTest::qWait(20); // the picture of the seek follows on the event loop
     return finished->value_or(false);
+}
+
+// The picture of a seek follows its completion on the event loop: waits until the picture shown
+// is frame `index`.
+bool showsFrame(const Shown& shown, int index)
+{
+    return QTest::qWaitFor([&] { return ReadFixtures::frameIndex(shown.picture) == index; }, 10000);
 }
 
 TEST(PreviewPlayer, AnExactSeekLandsOnItsFrame)
@@ -112,8 +120,8 @@ TEST(PreviewPlayer, AnExactSeekLandsOnItsFrame)
         SCOPED_TRACE(t);
         EXPECT_TRUE(seekAndWait(player, t, PreviewPlayer::Tolerance::exact()));
         EXPECT_DOUBLE_EQ(player.currentTime(), t);
-        EXPECT_EQ(ReadFixtures::frameIndex(shown.picture),
-                  static_cast<int>(std::floor(t * ReadFixtures::fps + 1e-9)));
+        EXPECT_TRUE(showsFrame(shown, static_cast<int>(std::floor(t * ReadFixtures::fps + 1e-9))))
+            << ReadFixtures::frameIndex(shown.picture);
     }
 }
 
@@ -128,8 +136,8 @@ TEST(PreviewPlayer, ATolerantSeekLandsWithinTheToleranceBeforeIt)
         const double now = player.currentTime();
         EXPECT_GE(now, t - 0.1 - 1e-9);
         EXPECT_LE(now, t + 1e-9);
-        EXPECT_EQ(ReadFixtures::frameIndex(shown.picture),
-                  static_cast<int>(std::floor(now * ReadFixtures::fps + 1e-6)));
+        EXPECT_TRUE(showsFrame(shown, static_cast<int>(std::floor(now * ReadFixtures::fps + 1e-6))))
+            << ReadFixtures::frameIndex(shown.picture);
     }
 }
 
@@ -146,14 +154,20 @@ TEST(PreviewPlayer, TenQuickSeeksEndOnTheLastOne)
         // A pending seek reports its target at once.
         EXPECT_DOUBLE_EQ(player.currentTime(), t);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished[9].has_value(); }, 10000));
-    QTest::qWait(50);
+    // Every seek is answered, the superseded ones as not done.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(finished.begin(), finished.end(),
+                               [](const std::optional<bool>& f) { return f.has_value(); });
+        },
+        10000));
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(finished[static_cast<std::size_t>(i)], std::optional<bool>(false)) << i;
     EXPECT_EQ(finished[9], std::optional<bool>(true));
     EXPECT_DOUBLE_EQ(player.currentTime(), 0.3 + 0.35 * 9);
-    EXPECT_EQ(ReadFixtures::frameIndex(shown.picture),
-              static_cast<int>(std::floor((0.3 + 0.35 * 9) * ReadFixtures::fps)));
+    EXPECT_TRUE(
+        showsFrame(shown, static_cast<int>(std::floor((0.3 + 0.35 * 9) * ReadFixtures::fps))))
+        << ReadFixtures::frameIndex(shown.picture);
 }
 
 // Media seconds per host second, over `steps` moves of `step` host seconds each.

@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -186,20 +187,22 @@ private:
     std::vector<Sound*> sounds_;
 };
 
-// A sound stream in real time: 20 ms of a tone every 20 ms on the monotonic clock, stamped like
-// the sound server's, for tests that record the real screen.
+// A sound stream: 20 ms of a tone each time 20 ms have passed on `clock`, stamped like the sound
+// server's, for tests that record the real screen. `until` follows the end of what was handed on,
+// so a test on a manual clock knows when the sound up to its time is out.
 class LiveTone final : public PulseCapture
 {
 public:
-    LiveTone(double frequency, OnSamples onSamples)
+    LiveTone(double frequency, OnSamples onSamples, Clock& clock,
+             std::shared_ptr<std::atomic<double>> until)
     {
         thread_ = std::make_unique<StoppableThread>(
-            "test tone", [frequency, on = std::move(onSamples)](StoppableThread::Control& c) {
-                const double start = Clock::system().now();
+            "test tone", [frequency, on = std::move(onSamples), &clock,
+                          until = std::move(until)](StoppableThread::Control& c) {
+                const double start = clock.now();
                 for (int k = 0;; ++k) {
                     const double at = start + k * 0.02;
-                    const double wait = at + 0.02 - Clock::system().now();
-                    if (wait > 0 && !c.waitFor(wait))
+                    if (!c.waitUntil(clock, at + 0.02))
                         return;
                     std::vector<float> pcm(960 * 2);
                     for (std::size_t i = 0; i < 960; ++i) {
@@ -209,21 +212,24 @@ public:
                         pcm[2 * i + 1] = v;
                     }
                     on(MediaSample::audio(AudioPcm::fromFloat(pcm, 48000, 2), at));
+                    if (until)
+                        until->store(at + 0.02);
                 }
             });
     }
     ~LiveTone() override { thread_.reset(); }
 
     // Opens tones in place of the sound server: the system sound at 440 Hz, the microphone at
-    // 1000 Hz.
-    static RecordingSources::OpenSound opener()
+    // 1000 Hz. `until`, when given, follows the last tone opened.
+    static RecordingSources::OpenSound opener(Clock& clock = Clock::system(),
+                                              std::shared_ptr<std::atomic<double>> until = {})
     {
-        return [](Source source, const std::string&, OnSamples onSamples, OnFailed,
-                  std::string*) -> std::unique_ptr<PulseCapture> {
+        return [&clock, until](Source source, const std::string&, OnSamples onSamples, OnFailed,
+                               std::string*) -> std::unique_ptr<PulseCapture> {
             return std::make_unique<LiveTone>(source == Source::systemSound
                                                   ? FakeRecordingSources::systemTone
                                                   : FakeRecordingSources::microphoneTone,
-                                              std::move(onSamples));
+                                              std::move(onSamples), clock, until);
         };
     }
 

@@ -9,6 +9,8 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 
 #include <QTemporaryDir>
 
@@ -17,7 +19,15 @@ namespace zevrin::test {
 class DesktopServices
 {
 public:
-    AppServices services() { return AppServices{store_, toast_, notifications_, Clock::system()}; }
+    AppServices services()
+    {
+        return AppServices{store_,
+                           toast_,
+                           notifications_,
+                           Clock::system(),
+                           ScreenGrabber::shared(),
+                           WindowLevels::shared()};
+    }
     UserDefaults& settings() { return store_; }
 
 private:

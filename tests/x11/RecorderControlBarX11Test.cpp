@@ -5,6 +5,7 @@
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/X11/RecordedWindows.h"
 #include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 #include "Recorder/RecorderControlBar.h"
 #include "X11TestSupport.h"
 
@@ -53,7 +54,7 @@ TEST(RecorderControlBarX11, AboveAForeignWindowAndOutOfOurGrabs)
     }));
 
     z::ManualClock clock;
-    z::RecorderControlBar bar(clock);
+    z::RecorderControlBar bar(clock, z::WindowLevels::shared());
     // The recorded area lies inside the foreign window, the bar 10 points above it.
     const z::Rect area = z::ScreenSpace::current().fromQt(QRectF(250, 320, 600, 300));
     bar.show(area, QGuiApplication::primaryScreen());
@@ -99,7 +100,7 @@ TEST(RecorderControlBarX11, DimmedWhileSavingWithAndWithoutACompositor)
     }));
 
     z::ManualClock clock;
-    z::RecorderControlBar bar(clock);
+    z::RecorderControlBar bar(clock, z::WindowLevels::shared());
     bar.show(z::ScreenSpace::current().fromQt(QRectF(250, 320, 600, 300)),
              QGuiApplication::primaryScreen());
     z::BrandPaint::setAppearance(bar.view(), false);

@@ -19,6 +19,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
 #include "Platform/X11/WindowLevels.h"
 #include "Recorder/PointerRecorder.h"
 #include "Recorder/RecEventRecorder.h"
@@ -73,7 +74,13 @@ TEST(RecorderControllerX11, OwnPointerRecordingOfAnAreaSavesEverySideFile)
     Toast toast(Clock::system());
     NotificationCenter notifications;
     const QString folder = dir.filePath("Videos");
-    const AppServices services{settings, toast, notifications, Clock::system(), folder};
+    const AppServices services{settings,
+                               toast,
+                               notifications,
+                               Clock::system(),
+                               ScreenGrabber::shared(),
+                               WindowLevels::shared(),
+                               folder};
 
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect areaQt(300, 200, 400, 300);

@@ -16,6 +16,8 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/NotificationCenter.h"
 #include "Platform/Settings/UserDefaults.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 #include "Recorder/PointerRecorder.h"
 #include "Recorder/PresenterEffects.h"
 #include "Recorder/RecEventRecorder.h"
@@ -178,7 +180,9 @@ TEST(PresenterEffects, AClickRippleIsInTheRecordedMovie)
     NotificationCenter notifications;
     store.setBool("showClicks", true);
     TapInput input(TapThread::shared());
-    PresenterEffects fx(AppServices{store, toast, notifications, clock}, &input);
+    PresenterEffects fx(AppServices{store, toast, notifications, clock, ScreenGrabber::shared(),
+                                    WindowLevels::shared()},
+                        &input);
     ASSERT_FALSE(fx.panels().empty());
 
     const QRect areaQt(400, 300, 320, 240);
@@ -196,7 +200,8 @@ TEST(PresenterEffects, AClickRippleIsInTheRecordedMovie)
     const QRect around(areaQt.center() - QPoint(40, 40), QSize(80, 80));
     ASSERT_TRUE(waitFor([&] { return violetish(screenArea(around)) > 20; }));
 
-    RecordingSources sources = RecordingSources::system(store);
+    RecordingSources sources =
+        RecordingSources::system(store, Clock::system(), ScreenGrabber::shared());
     sources.openSound = LiveTone::opener();
     RecordingEngineLive engine(sources, Clock::system());
     const fs::path folder(dir.path().toStdString());

@@ -9,6 +9,8 @@
 #include "ForeignClient.h"
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/X11/KeyboardFocus.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 #include "X11TestSupport.h"
 #include "app/FakeChooserDevices.h"
 
@@ -63,7 +65,7 @@ TEST(RecorderChooser, TheCardTakesTheKeyboardForEscAndGivesItBack)
     QTemporaryDir settingsDir;
 
     zevrin::UserDefaults settings(settingsDir.filePath("settings.json"), zevrin::Clock::system());
-    RecorderChooser chooser(devices, settings);
+    RecorderChooser chooser(devices, settings, WindowLevels::shared());
     int cancels = 0;
     RecorderChooser::Events events;
     events.cancel = [&] { ++cancels; };
@@ -139,7 +141,8 @@ TEST(SetupOverlay, RealDragMovesAndResizesTheAreaWithinItsLimits)
                          ForeignWindow::Managed::overrideRedirect);
     beside.map();
     ASSERT_TRUE(waitFor([&] { return screenPixel(QPoint(100, 100)) == QColor(200, 220, 240); }));
-    SetupOverlay overlay(SetupOverlay::Kind::region, screen, start, {});
+    SetupOverlay overlay(SetupOverlay::Kind::region, screen, start, {}, WindowLevels::shared(),
+                         ScreenGrabber::shared());
     overlay.show();
     ASSERT_TRUE(waitFor(
         [&] { return !overlay.panels().empty() && overlay.panels().front()->isVisible(); }));

@@ -14,6 +14,7 @@
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/ScreenGrabber.h"
 #include "Platform/X11/WindowLevels.h"
 #include "Recorder/PickableWindow.h"
 #include "Recorder/RecorderControlBar.h"
@@ -47,6 +48,12 @@ const UserDefaults& noPicks()
     static QTemporaryDir dir;
     static UserDefaults store(dir.filePath("settings.json"), Clock::system());
     return store;
+}
+
+// The real screen capture, scheduled and stamped on `clock`.
+RecordingSources realSources(Clock& clock = Clock::system())
+{
+    return RecordingSources::system(noPicks(), clock, ScreenGrabber::shared());
 }
 
 // Repaints a window of another program from this process's own connection: its background
@@ -145,9 +152,13 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     arrow.fill(magenta);
     pointer->setValue(PointerFeed::Now{100, 180, arrow, 16, 16, 0, 0});
 
-    RecordingSources sources = RecordingSources::system(noPicks());
-    sources.openSound = LiveTone::opener();
-    RecordingEngineLive engine(sources, Clock::system());
+    // The capture and the tone run on the test's clock, moved one frame at a time: the movie
+    // must then last exactly the time recorded, the pause cut out.
+    ManualClock clock;
+    auto toneUntil = std::make_shared<std::atomic<double>>(0);
+    RecordingSources sources = realSources(clock);
+    sources.openSound = LiveTone::opener(clock, toneUntil);
+    RecordingEngineLive engine(sources, clock);
     QTemporaryDir dir;
     const fs::path folder(dir.path().toStdString());
     RecordingEngine::Options options;
@@ -157,20 +168,42 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
         engine, RecordingTarget::area(screen, ScreenSpace::current().fromQt(QRectF(area))), options,
         folder / ".recording-x.mp4"));
 
-    // About a second on each side of the pause; a loaded machine stretches each wait, so the
-    // movie is held to the time that really passed while it recorded.
-    QElapsedTimer leg;
+    // The capture's ticks fall due every 1/30 s from when it started, which is now. Each step
+    // moves the clock just past a time and waits until the capture has dealt with every tick
+    // due by then (grabbed, skipped or found passed), so each frame is stamped on its tick. The
+    // pause starts and ends half-way between ticks and lasts exactly a second: the frames after
+    // it then go on the same 1/30 s grid as the frames before it.
+    const double start = clock.now();
+    const auto ticksDealtWith = [&engine] {
+        const auto stats = engine.stats();
+        return stats.framesCaptured + stats.framesDroppedAtCapture + stats.framesSkipped +
+               stats.framesRepeated + stats.ticksMissed;
+    };
+    const auto moveTo = [&](double seconds) {
+        clock.advance(start + seconds + 1e-6 - clock.now());
+        const auto due = std::int64_t(std::floor(seconds * 30 + 1e-3)) + 1;
+        return waitFor([&] { return ticksDealtWith() >= due; });
+    };
+    const auto frames = [&](int from, int to) {
+        for (int k = from; k <= to; ++k)
+            if (!moveTo(k / 30.0))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(moveTo(0));
     engine.go();
-    leg.start();
-    QTest::qWait(1000);
+    engine.stats(); // `go` is stamped on the engine's queue: a round trip before time moves
+    ASSERT_TRUE(frames(1, 30));
+    ASSERT_TRUE(moveTo(1.0 + 1 / 60.0));
     engine.pause();
-    const double beforePause = double(leg.elapsed()) / 1000;
-    QTest::qWait(1000);
+    ASSERT_TRUE(moveTo(2.0 + 1 / 60.0));
     engine.resume();
-    leg.restart();
-    QTest::qWait(1000);
+    ASSERT_TRUE(frames(61, 90));
+    // The tone's last 20 ms are out, and through the engine's queue, before the stop.
+    ASSERT_TRUE(waitFor([&] { return toneUntil->load() >= start + 3.0 - 1e-3; }));
     const auto stats = engine.stats();
-    const double recorded = beforePause + double(leg.elapsed()) / 1000;
+    const double beforePause = 1.0 + 1 / 60.0;
+    const double recorded = 2.0;
 
     const fs::path saveTo = folder / "Zevrin_1.mp4";
     const fs::path clean = folder / "rec-clean" / "Zevrin_1.mov";
@@ -183,17 +216,26 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     EXPECT_EQ(movie.streams[0].width, 320);
     EXPECT_EQ(movie.streams[0].height, 240);
     EXPECT_EQ(movie.streams[1].codec, "aac");
-    EXPECT_NEAR(movie.streams[0].durationSeconds, recorded, 0.15);
-    // Pictures from both sides of the pause, every frame later than the one before. How many
-    // there are depends on how fast the machine grabs and encodes (a sanitized build running the
-    // whole suite at once managed seven); the rate itself is the recording benchmark's.
+    // Pictures from both sides of the pause, each at its tick's time less the pause: all on one
+    // 1/30 s grid from 0 to the time recorded (the container rounds to its time base). A frame
+    // may be missing where the encoder fell behind, never one out of place.
+    const auto counts = [&] {
+        return std::to_string(stats.written.videoWritten) + " written, " +
+               std::to_string(stats.written.videoDropped) + " dropped";
+    };
     ASSERT_FALSE(movie.videoFrameSeconds.empty());
-    EXPECT_LT(movie.videoFrameSeconds.front(), beforePause - 0.1)
-        << stats.written.videoWritten << " written, " << stats.written.videoDropped << " dropped";
-    EXPECT_GT(movie.videoFrameSeconds.back(), beforePause + 0.1)
-        << stats.written.videoWritten << " written, " << stats.written.videoDropped << " dropped";
-    for (std::size_t i = 1; i < movie.videoFrameSeconds.size(); ++i)
-        ASSERT_GT(movie.videoFrameSeconds[i], movie.videoFrameSeconds[i - 1]) << i;
+    EXPECT_NEAR(movie.videoFrameSeconds.front(), 0, 1e-3) << counts();
+    EXPECT_NEAR(movie.videoFrameSeconds.back(), recorded, 1e-3) << counts();
+    for (std::size_t i = 0; i < movie.videoFrameSeconds.size(); ++i) {
+        const double t = movie.videoFrameSeconds[i];
+        EXPECT_NEAR(t, std::round(t * 30) / 30, 1e-3) << i;
+        if (i > 0) {
+            ASSERT_GT(t, movie.videoFrameSeconds[i - 1]) << i;
+        }
+    }
+    EXPECT_TRUE(std::any_of(movie.videoFrameSeconds.begin(), movie.videoFrameSeconds.end(),
+                            [&](double t) { return t > beforePause; }));
+    EXPECT_NEAR(movie.streams[0].durationSeconds, recorded + 1 / 30.0, 1e-3);
 
     const auto mainPictures = moviePictures(saveTo, 10);
     const auto cleanPictures = moviePictures(clean, 10);
@@ -231,7 +273,7 @@ TEST(RecordingEngine, APickedWindowOfAnotherProgramIsRecordedAtItsSize)
         return false;
     }));
 
-    auto engine = RecordingEngine::create(noPicks(), Clock::system());
+    auto engine = std::make_unique<RecordingEngineLive>(realSources(), Clock::system());
     QTemporaryDir dir;
     const fs::path folder(dir.path().toStdString());
     ASSERT_TRUE(prepareAndWait(*engine, picked->target(QGuiApplication::primaryScreen()), {},
@@ -283,7 +325,7 @@ TEST(RecordingEngine, AWindowRecordingShowsNothingThatCoversTheWindow)
     ASSERT_TRUE(
         waitFor([&] { return countNear(screenArea(kept.geometry()), green, 40) == 60 * 40; }));
 
-    RecordingEngineLive engine(RecordingSources::system(noPicks()), Clock::system());
+    RecordingEngineLive engine(realSources(), Clock::system());
     QTemporaryDir dir;
     const fs::path folder(dir.path().toStdString());
     ASSERT_TRUE(
@@ -344,7 +386,7 @@ TEST(RecordingEngine, AWindowThatIsHiddenIsRecordedAsBlackAndTheRecordingGoesOn)
     ASSERT_TRUE(
         waitFor([&] { return countNear(screenArea(kept.geometry()), green, 40) == 60 * 40; }));
 
-    RecordingEngineLive engine(RecordingSources::system(noPicks()), Clock::system());
+    RecordingEngineLive engine(realSources(), Clock::system());
     std::optional<RecordingEngine::Error> stopped;
     engine.onStopped = [&](const RecordingEngine::Error& error) { stopped = error; };
     QTemporaryDir dir;
@@ -405,7 +447,7 @@ TEST(RecordingEngine, AFullScreenRecordingHasNoneOfOurControlsFromItsFirstFrame)
     WindowLevels::shared().raise(&toolbar);
     ASSERT_TRUE(waitFor([&] { return stackPosition(toolbarId) > stackPosition(shaped.id()); }));
 
-    RecordingEngineLive engine(RecordingSources::system(noPicks()), Clock::system());
+    RecordingEngineLive engine(realSources(), Clock::system());
     QTemporaryDir dir;
     const fs::path folder(dir.path().toStdString());
     ASSERT_TRUE(prepareAndWait(engine, RecordingTarget::wholeScreen(screen), {},
@@ -413,7 +455,7 @@ TEST(RecordingEngine, AFullScreenRecordingHasNoneOfOurControlsFromItsFirstFrame)
     engine.go();
     // As the recorder does: the bar comes up the moment the recording starts.
     ManualClock clock;
-    RecorderControlBar bar(clock);
+    RecorderControlBar bar(clock, WindowLevels::shared());
     bar.show(ScreenSpace::current().fromQt(QRectF(300, 400, 600, 300)), screen);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.panel()));
     const QRect barPlace = bar.panel()->geometry();
@@ -447,7 +489,7 @@ TEST(RecordingEngine, WindowThatClosedBeforeTheStartIsReported)
     client.reset();
     ASSERT_TRUE(syncWithServer());
 
-    auto engine = RecordingEngine::create(noPicks(), Clock::system());
+    auto engine = std::make_unique<RecordingEngineLive>(realSources(), Clock::system());
     QTemporaryDir dir;
     bool done = false;
     std::optional<RecordingEngine::Error> error;
@@ -481,7 +523,7 @@ TEST(RecordingEngine, SystemSoundAndMicrophoneAreMixedOrKeptApart)
         ASSERT_TRUE(system->started());
         ASSERT_TRUE(mic->started());
 
-        RecordingEngineLive engine(RecordingSources::system(noPicks()), Clock::system());
+        RecordingEngineLive engine(realSources(), Clock::system());
         QTemporaryDir dir;
         const fs::path folder(dir.path().toStdString());
         RecordingEngine::Options options;
@@ -526,7 +568,7 @@ TEST(RecordingEngine, TheScreenCaptureGrabsOnlyWhatTheMovieHasRoomFor)
     spec.area = QRect(0, 0, 64, 48);
     spec.wanted = [&] { return room.load(); };
     std::string error;
-    const auto capture = RecordingSources::system(noPicks()).makeCapture(
+    const auto capture = realSources().makeCapture(
         spec,
         [&](const MediaSample& frame, RecordingScreenSource::Pixels pixels,
             RecordingScreenSource::InFlight) {

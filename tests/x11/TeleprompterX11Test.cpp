@@ -11,7 +11,10 @@
 #include "Platform/Settings/UserDefaults.h"
 #include "Platform/X11/KeyboardFocus.h"
 #include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/ScreenGrabber.h"
+#include "Platform/X11/WindowLevels.h"
 #include "Recorder/RecordingEngine.h"
+#include "Recorder/RecordingEngineLive.h"
 #include "Recorder/RecordingTarget.h"
 #include "Recorder/Teleprompter.h"
 
@@ -63,7 +66,7 @@ TEST(TeleprompterX11, SeenOnTheScreenButNotInTheRecordedMovie)
         "prompterFrame",
         Teleprompter::rectString(ScreenSpace::current().fromQt(QRectF(cardArea))).toStdString());
     settings.setString("prompterScript", "Read this line while the screen is being recorded.");
-    Teleprompter prompter(settings, Clock::system());
+    Teleprompter prompter(settings, Clock::system(), WindowLevels::shared());
     prompter.show(screen, PrompterHook::Mode::reading, PrompterHook::Focus::leave);
     BrandPaint::setAppearance(prompter.view(), false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(prompter.panel()));
@@ -82,7 +85,9 @@ TEST(TeleprompterX11, SeenOnTheScreenButNotInTheRecordedMovie)
     EXPECT_TRUE(waitFor([&] { return closeTo(screenPixel(onPaper), paper, 12); }))
         << screenPixel(onPaper).name().toStdString();
 
-    std::unique_ptr<RecordingEngine> engine = RecordingEngine::create(settings, Clock::system());
+    std::unique_ptr<RecordingEngine> engine = std::make_unique<RecordingEngineLive>(
+        RecordingSources::system(settings, Clock::system(), ScreenGrabber::shared()),
+        Clock::system());
     const fs::path folder(dir.path().toStdString());
     ASSERT_TRUE(prepareAndWait(*engine, RecordingTarget::wholeScreen(screen), {},
                                folder / ".recording-p.mp4"));
@@ -121,7 +126,7 @@ TEST(TeleprompterX11, TakesTheKeyboardForTypingAndGivesItBack)
 
     QTemporaryDir dir;
     UserDefaults settings(dir.filePath("settings.json"), Clock::system());
-    Teleprompter prompter(settings, Clock::system());
+    Teleprompter prompter(settings, Clock::system(), WindowLevels::shared());
     int escapes = 0;
     prompter.onEscape = [&] {
         ++escapes;

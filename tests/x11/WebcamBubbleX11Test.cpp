@@ -11,6 +11,7 @@
 #include "Platform/Graphics/ScreenSpace.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/X11/RecordedWindows.h"
+#include "Platform/X11/ScreenGrabber.h"
 #include "Platform/X11/WindowLevels.h"
 #include "Recorder/RecordingEngineLive.h"
 #include "Recorder/WebcamBubble.h"
@@ -62,7 +63,9 @@ TEST(WebcamBubbleX11, RecordingDrawsTheCameraIntoTheMainMovieOnlyAndWritesTheWeb
     feed->setPlace(CameraFeed::Place{Rect(20, 20, 100, 100), 50});
     bubble.startFeeding(feed);
 
-    RecordingEngineLive engine(RecordingSources::system(settings), Clock::system());
+    RecordingEngineLive engine(
+        RecordingSources::system(settings, Clock::system(), ScreenGrabber::shared()),
+        Clock::system());
     const fs::path folder(dir.path().toStdString());
     RecordingEngine::Options options;
     options.pointer = pointer;

@@ -14,6 +14,13 @@ Clock& Clock::system()
     return *clock;
 }
 
+QDateTime Clock::localDateTime() const
+{
+    const auto sinceEpoch =
+        std::chrono::duration_cast<std::chrono::milliseconds>(wallTime().time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(sinceEpoch.count());
+}
+
 Clock::Handle Clock::addTimeListener(std::function<void()> onMove)
 {
     std::lock_guard lock(listenersMutex_);
@@ -33,6 +40,11 @@ void Clock::tellTimeListeners()
     std::lock_guard lock(listenersMutex_);
     for (const auto& [handle, onMove] : listeners_)
         onMove();
+}
+
+std::chrono::system_clock::time_point SystemClock::wallTime() const
+{
+    return std::chrono::system_clock::now();
 }
 
 double SystemClock::now() const
@@ -68,6 +80,35 @@ void SystemClock::cancel(Handle handle)
         timer->deleteLater();
     }
     timers_.erase(found);
+}
+
+namespace {
+
+std::int64_t sinceEpochNanoseconds(std::chrono::system_clock::time_point at)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+} // namespace
+
+// A test that never sets the calendar sees today's date, as files it makes "now" carry it.
+ManualClock::ManualClock() : wallAtStart_(sinceEpochNanoseconds(std::chrono::system_clock::now()))
+{
+}
+
+std::chrono::system_clock::time_point ManualClock::wallTime() const
+{
+    const auto sinceStart = std::chrono::duration<double>(now_.load() - start_);
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::nanoseconds(wallAtStart_.load()) + sinceStart));
+}
+
+void ManualClock::setWallTime(std::chrono::system_clock::time_point at)
+{
+    const auto sinceStart = std::chrono::duration<double>(now_.load() - start_);
+    wallAtStart_.store(sinceEpochNanoseconds(at) -
+                       std::chrono::duration_cast<std::chrono::nanoseconds>(sinceStart).count());
 }
 
 Clock::Handle ManualClock::after(double seconds, QObject* context, std::function<void()> work)

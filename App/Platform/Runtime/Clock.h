@@ -10,14 +10,20 @@
 // `SystemClock` runs work on the Qt event loop; `ManualClock` runs it when a test calls
 // `advance`, in the order of due times (ties in the order they were scheduled).
 //
+// The calendar (`wallTime`: "today" in a list of files, the date in a new file's name) is the
+// same clock's business, so that a test that moves time also moves the date, and a test can pin
+// the date without touching the machine's.
+//
 // Threads: `now` and the time listeners may be used from any thread (serial queues read the
 // clock on their own threads); `after`, `cancel` and `advance` belong to the main thread.
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,6 +41,10 @@ public:
     // Seconds on CLOCK_MONOTONIC (a test's clock: its own time); never goes backwards. Any
     // thread.
     virtual double now() const = 0;
+    // The calendar time the user reads as a date. Any thread.
+    virtual std::chrono::system_clock::time_point wallTime() const = 0;
+    // `wallTime` in the local time zone.
+    QDateTime localDateTime() const;
     // A CLOCK_MONOTONIC reading (a kernel or PulseAudio timestamp) in the clock's seconds.
     static double fromMonotonicNanoseconds(std::int64_t nanoseconds)
     {
@@ -70,6 +80,7 @@ class SystemClock final : public Clock
 {
 public:
     double now() const override;
+    std::chrono::system_clock::time_point wallTime() const override;
     bool passesByItself() const override { return true; }
     Handle after(double seconds, QObject* context, std::function<void()> work) override;
     void cancel(Handle handle) override;
@@ -82,7 +93,10 @@ private:
 class ManualClock final : public Clock
 {
 public:
+    ManualClock();
     double now() const override { return now_.load(); }
+    // Moves with `now`, from the machine's calendar time when the clock was made.
+    std::chrono::system_clock::time_point wallTime() const override;
     bool passesByItself() const override { return false; }
     Handle after(double seconds, QObject* context, std::function<void()> work) override;
     void cancel(Handle handle) override;
@@ -91,6 +105,8 @@ public:
     void advance(double seconds);
     // How many pieces of work wait.
     std::size_t pending() const { return work_.size(); }
+    // The calendar reads `at` now and moves on from there with `advance`.
+    void setWallTime(std::chrono::system_clock::time_point at);
 
 private:
     struct Work
@@ -100,7 +116,10 @@ private:
         bool hadContext;
         std::function<void()> run;
     };
-    std::atomic<double> now_ = 1000;
+    static constexpr double start_ = 1000;
+    std::atomic<double> now_ = start_;
+    // The calendar time at `start_`, in nanoseconds since the epoch.
+    std::atomic<std::int64_t> wallAtStart_;
     Handle next_ = 1;
     std::map<Handle, Work> work_;
 };

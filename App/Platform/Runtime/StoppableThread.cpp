@@ -1,5 +1,6 @@
 #include "Platform/Runtime/StoppableThread.h"
 
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/Log.h"
 
@@ -19,6 +20,31 @@ bool StoppableThread::Control::waitFor(double seconds)
     std::unique_lock lock(mutex_);
     const auto duration = std::chrono::duration<double>(seconds < 0 ? 0 : seconds);
     return !cv_.wait_for(lock, duration, [this] { return stopRequested(); });
+}
+
+bool StoppableThread::Control::waitUntil(Clock& clock, double due)
+{
+    if (clock.passesByItself()) {
+        // A timed wait may end a little early; it is simply waited again.
+        for (double wait = due - clock.now(); wait > 0; wait = due - clock.now())
+            if (!waitFor(wait))
+                return false;
+        return !stopRequested();
+    }
+    // The listener takes the lock before it wakes the body, so a move that lands between the
+    // body's look at the time and its sleep is not lost.
+    const Clock::Handle listener = clock.addTimeListener([this] {
+        std::lock_guard lock(mutex_);
+        cv_.notify_all();
+    });
+    bool stopped = false;
+    {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return stopRequested() || clock.now() >= due; });
+        stopped = stopRequested();
+    }
+    clock.removeTimeListener(listener);
+    return !stopped;
 }
 
 StoppableThread::StoppableThread(std::string name, Body body, FailureHandler onFailure,

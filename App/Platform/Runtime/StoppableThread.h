@@ -12,9 +12,9 @@
 // context, so a failure reported after the owner died is dropped). One failing stream or
 // worker therefore never ends the process.
 //
-// Threads: `stop`, `stopRequested`, `wakeFd` and `waitFor` may be called from any thread
-// (`waitFor` is meant for the body); `join` and the destructor from any thread but the body's
-// own. The stop flag is atomic; the sleeping body waits under `mutex_`.
+// Threads: `stop`, `stopRequested`, `wakeFd`, `waitFor` and `waitUntil` may be called from any
+// thread (the waits are meant for the body); `join` and the destructor from any thread but the
+// body's own. The stop flag is atomic; the sleeping body waits under `mutex_`.
 
 #include "Platform/FileSystem/UniqueFd.h"
 
@@ -31,6 +31,8 @@
 
 namespace zevrin {
 
+class Clock;
+
 class StoppableThread
 {
 public:
@@ -42,6 +44,10 @@ public:
         int wakeFd() const { return wake_.get(); }
         // Sleeps up to `seconds`; false when woken by a stop request.
         bool waitFor(double seconds);
+        // Sleeps until `clock` reads `due` or later; false when woken by a stop request. A
+        // clock that does not pass by itself wakes the body when it is moved, so a test's
+        // clock drives the body's schedule without real time passing.
+        bool waitUntil(Clock& clock, double due);
 
     private:
         friend class StoppableThread;

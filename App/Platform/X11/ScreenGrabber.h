@@ -183,6 +183,14 @@ public:
     static std::vector<std::uint32_t> pixelWords(const ScreenPixels& pixels);
 
     static Deadline defaultDeadline() { return std::chrono::steady_clock::now() + defaultBudget; }
+    // `seconds` from now. The server's answer is waited for in real time, whatever clock
+    // schedules the grabs.
+    static Deadline deadlineIn(double seconds)
+    {
+        return std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                   std::chrono::duration<double>(seconds));
+    }
 
 private:
     struct Server;
