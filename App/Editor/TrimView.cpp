@@ -84,9 +84,11 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
 {
     // 1. Initial values, with the saved choices.
     UserDefaults& settings = *env_.settings;
-    state_.camLook = EditorPreferences::savedCamLook(settings);
-    state_.music = EditorPreferences::savedMusic(settings);
-    state_.look = EditorPreferences::savedLook(settings);
+    doc_.change([&settings](EditState& e) {
+        e.camLook = EditorPreferences::savedCamLook(settings);
+        e.music = EditorPreferences::savedMusic(settings);
+        e.look = EditorPreferences::savedLook(settings);
+    });
     timelineExtra_ = settings.get(EditorPreferences::Keys::timelineExtra);
     if (!std::isfinite(timelineExtra_))
         timelineExtra_ = 0;
@@ -160,12 +162,9 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
     fullButton_->action = bound<&TrimView::toggleFullScreen>();
     // 11. Hiding the webcam in the selected clip.
     auto camHidden = [self](bool hidden) {
-        if (!self || !self->selection_.clip || *self->selection_.clip >= self->state_.clips.count())
-            return;
-        self->remember();
-        self->state_.clips.setCamHidden(*self->selection_.clip, hidden);
-        self->clipsChanged();
-        self->updatePreview(true);
+        if (self && self->selection_.clip &&
+            self->doc_.setCamHidden(*self->selection_.clip, hidden))
+            self->updatePreview(true);
     };
     hideCamButton_->action = [camHidden] { camHidden(true); };
     showCamButton_->action = [camHidden] { camHidden(false); };
@@ -183,6 +182,7 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
     hideCamButton_->hide();
     showCamButton_->hide();
     // 20.
+    watchDocument();
     load();
 }
 
@@ -348,10 +348,7 @@ void TrimView::wireClipControls()
         if (!self || !self->selection_.clip || self->export_ || i < 0 ||
             size_t(i) >= EditorInspector::clipSpeeds.size())
             return;
-        self->remember();
-        self->state_.clips.setSpeed(*self->selection_.clip, EditorInspector::clipSpeeds[size_t(i)]);
-        self->clipsChanged();
-        self->dropEmptyUndo();
+        self->doc_.setClipSpeed(*self->selection_.clip, EditorInspector::clipSpeeds[size_t(i)]);
     };
     cutClipButton_->action = bound<&TrimView::deleteSelected>();
     cutClipButton_->setToolTip(EditorInspector::text("Takes this clip out of the video (⌫)"));
@@ -361,9 +358,7 @@ void TrimView::wireClipControls()
         const size_t clip = *self->selection_.clip;
         if (self->state_.clips.speeds()[clip] != 0)
             return;
-        self->remember();
-        self->state_.clips.setSpeed(clip, 1);
-        self->clipsChanged();
+        self->doc_.setClipSpeed(clip, 1);
     };
     restoreClipButton_->setToolTip(EditorInspector::text("Puts this clip back in the video"));
     joinClipButton_->action = bound<&TrimView::joinClip>();
@@ -395,8 +390,8 @@ void TrimView::wireClipControls()
 void TrimView::wireSpanRows()
 {
     QPointer<TrimView> self(this);
-    // What differs between the three rows: the track, its observer and the seek offset.
-    auto wire = [this, self](ZoomTrackView* row, auto track, auto changed, auto select,
+    // What differs between the three rows: the track, its selection and the seek offset.
+    auto wire = [this, self](ZoomTrackView* row, auto track, EditDocument::Track kind, auto select,
                              double after) {
         row->onSelect = [self, track, select, after](std::optional<size_t> i) {
             if (!self)
@@ -410,35 +405,29 @@ void TrimView::wireSpanRows()
         };
         row->onBegin = bound<&TrimView::remember>();
         row->onFinish = bound<&TrimView::dropEmptyUndo>();
-        row->onMove = [self, track, changed](size_t i, double t) {
-            if (!self)
-                return;
-            (self->state_.*track).move(i, t);
-            ((*self).*changed)();
+        row->onMove = [self, kind](size_t i, double t) {
+            if (self)
+                self->doc_.moveSpan(kind, i, t);
         };
-        row->onResizeStart = [self, track, changed](size_t i, double t) {
-            if (!self)
-                return;
-            (self->state_.*track).setStart(i, t);
-            ((*self).*changed)();
+        row->onResizeStart = [self, kind](size_t i, double t) {
+            if (self)
+                self->doc_.setSpanStart(kind, i, t);
         };
-        row->onResizeEnd = [self, track, changed](size_t i, double t) {
-            if (!self)
-                return;
-            (self->state_.*track).setEnd(i, t);
-            ((*self).*changed)();
+        row->onResizeEnd = [self, kind](size_t i, double t) {
+            if (self)
+                self->doc_.setSpanEnd(kind, i, t);
         };
         row->onScrub = bound<&TrimView::scrub, double>();
         row->onScrubEnd = bound<&TrimView::scrubEnd>();
     };
     wire(
-        captionView_, &EditState::captions, &TrimView::captionsChanged,
+        captionView_, &EditState::captions, EditDocument::Track::captions,
         [](TrimView& v, std::optional<size_t> i) { v.setCaptionSelected(i); }, 0.02);
     wire(
-        blurView_, &EditState::blur, &TrimView::blurChanged,
+        blurView_, &EditState::blur, EditDocument::Track::blur,
         [](TrimView& v, std::optional<size_t> i) { v.setBlurSelected(i); }, 0.05);
     wire(
-        zoomView_, &EditState::zoom, &TrimView::zoomChanged,
+        zoomView_, &EditState::zoom, EditDocument::Track::zoom,
         [](TrimView& v, std::optional<size_t> i) {
             v.setSelected(i);
             if (!i)
@@ -490,78 +479,37 @@ void TrimView::wireOverlays()
     QPointer<TrimView> self(this);
     cropView_->onBegin = bound<&TrimView::remember>();
     cropView_->onChange = [self](CropRect rect) {
-        if (!self)
-            return;
-        const CropRect old = self->state_.crop;
-        self->state_.crop = rect;
-        if (!(old == rect))
-            self->cropChanged();
+        if (self)
+            self->doc_.setCrop(rect);
     };
     cropView_->onFinish = bound<&TrimView::dropEmptyUndo>();
     boxes_->onSelect = [self](std::optional<int> i) {
-        if (!self)
-            return;
-        self->selection_.box =
-            i && *i >= 0 ? std::optional<size_t>(size_t(*i)) : std::optional<size_t>();
-        self->boxes_->selected = i;
-        self->boxes_->update();
-        self->updateInspector();
+        if (self)
+            self->doc_.selectBox(i && *i >= 0 ? std::optional<size_t>(size_t(*i))
+                                              : std::optional<size_t>());
     };
     boxes_->onBegin = bound<&TrimView::remember>();
     boxes_->onFinish = bound<&TrimView::dropEmptyUndo>();
     boxes_->onChange = [self](int i, BlurBox box) {
-        if (!self || !self->selection_.blur || *self->selection_.blur >= self->state_.blur.size())
-            return;
-        BlurSegment segment = self->state_.blur.segments()[*self->selection_.blur];
-        if (i < 0 || size_t(i) >= segment.boxes.size())
-            return;
-        segment.boxes[size_t(i)] = box;
-        self->state_.blur.update(*self->selection_.blur,
-                                 [&segment](BlurSegment& s) { s = segment; });
-        self->blurChanged();
+        if (self && i >= 0)
+            self->doc_.setBox(size_t(i), box);
     };
     boxes_->onAdd = [self](BlurBox box) -> std::optional<int> {
-        if (!self || !self->selection_.blur || *self->selection_.blur >= self->state_.blur.size())
+        if (!self)
             return std::nullopt;
-        BlurSegment segment = self->state_.blur.segments()[*self->selection_.blur];
-        segment.boxes.push_back(box);
-        self->state_.blur.update(*self->selection_.blur,
-                                 [&segment](BlurSegment& s) { s = segment; });
-        self->blurChanged();
-        const int added = int(segment.boxes.size()) - 1;
-        self->selection_.box = size_t(added);
-        self->boxes_->selected = added;
-        self->boxes_->update();
-        self->updateInspector();
-        return added;
+        const std::optional<size_t> added = self->doc_.addBox(box);
+        return added ? std::optional<int>(int(*added)) : std::nullopt;
     };
     styleChips_->onChange = [self](int i) {
         if (!self || !self->selection_.blur || self->export_ ||
             *self->selection_.blur >= self->state_.blur.size() || i < 0 ||
             size_t(i) >= BlurSegment::allStyles.size())
             return;
-        self->remember();
-        BlurSegment segment = self->state_.blur.segments()[*self->selection_.blur];
-        segment.style = BlurSegment::allStyles[size_t(i)];
-        self->state_.blur.update(*self->selection_.blur,
-                                 [&segment](BlurSegment& s) { s = segment; });
-        self->blurChanged();
-        self->dropEmptyUndo();
+        self->doc_.setBlurStyle(BlurSegment::allStyles[size_t(i)]);
     };
     addBoxButton_->action = [self] {
-        if (!self || !self->selection_.blur || *self->selection_.blur >= self->state_.blur.size())
-            return;
-        self->remember();
-        BlurSegment segment = self->state_.blur.segments()[*self->selection_.blur];
-        const double step = 0.04 * double(segment.boxes.size() % 5);
-        segment.boxes.push_back(BlurBox{0.35 + step, 0.42 + step, 0.3, 0.16});
-        self->state_.blur.update(*self->selection_.blur,
-                                 [&segment](BlurSegment& s) { s = segment; });
-        self->blurChanged();
-        self->selection_.box = segment.boxes.size() - 1;
-        self->boxes_->selected = int(segment.boxes.size()) - 1;
-        self->boxes_->update();
-        self->updateInspector();
+        if (self)
+            self->doc_.addStandardBox();
     };
     addBoxButton_->setToolTip(
         EditorInspector::text("Another box hidden at the same time (or drag on the picture)"));
@@ -593,10 +541,7 @@ void TrimView::wireZoomControls()
     clearButton_->action = [self] {
         if (!self)
             return;
-        self->remember();
-        self->state_.zoom.removeAll();
-        self->zoomChanged();
-        self->setSelected(std::nullopt);
+        self->doc_.clearZooms();
         self->env_.settings->set(EditorPreferences::Keys::autoZoom, false);
     };
 }

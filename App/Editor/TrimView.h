@@ -8,10 +8,11 @@
 // observers and the inspector (TrimViewSync.cpp), and the edit commands and panel launchers that
 // later work fills in (TrimViewCommands.cpp).
 //
-// The rule every edit follows: whoever assigns an edit field calls its change observer right
-// after; the observer refreshes every view that shows the field, saves the preference it belongs
-// to, and refreshes the Save button, the inspector and the tool row. Assigning one of the four
-// selections through its setter clears the other three.
+// The edit, its selections and its undo live in an `EditDocument`, which every change goes
+// through; it calls the view's change observer of each part it changed. The observer refreshes
+// every view that shows the part, saves the preference it belongs to, and refreshes the Save
+// button, the inspector and the tool row. Setting one of the four selections clears the other
+// three.
 //
 // Loading reads the recording off the main thread and applies the answer on it, step by step;
 // after every wait it looks at `stopped_` first, so a load that finishes after the window closed
@@ -29,6 +30,7 @@
 #include "Core/Recording/CameraTrack.h"
 #include "Core/Recording/PointerTrack.h"
 #include "Editor/BlurStore.h"
+#include "Editor/EditDocument.h"
 #include "Editor/EditState.h"
 #include "Editor/EditorInspector.h"
 #include "Editor/EditorLayout.h"
@@ -154,11 +156,13 @@ public:
     bool saving() const;
 
     // --- State read by tests and by the helpers -------------------------------------------------
-    const EditState& edit() const { return state_; }
-    const EditSelection& selection() const { return selection_; }
-    const std::optional<EditState>& loadedState() const { return loadedState_; }
+    const EditState& edit() const { return doc_.edit(); }
+    const EditSelection& selection() const { return doc_.selection(); }
+    const std::optional<EditState>& loadedState() const { return doc_.loadedState(); }
+    // The edit with its selections and undo; every change of the edit goes through it.
+    EditDocument& document() { return doc_; }
     const std::optional<RecEvents>& events() const { return events_; }
-    bool loaded() const { return loadedState_.has_value(); }
+    bool loaded() const { return doc_.loadedState().has_value(); }
     bool silent() const { return silent_; }
     bool hasCleanCopy() const { return pointerClean_.has_value(); }
     bool hasPointerTrack() const { return pointerTrack_.has_value(); }
@@ -224,18 +228,15 @@ public:
     // --- Commands: undo, keys, edit commands, menus and panel launchers ------------------------
     // The gesture hooks of the panels: `remember` when a slider gesture begins, `dropEmptyUndo`
     // when it ends, so a gesture that changed nothing leaves no step.
-    static constexpr size_t undoLimit = 300;
-    void remember();
-    void dropEmptyUndo();
+    static constexpr size_t undoLimit = EditDocument::undoLimit;
+    void remember() { doc_.remember(); }
+    void dropEmptyUndo() { doc_.dropEmptyUndo(); }
     // Undo (`redo` false) or redo; beeps with nothing to move.
     void undoMove(bool redo);
     void apply(const EditState& s);
-    const std::vector<EditState>& undoStack() const { return undo_; }
-    const std::vector<EditState>& redoStack() const { return redo_; }
-    // Why the edit cannot be saved as it stands, nothing when it can: too short to save at all,
-    // nothing changed (the save options can still make a change: a GIF, a smaller size), or a
-    // GIF longer than a GIF may be.
-    enum class SaveRefusal { tooShort, unchanged, gifTooLong };
+    const std::vector<EditState>& undoStack() const { return doc_.undoStack(); }
+    const std::vector<EditState>& redoStack() const { return doc_.redoStack(); }
+    using SaveRefusal = EditDocument::SaveRefusal;
     std::optional<SaveRefusal> saveRefusal() const;
     bool canSave() const { return !saveRefusal(); }
     bool camEdited() const;
@@ -339,6 +340,10 @@ private:
     double extraNow() const;
 
     // Sync helpers (TrimViewSync.cpp).
+    // Makes the view the document's observer.
+    void watchDocument();
+    void selectionChanged(const EditSelection& old);
+    EditDocument::Recording recordingFacts() const;
     void refreshSaveButton();
     void applyInspector(const EditorInspector::View& view);
     bool lookActive() const;
@@ -359,11 +364,10 @@ private:
     void showCaptionMenu(bool fromTools) { showCaptionMenu(nullptr, fromTools); }
     double now() const;
 
-    // Commands (TrimViewUndo.cpp, TrimViewKeys.cpp, TrimViewCommands.cpp, TrimViewMenus.cpp,
-    // TrimViewPanels.cpp).
+    // Commands (TrimViewKeys.cpp, TrimViewCommands.cpp, TrimViewMenus.cpp, TrimViewPanels.cpp).
     void beep();
-    // The length of the saved video: the kept range played at the clips' speeds.
-    double outputLength() const;
+    // The caption field shows the selected caption's words again after a jump of the edit.
+    void showCaptionText();
     bool saveRunning() const { return export_ || preparing_ || gifTask_; }
     bool musicActive() const { return state_.music.on && musicURL_.has_value(); }
     bool overTimeline(QPointF at) const;
@@ -379,8 +383,6 @@ private:
     void togglePanel(Popover which, QWidget* (TrimView::*make)(), EditorTools::Tool tool);
     // The close question, and closing when it answers yes.
     void closeIfAllowed();
-    // The end of a step that may fail: selects what was added, or takes the step back and beeps.
-    void finishAdd(std::optional<size_t> added, void (TrimView::*select)(std::optional<size_t>));
     void gestureStep(bool& flag, bool dragging, const std::function<void()>& change);
     QMenu* newMenu();
     void addSpeedItems(QMenu* menu, size_t clip);
@@ -422,11 +424,10 @@ private:
     double defaultScale_ = 2;
     int timeObserver_ = 0;
 
-    EditState state_;
-    EditSelection selection_;
-    std::optional<EditState> loadedState_;
-    std::vector<EditState> undo_;
-    std::vector<EditState> redo_;
+    EditDocument doc_;
+    // The view's code reads the edit and the selections under these names; only `doc_` writes.
+    const EditState& state_ = doc_.edit();
+    const EditSelection& selection_ = doc_.selection();
     std::optional<ZoomPlan> plan_;
     BlurStore blurStore_;
     TimeWindow timeWindow_;

@@ -110,10 +110,7 @@ void TrimView::dragCamera(QPointF centre, CamDragPhase phase)
     if (const std::optional<CameraLook::Bubble> kept =
             look.rect(t, camTrack_, base.width(), base.height()))
         look.move((kept->x + kept->w / 2) / base.width(), (kept->y + kept->h / 2) / base.height());
-    if (!(look == state_.camLook)) {
-        state_.camLook = look;
-        camChanged();
-    }
+    doc_.setCamLook(look);
     if (phase == CamDragPhase::ended)
         dropEmptyUndo();
 }
@@ -125,10 +122,8 @@ QWidget* TrimView::makeStylePanel()
     panel->gesture.onBegin = bound<&TrimView::remember>();
     panel->gesture.onFinish = bound<&TrimView::dropEmptyUndo>();
     panel->onChange = [self = QPointer<TrimView>(this)](const VideoLook& look, bool) {
-        if (!self || look == self->state_.look)
-            return;
-        self->state_.look = look;
-        self->lookChanged();
+        if (self)
+            self->doc_.setLook(look);
     };
     return panel;
 }
@@ -149,10 +144,8 @@ QWidget* TrimView::makeCameraPanel()
     panel->gesture.onBegin = bound<&TrimView::remember>();
     panel->gesture.onFinish = bound<&TrimView::dropEmptyUndo>();
     panel->onChange = [self](const CameraLook& look, bool) {
-        if (!self || look == self->state_.camLook)
-            return;
-        self->state_.camLook = look;
-        self->camChanged();
+        if (self)
+            self->doc_.setCamLook(look);
     };
     return panel;
 }

@@ -185,10 +185,7 @@ void TrimView::captionStep(bool download, const QString& language)
 
 void TrimView::captionsHeard(std::vector<CaptionWord> words)
 {
-    remember();
-    state_.captions = PieceTrack<Caption>(state_.range.duration, Captions::group(words));
-    captionsChanged();
-    setCaptionSelected(std::nullopt);
+    doc_.setCaptions(Captions::group(words));
     env_.toast(EditorInspector::fill(L10n::text("%d captions made"),
                                      {QString::number(state_.captions.size())}),
                L10n::text("Click one to fix its words."), QStringLiteral("captions.bubble"),

@@ -5,7 +5,6 @@
 
 #include "Editor/TrimView.h"
 
-#include "Editor/BlurBoxesView.h"
 #include "Editor/TimeRuler.h"
 #include "Editor/TimelineScroller.h"
 #include "Editor/TrimStrip.h"
@@ -70,22 +69,8 @@ void TrimView::escape()
         toggleFullScreen();
         return;
     }
-    if (selection_.clip) {
-        setClipSelected(std::nullopt);
-    } else if (selection_.caption) {
-        setCaptionSelected(std::nullopt);
-    } else if (selection_.blur && selection_.box) {
-        selection_.box.reset();
-        boxes_->selected.reset();
-        boxes_->update();
-        updateInspector();
-    } else if (selection_.blur) {
-        setBlurSelected(std::nullopt);
-    } else if (selection_.zoom) {
-        setSelected(std::nullopt);
-    } else {
+    if (!doc_.deselect())
         closeIfAllowed();
-    }
 }
 
 void TrimView::closeIfAllowed()

@@ -151,22 +151,10 @@ void TrimView::makeStartingEdit(double length)
     const std::optional<double> scale = env_.settings->find(EditorPreferences::Keys::zoomScale);
     defaultScale_ =
         scale && std::isfinite(*scale) ? *scale : EditorPreferences::Keys::zoomScale.fallback;
-    state_.range = TrimRange(length);
-    rangeChanged();
     std::vector<ZoomSegment> zooms;
     if (env_.settings->get(EditorPreferences::Keys::autoZoom))
         zooms = ZoomPlan::autoSegments(events_, length, defaultScale_);
-    state_.zoom = PieceTrack<ZoomSegment>(length, zooms);
-    zoomChanged();
-    state_.blur = PieceTrack<BlurSegment>(length);
-    blurChanged();
-    state_.captions = PieceTrack<Caption>(length);
-    captionsChanged();
-    state_.clips = ClipList(length);
-    clipsChanged();
-    undo_.clear();
-    redo_.clear();
-    loadedState_ = state_;
+    doc_.start(length, zooms);
     relayout();
 }
 
@@ -209,7 +197,7 @@ void TrimView::setSaveSession(std::shared_ptr<SaveSession> session, std::optiona
 void TrimView::askToClose(std::function<void(bool)> answer)
 {
     if (!saving()) {
-        if (!loadedState_ || state_ == *loadedState_) {
+        if (!doc_.edited()) {
             answer(true);
             return;
         }

@@ -93,14 +93,7 @@ void TrimView::addSpeedItems(QMenu* menu, size_t clip)
     for (double v : EditorInspector::clipSpeeds) {
         QAction* item = menu->addAction(
             filled("Play at %@", QString::fromStdString(PieceTrack<ZoomSegment>::label(v))), this,
-            [this, clip, v] {
-                if (clip >= state_.clips.count())
-                    return;
-                remember();
-                state_.clips.setSpeed(clip, v);
-                clipsChanged();
-                dropEmptyUndo();
-            });
+            [this, clip, v] { doc_.setClipSpeed(clip, v); });
         item->setCheckable(true);
         item->setChecked(clip < state_.clips.count() && state_.clips.speeds()[clip] == v);
     }
@@ -110,13 +103,7 @@ void TrimView::addCutItem(QMenu* menu, size_t clip)
 {
     const bool cut = clip < state_.clips.count() && state_.clips.speeds()[clip] == 0;
     menu->addAction(L10n::text(cut ? QStringLiteral("Put back") : QStringLiteral("Cut out")), this,
-                    [this, clip, cut] {
-                        if (clip >= state_.clips.count())
-                            return;
-                        remember();
-                        state_.clips.setSpeed(clip, cut ? 1 : 0);
-                        clipsChanged();
-                    });
+                    [this, clip, cut] { doc_.setClipSpeed(clip, cut ? 1 : 0); });
 }
 
 void TrimView::popUnderTool(QMenu* menu, EditorTools::Tool tool)
@@ -223,12 +210,8 @@ void TrimView::showCaptionMenu(QMouseEvent* event, bool fromTools)
     burn->setCheckable(true);
     burn->setChecked(EditorPreferences::burnCaptions(*env_.settings));
     if (!state_.captions.empty()) {
-        menu->addAction(L10n::text(QStringLiteral("Remove all captions")), this, [this] {
-            remember();
-            state_.captions = PieceTrack<Caption>(state_.range.duration);
-            captionsChanged();
-            setCaptionSelected(std::nullopt);
-        });
+        menu->addAction(L10n::text(QStringLiteral("Remove all captions")), this,
+                        [this] { doc_.setCaptions({}); });
     }
     menu->addSeparator();
     menu->addAction(L10n::text(QStringLiteral(
@@ -368,33 +351,17 @@ void TrimView::gestureStep(bool& flag, bool dragging, const std::function<void()
 
 void TrimView::changeLook(const VideoLook& look, bool dragging)
 {
-    gestureStep(lookDragging_, dragging, [this, &look] {
-        if (!(state_.look == look)) {
-            state_.look = look;
-            lookChanged();
-        }
-    });
+    gestureStep(lookDragging_, dragging, [this, &look] { doc_.setLook(look); });
 }
 
 void TrimView::changeCamLook(const CameraLook& look, bool dragging)
 {
-    gestureStep(camDragging_, dragging, [this, &look] {
-        if (!(state_.camLook == look)) {
-            state_.camLook = look;
-            camChanged();
-        }
-    });
+    gestureStep(camDragging_, dragging, [this, &look] { doc_.setCamLook(look); });
 }
 
 void TrimView::changeMusic(const MusicLook& look, bool dragging)
 {
-    gestureStep(musicDragging_, dragging, [this, &look] {
-        if (!(state_.music == look)) {
-            const MusicLook old = state_.music;
-            state_.music = look;
-            musicChanged(old);
-        }
-    });
+    gestureStep(musicDragging_, dragging, [this, &look] { doc_.setMusic(look); });
 }
 
 void TrimView::changeExport(const ExportOptions& options)

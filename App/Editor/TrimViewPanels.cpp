@@ -47,14 +47,7 @@ QWidget* TrimView::makeMusicPanel()
 
 void TrimView::setMusic(const QString& file)
 {
-    remember();
-    const MusicLook old = state_.music;
-    state_.music.on = true;
-    state_.music.source = MusicLook::Source::file(file.toStdString());
-    if (state_.music == old)
-        dropEmptyUndo();
-    else
-        musicChanged(old);
+    doc_.chooseMusic(file.toStdString());
 }
 
 void TrimView::musicChanged(const MusicLook& old)

@@ -135,13 +135,7 @@ void placeFile(const QString& from, const QString& to)
 
 void TrimView::setEditForTesting(const EditState& edit)
 {
-    state_ = edit;
-    rangeChanged();
-    zoomChanged();
-    blurChanged();
-    captionsChanged();
-    clipsChanged();
-    cropChanged();
+    apply(edit);
 }
 
 ProgressRow* TrimView::progressRow() const

@@ -213,68 +213,66 @@ void TrimView::exportChanged()
 
 void TrimView::setSelected(std::optional<size_t> zoom)
 {
-    selection_.zoom = zoom;
-    zoomView_->selected = zoom;
-    zoomView_->update();
-    if (zoom) {
-        setBlurSelected(std::nullopt);
-        setCaptionSelected(std::nullopt);
-        setClipSelected(std::nullopt);
-    }
-    updateInspector();
+    doc_.selectZoom(zoom);
 }
 
 void TrimView::setClipSelected(std::optional<size_t> clip)
 {
-    selection_.clip = clip;
-    strip_->selectedClip = clip;
-    strip_->update();
-    if (clip) {
-        setSelected(std::nullopt);
-        setBlurSelected(std::nullopt);
-        setCaptionSelected(std::nullopt);
-    }
-    updateInspector();
+    doc_.selectClip(clip);
 }
 
 void TrimView::setBlurSelected(std::optional<size_t> blur)
 {
-    const std::optional<size_t> old = selection_.blur;
-    selection_.blur = blur;
-    blurView_->selected = blur;
-    blurView_->update();
-    if (blur) {
-        setSelected(std::nullopt);
-        setCaptionSelected(std::nullopt);
-        setClipSelected(std::nullopt);
-    }
-    if (old != blur) {
-        selection_.box = blur ? std::optional<size_t>(0) : std::nullopt;
-        boxes_->selected = blur ? std::optional<int>(0) : std::nullopt;
-        boxes_->update();
-        updateInspector();
-        if (old.has_value() != blur.has_value() &&
-            (lookActive() || !state_.crop.isWhole() || camFile_))
-            updatePreview(true);
-    }
-    showBoxes();
-    updateInspector();
+    doc_.selectBlur(blur);
 }
 
 void TrimView::setCaptionSelected(std::optional<size_t> caption)
 {
-    const std::optional<size_t> old = selection_.caption;
-    selection_.caption = caption;
-    captionView_->selected = caption;
-    captionView_->update();
-    if (caption) {
-        setSelected(std::nullopt);
-        setBlurSelected(std::nullopt);
-        setClipSelected(std::nullopt);
-    }
-    if (old != caption && caption && *caption < state_.captions.size())
-        captionField_->setText(QString::fromStdString(state_.captions.segments()[*caption].text));
+    doc_.selectCaption(caption);
+}
+
+void TrimView::watchDocument()
+{
+    EditDocument::Observers& o = doc_.observers;
+    o.range = [this] { rangeChanged(); };
+    o.zoom = [this] { zoomChanged(); };
+    o.blur = [this] { blurChanged(); };
+    o.captions = [this] { captionsChanged(); };
+    o.clips = [this] { clipsChanged(); };
+    o.look = [this] { lookChanged(); };
+    o.cam = [this] { camChanged(); };
+    o.music = [this](const MusicLook& old) { musicChanged(old); };
+    o.crop = [this] { cropChanged(); };
+    o.selection = [this](const EditSelection& old) { selectionChanged(old); };
+}
+
+void TrimView::selectionChanged(const EditSelection& old)
+{
+    const EditSelection& now = selection_;
+    zoomView_->selected = now.zoom;
+    strip_->selectedClip = now.clip;
+    blurView_->selected = now.blur;
+    captionView_->selected = now.caption;
+    for (QWidget* view :
+         std::initializer_list<QWidget*>{zoomView_, strip_, blurView_, captionView_})
+        view->update();
+    if (old.caption != now.caption && now.caption && *now.caption < state_.captions.size())
+        captionField_->setText(QString::fromStdString(state_.captions[*now.caption].text));
+    // The picture shows the whole edit only while no blur span is selected.
+    if (old.blur.has_value() != now.blur.has_value() &&
+        (lookActive() || !state_.crop.isWhole() || camFile_))
+        updatePreview(true);
+    showBoxes();
     updateInspector();
+}
+
+EditDocument::Recording TrimView::recordingFacts() const
+{
+    return {.events = events_ ? &*events_ : nullptr,
+            .pointerTrack = pointerTrack_.has_value(),
+            .camMovie = camFile_.has_value(),
+            .video = QSize(int(videoSize_.width()), int(videoSize_.height())),
+            .fps = fps_};
 }
 
 void TrimView::updateInspector()
@@ -340,12 +338,7 @@ void TrimView::updateKept()
 
 bool TrimView::lookActive() const
 {
-    const VideoLook& look = state_.look;
-    if (look.framed())
-        return true;
-    if (events_ && !events_->events.empty() && (look.clickRings || look.pointerHalo))
-        return true;
-    return pointerTrack_ && (look.pointerSize > 1.001 || look.smoothPointer);
+    return doc_.lookActive(recordingFacts());
 }
 
 } // namespace zevrin
