@@ -316,9 +316,9 @@ void EditorPreview::updateStill(std::optional<double> at)
         if (!self || grabbed.image.isNull())
             return;
         // Late stills are dropped: the time moved, the selection went or playback started.
-        const PreviewPlayer* playing = view_.player_.get();
+        const PreviewPlayer* current = view_.player_.get();
         if (!stillWanted_ || std::abs(*stillWanted_ - t) >= sameStill || !view_.selection().blur ||
-            (playing && playing->isPlaying()))
+            (current && current->isPlaying()))
             return;
         BlurBoxesView::Still still;
         still.time = t;

@@ -241,8 +241,7 @@ public:
     void setCropShape(CropRect::Shape shape);
     bool cropping() const { return cropping_; }
 
-    // --- Menus and popovers (EditorMenus, EditorPopovers)
-    // -----------------------------------------
+    // --- Menus and popovers (EditorMenus, EditorPopovers) ----------------------------------------
     void showClipMenu(QMouseEvent* event, double t) { menus_.showClipMenu(event, t); }
     void showSpeedMenu() { menus_.showSpeedMenu(); }
     void showCaptionMenu(QMouseEvent* event, bool fromTools)
@@ -336,7 +335,7 @@ private:
     void updateTracks();
     void showCaptionMenu(bool fromTools) { showCaptionMenu(nullptr, fromTools); }
 
-    // Commands (TrimViewUndo.cpp, TrimViewKeys.cpp, TrimViewCommands.cpp, TrimViewMenus.cpp,
+    // Commands (TrimViewUndo.cpp, TrimViewKeys.cpp, TrimViewCommands.cpp,
     // TrimViewPanels.cpp).
     void beep();
     // The length of the saved video: the kept range played at the clips' speeds.
