@@ -14,26 +14,17 @@
 #include "Editor/TrimStrip.h"
 #include "Editor/VideoBox.h"
 #include "Editor/ZoomTrackView.h"
-#include "Export/MovieExport.h"
 #include "Foundation/Controls/BrandSlider.h"
 #include "Foundation/Controls/ChipGroup.h"
-#include "Foundation/Controls/KeyCaps.h"
 #include "Foundation/Controls/LogoMark.h"
 #include "Foundation/Controls/PillButton.h"
 #include "Foundation/Localization/L10n.h"
-#include "Foundation/Panels/Toast.h"
 #include "Foundation/Preferences.h"
-#include "Platform/Audio/PulseAudioSink.h"
-#include "Platform/Audio/SoundCheck.h"
 #include "Platform/Media/PreviewPlayer.h"
 #include "Platform/Runtime/Clock.h"
-#include "Platform/Runtime/Log.h"
 #include "Platform/Runtime/StoppableThread.h"
 #include "Platform/Settings/UserDefaults.h"
-#include "Platform/Speech/SphinxTranscriber.h"
-#include "Recorder/RecEventLog.h"
 
-#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -41,103 +32,26 @@
 
 namespace zevrin {
 
-namespace {
-
-PillButton* pill(const char* title, QWidget* parent,
-                 PillButton::Style style = PillButton::Style::secondary)
-{
-    return new PillButton(EditorInspector::text(title), style, {}, parent);
-}
-
-} // namespace
-
-EditorEnvironment EditorEnvironment::standard(const AppServices& services)
-{
-    EditorEnvironment env;
-    env.sideFiles = RecordingSideFiles::standard();
-    env.soundCheck = &SoundCheck::shared();
-    env.sinks = [] { return openPulseAudioSink(); };
-    env.clock = &services.clock;
-    env.settings = &services.settings;
-    env.toast = [&toast = services.toast](const QString& title,
-                                          const std::optional<QString>& detail,
-                                          const QString& symbol, double seconds) {
-        toast.show(title, detail, symbol, seconds);
-    };
-    env.ask = [](const BrandDialog::Question& question, std::function<void(bool)> answer) {
-        BrandDialog::ask(question, std::move(answer));
-    };
-    env.logError = [](const std::string& message) { Log::error(message); };
-    env.exporter = standardExporter();
-    env.transcriber = std::make_shared<SphinxTranscriber>();
-    env.writeEvents = [folder = env.sideFiles.eventsFolder](const RecEvents& log,
-                                                            const std::filesystem::path& video) {
-        RecEventLog::write(log, video, folder);
-    };
-    return env;
-}
-
 TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environment,
                    QWidget* parent)
     : BrandView(parent), file_(std::move(file)), recording_(std::move(recording)),
       env_(std::move(environment))
 {
-    // 1. Initial values, with the saved choices.
+    // The edit starts from the saved choices.
     UserDefaults& settings = *env_.settings;
     doc_.change([&settings](EditState& e) {
         e.camLook = EditorPreferences::savedCamLook(settings);
         e.music = EditorPreferences::savedMusic(settings);
         e.look = EditorPreferences::savedLook(settings);
     });
-    timelineExtra_ = settings.get(EditorPreferences::Keys::timelineExtra);
-    if (!std::isfinite(timelineExtra_))
-        timelineExtra_ = 0;
-    tools_ = new EditorTools(this);
-    zoomSlider_ = new BrandSlider(this);
-    zoomOutButton_ = new RoundButton(this);
-    zoomInButton_ = new RoundButton(this);
-    scroller_ = new TimelineScroller(this);
-    splitBar_ = new SplitBar(this);
-    cropView_ = new CropOverlay(this);
-    hideCamButton_ = pill("Hide camera", this);
-    showCamButton_ = pill("Show camera", this);
-    badge_ = new LogoMark(this);
-    video_ = new VideoBox(this);
-    playButton_ = new RoundButton(this);
-    ruler_ = new TimeRuler(this);
-    strip_ = new TrimStrip(this);
-    zoomView_ = new ZoomTrackView(this);
-    blurView_ = new ZoomTrackView(this);
-    boxes_ = new BlurBoxesView(this);
-    styleChips_ =
-        new ChipGroup({EditorInspector::text("Blur"), EditorInspector::text("Pixelate")}, 0, this);
-    addBoxButton_ = pill("Add box", this);
-    deleteBoxButton_ = pill("Delete box", this);
-    deleteBlurButton_ = pill("Delete blur", this);
-    speedChips_ = new ChipGroup(EditorInspector::speedLabels(), 0, this);
-    cutClipButton_ = pill("Cut out", this);
-    restoreClipButton_ = pill("Put back", this);
-    joinClipButton_ = pill("Remove split", this);
-    captionView_ = new ZoomTrackView(this);
-    captionFieldBox_ = new BrandView(this);
-    captionField_ = new QLineEdit(captionFieldBox_);
-    deleteCaptionButton_ = pill("Delete caption", this);
-    captionMenuButton_ = pill("Captions…", this);
-    scaleChips_ = new ChipGroup(EditorInspector::scaleLabels(), 2, this);
-    autoButton_ = pill("Auto zoom on clicks", this);
-    addButton_ = pill("Add zoom", this);
-    deleteButton_ = pill("Delete zoom", this);
-    clearButton_ = pill("Remove all", this);
-    fullButton_ = new RoundButton(this);
-    // 2-5. The side files; without a file the view reads nothing.
+    // Without a file the view reads no side files.
     readSideFiles();
     asset_ = MediaComposition::of(recording_);
-    // 6. A pointer drawer waits for the joined clean copy; otherwise the recording plays.
+    // A pointer drawer waits for loading to join the clean copy with the sound; otherwise the
+    // recording plays as it is.
     if (!pointerClean_)
         player_ = std::make_unique<PreviewPlayer>(asset_, env_.sinks, *env_.clock);
-    // 7-8. Save and Cancel.
-    saveButton_ = pill("Save video", this, PillButton::Style::primary);
-    cancelButton_ = pill("Cancel", this);
+    EditorChrome::build(*this, file_);
     resize(int(startWidth), int(startHeight));
     QPointer<TrimView> self(this);
     saveButton_->action = bound<&TrimView::showExport>();
@@ -149,18 +63,17 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
                 self->onClose();
         });
     };
-    // 9. The camera tool waits until loading finds webcam frames.
+    // The camera tool waits until loading finds webcam frames.
     tools_->onTool = [self](EditorTools::Tool tool) {
         if (self)
             self->useTool(int(tool));
     };
     tools_->leftOut = {EditorTools::Tool::camera};
     tools_->update();
-    // 10. Full screen.
     fullButton_->glyph = QStringLiteral("arrow.up.left.and.arrow.down.right");
     fullButton_->setToolTip(EditorInspector::text("Full screen (F)"));
     fullButton_->action = bound<&TrimView::toggleFullScreen>();
-    // 11. Hiding the webcam in the selected clip.
+    // Hiding the webcam in the selected clip.
     auto camHidden = [self](bool hidden) {
         if (self && self->selection_.clip &&
             self->doc_.setCamHidden(*self->selection_.clip, hidden))
@@ -169,21 +82,24 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
     hideCamButton_->action = [camHidden] { camHidden(true); };
     showCamButton_->action = [camHidden] { camHidden(false); };
     hideCamButton_->setToolTip(EditorInspector::text("Hides the webcam in this part"));
-    // 12-13.
-    build();
+    wireClipControls();
+    wireSpanRows();
+    wireOverlays();
+    wireZoomControls();
+    camera_.wire();
+    updateInspector();
+    // The tool row, the split bar, the timeline's controls and the picture's buttons lie above
+    // the views they overlap.
     tools_->raise();
     splitBar_->raise();
-    // 14-18.
-    wireTimelineControls();
-    // 19.
+    placement_.wire();
     fullButton_->raise();
     hideCamButton_->raise();
     showCamButton_->raise();
     hideCamButton_->hide();
     showCamButton_->hide();
-    // 20.
     watchDocument();
-    load();
+    session_.load();
 }
 
 TrimView::~TrimView()
@@ -191,9 +107,35 @@ TrimView::~TrimView()
     stopped_ = true;
     // The loader's thread holds no pointer to the view; joining it here keeps its result from
     // outliving the view's queue.
-    loader_.reset();
+    session_.join();
     // The player's render thread reads the preview's stores, which are destroyed before it.
     player_.reset();
+}
+
+void TrimView::makeStartingEdit(double length)
+{
+    const std::optional<double> scale = env_.settings->find(EditorPreferences::Keys::zoomScale);
+    defaultScale_ =
+        scale && std::isfinite(*scale) ? *scale : EditorPreferences::Keys::zoomScale.fallback;
+    std::vector<ZoomSegment> zooms;
+    if (env_.settings->get(EditorPreferences::Keys::autoZoom))
+        zooms = ZoomPlan::autoSegments(events_, length, defaultScale_);
+    doc_.start(length, zooms);
+    relayout();
+}
+
+bool TrimView::saving() const
+{
+    return export_ || preparing_;
+}
+
+void TrimView::setSaveSession(std::shared_ptr<SaveSession> session, std::optional<QString> output,
+                              std::optional<QString> gifVideo)
+{
+    export_ = std::move(session);
+    exportURL_ = std::move(output);
+    gifVideo_ = std::move(gifVideo);
+    refreshSaveButton();
 }
 
 void TrimView::readSideFiles()
@@ -210,134 +152,6 @@ void TrimView::readSideFiles()
             camTrack_ = std::move(camera->track);
             camFile_ = QString::fromStdString(camera->movie.string());
         }
-    }
-}
-
-void TrimView::buildLabels()
-{
-    auto* title = new EditorLabel(systemFont(17, QFont::DemiBold), Brand::ink, this);
-    title->setText(QStringLiteral("Zevrin "));
-    title->setSecondRun(EditorInspector::text("Editor"), systemFont(17), Brand::ink2);
-    titleLabel_ = title;
-    auto* name = new EditorLabel(systemFont(12.5), Brand::mute, this);
-    name->setText(QString::fromStdString(std::filesystem::path(file_.toStdString()).filename()));
-    name->setElideMode(Qt::ElideMiddle);
-    nameLabel_ = name;
-    timeLabel_ = new EditorLabel(monospacedDigitFont(13, QFont::Medium), Brand::ink, this);
-    auto* kept = new EditorLabel(monospacedDigitFont(13, QFont::Medium), Brand::ink2, this);
-    kept->setAlignment(Qt::AlignRight);
-    keptLabel_ = kept;
-    auto rowLabel = [this](const char* text) {
-        auto* label = new EditorLabel(systemFont(12, QFont::DemiBold), Brand::ink2, this);
-        label->setText(EditorInspector::text(text));
-        return label;
-    };
-    videoTrackLabel_ = rowLabel("Video");
-    zoomTrackLabel_ = rowLabel("Zoom");
-    blurTrackLabel_ = rowLabel("Blur");
-    captionTrackLabel_ = rowLabel("Captions");
-    inspectorTitle_ = new EditorLabel(systemFont(13, QFont::DemiBold), Brand::ink, this);
-    auto* detail = new EditorLabel(monospacedDigitFont(12, QFont::Normal), Brand::mute, this);
-    detail->setAlignment(Qt::AlignRight);
-    inspectorDetail_ = detail;
-    progress_ = new ProgressRow(this);
-}
-
-void TrimView::build()
-{
-    buildLabels();
-    // Later views lie above earlier ones: restack in the order of the editor's layers.
-    const std::vector<QWidget*> order{badge_,
-                                      titleLabel_,
-                                      nameLabel_,
-                                      video_,
-                                      playButton_,
-                                      timeLabel_,
-                                      keptLabel_,
-                                      ruler_,
-                                      strip_,
-                                      zoomView_,
-                                      videoTrackLabel_,
-                                      zoomTrackLabel_,
-                                      cancelButton_,
-                                      saveButton_,
-                                      progress_,
-                                      inspectorTitle_,
-                                      inspectorDetail_,
-                                      scaleChips_,
-                                      autoButton_,
-                                      addButton_,
-                                      deleteButton_,
-                                      clearButton_,
-                                      blurView_,
-                                      blurTrackLabel_,
-                                      styleChips_,
-                                      addBoxButton_,
-                                      deleteBoxButton_,
-                                      deleteBlurButton_,
-                                      captionView_,
-                                      captionTrackLabel_,
-                                      captionFieldBox_,
-                                      deleteCaptionButton_,
-                                      captionMenuButton_,
-                                      speedChips_,
-                                      cutClipButton_,
-                                      restoreClipButton_,
-                                      joinClipButton_};
-    for (QWidget* view : order)
-        view->raise();
-    wireClipControls();
-    wireSpanRows();
-    wireOverlays();
-    wireZoomControls();
-    buildCameraOverlays();
-    // The overlays lie on the picture, in this order.
-    boxes_->setParent(video_);
-    cropView_->setParent(video_);
-    cropView_->hide();
-    boxes_->hide();
-    progress_->hide();
-    captionField_->setFrame(false);
-    captionField_->setFont(systemFont(13));
-    captionField_->setPlaceholderText(EditorInspector::text("Type the caption"));
-    captionView_->emptyHint =
-        EditorInspector::text("Double-click here to make captions from your voice (C)");
-    captionView_->truncates = true;
-    zoomView_->emptyHint = EditorInspector::text("Double-click here to add a zoom");
-    blurView_->emptyHint = EditorInspector::text("Double-click here to hide something (B)");
-    buildKeyRow();
-    updateInspector();
-}
-
-void TrimView::buildKeyRow()
-{
-    struct Pair
-    {
-        QStringList keys;
-        const char* text;
-    };
-    const Pair pairs[] = {
-        {{QStringLiteral("Space")}, "play"},
-        {{QStringLiteral("I")}, "start"},
-        {{QStringLiteral("O")}, "end"},
-        {{QStringLiteral("←"), QStringLiteral("→")}, "frame"},
-        {{QStringLiteral("S")}, "split"},
-        {{QStringLiteral("Z")}, "add zoom"},
-        {{QStringLiteral("B")}, "add blur"},
-        {{QStringLiteral("C")}, "captions"},
-        {{QStringLiteral("F")}, "full screen"},
-        {{QStringLiteral("⌫")}, "delete"},
-        {{QStringLiteral("1–5")}, "zoom level"},
-        {{QStringLiteral("⌘Z")}, "undo"},
-    };
-    for (const Pair& pair : pairs) {
-        auto* caps = new KeyCaps(pair.keys, this);
-        caps->resize(caps->sizeHint());
-        auto* label = new EditorLabel(systemFont(12), Brand::mute, this);
-        label->setText(EditorInspector::text(pair.text));
-        label->resize(int(label->textWidth()) + 4, 16);
-        keyRow_.push_back(caps);
-        keyRow_.push_back(label);
     }
 }
 
@@ -546,61 +360,10 @@ void TrimView::wireZoomControls()
     };
 }
 
-void TrimView::wireTimelineControls()
+void TrimView::resizeEvent(QResizeEvent* event)
 {
-    QPointer<TrimView> self(this);
-    zoomSlider_->setRange({0, 1});
-    zoomSlider_->setToolTip(EditorInspector::text("Zoom the timeline"));
-    zoomSlider_->onChange = [self](double value, bool) {
-        if (self)
-            self->setTimelineZoom(std::pow(self->timeWindow_.videoMaxZoom(), value), std::nullopt);
-    };
-    zoomOutButton_->glyph = QStringLiteral("minus.magnifyingglass");
-    zoomOutButton_->setToolTip(EditorInspector::text("Zoom the timeline out (Ctrl+−)"));
-    zoomOutButton_->action = [self] {
-        if (self)
-            self->setTimelineZoom(self->timeWindow_.zoom() / 1.5, std::nullopt);
-    };
-    zoomInButton_->glyph = QStringLiteral("plus.magnifyingglass");
-    zoomInButton_->setToolTip(EditorInspector::text("Zoom the timeline in (Ctrl++)"));
-    zoomInButton_->action = [self] {
-        if (self)
-            self->setTimelineZoom(self->timeWindow_.zoom() * 1.5, std::nullopt);
-    };
-    scroller_->onScroll = [self](double start) {
-        if (!self)
-            return;
-        const TimeWindow old = self->timeWindow_;
-        self->timeWindow_.scrollTo(start);
-        if (!(old == self->timeWindow_))
-            self->timeWindowChanged();
-    };
-    scroller_->hide();
-    zoomSlider_->raise();
-    zoomOutButton_->raise();
-    zoomInButton_->raise();
-    scroller_->raise();
-    splitBar_->setToolTip(EditorInspector::text(
-        "Drag down for a bigger picture, up for a taller timeline. Double-click to reset."));
-    splitBar_->onBegin = [self] {
-        if (self)
-            self->dragExtra_ = self->extraNow();
-    };
-    splitBar_->onDrag = [self](double dy) {
-        if (!self)
-            return;
-        self->timelineExtra_ = EditorLayout::clampExtra(
-            self->dragExtra_ - dy, EditorLayout::shownRows(self->trackShown()));
-        self->relayout();
-    };
-    splitBar_->onEnd = [self] {
-        if (self)
-            self->setTimelineExtra(self->extraNow(), true);
-    };
-    splitBar_->onReset = [self] {
-        if (self)
-            self->setTimelineExtra(0, true);
-    };
+    BrandView::resizeEvent(event);
+    relayout();
 }
 
 void TrimView::useTool(int tool)

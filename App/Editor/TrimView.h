@@ -1,12 +1,21 @@
 #pragma once
-// The root view of one editor window: it holds the whole edit of one recording (kept range,
-// clips, zoom, blur and caption spans, look, crop) in plain fields on the main thread, builds and
-// wires every child view, and hands each job to a helper: the side files and the slow reading to
-// `RecordingSideFiles` and `RecordingLoader`, the geometry to `EditorLayout`, the inspector's
-// texts to `EditorInspector`. Its members are spread over files by job: construction and wiring
-// (TrimView.cpp), loading and closing (TrimViewLoad.cpp), layout (TrimViewLayout.cpp), the change
-// observers and the inspector (TrimViewSync.cpp), and the edit commands and panel launchers that
-// later work fills in (TrimViewCommands.cpp).
+// The root view of one editor window. It keeps the edit of one recording and what loading learnt
+// of the recording, wires its children to the edit, and hands every other job to a delegate it
+// owns as a member:
+//
+// - `EditorChrome` (its private base): the child widgets, made in the order of their layers.
+// - `EditorSession`: loading the recording off the main thread and applying the answer step by
+//   step, and the window's end: the close question, stopping, the quit path.
+// - `EditorPreview`: playback on the player, the views that follow the playhead, what the
+//   compositor reads, and the paused still the blur-box editor draws on.
+// - `EditorCamera`: the bubble and caption overlays, the bubble drawers, the style and camera
+//   panels.
+// - `EditorMenus` and `EditorPopovers`: the clip, speed and caption menus; the panel popovers
+//   and their slider gestures.
+// - `EditorPlacement`: where every child goes (the geometry is `EditorLayout`'s), the timeline's
+//   height and zoom, full screen.
+// The view itself keeps the edit, the four selections, undo and redo, the change observers and
+// the edit commands, and runs the save, the caption job and the music.
 //
 // The edit, its selections and its undo live in an `EditDocument`, which every change goes
 // through; it calls the view's change observer of each part it changed. The observer refreshes
@@ -14,13 +23,12 @@
 // button, the inspector and the tool row. Setting one of the four selections clears the other
 // three.
 //
-// Loading reads the recording off the main thread and applies the answer on it, step by step;
-// after every wait it looks at `stopped_` first, so a load that finishes after the window closed
-// installs nothing. Callbacks of child views hold the view through a QPointer or are owned by
-// children of the view, so nothing calls into a view that is gone.
+// A delegate lives exactly as long as the view, so a callback that holds the view through a
+// QPointer may use the delegate too; callbacks of child views hold the view that way or are owned
+// by children of the view, so nothing calls into a view that is gone.
 //
-// Main thread only. `blurStore` is the one part another thread reads (the preview compositor),
-// under its own lock.
+// Main thread only. The player's render thread reads `blurStore_` and the preview's stores, each
+// under its own lock; the view lets go of the player before any of them goes.
 
 #include "Core/Edit/ExportOptions.h"
 #include "Core/Edit/MusicPlan.h"
@@ -32,19 +40,22 @@
 #include "Editor/BlurStore.h"
 #include "Editor/EditDocument.h"
 #include "Editor/EditState.h"
+#include "Editor/EditorCamera.h"
+#include "Editor/EditorChrome.h"
+#include "Editor/EditorEnvironment.h"
 #include "Editor/EditorInspector.h"
 #include "Editor/EditorLayout.h"
+#include "Editor/EditorMenus.h"
+#include "Editor/EditorPlacement.h"
+#include "Editor/EditorPopovers.h"
+#include "Editor/EditorPreview.h"
+#include "Editor/EditorSession.h"
 #include "Editor/EditorTools.h"
 #include "Editor/PreviewTransport.h"
-#include "Editor/RecordingLoader.h"
-#include "Editor/RecordingSideFiles.h"
-#include "Export/CamStore.h"
 #include "Export/ExportJob.h"
 #include "Export/FrameRecipe.h"
 #include "Foundation/AppServices.h"
 #include "Foundation/Controls/BrandControls.h"
-#include "Foundation/Panels/DialogCard.h"
-#include "Platform/Media/AudioSink.h"
 #include "Platform/Media/MediaComposition.h"
 #include "Platform/Power/SleepInhibitor.h"
 
@@ -55,79 +66,25 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QLineEdit;
 class QMenu;
 class QMouseEvent;
 class QTimer;
 
 namespace zevrin {
 
-class BlurBoxesView;
 class CaptionJob;
-class CamFrames;
-class CamOverlay;
-enum class CamDragPhase;
-class CaptionOverlay;
-class BrandSlider;
-class ChipGroup;
-class Clock;
-class CropOverlay;
-class FrameGrabber;
-class LogoMark;
 class MusicPreview;
-class PillButton;
 class PointerArt;
-class PreviewCompositor;
 class PreviewPlayer;
 class ProgressRow;
-class RoundButton;
-class SoundCheck;
-class SplitBar;
 class StoppableThread;
-class TimeRuler;
-class TimelineScroller;
-class TrimStrip;
-class Transcriber;
-class UserDefaults;
-class VideoBox;
-class ZoomTrackView;
 
-// What an editor needs from its surroundings; tests give their own.
-struct EditorEnvironment
-{
-    RecordingSideFiles sideFiles;
-    SoundCheck* soundCheck = nullptr;
-    AudioSinkFactory sinks;
-    const Clock* clock = nullptr;
-    UserDefaults* settings = nullptr;
-    // A notice at the bottom of the screen, and a question in the branded dialog.
-    std::function<void(const QString& title, const std::optional<QString>& detail,
-                       const QString& symbol, double seconds)>
-        toast;
-    std::function<void(const BrandDialog::Question&, std::function<void(bool)> answer)> ask;
-    // The error log.
-    std::function<void(const std::string&)> logError;
-    // Makes the export job of a save; without one every save fails with "Try again.".
-    Exporter exporter;
-    // Writes the event log of a newly saved video; without it none is written.
-    std::function<void(const RecEvents&, const std::filesystem::path& video)> writeEvents;
-    // Captions: the speech engine; without one the caption menu offers no language and a
-    // caption job fails at once.
-    std::shared_ptr<Transcriber> transcriber;
-
-    // The application's: the user's side-file folders, the shared sound check, PulseAudio, and
-    // the clock, settings store and toast of `services`.
-    static EditorEnvironment standard(const AppServices& services);
-};
-
-class TrimView : public BrandView
+class TrimView : public BrandView, private EditorChrome
 {
     Q_OBJECT
 public:
@@ -148,11 +105,11 @@ public:
 
     // The close question: `answer(true)` when the editor may close now (at once when nothing
     // needs asking, else after the dialog).
-    void askToClose(std::function<void(bool)> answer);
+    void askToClose(std::function<void(bool)> answer) { session_.askToClose(std::move(answer)); }
     // Stops everything the view runs; the window is going.
-    void stop();
+    void stop() { session_.stop(); }
     // Cancels a running save, waits at most 2 s for it to stop and deletes its partial files.
-    void cancelSaveForQuit();
+    void cancelSaveForQuit() { session_.cancelSaveForQuit(); }
     bool saving() const;
 
     // --- State read by tests and by the helpers -------------------------------------------------
@@ -178,7 +135,7 @@ public:
     QString inspectorDetailText() const;
     QString keptText() const;
     bool fullScreen() const { return fullScreen_; }
-    double timelineExtra() const { return timelineExtra_; }
+    double timelineExtra() const { return placement_.timelineExtra(); }
 
     // A save plugs in here; the close question and the quit path look at it.
     void setSaveSession(std::shared_ptr<SaveSession> session, std::optional<QString> output,
@@ -220,10 +177,13 @@ public:
     void updateKept();
 
     // --- Layout ----------------------------------------------------------------------------------
-    EditorLayout::Rows trackShown() const;
-    void setTimelineExtra(double extra, bool save);
-    void setTimelineZoom(double zoom, std::optional<double> around);
-    void toggleFullScreen();
+    EditorLayout::Rows trackShown() const { return placement_.rows(); }
+    void setTimelineExtra(double extra, bool save) { placement_.setTimelineExtra(extra, save); }
+    void setTimelineZoom(double zoom, std::optional<double> around)
+    {
+        placement_.setTimelineZoom(zoom, around);
+    }
+    void toggleFullScreen() { placement_.toggleFullScreen(); }
 
     // --- Commands: undo, keys, edit commands, menus and panel launchers ------------------------
     // The gesture hooks of the panels: `remember` when a slider gesture begins, `dropEmptyUndo`
@@ -257,7 +217,10 @@ public:
         QString name;
     };
     std::vector<CaptionLanguage> captionLanguages;
-    std::optional<QString> preferredCaptionLanguage() const;
+    std::optional<QString> preferredCaptionLanguage() const
+    {
+        return menus_.preferredCaptionLanguage();
+    }
 
     bool timelineKey(const QString& characters);
     void splitClip(double t);
@@ -276,27 +239,37 @@ public:
     void setCropShape(CropRect::Shape shape);
     bool cropping() const { return cropping_; }
 
-    void showClipMenu(QMouseEvent* event, double t);
-    void showSpeedMenu();
-    void showCaptionMenu(QMouseEvent* event, bool fromTools);
+    // --- Menus and popovers (EditorMenus, EditorPopovers) ----------------------------------------
+    void showClipMenu(QMouseEvent* event, double t) { menus_.showClipMenu(event, t); }
+    void showSpeedMenu() { menus_.showSpeedMenu(); }
+    void showCaptionMenu(QMouseEvent* event, bool fromTools)
+    {
+        menus_.showCaptionMenu(event, fromTools);
+    }
     // The menu on screen, while one is.
-    QMenu* shownMenu() const;
-    void showExport();
-    void showStyle();
-    void showCamera();
-    void showMusic();
-    enum class Popover { style, camera, music, exportOptions, crop };
+    QMenu* shownMenu() const { return menus_.shown(); }
+    void showExport() { popovers_.showExport(); }
+    void showStyle() { popovers_.showStyle(); }
+    void showCamera() { popovers_.showCamera(); }
+    void showMusic() { popovers_.showMusic(); }
+    using Popover = EditorPopover;
     // The popover's window while it is shown.
-    QWidget* shownPopover(Popover which) const;
-    void closePopover(Popover which);
+    QWidget* shownPopover(Popover which) const { return popovers_.shown(which); }
+    void closePopover(Popover which) { popovers_.close(which); }
     // The panels' slider gestures: one undo step per drag.
-    void changeLook(const VideoLook& look, bool dragging);
-    void changeCamLook(const CameraLook& look, bool dragging);
-    void changeMusic(const MusicLook& look, bool dragging);
-    void changeExport(const ExportOptions& options);
+    void changeLook(const VideoLook& look, bool dragging) { popovers_.changeLook(look, dragging); }
+    void changeCamLook(const CameraLook& look, bool dragging)
+    {
+        popovers_.changeCamLook(look, dragging);
+    }
+    void changeMusic(const MusicLook& look, bool dragging)
+    {
+        popovers_.changeMusic(look, dragging);
+    }
+    void changeExport(const ExportOptions& options) { setExportOptions(options); }
     // The camera panel's starting point for its changes: the look made custom where the bubble is.
-    CameraLook customizeCam(const CameraLook& look) const;
-    QSizeF exportPopoverSize() const;
+    CameraLook customizeCam(const CameraLook& look) const { return camera_.customize(look); }
+    QSizeF exportPopoverSize() const { return EditorPopovers::exportSize(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -316,28 +289,21 @@ private:
         };
     }
     void readSideFiles();
-    void build();
-    void buildLabels();
-    void buildKeyRow();
     void wireClipControls();
     void wireSpanRows();
     void wireOverlays();
     void wireZoomControls();
-    void wireTimelineControls();
     void useTool(int tool);
 
-    // Loading (TrimViewLoad.cpp).
-    void load();
-    void applyLoaded(RecordingLoader::Loaded loaded);
-    void afterSoundCheck(bool ok);
+    // Loading and closing (EditorSession); the starting edit of a loaded recording is the view's.
+    friend class EditorSession;
     void makeStartingEdit(double length);
-    void startPreview();
 
-    // Layout (TrimViewLayout.cpp).
-    void relayout();
-    void layoutInspector(double y);
-    void hideChrome();
-    double extraNow() const;
+    // Layout (EditorPlacement).
+    friend class EditorPlacement;
+    void relayout() { placement_.relayout(); }
+    void layoutInspector(double y) { placement_.layoutInspector(y); }
+    void hideChrome() { placement_.hideChrome(); }
 
     // Sync helpers (TrimViewSync.cpp).
     // Makes the view the document's observer.
@@ -348,21 +314,23 @@ private:
     void applyInspector(const EditorInspector::View& view);
     bool lookActive() const;
 
-    // Playback and the edit commands, filled in by the preview and the command work
-    // (TrimViewCommands.cpp).
-    void pausePreview();
-    void togglePlay();
-    void seek(double t);
-    void tick(double t);
-    void scrub(double t);
-    void scrubEnd();
-    void updateStill(std::optional<double> t);
-    void updatePreview(bool fresh);
-    void showBoxes();
-    void redrawPaused();
+    // Playback, handed to the preview.
+    void pausePreview() { preview_.pause(); }
+    void togglePlay() { preview_.togglePlay(); }
+    void seek(double t) { preview_.seek(t); }
+    void tick(double t) { preview_.tick(t); }
+    void scrub(double t) { preview_.scrub(t); }
+    void scrubEnd() { preview_.scrubEnd(); }
+    void updateStill(std::optional<double> t) { preview_.updateStill(t); }
+    // Every change of the edit refreshes the whole preview: the compositor reads its stores anew
+    // for each frame, so a fresh frame needs nothing more.
+    void updatePreview(bool /*fresh*/) { preview_.update(); }
+    void showBoxes() { preview_.showBoxes(); }
+    void redrawPaused() { preview_.redrawPaused(); }
+    PreviewTransport& preview() { return preview_.transport(); }
+    double now() const { return preview_.now(); }
     void updateTracks();
     void showCaptionMenu(bool fromTools) { showCaptionMenu(nullptr, fromTools); }
-    double now() const;
 
     // Commands (TrimViewKeys.cpp, TrimViewCommands.cpp, TrimViewMenus.cpp, TrimViewPanels.cpp).
     void beep();
@@ -375,19 +343,12 @@ private:
     void escape();
     void nudge(double step);
     void pauseThenSeek(double t);
-    // Shows `panel` in a popover anchored to `tool` in the tool row (to the Save button for the
-    // save options); a transient one closes on any click outside it.
-    void showPopover(Popover which, QWidget* panel, EditorTools::Tool tool, bool transient);
-    void popoverShownOrClosed();
-    // The launchers' toggle: closes the shown popover, else opens the panel `make` answers.
-    void togglePanel(Popover which, QWidget* (TrimView::*make)(), EditorTools::Tool tool);
+    void showPopover(Popover which, QWidget* panel, EditorTools::Tool tool, bool transient)
+    {
+        popovers_.show(which, panel, tool, transient);
+    }
     // The close question, and closing when it answers yes.
     void closeIfAllowed();
-    void gestureStep(bool& flag, bool dragging, const std::function<void()>& change);
-    QMenu* newMenu();
-    void addSpeedItems(QMenu* menu, size_t clip);
-    void addCutItem(QMenu* menu, size_t clip);
-    void popUnderTool(QMenu* menu, EditorTools::Tool tool);
     QWidget* makeMusicPanel();
     // Saving (TrimViewSave.cpp; the drawers and the sleep inhibitor come from their own work).
     struct SaveJob;
@@ -416,13 +377,11 @@ private:
     std::optional<MediaInfo> camMovie_; // the opened webcam movie
     MediaComposition asset_;
     std::unique_ptr<PreviewPlayer> player_;
-    std::unique_ptr<StoppableThread> loader_;
     bool stopped_ = false;
     bool silent_ = false;
     double fps_ = 30;
     QSizeF videoSize_{1920, 1080};
     double defaultScale_ = 2;
-    int timeObserver_ = 0;
 
     EditDocument doc_;
     // The view's code reads the edit and the selections under these names; only `doc_` writes.
@@ -431,26 +390,24 @@ private:
     std::optional<ZoomPlan> plan_;
     BlurStore blurStore_;
     TimeWindow timeWindow_;
-    double timelineExtra_ = 0;
-    double dragExtra_ = 0;
     bool cropping_ = false;
     bool fullScreen_ = false;
     bool zoomDragging_ = false;
     bool listening_ = false;
     std::optional<double> scrubLast_;
-    std::map<QWidget*, bool> hiddenBefore_;
     std::shared_ptr<SaveSession> export_;
     bool preparing_ = false;
     std::optional<QString> exportURL_;
     std::optional<QString> gifVideo_;
     EditorInspector::View inspector_;
-    // Commands: the panel gestures, the popovers, the menu and the save's sleep inhibitor.
-    bool lookDragging_ = false;
-    bool camDragging_ = false;
-    bool musicDragging_ = false;
+    // Commands: the rows last laid out and the save's sleep inhibitor.
     std::vector<bool> lastTracks_;
-    std::map<Popover, QPointer<QWidget>> popovers_;
-    QPointer<QMenu> menu_;
+    friend class EditorMenus;
+    friend class EditorPopovers;
+    EditorSession session_{*this, *this};
+    EditorPlacement placement_{*this, *this};
+    EditorMenus menus_{*this, *this};
+    EditorPopovers popovers_{*this, *this};
     std::unique_ptr<SleepInhibitor> saveActivity_;
     // Save state (TrimViewSave.cpp): the running job beside `export_`, jobs cancelled but not yet
     // ended, the save being prepared, the GIF task with its cancel flag, finished or abandoned
@@ -464,113 +421,46 @@ private:
     std::vector<std::unique_ptr<StoppableThread>> saveThreads_;
     std::optional<ExportOptions> exportOptions_;
 
-    // --- Views (children of this view) -----------------------------------------------------------
-    EditorTools* tools_ = nullptr;
-    BrandSlider* zoomSlider_ = nullptr;
-    RoundButton* zoomOutButton_ = nullptr;
-    RoundButton* zoomInButton_ = nullptr;
-    TimelineScroller* scroller_ = nullptr;
-    SplitBar* splitBar_ = nullptr;
-    CropOverlay* cropView_ = nullptr;
-    PillButton* hideCamButton_ = nullptr;
-    PillButton* showCamButton_ = nullptr;
-    LogoMark* badge_ = nullptr;
-    QWidget* titleLabel_ = nullptr;
-    QWidget* nameLabel_ = nullptr;
-    VideoBox* video_ = nullptr;
-    RoundButton* playButton_ = nullptr;
-    QWidget* timeLabel_ = nullptr;
-    QWidget* keptLabel_ = nullptr;
-    TimeRuler* ruler_ = nullptr;
-    TrimStrip* strip_ = nullptr;
-    ZoomTrackView* zoomView_ = nullptr;
-    ZoomTrackView* blurView_ = nullptr;
-    ZoomTrackView* captionView_ = nullptr;
-    QWidget* videoTrackLabel_ = nullptr;
-    QWidget* zoomTrackLabel_ = nullptr;
-    QWidget* blurTrackLabel_ = nullptr;
-    QWidget* captionTrackLabel_ = nullptr;
-    BlurBoxesView* boxes_ = nullptr;
-    ChipGroup* styleChips_ = nullptr;
-    PillButton* addBoxButton_ = nullptr;
-    PillButton* deleteBoxButton_ = nullptr;
-    PillButton* deleteBlurButton_ = nullptr;
-    ChipGroup* speedChips_ = nullptr;
-    PillButton* cutClipButton_ = nullptr;
-    PillButton* restoreClipButton_ = nullptr;
-    PillButton* joinClipButton_ = nullptr;
-    QWidget* captionFieldBox_ = nullptr;
-    QLineEdit* captionField_ = nullptr;
-    PillButton* deleteCaptionButton_ = nullptr;
-    PillButton* captionMenuButton_ = nullptr;
-    PillButton* saveButton_ = nullptr;
-    PillButton* cancelButton_ = nullptr;
-    QWidget* progress_ = nullptr;
-    QWidget* inspectorTitle_ = nullptr;
-    QWidget* inspectorDetail_ = nullptr;
-    ChipGroup* scaleChips_ = nullptr;
-    PillButton* autoButton_ = nullptr;
-    PillButton* addButton_ = nullptr;
-    PillButton* deleteButton_ = nullptr;
-    PillButton* clearButton_ = nullptr;
-    RoundButton* fullButton_ = nullptr;
-    std::vector<QWidget*> keyRow_; // caps and label, in pairs
     double inspectorY_ = 0;
 
-    // --- Preview playback and compositing (TrimViewPreview.cpp) ----------------------------------
+    // --- Preview playback and compositing (EditorPreview) ----------------------------------------
 public:
     // Whether the player composes its frames (the edit changes the picture), and the transport.
-    bool previewComposites() const;
-    const PreviewTransport* transport() const { return transport_.get(); }
+    bool previewComposites() const { return preview_.composites(); }
+    const PreviewTransport* transport() const { return preview_.madeTransport(); }
 
 private:
-    PreviewTransport& preview();
-    // The player's periodic report: ticks unless a paused scrub is busy.
-    void observe(double t);
-    void watchClock(double t0);
-    // The zoom is shown by transforming the picture rather than composing it.
-    bool previewZooms() const;
-    // No blur span is selected and crop mode is off: the picture shows the whole edit.
-    bool shownAsEdited() const;
-    QSize editedPixels() const;
+    friend class EditorPreview;
     // The music preview at an output time (none pauses it); a seam until the music lands.
     void syncMusicPreview(std::optional<double> outputTime);
-
-    std::unique_ptr<PreviewTransport> transport_;
-    CamStore camStore_;
+    // The pointer drawer, shared by the preview and a save; made when the preview first needs it.
     std::shared_ptr<PointerArt> pointerArt_;
-    std::shared_ptr<PreviewCompositor> compositor_;
-    QSize shownPixels_;
-    std::shared_ptr<FrameGrabber> stillGen_;
-    std::optional<double> stillWanted_;
-    // --- Camera, captions and style (TrimViewCamera.cpp) -----------------------------------------
+    EditorPreview preview_{*this, *this};
+    // --- Camera, captions and style (EditorCamera) ----------------------------------------------
 public:
-    // The bubble drawer the preview keeps in its webcam store: none without webcam frames or a
-    // camera track. It shares the editor's one reader of the webcam movie.
-    std::shared_ptr<const FrameLayer> previewCamDraw() const;
+    // The bubble drawer the preview keeps in its webcam store.
+    std::shared_ptr<const FrameLayer> previewCamDraw() const { return camera_.previewDraw(); }
     // Shows the caption at source time `t` over the picture (while captions go into the video)
     // and moves the camera overlay to the bubble there; the preview calls it on every tick.
-    void showCaptionAt(double t);
+    void showCaptionAt(double t) { camera_.showCaptionAt(t); }
     // The style and camera popovers' contents, wired to the edit with one undo step per gesture.
-    QWidget* makeStylePanel();
-    QWidget* makeCameraPanel();
-    // A save's own bubble drawer, with a reader of its own, and its burnt-in captions at the
-    // output's base size; none when there is nothing to draw.
-    std::shared_ptr<const FrameLayer> camDrawForSave();
-    std::shared_ptr<const CaptionSource> captionBurnForSave();
+    QWidget* makeStylePanel() { return camera_.makeStylePanel(); }
+    QWidget* makeCameraPanel() { return camera_.makeCameraPanel(); }
+    // A save's own bubble drawer and its burnt-in captions at the output's base size; none when
+    // there is nothing to draw.
+    std::shared_ptr<const FrameLayer> camDrawForSave() { return camera_.drawForSave(); }
+    std::shared_ptr<const CaptionSource> captionBurnForSave()
+    {
+        return camera_.captionBurnForSave();
+    }
     // The bubble in the picture view's coordinates, while it can be dragged.
-    std::optional<QRectF> camViewRect() const;
+    std::optional<QRectF> camViewRect() const { return camera_.viewRect(); }
     CamOverlay* camOverlay() const { return camOverlay_; }
     CaptionOverlay* captionOverlay() const { return captionOverlay_; }
 
 private:
-    void buildCameraOverlays();
-    void dragCamera(QPointF centre, CamDragPhase phase);
-    CamOverlay* camOverlay_ = nullptr;
-    CaptionOverlay* captionOverlay_ = nullptr;
-    // The preview's reader of the webcam movie, opened at the first use.
-    mutable std::shared_ptr<CamFrames> camFrames_;
-    // --- End of camera, captions and style -------------------------------------------------------
+    friend class EditorCamera;
+    EditorCamera camera_{*this, *this};
 
     // --- Background music (TrimViewPanels.cpp) ---------------------------------------------------
 public:
