@@ -345,7 +345,7 @@ void TrimView::wireClipControls()
 {
     QPointer<TrimView> self(this);
     speedChips_->onChange = [self](int i) {
-        if (!self || !self->selection_.clip || self->export_ || i < 0 ||
+        if (!self || !self->selection_.clip || self->exporting() || i < 0 ||
             size_t(i) >= EditorInspector::clipSpeeds.size())
             return;
         self->remember();
@@ -536,7 +536,7 @@ void TrimView::wireOverlays()
         return added;
     };
     styleChips_->onChange = [self](int i) {
-        if (!self || !self->selection_.blur || self->export_ ||
+        if (!self || !self->selection_.blur || self->exporting() ||
             *self->selection_.blur >= self->state_.blur.size() || i < 0 ||
             size_t(i) >= BlurSegment::allStyles.size())
             return;
@@ -661,7 +661,7 @@ void TrimView::wireTimelineControls()
 void TrimView::useTool(int tool)
 {
     using EditorTool = EditorTools::Tool;
-    if (export_)
+    if (exporting())
         return;
     const auto chosen = EditorTool(tool);
     if (chosen == EditorTool::crop) {

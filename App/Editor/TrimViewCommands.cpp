@@ -182,7 +182,7 @@ void TrimView::addCaption(double t)
 
 void TrimView::setScale(double scale)
 {
-    if (export_)
+    if (exporting())
         return;
     remember();
     if (!selection_.zoom) {
@@ -242,7 +242,7 @@ void TrimView::moveHandle(std::optional<double> start, std::optional<double> end
 
 void TrimView::beginCrop()
 {
-    if (export_ || cropping_ || videoSize_.width() <= 0)
+    if (exporting() || cropping_ || videoSize_.width() <= 0)
         return;
     pausePreview();
     setSelected(std::nullopt);

@@ -50,7 +50,7 @@ void place(QWidget* view, const QRectF& frame)
 
 EditorLayout::Rows TrimView::trackShown() const
 {
-    return {!state_.zoom.empty(), !state_.blur.empty(), !state_.captions.empty() || listening_};
+    return {!state_.zoom.empty(), !state_.blur.empty(), !state_.captions.empty() || listening()};
 }
 
 double TrimView::extraNow() const

@@ -22,17 +22,13 @@
 
 #include <QFile>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace zevrin {
 
 namespace {
 
 constexpr double tooShortSeconds = 1;
-constexpr double quitWaitSeconds = 2;
-constexpr auto quitLookInterval = std::chrono::milliseconds(20);
 
 // The editor's close questions: yes closes, no keeps the window.
 BrandDialog::Question closeQuestion(const char* text, const char* heading, const char* yes,
@@ -192,20 +188,6 @@ void TrimView::startPreview()
 // --- Closing
 // --------------------------------------------------------------------------------------
 
-bool TrimView::saving() const
-{
-    return export_ || preparing_;
-}
-
-void TrimView::setSaveSession(std::shared_ptr<SaveSession> session, std::optional<QString> output,
-                              std::optional<QString> gifVideo)
-{
-    export_ = std::move(session);
-    exportURL_ = std::move(output);
-    gifVideo_ = std::move(gifVideo);
-    refreshSaveButton();
-}
-
 void TrimView::askToClose(std::function<void(bool)> answer)
 {
     if (!saving()) {
@@ -237,10 +219,7 @@ void TrimView::stop()
     // 1. The crop panel plugs in here. 2-3.
     pausePreview();
     // 4. The music preview. 5.
-    if (musicPreview_)
-        musicPreview_->stop();
-    if (speechScan_)
-        speechScan_->stop();
+    musicController_.stop();
     if (player_ && timeObserver_) {
         player_->removeTimeObserver(timeObserver_);
         timeObserver_ = 0;
@@ -260,25 +239,6 @@ void TrimView::stop()
     player_.reset();
     if (loader_)
         loader_->stop();
-}
-
-void TrimView::cancelSaveForQuit()
-{
-    const std::shared_ptr<SaveSession> session = export_;
-    const std::optional<QString> output = exportURL_;
-    const std::optional<QString> gif = gifVideo_;
-    cancelExport();
-    if (session) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(quitWaitSeconds);
-        while ((session->status() == SaveSession::Status::waiting ||
-                session->status() == SaveSession::Status::exporting) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(quitLookInterval);
-    }
-    for (const std::optional<QString>& path : {output, gif})
-        if (path)
-            QFile::remove(*path);
 }
 
 } // namespace zevrin

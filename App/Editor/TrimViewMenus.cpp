@@ -127,7 +127,7 @@ void TrimView::popUnderTool(QMenu* menu, EditorTools::Tool tool)
 
 void TrimView::showClipMenu(QMouseEvent* event, double t)
 {
-    if (export_)
+    if (exporting())
         return;
     QMenu* menu = newMenu();
     menu->addAction(L10n::text(QStringLiteral("Split here")), this, [this, t] { splitClip(t); });
@@ -178,7 +178,7 @@ std::optional<QString> TrimView::preferredCaptionLanguage() const
 
 void TrimView::showCaptionMenu(QMouseEvent* event, bool fromTools)
 {
-    if (export_ || file_.isEmpty()) {
+    if (exporting() || file_.isEmpty()) {
         beep();
         return;
     }
@@ -191,7 +191,7 @@ void TrimView::showCaptionMenu(QMouseEvent* event, bool fromTools)
         name = Transcriber::displayName(id);
 
     QMenu* menu = newMenu();
-    if (listening_) {
+    if (listening()) {
         menu->addAction(L10n::text(QStringLiteral("Stop making captions")), this, [this] {
             if (onStopCaptions)
                 onStopCaptions();
@@ -317,27 +317,27 @@ QSizeF TrimView::exportPopoverSize() const
 
 void TrimView::showStyle()
 {
-    if (!export_)
+    if (!exporting())
         togglePanel(Popover::style, &TrimView::makeStylePanel, EditorTools::Tool::style);
 }
 
 void TrimView::showCamera()
 {
-    if (!export_ && camFile_)
+    if (!exporting() && camFile_)
         togglePanel(Popover::camera, &TrimView::makeCameraPanel, EditorTools::Tool::camera);
 }
 
 void TrimView::showMusic()
 {
-    if (!export_)
+    if (!exporting())
         togglePanel(Popover::music, &TrimView::makeMusicPanel, EditorTools::Tool::music);
 }
 
 void TrimView::showExport()
 {
-    if (export_ || preparing_ || gifTask_)
+    if (saveRunning())
         return;
-    if (listening_) {
+    if (listening()) {
         beep();
         return;
     }

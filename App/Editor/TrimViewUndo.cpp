@@ -5,7 +5,6 @@
 
 #include "Core/Edit/TimeMap.h"
 #include "Editor/BlurBoxesView.h"
-#include "Platform/Power/SleepInhibitor.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -156,15 +155,6 @@ QSize TrimView::baseSize() const
         return {w, h};
     const CropRect::Pixels pixels = state_.crop.pixels(w, h);
     return {pixels.w, pixels.h};
-}
-
-void TrimView::syncSaveActivity()
-{
-    const bool running = saveRunning();
-    if (running && !saveActivity_)
-        saveActivity_ = SleepInhibitor::begin(QStringLiteral("Saving a video"));
-    else if (!running)
-        saveActivity_.reset();
 }
 
 } // namespace zevrin
