@@ -1,6 +1,5 @@
 // Saving from a real editor over a generated recording, with export jobs that stand in for the
-// renderer: one writes a small file (or a real movie for the GIF writer), one fails, one only
-// stops when cancelled, one finds its output name taken by the time it ends.
+// renderer.
 
 #include "Core/Recording/PointerTrack.h"
 #include "Editor/ProgressRow.h"
@@ -13,6 +12,7 @@
 
 #include "EditorTestSupport.h"
 #include "FixtureWriter.h"
+#include "StandInExport.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -31,110 +31,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void putFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-test::FixtureMovie plainMovie(double seconds, int fps = 30)
-{
-    test::FixtureMovie movie;
-    movie.video.emplace();
-    movie.video->seconds = seconds;
-    movie.video->fps = fps;
-    movie.video->paint = [](std::uint8_t* luma, int stride, int index) {
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x)
-                luma[y * stride + x] = std::uint8_t((x + y + 4 * index) % 256);
-    };
-    return movie;
-}
-
-// How a stand-in job ends.
-enum class Ending { writes, writesMovie, fails, waitsForCancel, ignoresCancel, nameTaken };
-
-class StandInJob : public ExportJob
-{
-public:
-    StandInJob(ExportRequest request, Ending ending, fs::path takeAway, double movieSeconds)
-        : request_(std::move(request)), ending_(ending), takeAway_(std::move(takeAway)),
-          movieSeconds_(movieSeconds)
-    {
-    }
-
-    Status status() const override { return status_.load(); }
-    double progress() const override { return 0.3; }
-    std::optional<QString> error() const override
-    {
-        if (status_ == Status::failed)
-            return QStringLiteral("No space left on device");
-        return std::nullopt;
-    }
-    QString output() const override { return request_.to; }
-    const ExportRequest& request() const { return request_; }
-    bool started() const { return started_; }
-
-    void start(std::function<void()> completion) override
-    {
-        started_ = true;
-        completion_ = std::move(completion);
-        const fs::path to = request_.to.toStdString();
-        status_ = Status::exporting;
-        switch (ending_) {
-        case Ending::writesMovie:
-            test::writeFixtureMovie(to, plainMovie(movieSeconds_, 12));
-            end(Status::completed);
-            break;
-        case Ending::writes:
-            putFile(to, "movie");
-            end(Status::completed);
-            break;
-        case Ending::nameTaken:
-            putFile(to, "movie");
-            putFile(takeAway_, "someone else's");
-            end(Status::completed);
-            break;
-        case Ending::fails:
-            putFile(to, "half a mov");
-            end(Status::failed);
-            break;
-        case Ending::waitsForCancel:
-        case Ending::ignoresCancel:
-            putFile(to, "partial");
-            break;
-        }
-    }
-
-    void cancel() override
-    {
-        if (ending_ != Ending::ignoresCancel && status_ == Status::exporting)
-            end(Status::cancelled);
-    }
-
-private:
-    void end(Status status)
-    {
-        status_ = status;
-        Dispatch::main(nullptr, completion_);
-    }
-
-    ExportRequest request_;
-    Ending ending_;
-    fs::path takeAway_;
-    double movieSeconds_;
-    std::atomic<Status> status_{Status::waiting};
-    bool started_ = false;
-    std::function<void()> completion_;
-};
+using test::Ending;
+using test::fileText;
+using test::plainMovie;
+using test::putFile;
+using test::StandInJob;
 
 class SaveFixture : public ::testing::Test
 {
