@@ -315,7 +315,8 @@ TEST_F(TrimViewSave, CancelAndQuitStopTheJobAndDeleteTheTemporaryMovie)
         EXPECT_EQ(hiddenLeft(), 0);
         EXPECT_FALSE(view->saving());
         EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
-        QTest::qWait(50);
+        // The cancelled job's end, when it sends one, comes through the main thread.
+        test::settleSaves(view->saveController());
         EXPECT_TRUE(toasts.empty());
         EXPECT_TRUE(saved.empty());
         view->onClose();
@@ -335,8 +336,12 @@ TEST_F(TrimViewSave, ACancelledPreparationDropsItsLateJobUnstarted)
     ASSERT_TRUE(savedOrNoticed());
     ASSERT_EQ(saved.size(), 1U);
     ASSERT_EQ(exporterCalls(), 2);
-    // Both jobs were made; only the second ran.
-    QTest::qWait(50);
+    // Both jobs were made; only the second ran. The saved editor closes itself, so the test
+    // waits for what outlasts it: the editor has let go of both jobs once the first one came back
+    // through the main thread (or was dropped with the editor) and the second one ended.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return jobs.size() == 2 && jobs[0].use_count() == 1 && jobs[1].use_count() == 1; },
+        20000));
     ASSERT_EQ(jobs.size(), 2U);
     EXPECT_EQ(int(jobs[0]->started()) + int(jobs[1]->started()), 1);
     EXPECT_EQ(fileText(root / "late_trimmed.mp4"), "movie");
@@ -388,7 +393,7 @@ TEST_F(TrimViewSave, CancellingWhileTheGifIsMadeLeavesNeitherMovieNorGif)
     EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
     // The writer stops at its next frame and deletes the movie on its way out.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(movie); }, 10000));
-    QTest::qWait(50);
+    test::settleSaves(view->saveController());
     for (const auto& entry : fs::directory_iterator(movie.parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(movie.stem().string()), std::string::npos);
     EXPECT_FALSE(fs::exists(root / "loop_edited.gif"));
@@ -407,7 +412,8 @@ TEST_F(TrimViewSave, NothingToSaveBeepsSaysWhyAndStartsNothing)
                                        "as a GIF or at a smaller size.");
     EXPECT_FALSE(view->saving());
     EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
-    QTest::qWait(50);
+    // Jobs are only made on a save's own thread; none runs or ran.
+    test::settleSaves(view->saveController());
     EXPECT_EQ(exporterCalls(), 0);
 }
 
