@@ -70,7 +70,7 @@ void EditorMenus::popUnderTool(QMenu* menu, EditorTools::Tool tool)
 void EditorMenus::showClipMenu(QMouseEvent* event, double t)
 {
     TrimView& view = view_;
-    if (view.export_)
+    if (view.exporting())
         return;
     QMenu* menu = newMenu();
     menu->addAction(L10n::text(QStringLiteral("Split here")), &view,
@@ -126,7 +126,7 @@ std::optional<QString> EditorMenus::preferredCaptionLanguage() const
 void EditorMenus::showCaptionMenu(QMouseEvent* event, bool fromTools)
 {
     TrimView& view = view_;
-    if (view.export_ || view.file().isEmpty()) {
+    if (view.exporting() || view.file().isEmpty()) {
         view.beep();
         return;
     }
@@ -140,7 +140,7 @@ void EditorMenus::showCaptionMenu(QMouseEvent* event, bool fromTools)
 
     UserDefaults& settings = *view.env_.settings;
     QMenu* menu = newMenu();
-    if (view.listening_) {
+    if (view.listening()) {
         menu->addAction(L10n::text(QStringLiteral("Stop making captions")), &view, [&view] {
             if (view.onStopCaptions)
                 view.onStopCaptions();

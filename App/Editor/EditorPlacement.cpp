@@ -53,7 +53,7 @@ EditorPlacement::EditorPlacement(TrimView& view, EditorChrome& ui) : view_(view)
 EditorLayout::Rows EditorPlacement::rows() const
 {
     const EditState& edit = view_.edit();
-    return {!edit.zoom.empty(), !edit.blur.empty(), !edit.captions.empty() || view_.listening_};
+    return {!edit.zoom.empty(), !edit.blur.empty(), !edit.captions.empty() || view_.listening()};
 }
 
 double EditorPlacement::extraNow() const

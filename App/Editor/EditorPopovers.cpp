@@ -111,21 +111,21 @@ QSizeF EditorPopovers::exportSize()
 
 void EditorPopovers::showStyle()
 {
-    if (!view_.export_)
+    if (!view_.exporting())
         toggle(
             Popover::style, [this] { return view_.makeStylePanel(); }, EditorTools::Tool::style);
 }
 
 void EditorPopovers::showCamera()
 {
-    if (!view_.export_ && view_.hasCamMovie())
+    if (!view_.exporting() && view_.hasCamMovie())
         toggle(
             Popover::camera, [this] { return view_.makeCameraPanel(); }, EditorTools::Tool::camera);
 }
 
 void EditorPopovers::showMusic()
 {
-    if (!view_.export_)
+    if (!view_.exporting())
         toggle(
             Popover::music, [this] { return view_.makeMusicPanel(); }, EditorTools::Tool::music);
 }
@@ -134,7 +134,7 @@ void EditorPopovers::showExport()
 {
     if (view_.saveRunning())
         return;
-    if (view_.listening_) {
+    if (view_.listening()) {
         view_.beep();
         return;
     }

@@ -13,17 +13,13 @@
 
 #include <QFile>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace zevrin {
 
 namespace {
 
 constexpr double tooShortSeconds = 1;
-constexpr double quitWaitSeconds = 2;
-constexpr auto quitLookInterval = std::chrono::milliseconds(20);
 
 // The editor's close questions: yes closes, no keeps the window.
 BrandDialog::Question closeQuestion(const char* text, const char* heading, const char* yes,
@@ -177,10 +173,7 @@ void EditorSession::stop()
     TrimView& view = view_;
     view.stopped_ = true;
     view.pausePreview();
-    if (view.musicPreview_)
-        view.musicPreview_->stop();
-    if (view.speechScan_)
-        view.speechScan_->stop();
+    view.musicController_.stop();
     view.preview_.stopReports();
     // A running caption job ends silently.
     view.stopCaptions();
@@ -195,26 +188,6 @@ void EditorSession::stop()
     view.player_.reset();
     if (loader_)
         loader_->stop();
-}
-
-void EditorSession::cancelSaveForQuit()
-{
-    TrimView& view = view_;
-    const std::shared_ptr<SaveSession> session = view.export_;
-    const std::optional<QString> output = view.exportURL_;
-    const std::optional<QString> gif = view.gifVideo_;
-    view.cancelExport();
-    if (session) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(quitWaitSeconds);
-        while ((session->status() == SaveSession::Status::waiting ||
-                session->status() == SaveSession::Status::exporting) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(quitLookInterval);
-    }
-    for (const std::optional<QString>& path : {output, gif})
-        if (path)
-            QFile::remove(*path);
 }
 
 } // namespace zevrin

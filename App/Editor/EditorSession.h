@@ -39,8 +39,6 @@ public:
     // after the dialog).
     void askToClose(std::function<void(bool)> answer);
     void stop();
-    // Cancels a running save, waits at most 2 s for it to stop and deletes its partial files.
-    void cancelSaveForQuit();
 
 private:
     void applyLoaded(RecordingLoader::Loaded loaded);

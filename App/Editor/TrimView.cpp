@@ -124,20 +124,6 @@ void TrimView::makeStartingEdit(double length)
     relayout();
 }
 
-bool TrimView::saving() const
-{
-    return export_ || preparing_;
-}
-
-void TrimView::setSaveSession(std::shared_ptr<SaveSession> session, std::optional<QString> output,
-                              std::optional<QString> gifVideo)
-{
-    export_ = std::move(session);
-    exportURL_ = std::move(output);
-    gifVideo_ = std::move(gifVideo);
-    refreshSaveButton();
-}
-
 void TrimView::readSideFiles()
 {
     if (file_.isEmpty())
@@ -159,7 +145,7 @@ void TrimView::wireClipControls()
 {
     QPointer<TrimView> self(this);
     speedChips_->onChange = [self](int i) {
-        if (!self || !self->selection_.clip || self->export_ || i < 0 ||
+        if (!self || !self->selection_.clip || self->exporting() || i < 0 ||
             size_t(i) >= EditorInspector::clipSpeeds.size())
             return;
         self->doc_.setClipSpeed(*self->selection_.clip, EditorInspector::clipSpeeds[size_t(i)]);
@@ -315,7 +301,7 @@ void TrimView::wireOverlays()
         return added ? std::optional<int>(int(*added)) : std::nullopt;
     };
     styleChips_->onChange = [self](int i) {
-        if (!self || !self->selection_.blur || self->export_ ||
+        if (!self || !self->selection_.blur || self->exporting() ||
             *self->selection_.blur >= self->state_.blur.size() || i < 0 ||
             size_t(i) >= BlurSegment::allStyles.size())
             return;
@@ -369,7 +355,7 @@ void TrimView::resizeEvent(QResizeEvent* event)
 void TrimView::useTool(int tool)
 {
     using EditorTool = EditorTools::Tool;
-    if (export_)
+    if (exporting())
         return;
     const auto chosen = EditorTool(tool);
     if (chosen == EditorTool::crop) {

@@ -38,6 +38,7 @@
 #include "Core/Recording/CameraTrack.h"
 #include "Core/Recording/PointerTrack.h"
 #include "Editor/BlurStore.h"
+#include "Editor/CaptionController.h"
 #include "Editor/EditDocument.h"
 #include "Editor/EditState.h"
 #include "Editor/EditorCamera.h"
@@ -51,17 +52,17 @@
 #include "Editor/EditorPreview.h"
 #include "Editor/EditorSession.h"
 #include "Editor/EditorTools.h"
+#include "Editor/MusicController.h"
 #include "Editor/PreviewTransport.h"
+#include "Editor/SaveController.h"
 #include "Export/ExportJob.h"
 #include "Export/FrameRecipe.h"
 #include "Foundation/AppServices.h"
 #include "Foundation/Controls/BrandControls.h"
 #include "Platform/Media/MediaComposition.h"
-#include "Platform/Power/SleepInhibitor.h"
 
 #include <QPointer>
 #include <QString>
-#include <QUuid>
 
 #include <atomic>
 #include <cstdint>
@@ -109,7 +110,7 @@ public:
     // Stops everything the view runs; the window is going.
     void stop() { session_.stop(); }
     // Cancels a running save, waits at most 2 s for it to stop and deletes its partial files.
-    void cancelSaveForQuit() { session_.cancelSaveForQuit(); }
+    void cancelSaveForQuit();
     bool saving() const;
 
     // --- State read by tests and by the helpers -------------------------------------------------
@@ -205,18 +206,14 @@ public:
     QSize baseSize() const;
     // Holds the sleep inhibitor while a save runs, and lets go of it after.
     void syncSaveActivity();
-    bool holdsSaveActivity() const { return saveActivity_ != nullptr; }
+    bool holdsSaveActivity() const { return saveController_.holdsActivity(); }
+    const SaveController& saveController() const { return saveController_; }
     // Replaces the system beep (tests count the refusals).
     std::function<void()> beepHook;
     // Starts or stops a caption job; the captions work plugs in here.
     std::function<void(const QString& language)> onMakeCaptions;
     std::function<void()> onStopCaptions;
-    struct CaptionLanguage
-    {
-        QString id;
-        QString name;
-    };
-    std::vector<CaptionLanguage> captionLanguages;
+    using CaptionLanguage = CaptionController::Language;
     std::optional<QString> preferredCaptionLanguage() const
     {
         return menus_.preferredCaptionLanguage();
@@ -336,8 +333,10 @@ private:
     void beep();
     // The caption field shows the selected caption's words again after a jump of the edit.
     void showCaptionText();
-    bool saveRunning() const { return export_ || preparing_ || gifTask_; }
-    bool musicActive() const { return state_.music.on && musicURL_.has_value(); }
+    bool saveRunning() const { return saveController_.running(); }
+    bool exporting() const { return saveController_.exporting(); }
+    bool listening() const { return captionController_.busy(); }
+    bool musicActive() const { return musicController_.active(); }
     bool overTimeline(QPointF at) const;
     double timelineAnchor(double x) const;
     void escape();
@@ -350,19 +349,10 @@ private:
     // The close question, and closing when it answers yes.
     void closeIfAllowed();
     QWidget* makeMusicPanel();
-    // Saving (TrimViewSave.cpp; the drawers and the sleep inhibitor come from their own work).
-    struct SaveJob;
-    void startSave(SaveJob save);
-    void prepared(std::shared_ptr<ExportJob> job, QUuid id, const SaveJob& save);
-    void run(std::shared_ptr<ExportJob> job, const SaveJob& save);
-    void exportEnded(ExportJob* job, const SaveJob& save);
-    void videoSaved(const SaveJob& save);
-    void makeGif(const QString& movie, const QString& out);
-    void gifEnded(const std::shared_ptr<std::atomic<bool>>& task, const QString& gifTemp,
-                  const QString& out, std::optional<QString> error, bool cancelled);
-    void retireGifTask();
+    // Saving (TrimViewSave.cpp): the controller's surroundings and the editor's locked look.
+    SaveController::Environment saveEnvironment() const;
+    SaveController::Hooks saveHooks();
     void setSaving(bool on);
-    void failed(std::optional<QString> error);
     double outputSeconds() const;
 
     // --- Fields, main thread ---------------------------------------------------------------------
@@ -393,14 +383,9 @@ private:
     bool cropping_ = false;
     bool fullScreen_ = false;
     bool zoomDragging_ = false;
-    bool listening_ = false;
     std::optional<double> scrubLast_;
-    std::shared_ptr<SaveSession> export_;
-    bool preparing_ = false;
-    std::optional<QString> exportURL_;
-    std::optional<QString> gifVideo_;
     EditorInspector::View inspector_;
-    // Commands: the rows last laid out and the save's sleep inhibitor.
+    // Commands: the rows last laid out.
     std::vector<bool> lastTracks_;
     friend class EditorMenus;
     friend class EditorPopovers;
@@ -408,18 +393,8 @@ private:
     EditorPlacement placement_{*this, *this};
     EditorMenus menus_{*this, *this};
     EditorPopovers popovers_{*this, *this};
-    std::unique_ptr<SleepInhibitor> saveActivity_;
-    // Save state (TrimViewSave.cpp): the running job beside `export_`, jobs cancelled but not yet
-    // ended, the save being prepared, the GIF task with its cancel flag, finished or abandoned
-    // worker threads waiting to be joined, and the export choice.
-    std::shared_ptr<ExportJob> exportJob_;
-    std::vector<std::shared_ptr<ExportJob>> endingJobs_;
-    QTimer* exportTimer_ = nullptr;
-    std::optional<QUuid> saveID_;
-    std::unique_ptr<StoppableThread> gifTask_;
-    std::shared_ptr<std::atomic<bool>> gifCancel_;
-    std::vector<std::unique_ptr<StoppableThread>> saveThreads_;
-    std::optional<ExportOptions> exportOptions_;
+    // The save, with the sleep inhibitor while it runs (TrimViewSave.cpp).
+    SaveController saveController_{saveEnvironment(), saveHooks()};
 
     double inspectorY_ = 0;
 
@@ -465,26 +440,29 @@ private:
     // --- Background music (TrimViewPanels.cpp) ---------------------------------------------------
 public:
     // The music file found for the current choice, while there is one.
-    const std::optional<QString>& musicURL() const { return musicURL_; }
+    const std::optional<QString>& musicURL() const { return musicController_.url(); }
     // The speech found in the recording, in source time.
-    const std::vector<std::pair<double, double>>& speechRanges() const { return speech_; }
+    const std::vector<std::pair<double, double>>& speechRanges() const
+    {
+        return musicController_.speech();
+    }
     // The music's volume over the output of the edit as it stands.
     MusicPlan musicPlan() const;
-    MusicPreview* musicPreview() const { return musicPreview_; }
+    MusicPreview* musicPreview() const { return musicController_.preview(); }
     // A file chosen for the music: on, with that file, keeping volume, lowering and fades.
     void setMusic(const QString& file);
-    // Runs when a music load has ended (tests).
-    std::function<void()> onMusicLoaded;
 
 private:
-    void loadMusic();
     void scanSpeech();
-    std::optional<QString> musicURL_;
-    // Bumped by every new load, so an older one's answer is dropped.
-    std::uint64_t musicTask_ = 0;
-    MusicPreview* musicPreview_ = nullptr;
-    std::vector<std::pair<double, double>> speech_;
-    std::unique_ptr<StoppableThread> speechScan_;
+    MusicController::Environment musicEnvironment() const;
+    MusicController::Hooks musicHooks();
+    MusicController musicController_{musicEnvironment(), musicHooks()};
+
+public:
+    // Runs when a music load has ended (tests).
+    std::function<void()>& onMusicLoaded = musicController_.onLoaded;
+
+private:
     // --- End of background music -----------------------------------------------------------------
 
     // --- Captions from speech (TrimViewCaptions.cpp) ---------------------------------------------
@@ -498,14 +476,16 @@ public:
     void stopCaptions();
     // The busy look of a caption job: progress row, the caption row's hint, the Save button.
     void captionBusy(bool busy, const QString& text);
-    bool makingCaptions() const { return captionJob_ != nullptr; }
+    bool makingCaptions() const { return captionController_.running(); }
 
 private:
-    // The job's next step: the model download, or the listening.
-    void captionStep(bool download, const QString& language);
-    void captionsHeard(std::vector<CaptionWord> words);
-    void captionJobEnded(std::exception_ptr error);
-    std::unique_ptr<CaptionJob> captionJob_;
+    CaptionController::Environment captionEnvironment() const;
+    CaptionController::Hooks captionHooks();
+    CaptionController captionController_{captionEnvironment(), captionHooks()};
+
+public:
+    // The languages of the caption menu, filled by `wireCaptions`.
+    std::vector<CaptionLanguage>& captionLanguages = captionController_.languages();
     // --- End of captions from speech -------------------------------------------------------------
 };
 

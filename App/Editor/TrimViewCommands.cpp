@@ -9,7 +9,6 @@
 #include "Editor/CropPanel.h"
 #include "Editor/EditorPreferences.h"
 #include "Platform/Media/PreviewPlayer.h"
-#include "Platform/Power/SleepInhibitor.h"
 #include "Platform/Settings/UserDefaults.h"
 
 #include <QApplication>
@@ -123,7 +122,7 @@ void TrimView::addCaption(double t)
 
 void TrimView::setScale(double scale)
 {
-    if (export_)
+    if (exporting())
         return;
     if (selection_.zoom) {
         doc_.setScale(scale);
@@ -183,20 +182,11 @@ QSize TrimView::baseSize() const
     return doc_.baseSize(recordingFacts().video);
 }
 
-void TrimView::syncSaveActivity()
-{
-    const bool running = saveRunning();
-    if (running && !saveActivity_)
-        saveActivity_ = SleepInhibitor::begin(QStringLiteral("Saving a video"));
-    else if (!running)
-        saveActivity_.reset();
-}
-
 // --- Crop mode -----------------------------------------------------------------------------------
 
 void TrimView::beginCrop()
 {
-    if (export_ || cropping_ || videoSize_.width() <= 0)
+    if (exporting() || cropping_ || videoSize_.width() <= 0)
         return;
     pausePreview();
     setSelected(std::nullopt);

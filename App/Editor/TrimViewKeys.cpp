@@ -40,7 +40,7 @@ bool commandHeld(const QKeyEvent* event)
 
 bool TrimView::timelineKey(const QString& characters)
 {
-    if (export_ || timeWindow_.duration <= 0)
+    if (exporting() || timeWindow_.duration <= 0)
         return false;
     const double length = timeWindow_.length;
     const double zoom = timeWindow_.zoom();

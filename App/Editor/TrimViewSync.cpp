@@ -52,7 +52,7 @@ void TrimView::refreshSaveButton()
     // The button opens the save options, and only there can an untouched recording become
     // worth saving (as a GIF, at a smaller size): it stays on for that, and the save tells in
     // words why it refuses. An edit too short to save turns it off.
-    const bool enabled = saveRefusal() != SaveRefusal::tooShort && !export_ && !listening_;
+    const bool enabled = saveRefusal() != SaveRefusal::tooShort && !exporting() && !listening();
     setFaded(saveButton_, enabled);
 }
 

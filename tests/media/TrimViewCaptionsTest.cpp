@@ -13,6 +13,7 @@
 #include "EditorTestSupport.h"
 #include "EditorWindows.h"
 #include "FixtureWriter.h"
+#include "ScriptedTranscriber.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -20,52 +21,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace zevrin {
 namespace {
 
 namespace fs = std::filesystem;
 
-// An engine that answers what the test set up; `hold` keeps it listening until released or
-// cancelled. Set up before a job starts; the job's thread reads it.
-class ScriptedEngine : public Transcriber
-{
-public:
-    std::vector<Language> languages() override { return {{"en_US", "English (United States)"}}; }
-    bool needsDownload(const QString&) override { return needs; }
-    void download(const QString& id, const Progress& progress, const std::atomic<bool>&) override
-    {
-        downloadedId = id;
-        progress(0.5);
-        if (downloadFails)
-            throw std::runtime_error("The model could not be fetched.");
-    }
-    std::vector<CaptionWord> words(const QString&, const QString& id, const Progress& progress,
-                                   const std::atomic<bool>& cancel) override
-    {
-        heardId = id;
-        progress(0.25);
-        while (hold && !release && !cancel)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (cancel)
-            throw MediaCancelled();
-        if (failure)
-            std::rethrow_exception(failure);
-        return answer;
-    }
-
-    bool needs = false;
-    bool downloadFails = false;
-    bool hold = false;
-    std::atomic<bool> release{false};
-    std::exception_ptr failure;
-    std::vector<CaptionWord> answer;
-    QString downloadedId;
-    QString heardId;
-};
+using test::ScriptedEngine;
 
 struct ToastShown
 {
