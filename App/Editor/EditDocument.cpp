@@ -387,6 +387,15 @@ void EditDocument::setCaptions(const std::vector<Caption>& captions)
     selectCaption(std::nullopt);
 }
 
+void EditDocument::setCaptionText(const std::string& text)
+{
+    if (!selection_.caption || *selection_.caption >= edit_.captions.size())
+        return;
+    change([i = *selection_.caption, &text](EditState& e) {
+        e.captions.update(i, [&text](Caption& c) { c.text = text; });
+    });
+}
+
 void EditDocument::setCropShape(CropRect::Shape shape, QSize video)
 {
     remember();

@@ -129,6 +129,9 @@ public:
     // A new box on the selected blur span, a little below the last one, selected.
     void addStandardBox();
     void setCaptions(const std::vector<Caption>& captions);
+    // The selected caption's words, exactly as given; its times stay. No step of its own: the
+    // caption field records one for its whole edit.
+    void setCaptionText(const std::string& text);
     void setCropShape(CropRect::Shape shape, QSize video);
     void resetCrop();
     // Picks a music file: music on, with that file.

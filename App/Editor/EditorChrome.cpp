@@ -66,7 +66,7 @@ void EditorChrome::build(BrandView& view, const QString& file)
     restoreClipButton_ = chromePill("Put back", &view);
     joinClipButton_ = chromePill("Remove split", &view);
     captionView_ = new ZoomTrackView(&view);
-    captionFieldBox_ = new BrandView(&view);
+    captionFieldBox_ = new SoftFieldBox(&view);
     captionField_ = new QLineEdit(captionFieldBox_);
     deleteCaptionButton_ = chromePill("Delete caption", &view);
     captionMenuButton_ = chromePill("Captions…", &view);

@@ -9,6 +9,8 @@
 //
 // Main thread only.
 
+#include "Editor/SoftFieldBox.h"
+
 #include <QString>
 
 #include <vector>
@@ -76,7 +78,7 @@ struct EditorChrome
     PillButton* cutClipButton_ = nullptr;
     PillButton* restoreClipButton_ = nullptr;
     PillButton* joinClipButton_ = nullptr;
-    QWidget* captionFieldBox_ = nullptr;
+    SoftFieldBox* captionFieldBox_ = nullptr;
     QLineEdit* captionField_ = nullptr;
     PillButton* deleteCaptionButton_ = nullptr;
     PillButton* captionMenuButton_ = nullptr;

@@ -86,6 +86,7 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
     wireSpanRows();
     wireOverlays();
     wireZoomControls();
+    wireCaptionField();
     camera_.wire();
     updateInspector();
     // The tool row, the split bar, the timeline's controls and the picture's buttons lie above

@@ -479,6 +479,12 @@ public:
     bool makingCaptions() const { return captionController_.running(); }
 
 private:
+    // The caption field's edit: one undo step from the first keystroke until editing ends, the
+    // selected caption following every keystroke.
+    void wireCaptionField();
+    void captionTyped(const QString& text);
+    void captionEditEnded();
+    bool captionEditing_ = false;
     CaptionController::Environment captionEnvironment() const;
     CaptionController::Hooks captionHooks();
     CaptionController captionController_{captionEnvironment(), captionHooks()};

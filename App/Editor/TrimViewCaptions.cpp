@@ -5,7 +5,10 @@
 
 #include "Editor/EditorInspector.h"
 #include "Editor/ProgressRow.h"
+#include "Editor/SoftFieldBox.h"
 #include "Editor/ZoomTrackView.h"
+
+#include <QLineEdit>
 
 namespace zevrin {
 
@@ -44,6 +47,37 @@ void TrimView::makeCaptions(const QString& language)
 void TrimView::stopCaptions()
 {
     captionController_.stop();
+}
+
+void TrimView::wireCaptionField()
+{
+    // Only the user's edits count: the field's own refills from the edit must not write back.
+    connect(captionField_, &QLineEdit::textEdited, this, &TrimView::captionTyped);
+    connect(captionField_, &QLineEdit::editingFinished, this, &TrimView::captionEditEnded);
+}
+
+void TrimView::captionTyped(const QString& text)
+{
+    if (!selection_.caption || *selection_.caption >= state_.captions.size())
+        return;
+    if (!captionEditing_) {
+        captionEditing_ = true;
+        captionFieldBox_->setFocused(true);
+        remember();
+    }
+    doc_.setCaptionText(text.toStdString());
+}
+
+void TrimView::captionEditEnded()
+{
+    if (!captionEditing_)
+        return;
+    captionEditing_ = false;
+    doc_.setCaptionText(captionField_->text().toStdString());
+    captionFieldBox_->setFocused(false);
+    dropEmptyUndo();
+    // The editor's keys work again once the typing is done.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void TrimView::captionBusy(bool busy, const QString& text)

@@ -1,8 +1,9 @@
 // Making captions in a real editor over a generated 3-second recording, with a speech engine
 // the test controls: the job's toasts, its one undo step, the busy look and the caption menu
-// while it runs, stopping it, and the model-download question.
+// while it runs, stopping it, and the model-download question; and typing a caption's words.
 
 #include "Editor/ProgressRow.h"
+#include "Editor/SoftFieldBox.h"
 #include "Editor/TrimEditor.h"
 #include "Platform/Audio/SoundCheck.h"
 #include "Platform/Media/TrackDecoder.h"
@@ -15,6 +16,7 @@
 #include "FixtureWriter.h"
 #include "ScriptedTranscriber.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -250,6 +252,43 @@ TEST_F(TrimViewCaptions, AModelDownloadIsAskedForFirst)
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].title, "1 captions made");
     EXPECT_EQ(view.edit().captions.size(), 1u);
+}
+
+TEST_F(TrimViewCaptions, TypedWordsReachTheSelectedCaptionInOneUndoStep)
+{
+    zevrin::TrimView& view = open();
+    auto* field = view.findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    auto* box = qobject_cast<SoftFieldBox*>(field->parentWidget());
+    ASSERT_NE(box, nullptr);
+    view.addCaption(0.5);
+    ASSERT_EQ(view.edit().captions.size(), 1u);
+    const Caption before = view.edit().captions[0];
+    const std::size_t steps = view.undoStack().size();
+
+    // Each keystroke reaches the caption; the times stay.
+    QTest::keyClicks(field, "Hel");
+    EXPECT_EQ(view.edit().captions[0].text, "Hel");
+    EXPECT_TRUE(box->focused());
+    QTest::keyClicks(field, "lo");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(view.edit().captions[0].text, "Hello");
+    EXPECT_EQ(view.edit().captions[0].start, before.start);
+    EXPECT_EQ(view.edit().captions[0].end, before.end);
+    EXPECT_FALSE(box->focused());
+
+    // The whole edit of the field is one step.
+    ASSERT_EQ(view.undoStack().size(), steps + 1);
+    view.undoMove(false);
+    EXPECT_EQ(view.edit().captions[0].text, before.text);
+
+    // Without a selected caption the field's text goes nowhere and leaves no step.
+    view.setCaptionSelected(std::nullopt);
+    const EditState unselected = view.edit();
+    QTest::keyClicks(field, "x");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(view.edit() == unselected);
+    EXPECT_EQ(view.undoStack().size(), steps);
 }
 
 } // namespace
