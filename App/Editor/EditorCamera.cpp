@@ -29,24 +29,24 @@ void EditorCamera::wire()
 
 std::shared_ptr<const FrameLayer> EditorCamera::previewDraw() const
 {
-    if (!view_.camMovie_ || !view_.camTrack_)
+    if (!view_.rec_.camMovie || !view_.rec_.camTrack)
         return nullptr;
     if (!camFrames_)
-        camFrames_ = CamFrames::open(*view_.camMovie_);
+        camFrames_ = CamFrames::open(*view_.rec_.camMovie);
     if (!camFrames_)
         return nullptr;
-    return std::make_shared<CamDraw>(camFrames_, view_.camTrack_, view_.edit().camLook,
+    return std::make_shared<CamDraw>(camFrames_, view_.rec_.camTrack, view_.edit().camLook,
                                      view_.edit().clips.camHiddenRanges());
 }
 
 std::shared_ptr<const FrameLayer> EditorCamera::drawForSave() const
 {
-    if (!view_.camMovie_ || !view_.camTrack_)
+    if (!view_.rec_.camMovie || !view_.rec_.camTrack)
         return nullptr;
-    std::shared_ptr<CamFrames> frames = CamFrames::open(*view_.camMovie_);
+    std::shared_ptr<CamFrames> frames = CamFrames::open(*view_.rec_.camMovie);
     if (!frames)
         return nullptr;
-    return std::make_shared<CamDraw>(std::move(frames), view_.camTrack_, view_.edit().camLook,
+    return std::make_shared<CamDraw>(std::move(frames), view_.rec_.camTrack, view_.edit().camLook,
                                      view_.edit().clips.camHiddenRanges());
 }
 
@@ -78,12 +78,12 @@ std::optional<QRectF> EditorCamera::viewRect() const
 {
     if (!view_.hasCamMovie() || view_.selection().blur || view_.cropping())
         return std::nullopt;
-    const double t = view_.now();
+    const double t = view_.preview_.now();
     if (view_.edit().clips.camHidden(t))
         return std::nullopt;
     const QRectF picture = ui_.video_->pictureRect();
     const std::optional<CameraLook::Bubble> bubble =
-        view_.edit().camLook.rect(t, view_.camTrack_, picture.width(), picture.height());
+        view_.edit().camLook.rect(t, view_.rec_.camTrack, picture.width(), picture.height());
     if (!bubble)
         return std::nullopt;
     return QRectF(picture.left() + bubble->x, picture.top() + bubble->y, bubble->w, bubble->h);
@@ -96,15 +96,15 @@ void EditorCamera::drag(QPointF centre, CamDragPhase phase)
         return;
     if (phase == CamDragPhase::began)
         view_.remember();
-    const double t = view_.now();
+    const double t = view_.preview_.now();
     const QSize base = view_.baseSize();
     CameraLook look =
-        view_.edit().camLook.customized(t, view_.camTrack_, base.width(), base.height());
+        view_.edit().camLook.customized(t, view_.rec_.camTrack, base.width(), base.height());
     look.move((centre.x() - picture.left()) / picture.width(),
               (centre.y() - picture.top()) / picture.height());
     // The stored centre is where the bubble ends up once it is kept inside the picture.
     if (const std::optional<CameraLook::Bubble> kept =
-            look.rect(t, view_.camTrack_, base.width(), base.height()))
+            look.rect(t, view_.rec_.camTrack, base.width(), base.height()))
         look.move((kept->x + kept->w / 2) / base.width(), (kept->y + kept->h / 2) / base.height());
     view_.document().setCamLook(look);
     if (phase == CamDragPhase::ended)
@@ -116,7 +116,7 @@ CameraLook EditorCamera::customize(const CameraLook& look) const
     if (look.custom)
         return look;
     const QSize base = view_.baseSize();
-    return look.customized(view_.now(), view_.camTrack_, base.width(), base.height());
+    return look.customized(view_.preview_.now(), view_.rec_.camTrack, base.width(), base.height());
 }
 
 QWidget* EditorCamera::makeStylePanel()

@@ -93,7 +93,7 @@ void EditorMenus::showSpeedMenu()
 {
     const ClipList& clips = view_.edit().clips;
     const bool split = clips.count() >= 2;
-    const size_t c = split ? clips.clip(view_.now()) : 0;
+    const size_t c = split ? clips.clip(view_.preview_.now()) : 0;
     if (split)
         view_.setClipSelected(c);
     QMenu* menu = newMenu();
@@ -168,7 +168,7 @@ void EditorMenus::showCaptionMenu(QMouseEvent* event, bool fromTools)
                                     [&view, &settings] {
                                         EditorPreferences::setBurnCaptions(
                                             !EditorPreferences::burnCaptions(settings), settings);
-                                        view.updatePreview(true);
+                                        view.preview_.update();
                                     });
     burn->setCheckable(true);
     burn->setChecked(EditorPreferences::burnCaptions(settings));

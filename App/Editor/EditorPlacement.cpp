@@ -193,7 +193,7 @@ void EditorPlacement::setTimelineZoom(double zoom, std::optional<double> around)
     if (around) {
         centre = *around;
     } else {
-        const double t = view_.now();
+        const double t = view_.preview_.now();
         centre = t >= window.start && t <= window.end() ? t : window.start + window.length / 2;
     }
     TimeWindow changed = window;
@@ -211,7 +211,7 @@ void EditorPlacement::toggleFullScreen()
     } else {
         view_.endCrop();
         for (EditorPopover p : {EditorPopover::style, EditorPopover::camera, EditorPopover::music})
-            view_.closePopover(p);
+            view_.popovers_.close(p);
         hiddenBefore_.clear();
         // Only the views of the layout: the popovers and menus are windows of their own, gone
         // (closed and deleted) before full screen ends.

@@ -68,7 +68,7 @@ double EditorPreview::now() const
 
 void EditorPreview::start()
 {
-    view_.blurStore_.setEvents(view_.events_);
+    view_.blurStore_.setEvents(view_.rec_.events);
     update();
     if (PreviewPlayer* player = view_.player_.get()) {
         QPointer<TrimView> self(&view_);
@@ -102,7 +102,7 @@ void EditorPreview::pause()
 {
     if (view_.player_)
         view_.player_->pause();
-    view_.syncMusicPreview(std::nullopt);
+    view_.musicController_.follow(std::nullopt);
     ui_.playButton_->playing = false;
     ui_.playButton_->update();
     updateStill(std::nullopt);
@@ -146,7 +146,7 @@ void EditorPreview::tick(double t)
     ui_.ruler_->setPlayhead(t);
     for (ZoomTrackView* row : {ui_.zoomView_, ui_.blurView_, ui_.captionView_})
         row->setPlayhead(t);
-    view_.showCaptionAt(t);
+    view_.camera_.showCaptionAt(t);
     // Without a display link the zoom follows this step.
     const std::optional<ZoomPlan>& plan = view_.plan_;
     ui_.video_->setZoom(zooms() && plan ? std::optional(plan->at(t)) : std::nullopt);
@@ -155,11 +155,11 @@ void EditorPreview::tick(double t)
     auto* label = static_cast<EditorLabel*>(ui_.timeLabel_);
     if (label->text() != time)
         label->setText(time);
-    if (playing && !view_.silent_) {
+    if (playing && !view_.rec_.silent) {
         const TimeMap map(edit.range.start, edit.range.end, edit.clips.segments());
-        view_.syncMusicPreview(map.output(t).value_or(std::max(0.0, t - edit.range.start)));
+        view_.musicController_.follow(map.output(t).value_or(std::max(0.0, t - edit.range.start)));
     } else {
-        view_.syncMusicPreview(std::nullopt);
+        view_.musicController_.follow(std::nullopt);
     }
     // The compositor works at the size the picture covers now.
     const QSize shown =
@@ -192,7 +192,7 @@ bool EditorPreview::zooms() const
 {
     const EditState& edit = view_.edit();
     return !edit.zoom.empty() && !view_.selection().blur && !view_.lookActive() &&
-           !view_.camMovie_ && edit.crop.isWhole() && !view_.cropping();
+           !view_.rec_.camMovie && edit.crop.isWhole() && !view_.cropping();
 }
 
 bool EditorPreview::shownAsEdited() const
@@ -224,9 +224,9 @@ void EditorPreview::update()
         .cropping = view_.cropping(),
         .zoomSpans = !edit.zoom.empty(),
         .blurSpans = !edit.blur.empty(),
-        .pointerTrack = view_.pointerTrack_.has_value(),
-        .camFrames = view_.camMovie_.has_value(),
-        .camTrack = view_.camTrack_.has_value(),
+        .pointerTrack = view_.rec_.pointerTrack.has_value(),
+        .camFrames = view_.rec_.camMovie.has_value(),
+        .camTrack = view_.rec_.camTrack.has_value(),
         .cropWhole = edit.crop.isWhole(),
     });
     // This is the one writer of what the compositor reads: the zoom plan only where the box
@@ -235,14 +235,14 @@ void EditorPreview::update()
     store.setValue(edit.blur.segments());
     store.setLook(parts.look ? std::optional(edit.look) : std::nullopt);
     store.setPlan(parts.plan ? view_.plan_ : std::nullopt);
-    store.setEvents(view_.events_);
+    store.setEvents(view_.rec_.events);
     store.setCrop(parts.crop ? std::optional(edit.crop) : std::nullopt);
     PreviewPlayer* player = view_.player_.get();
     if (!player)
         return;
     std::shared_ptr<PointerArt>& pointerArt = view_.pointerArt_;
-    if (view_.pointerTrack_ && !pointerArt)
-        pointerArt = std::make_shared<PointerArt>(*view_.pointerTrack_);
+    if (view_.rec_.pointerTrack && !pointerArt)
+        pointerArt = std::make_shared<PointerArt>(*view_.rec_.pointerTrack);
     if (pointerArt) {
         pointerArt->setSizeValue(edit.look.pointerSize);
         pointerArt->setSmoothValue(edit.look.smoothPointer);

@@ -45,8 +45,8 @@ void EditorSession::load()
 {
     RecordingLoader::Request request;
     request.recording = view_.recording_;
-    request.clean = view_.pointerClean_;
-    request.camMovie = view_.camFile_;
+    request.clean = view_.rec_.pointerClean;
+    request.camMovie = view_.rec_.camFile;
     // The slow reading runs on a thread of its own; its answer comes back through the event
     // loop and is dropped when the view has gone by then.
     QObject* context = &view_;
@@ -75,17 +75,17 @@ void EditorSession::applyLoaded(RecordingLoader::Loaded loaded)
     if (view.stopped_)
         return;
     // The clean copy joined with the sound, or the recording with what it shows.
-    if (view.pointerClean_) {
+    if (view.rec_.pointerClean) {
         if (!loaded.cleanUsed) {
             view.env_.logError(loaded.fallback.toStdString());
-            view.pointerTrack_.reset();
-            view.pointerClean_.reset();
-            view.camTrack_.reset();
-            view.camFile_.reset();
+            view.rec_.pointerTrack.reset();
+            view.rec_.pointerClean.reset();
+            view.rec_.camTrack.reset();
+            view.rec_.camFile.reset();
         }
         view.asset_ = loaded.composition;
-        view.camMovie_ = loaded.cam;
-        ui_.tools_->leftOut = view.camMovie_
+        view.rec_.camMovie = loaded.cam;
+        ui_.tools_->leftOut = view.rec_.camMovie
                                   ? std::set<EditorTools::Tool>{}
                                   : std::set<EditorTools::Tool>{EditorTools::Tool::camera};
         ui_.tools_->update();
@@ -94,7 +94,7 @@ void EditorSession::applyLoaded(RecordingLoader::Loaded loaded)
         view.updateGeometry();
     }
     // The speech scan for the music's lowering.
-    view.scanSpeech();
+    view.musicController_.scanSpeech(view.file_);
     QPointer<TrimView> self(&view);
     view.env_.soundCheck->works(&view, [self, this](bool ok) {
         if (self && !self->stopped_)
@@ -111,7 +111,7 @@ void EditorSession::afterSoundCheck(bool ok)
         for (size_t i = 0; i < tracks.size(); ++i)
             if (tracks[i].kind == TrackKind::audio)
                 view.player_->setTrackEnabled(i, false);
-        view.silent_ = true;
+        view.rec_.silent = true;
         view.env_.toast(
             EditorInspector::text("Playing without sound"),
             EditorInspector::text("The computer's sound isn't answering right now. The saved video "
@@ -124,12 +124,12 @@ void EditorSession::afterSoundCheck(bool ok)
     // Frame rate and picture size of the first video track.
     if (const MediaTrack* track = view.asset_.firstVideo()) {
         if (track->nominalFrameRate > 0)
-            view.fps_ = track->nominalFrameRate;
+            view.rec_.fps = track->nominalFrameRate;
         const Size size = track->naturalSize;
         if (size.width > 0 && size.height > 0) {
             ui_.video_->aspect = size.width / size.height;
             ui_.video_->update();
-            view.videoSize_ = QSizeF(size.width, size.height);
+            view.rec_.videoSize = QSizeF(size.width, size.height);
         }
     }
     view.makeStartingEdit(length);
@@ -150,7 +150,7 @@ void EditorSession::askToClose(std::function<void(bool)> answer)
             answer(true);
             return;
         }
-        view.pausePreview();
+        view.preview_.pause();
         view.env_.ask(closeQuestion("Your changes to this video aren't saved yet. Close without "
                                     "saving them? The original stays as it is.",
                                     "Discard your edits?", "Discard", "Keep editing"),
@@ -172,7 +172,7 @@ void EditorSession::stop()
 {
     TrimView& view = view_;
     view.stopped_ = true;
-    view.pausePreview();
+    view.preview_.pause();
     view.musicController_.stop();
     view.preview_.stopReports();
     // A running caption job ends silently.
@@ -183,7 +183,7 @@ void EditorSession::stop()
     // closes now rather than when the last drawer that shares it goes.
     view.preview_.dropCamera();
     view.camera_.close();
-    view.camMovie_.reset();
+    view.rec_.camMovie.reset();
     // The player lets go of the movie.
     view.player_.reset();
     if (loader_)

@@ -49,7 +49,7 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
     asset_ = MediaComposition::of(recording_);
     // A pointer drawer waits for loading to join the clean copy with the sound; otherwise the
     // recording plays as it is.
-    if (!pointerClean_)
+    if (!rec_.pointerClean)
         player_ = std::make_unique<PreviewPlayer>(asset_, env_.sinks, *env_.clock);
     EditorChrome::build(*this, file_);
     resize(int(startWidth), int(startHeight));
@@ -77,7 +77,7 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
     auto camHidden = [self](bool hidden) {
         if (self && self->selection_.clip &&
             self->doc_.setCamHidden(*self->selection_.clip, hidden))
-            self->updatePreview(true);
+            self->preview_.update();
     };
     hideCamButton_->action = [camHidden] { camHidden(true); };
     showCamButton_->action = [camHidden] { camHidden(false); };
@@ -120,9 +120,9 @@ void TrimView::makeStartingEdit(double length)
         scale && std::isfinite(*scale) ? *scale : EditorPreferences::Keys::zoomScale.fallback;
     std::vector<ZoomSegment> zooms;
     if (env_.settings->get(EditorPreferences::Keys::autoZoom))
-        zooms = ZoomPlan::autoSegments(events_, length, defaultScale_);
+        zooms = ZoomPlan::autoSegments(rec_.events, length, defaultScale_);
     doc_.start(length, zooms);
-    relayout();
+    placement_.relayout();
 }
 
 void TrimView::readSideFiles()
@@ -130,14 +130,14 @@ void TrimView::readSideFiles()
     if (file_.isEmpty())
         return;
     const std::filesystem::path video(file_.toStdString());
-    events_ = env_.sideFiles.events(video);
+    rec_.events = env_.sideFiles.events(video);
     if (auto pointer = env_.sideFiles.pointer(video)) {
-        pointerTrack_ = std::move(pointer->track);
-        pointerClean_ = QString::fromStdString(pointer->clean.string());
+        rec_.pointerTrack = std::move(pointer->track);
+        rec_.pointerClean = QString::fromStdString(pointer->clean.string());
         // Only a recording with its own pointer track has a separate webcam.
         if (auto camera = env_.sideFiles.camera(video)) {
-            camTrack_ = std::move(camera->track);
-            camFile_ = QString::fromStdString(camera->movie.string());
+            rec_.camTrack = std::move(camera->track);
+            rec_.camFile = QString::fromStdString(camera->movie.string());
         }
     }
 }
@@ -199,9 +199,9 @@ void TrimView::wireSpanRows()
                 return;
             select(*self, i);
             if (i && *i < (self->state_.*track).size()) {
-                self->pausePreview();
-                self->seek(std::max(self->state_.range.start,
-                                    (self->state_.*track).segments()[*i].start + after));
+                self->preview_.pause();
+                self->preview_.seek(std::max(self->state_.range.start,
+                                             (self->state_.*track).segments()[*i].start + after));
             }
         };
         row->onBegin = bound<&TrimView::remember>();
@@ -253,7 +253,7 @@ void TrimView::wireSpanRows()
         if (!self)
             return;
         if (self->state_.captions.empty())
-            self->showCaptionMenu(false);
+            self->showCaptionMenu(nullptr, false);
         else
             self->addCaption(t);
     };
@@ -267,7 +267,7 @@ void TrimView::wireSpanRows()
     deleteCaptionButton_->setToolTip(EditorInspector::text("Delete this caption (⌫)"));
     captionMenuButton_->action = [self] {
         if (self)
-            self->showCaptionMenu(false);
+            self->showCaptionMenu(nullptr, false);
     };
     captionMenuButton_->setToolTip(
         EditorInspector::text("Make captions again, language, show in the video"));
@@ -334,7 +334,7 @@ void TrimView::wireZoomControls()
         "Puts a zoom on every burst of clicks and typing (replaces the zooms you have)"));
     addButton_->action = [self] {
         if (self)
-            self->addZoom(self->now());
+            self->addZoom(self->preview_.now());
     };
     addButton_->setToolTip(EditorInspector::text("Adds a zoom at the playhead (Z)"));
     deleteButton_->action = bound<&TrimView::deleteSelected>();
@@ -350,7 +350,7 @@ void TrimView::wireZoomControls()
 void TrimView::resizeEvent(QResizeEvent* event)
 {
     BrandView::resizeEvent(event);
-    relayout();
+    placement_.relayout();
 }
 
 void TrimView::useTool(int tool)
@@ -366,25 +366,25 @@ void TrimView::useTool(int tool)
             endCrop();
         switch (chosen) {
         case EditorTool::cut:
-            splitClip(now());
+            splitClip(preview_.now());
             break;
         case EditorTool::zoom:
-            addZoom(now());
+            addZoom(preview_.now());
             break;
         case EditorTool::blur:
-            addBlur(now());
+            addBlur(preview_.now());
             break;
         case EditorTool::speed:
             showSpeedMenu();
             break;
         case EditorTool::captions:
-            showCaptionMenu(true);
+            showCaptionMenu(nullptr, true);
             break;
         case EditorTool::style:
             showStyle();
             break;
         case EditorTool::camera:
-            showCamera();
+            popovers_.showCamera();
             break;
         case EditorTool::music:
             showMusic();
@@ -416,11 +416,6 @@ QString TrimView::inspectorTitleText() const
 QString TrimView::inspectorDetailText() const
 {
     return static_cast<EditorLabel*>(inspectorDetail_)->text();
-}
-
-QString TrimView::keptText() const
-{
-    return static_cast<EditorLabel*>(keptLabel_)->text();
 }
 
 } // namespace zevrin

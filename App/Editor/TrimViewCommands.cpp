@@ -20,16 +20,16 @@ namespace zevrin {
 
 void TrimView::updateTracks()
 {
-    const EditorLayout::Rows rows = trackShown();
+    const EditorLayout::Rows rows = placement_.rows();
     const std::vector<bool> shown(rows.begin(), rows.end());
     if (shown != lastTracks_) {
         lastTracks_ = shown;
-        relayout();
+        placement_.relayout();
     }
     std::set<EditorTools::Tool> active;
     if (shownPopover(Popover::style) || lookActive())
         active.insert(EditorTools::Tool::style);
-    if (shownPopover(Popover::camera) || camEdited())
+    if (shownPopover(Popover::camera) || doc_.camEdited(recordingFacts()))
         active.insert(EditorTools::Tool::camera);
     if (shownPopover(Popover::music) || musicActive())
         active.insert(EditorTools::Tool::music);
@@ -147,13 +147,13 @@ void TrimView::autoZoom()
 
 void TrimView::moveHandle(std::optional<double> start, std::optional<double> end, bool done)
 {
-    pausePreview();
-    const double p = doc_.moveHandle(start, end, fps_);
-    pausePreview();
-    tick(p);
-    updateStill(p);
+    preview_.pause();
+    const double p = doc_.moveHandle(start, end, rec_.fps);
+    preview_.pause();
+    preview_.tick(p);
+    preview_.updateStill(p);
     scrubLast_ = p;
-    preview().scrubSeek(p, done);
+    preview_.transport().scrubSeek(p, done);
     if (done) {
         scrubLast_.reset();
         dropEmptyUndo();
@@ -167,14 +167,9 @@ std::optional<TrimView::SaveRefusal> TrimView::saveRefusal() const
     return doc_.saveRefusal(recordingFacts(), exportOptions(), musicActive());
 }
 
-bool TrimView::camEdited() const
-{
-    return doc_.camEdited(recordingFacts());
-}
-
 bool TrimView::hasClicks() const
 {
-    return EditDocument::hasClicks(events_ ? &*events_ : nullptr);
+    return EditDocument::hasClicks(rec_.events ? &*rec_.events : nullptr);
 }
 
 QSize TrimView::baseSize() const
@@ -186,19 +181,20 @@ QSize TrimView::baseSize() const
 
 void TrimView::beginCrop()
 {
-    if (exporting() || cropping_ || videoSize_.width() <= 0)
+    if (exporting() || cropping_ || rec_.videoSize.width() <= 0)
         return;
-    pausePreview();
+    preview_.pause();
     setSelected(std::nullopt);
     setBlurSelected(std::nullopt);
     setCaptionSelected(std::nullopt);
     setClipSelected(std::nullopt);
     for (Popover p : {Popover::style, Popover::camera, Popover::music})
-        closePopover(p);
+        popovers_.close(p);
     cropping_ = true;
-    const int w = int(videoSize_.width());
-    const int h = int(videoSize_.height());
-    cropView_->aspect = videoSize_.height() > 0 ? videoSize_.width() / videoSize_.height() : 1;
+    const int w = int(rec_.videoSize.width());
+    const int h = int(rec_.videoSize.height());
+    cropView_->aspect =
+        rec_.videoSize.height() > 0 ? rec_.videoSize.width() / rec_.videoSize.height() : 1;
     cropView_->pixels = QSize(w, h);
     cropView_->crop = state_.crop;
     cropView_->ratio = ratio(state_.crop.shape);
@@ -218,8 +214,8 @@ void TrimView::beginCrop()
         if (self)
             self->endCrop();
     };
-    showPopover(Popover::crop, panel, EditorTools::Tool::crop, false);
-    updatePreview(true);
+    popovers_.show(Popover::crop, panel, EditorTools::Tool::crop, false);
+    preview_.update();
     updateTracks();
 }
 
@@ -234,9 +230,9 @@ void TrimView::endCrop()
         return;
     cropping_ = false;
     cropView_->hide();
-    closePopover(Popover::crop);
+    popovers_.close(Popover::crop);
     popovers_.erase(Popover::crop);
-    updatePreview(true);
+    preview_.update();
     updateTracks();
     setFocus(Qt::OtherFocusReason);
 }

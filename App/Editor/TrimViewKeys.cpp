@@ -45,11 +45,11 @@ bool TrimView::timelineKey(const QString& characters)
     const double length = timeWindow_.length;
     const double zoom = timeWindow_.zoom();
     if (characters == QStringLiteral("=") || characters == QStringLiteral("+")) {
-        setTimelineZoom(length > 0 ? zoom * 1.5 : 1.5, std::nullopt);
+        placement_.setTimelineZoom(length > 0 ? zoom * 1.5 : 1.5, std::nullopt);
         return true;
     }
     if (characters == QStringLiteral("-")) {
-        setTimelineZoom(length > 0 ? zoom / 1.5 : 2.0 / 3.0, std::nullopt);
+        placement_.setTimelineZoom(length > 0 ? zoom / 1.5 : 2.0 / 3.0, std::nullopt);
         return true;
     }
     if (characters == QStringLiteral("0")) {
@@ -84,8 +84,8 @@ void TrimView::closeIfAllowed()
 
 void TrimView::pauseThenSeek(double t)
 {
-    pausePreview();
-    seek(t);
+    preview_.pause();
+    preview_.seek(t);
 }
 
 void TrimView::keyPressEvent(QKeyEvent* event)
@@ -114,11 +114,11 @@ void TrimView::keyPressEvent(QKeyEvent* event)
     if (key == Qt::Key_Escape) {
         for (Popover p : {Popover::style, Popover::camera, Popover::music, Popover::exportOptions})
             if (shownPopover(p)) {
-                closePopover(p);
+                popovers_.close(p);
                 return;
             }
     }
-    const double playhead = now();
+    const double playhead = preview_.now();
     switch (key) {
     case Qt::Key_S:
         splitClip(playhead);
@@ -175,7 +175,7 @@ void TrimView::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Left:
     case Qt::Key_Right: {
-        const double step = event->modifiers() & Qt::ShiftModifier ? 1 : 1 / fps_;
+        const double step = event->modifiers() & Qt::ShiftModifier ? 1 : 1 / rec_.fps;
         pauseThenSeek(playhead + (key == Qt::Key_Left ? -step : step));
         break;
     }
@@ -202,8 +202,8 @@ bool TrimView::event(QEvent* event)
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture && overTimeline(gesture->position()) &&
             timeWindow_.duration > 0) {
-            setTimelineZoom((gesture->value() + 1) * timeWindow_.zoom(),
-                            timelineAnchor(gesture->position().x()));
+            placement_.setTimelineZoom((gesture->value() + 1) * timeWindow_.zoom(),
+                                       timelineAnchor(gesture->position().x()));
             return true;
         }
     }
@@ -248,8 +248,8 @@ void TrimView::wheelEvent(QWheelEvent* event)
         delta *= 12;
     event->accept();
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
-        setTimelineZoom(std::exp(delta / 200) * timeWindow_.zoom(),
-                        timelineAnchor(event->position().x()));
+        placement_.setTimelineZoom(std::exp(delta / 200) * timeWindow_.zoom(),
+                                   timelineAnchor(event->position().x()));
         return;
     }
     if (timeWindow_.isWhole())

@@ -18,7 +18,7 @@ QWidget* TrimView::makeMusicPanel()
     panel->onPickFile = [self] {
         if (!self)
             return;
-        self->closePopover(Popover::music);
+        self->popovers_.close(Popover::music);
         MusicStore::pick([self](std::optional<QString> file) {
             if (self && file)
                 self->setMusic(*file);
@@ -60,21 +60,6 @@ MusicController::Hooks TrimView::musicHooks()
                 refreshSaveButton();
                 updateTracks();
             }};
-}
-
-MusicPlan TrimView::musicPlan() const
-{
-    return musicController_.plan();
-}
-
-void TrimView::syncMusicPreview(std::optional<double> outputTime)
-{
-    musicController_.follow(outputTime);
-}
-
-void TrimView::scanSpeech()
-{
-    musicController_.scanSpeech(file_);
 }
 
 } // namespace zevrin

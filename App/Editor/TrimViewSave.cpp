@@ -64,14 +64,9 @@ void TrimView::setExportOptions(const ExportOptions& options)
         exportChanged();
 }
 
-double TrimView::outputSeconds() const
-{
-    return TimeMap(state_.range.start, state_.range.end, state_.clips.segments()).duration();
-}
-
 QWidget* TrimView::makeExportPanel()
 {
-    auto* panel = new ExportPanel(exportOptions(), baseSize(), outputSeconds(),
+    auto* panel = new ExportPanel(exportOptions(), baseSize(), doc_.outputLength(),
                                   videoEncoderAvailable(VideoCodec::hevc));
     QPointer<TrimView> self(this);
     panel->onChange = [self](const ExportOptions& options) {
@@ -136,22 +131,22 @@ void TrimView::save()
     if (fullScreen_)
         toggleFullScreen();
     endCrop();
-    pausePreview();
+    preview_.pause();
     SaveController::Order order;
     order.file = file_;
     order.edit = state_;
     order.base = baseSize();
     order.zoom = plan_;
-    if (events_)
-        order.events = std::make_shared<const RecEvents>(*events_);
+    if (rec_.events)
+        order.events = std::make_shared<const RecEvents>(*rec_.events);
     order.lookActive = lookActive();
     if (hasCleanCopy())
-        order.pointerClean = pointerClean_;
+        order.pointerClean = rec_.pointerClean;
     order.pointer = pointerArt_;
     if (EditorPreferences::burnCaptions(*env_.settings) && !state_.captions.empty())
-        order.captions = captionBurnForSave();
+        order.captions = camera_.captionBurnForSave();
     order.music = musicController_.mix();
-    if (camFile_)
+    if (rec_.camFile)
         order.camera = [this] { return camDrawForSave(); };
     saveController_.save(std::move(order));
 }
@@ -211,8 +206,8 @@ void TrimView::setSaving(bool on)
              restoreClipButton_, joinClipButton_, hideCamButton_, showCamButton_})
         lockControl(button, on);
     bool clicks = false;
-    if (events_)
-        for (const RecEvents::Event& event : events_->events)
+    if (rec_.events)
+        for (const RecEvents::Event& event : rec_.events->events)
             clicks = clicks || event.k != "M";
     lockControl(autoButton_, on || !clicks);
 }

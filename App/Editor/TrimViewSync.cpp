@@ -113,13 +113,13 @@ void TrimView::zoomChanged()
     if (state_.zoom.empty())
         plan_.reset();
     else
-        plan_.emplace(state_.zoom.segments(), events_, state_.range.duration);
-    if ((lookActive() || camFile_ || !state_.crop.isWhole()) && !selection_.blur && !cropping_)
-        updatePreview(true);
+        plan_.emplace(state_.zoom.segments(), rec_.events, state_.range.duration);
+    if ((lookActive() || rec_.camFile || !state_.crop.isWhole()) && !selection_.blur && !cropping_)
+        preview_.update();
     refreshSaveButton();
     updateInspector();
     if (player_)
-        tick(now());
+        preview_.tick(preview_.now());
     updateTracks();
 }
 
@@ -132,11 +132,11 @@ void TrimView::blurChanged()
     });
     blurView_->update();
     blurStore_.setValue(state_.blur.segments());
-    updatePreview(false);
-    showBoxes();
+    preview_.update();
+    preview_.showBoxes();
     refreshSaveButton();
     updateInspector();
-    redrawPaused();
+    preview_.redrawPaused();
     updateTracks();
 }
 
@@ -154,7 +154,7 @@ void TrimView::captionsChanged()
     refreshSaveButton();
     updateInspector();
     if (player_)
-        tick(now());
+        preview_.tick(preview_.now());
     updateTracks();
 }
 
@@ -162,8 +162,8 @@ void TrimView::clipsChanged()
 {
     strip_->clips = state_.clips;
     strip_->update();
-    if (camFile_)
-        updatePreview(true);
+    if (rec_.camFile)
+        preview_.update();
     updateKept();
     refreshSaveButton();
     updateInspector();
@@ -174,7 +174,7 @@ void TrimView::lookChanged()
     if (!file_.isEmpty())
         EditorPreferences::setSavedLook(state_.look, *env_.settings);
     blurStore_.setLook(state_.look);
-    updatePreview(true);
+    preview_.update();
     refreshSaveButton();
     updateTracks();
 }
@@ -183,7 +183,7 @@ void TrimView::camChanged()
 {
     if (!file_.isEmpty())
         EditorPreferences::setSavedCamLook(state_.camLook, *env_.settings);
-    updatePreview(true);
+    preview_.update();
     refreshSaveButton();
     updateTracks();
 }
@@ -201,7 +201,7 @@ void TrimView::cropChanged()
             panel->sync();
         }
     if (!cropping_)
-        updatePreview(true);
+        preview_.update();
     refreshSaveButton();
     updateTracks();
 }
@@ -260,19 +260,19 @@ void TrimView::selectionChanged(const EditSelection& old)
         captionField_->setText(QString::fromStdString(state_.captions[*now.caption].text));
     // The picture shows the whole edit only while no blur span is selected.
     if (old.blur.has_value() != now.blur.has_value() &&
-        (lookActive() || !state_.crop.isWhole() || camFile_))
-        updatePreview(true);
-    showBoxes();
+        (lookActive() || !state_.crop.isWhole() || rec_.camFile))
+        preview_.update();
+    preview_.showBoxes();
     updateInspector();
 }
 
 EditDocument::Recording TrimView::recordingFacts() const
 {
-    return {.events = events_ ? &*events_ : nullptr,
-            .pointerTrack = pointerTrack_.has_value(),
-            .camMovie = camFile_.has_value(),
-            .video = QSize(int(videoSize_.width()), int(videoSize_.height())),
-            .fps = fps_};
+    return {.events = rec_.events ? &*rec_.events : nullptr,
+            .pointerTrack = rec_.pointerTrack.has_value(),
+            .camMovie = rec_.camFile.has_value(),
+            .video = QSize(int(rec_.videoSize.width()), int(rec_.videoSize.height())),
+            .fps = rec_.fps};
 }
 
 void TrimView::updateInspector()
@@ -282,14 +282,14 @@ void TrimView::updateInspector()
     EditorInspector::Input input;
     input.edit = &state_;
     input.selection = selection_;
-    input.events = events_ ? &*events_ : nullptr;
-    input.camMovie = camFile_.has_value();
+    input.events = rec_.events ? &*rec_.events : nullptr;
+    input.camMovie = rec_.camFile.has_value();
     input.defaultScale = defaultScale_;
     inspector_ = EditorInspector::describe(input);
     applyInspector(inspector_);
-    layoutInspector(inspectorY_);
+    placement_.layoutInspector(inspectorY_);
     if (fullScreen_)
-        hideChrome();
+        placement_.hideChrome();
 }
 
 void TrimView::applyInspector(const EditorInspector::View& view)
