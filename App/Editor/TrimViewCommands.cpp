@@ -1,46 +1,35 @@
-// Playback and the edit commands of the editor's root view. Every command records its undo
-// step before it changes the edit, in one of four ways: a plain step; a step that may fail (taken
-// back, with a beep, when the split or the new span does not fit); a step that may change nothing
-// (dropped again when it did not); and a gesture, recorded when it begins and dropped when it
-// ends where it began.
+// Playback and the edit commands of the editor's root view. The commands change the edit
+// through the document, which records their undo steps; the view beeps when one is refused and
+// shows what it selected.
 
 #include "Editor/TrimView.h"
 
-#include "Editor/EditorPreferences.h"
-
-#include "Core/Edit/ZoomPlan.h"
 #include "Editor/BlurBoxesView.h"
 #include "Editor/CropOverlay.h"
 #include "Editor/CropPanel.h"
-#include "Editor/EditorLabel.h"
-#include "Editor/RoundButton.h"
-#include "Editor/TimeRuler.h"
-#include "Editor/TrimStrip.h"
-#include "Editor/VideoBox.h"
-#include "Editor/ZoomTrackView.h"
+#include "Editor/EditorPreferences.h"
 #include "Platform/Media/PreviewPlayer.h"
 #include "Platform/Settings/UserDefaults.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
-#include <algorithm>
-#include <cmath>
 #include <set>
 
 namespace zevrin {
 
 void TrimView::updateTracks()
 {
-    const EditorLayout::Rows rows = trackShown();
+    const EditorLayout::Rows rows = placement_.rows();
     const std::vector<bool> shown(rows.begin(), rows.end());
     if (shown != lastTracks_) {
         lastTracks_ = shown;
-        relayout();
+        placement_.relayout();
     }
     std::set<EditorTools::Tool> active;
     if (shownPopover(Popover::style) || lookActive())
         active.insert(EditorTools::Tool::style);
-    if (shownPopover(Popover::camera) || camEdited())
+    if (shownPopover(Popover::camera) || doc_.camEdited(recordingFacts()))
         active.insert(EditorTools::Tool::camera);
     if (shownPopover(Popover::music) || musicActive())
         active.insert(EditorTools::Tool::music);
@@ -52,209 +41,160 @@ void TrimView::updateTracks()
     }
 }
 
-// --- Clips ---------------------------------------------------------------------------------------
+// --- Undo ----------------------------------------------------------------------------------------
+
+void TrimView::beep()
+{
+    if (beepHook)
+        beepHook();
+    else
+        QApplication::beep();
+}
+
+void TrimView::undoMove(bool redo)
+{
+    if ((redo ? doc_.redoStack() : doc_.undoStack()).empty()) {
+        beep();
+        return;
+    }
+    zoomDragging_ = false;
+    doc_.undoMove(redo);
+    showCaptionText();
+}
+
+void TrimView::apply(const EditState& s)
+{
+    zoomDragging_ = false;
+    doc_.apply(s);
+    showCaptionText();
+}
+
+void TrimView::showCaptionText()
+{
+    if (selection_.caption && *selection_.caption < state_.captions.size())
+        captionField_->setText(QString::fromStdString(state_.captions[*selection_.caption].text));
+}
+
+// --- Clips and spans -----------------------------------------------------------------------------
 
 void TrimView::deleteSelected()
 {
-    if (selection_.clip) {
-        const size_t i = *selection_.clip;
-        if (i >= state_.clips.count() || state_.clips.speeds()[i] == 0) {
-            beep();
-            return;
-        }
-        remember();
-        state_.clips.setSpeed(i, 0);
-        clipsChanged();
-    } else if (selection_.caption) {
-        remember();
-        state_.captions.remove(*selection_.caption);
-        captionsChanged();
-        setCaptionSelected(std::nullopt);
-    } else if (selection_.blur) {
-        const size_t i = *selection_.blur;
-        if (selection_.box && i < state_.blur.size() && state_.blur[i].boxes.size() > 1) {
-            const size_t box = *selection_.box;
-            remember();
-            state_.blur.update(i, [box](BlurSegment& s) {
-                if (box < s.boxes.size())
-                    s.boxes.erase(s.boxes.begin() + std::ptrdiff_t(box));
-            });
-            blurChanged();
-            selection_.box.reset();
-            boxes_->selected.reset();
-            boxes_->update();
-            updateInspector();
-        } else {
-            deleteBlur();
-        }
-    } else if (selection_.zoom) {
-        remember();
-        state_.zoom.remove(*selection_.zoom);
-        zoomChanged();
-        setSelected(std::nullopt);
-    } else {
+    if (!doc_.deleteSelected())
         beep();
-    }
 }
 
 void TrimView::deleteBlur()
 {
-    if (!selection_.blur) {
+    if (!doc_.deleteBlur())
         beep();
-        return;
-    }
-    remember();
-    state_.blur.remove(*selection_.blur);
-    blurChanged();
-    setBlurSelected(std::nullopt);
 }
 
 void TrimView::joinClip()
 {
-    const size_t count = state_.clips.count();
-    if (!selection_.clip || count < 2)
-        return;
-    remember();
-    size_t j = std::min(*selection_.clip, count - 1);
-    // The last clip joins the one before it; every other clip the one after it.
-    if (j >= count - 1)
-        j -= 1;
-    state_.clips.join(j);
-    clipsChanged();
-    setClipSelected(state_.clips.count() < 2 ? std::nullopt : std::optional<size_t>(j));
+    doc_.joinClip();
 }
 
 void TrimView::splitClip(double t)
 {
-    remember();
-    const bool split = state_.clips.split(t);
-    clipsChanged();
-    if (split) {
-        setClipSelected(state_.clips.clip(t));
-    } else {
-        undo_.pop_back();
+    if (!doc_.splitClip(t))
         beep();
-    }
-}
-
-// --- Spans ---------------------------------------------------------------------------------------
-
-void TrimView::finishAdd(std::optional<size_t> added,
-                         void (TrimView::*select)(std::optional<size_t>))
-{
-    if (added) {
-        (this->*select)(added);
-    } else {
-        undo_.pop_back();
-        beep();
-    }
 }
 
 void TrimView::addZoom(double t)
 {
-    remember();
-    const std::optional<size_t> added = state_.zoom.add(t, defaultScale_);
-    zoomChanged();
-    finishAdd(added, &TrimView::setSelected);
+    if (!doc_.addZoom(t, defaultScale_))
+        beep();
 }
 
 void TrimView::addBlur(double t)
 {
-    remember();
-    const std::optional<size_t> added = state_.blur.add(t, [](double start, double end) {
-        return BlurSegment{start, end, {BlurBox::standard}, BlurSegment::Style::blur};
-    });
-    blurChanged();
-    finishAdd(added, &TrimView::setBlurSelected);
+    if (!doc_.addBlur(t))
+        beep();
 }
 
 void TrimView::addCaption(double t)
 {
-    remember();
-    const std::optional<size_t> added = state_.captions.add(t, [](double start, double end) {
-        return Caption{start, end, {}};
-    });
-    captionsChanged();
-    finishAdd(added, &TrimView::setCaptionSelected);
-    if (added)
+    if (doc_.addCaption(t))
         captionField_->setFocus(Qt::OtherFocusReason);
+    else
+        beep();
 }
 
 void TrimView::setScale(double scale)
 {
-    if (export_)
+    if (exporting())
         return;
-    remember();
-    if (!selection_.zoom) {
-        defaultScale_ = scale;
-        env_.settings->set(EditorPreferences::Keys::zoomScale, scale);
-        state_.zoom.setScaleAll(scale);
-        zoomChanged();
-        updateInspector();
-    } else {
-        state_.zoom.setScale(*selection_.zoom, scale);
-        zoomChanged();
+    if (selection_.zoom) {
+        doc_.setScale(scale);
+        return;
     }
-    dropEmptyUndo();
+    defaultScale_ = scale;
+    env_.settings->set(EditorPreferences::Keys::zoomScale, scale);
+    doc_.setScale(scale);
+    updateInspector();
 }
 
 void TrimView::autoZoom()
 {
-    if (!hasClicks()) {
+    if (!doc_.autoZoom(recordingFacts(), defaultScale_)) {
         beep();
         return;
     }
-    remember();
-    const double duration = state_.range.duration;
-    state_.zoom =
-        PieceTrack<ZoomSegment>(duration, ZoomPlan::autoSegments(events_, duration, defaultScale_));
-    zoomChanged();
-    setSelected(std::nullopt);
     env_.settings->set(EditorPreferences::Keys::autoZoom, true);
-    dropEmptyUndo();
 }
 
 // --- Trim handles --------------------------------------------------------------------------------
 
 void TrimView::moveHandle(std::optional<double> start, std::optional<double> end, bool done)
 {
-    pausePreview();
-    const auto toFrame = [this](double t) { return fps_ > 0 ? std::round(t * fps_) / fps_ : t; };
-    if (start)
-        state_.range.setStart(toFrame(*start));
-    else if (end)
-        state_.range.setEnd(toFrame(*end));
-    rangeChanged();
-    double p = start ? state_.range.start : state_.range.end;
-    pausePreview();
-    p = std::clamp(p, 0.0, std::max(state_.range.duration, 0.0));
-    tick(p);
-    updateStill(p);
+    preview_.pause();
+    const double p = doc_.moveHandle(start, end, rec_.fps);
+    preview_.pause();
+    preview_.tick(p);
+    preview_.updateStill(p);
     scrubLast_ = p;
-    preview().scrubSeek(p, done);
+    preview_.transport().scrubSeek(p, done);
     if (done) {
         scrubLast_.reset();
         dropEmptyUndo();
     }
 }
 
+// --- Questions about the edit --------------------------------------------------------------------
+
+std::optional<TrimView::SaveRefusal> TrimView::saveRefusal() const
+{
+    return doc_.saveRefusal(recordingFacts(), exportOptions(), musicActive());
+}
+
+bool TrimView::hasClicks() const
+{
+    return EditDocument::hasClicks(rec_.events ? &*rec_.events : nullptr);
+}
+
+QSize TrimView::baseSize() const
+{
+    return doc_.baseSize(recordingFacts().video);
+}
+
 // --- Crop mode -----------------------------------------------------------------------------------
 
 void TrimView::beginCrop()
 {
-    if (export_ || cropping_ || videoSize_.width() <= 0)
+    if (exporting() || cropping_ || rec_.videoSize.width() <= 0)
         return;
-    pausePreview();
+    preview_.pause();
     setSelected(std::nullopt);
     setBlurSelected(std::nullopt);
     setCaptionSelected(std::nullopt);
     setClipSelected(std::nullopt);
     for (Popover p : {Popover::style, Popover::camera, Popover::music})
-        closePopover(p);
+        popovers_.close(p);
     cropping_ = true;
-    const int w = int(videoSize_.width());
-    const int h = int(videoSize_.height());
-    cropView_->aspect = videoSize_.height() > 0 ? videoSize_.width() / videoSize_.height() : 1;
+    const int w = int(rec_.videoSize.width());
+    const int h = int(rec_.videoSize.height());
+    cropView_->aspect =
+        rec_.videoSize.height() > 0 ? rec_.videoSize.width() / rec_.videoSize.height() : 1;
     cropView_->pixels = QSize(w, h);
     cropView_->crop = state_.crop;
     cropView_->ratio = ratio(state_.crop.shape);
@@ -267,37 +207,21 @@ void TrimView::beginCrop()
             self->setCropShape(shape);
     };
     panel->onReset = [self] {
-        if (!self)
-            return;
-        self->remember();
-        if (!(self->state_.crop == CropRect::whole)) {
-            self->state_.crop = CropRect::whole;
-            self->cropChanged();
-        }
-        self->dropEmptyUndo();
+        if (self)
+            self->doc_.resetCrop();
     };
     panel->onDone = [self] {
         if (self)
             self->endCrop();
     };
-    showPopover(Popover::crop, panel, EditorTools::Tool::crop, false);
-    updatePreview(true);
+    popovers_.show(Popover::crop, panel, EditorTools::Tool::crop, false);
+    preview_.update();
     updateTracks();
 }
 
 void TrimView::setCropShape(CropRect::Shape shape)
 {
-    remember();
-    const CropRect old = state_.crop;
-    if (shape == CropRect::Shape::free) {
-        state_.crop.shape = shape;
-    } else if (const std::optional<double> r = ratio(shape)) {
-        state_.crop = state_.crop.shaped(*r, int(videoSize_.width()), int(videoSize_.height()));
-        state_.crop.shape = shape;
-    }
-    if (!(old == state_.crop))
-        cropChanged();
-    dropEmptyUndo();
+    doc_.setCropShape(shape, recordingFacts().video);
 }
 
 void TrimView::endCrop()
@@ -306,9 +230,9 @@ void TrimView::endCrop()
         return;
     cropping_ = false;
     cropView_->hide();
-    closePopover(Popover::crop);
+    popovers_.close(Popover::crop);
     popovers_.erase(Popover::crop);
-    updatePreview(true);
+    preview_.update();
     updateTracks();
     setFocus(Qt::OtherFocusReason);
 }

@@ -5,7 +5,6 @@
 
 #include "Editor/TrimView.h"
 
-#include "Editor/BlurBoxesView.h"
 #include "Editor/TimeRuler.h"
 #include "Editor/TimelineScroller.h"
 #include "Editor/TrimStrip.h"
@@ -41,16 +40,16 @@ bool commandHeld(const QKeyEvent* event)
 
 bool TrimView::timelineKey(const QString& characters)
 {
-    if (export_ || timeWindow_.duration <= 0)
+    if (exporting() || timeWindow_.duration <= 0)
         return false;
     const double length = timeWindow_.length;
     const double zoom = timeWindow_.zoom();
     if (characters == QStringLiteral("=") || characters == QStringLiteral("+")) {
-        setTimelineZoom(length > 0 ? zoom * 1.5 : 1.5, std::nullopt);
+        placement_.setTimelineZoom(length > 0 ? zoom * 1.5 : 1.5, std::nullopt);
         return true;
     }
     if (characters == QStringLiteral("-")) {
-        setTimelineZoom(length > 0 ? zoom / 1.5 : 2.0 / 3.0, std::nullopt);
+        placement_.setTimelineZoom(length > 0 ? zoom / 1.5 : 2.0 / 3.0, std::nullopt);
         return true;
     }
     if (characters == QStringLiteral("0")) {
@@ -70,22 +69,8 @@ void TrimView::escape()
         toggleFullScreen();
         return;
     }
-    if (selection_.clip) {
-        setClipSelected(std::nullopt);
-    } else if (selection_.caption) {
-        setCaptionSelected(std::nullopt);
-    } else if (selection_.blur && selection_.box) {
-        selection_.box.reset();
-        boxes_->selected.reset();
-        boxes_->update();
-        updateInspector();
-    } else if (selection_.blur) {
-        setBlurSelected(std::nullopt);
-    } else if (selection_.zoom) {
-        setSelected(std::nullopt);
-    } else {
+    if (!doc_.deselect())
         closeIfAllowed();
-    }
 }
 
 void TrimView::closeIfAllowed()
@@ -99,8 +84,8 @@ void TrimView::closeIfAllowed()
 
 void TrimView::pauseThenSeek(double t)
 {
-    pausePreview();
-    seek(t);
+    preview_.pause();
+    preview_.seek(t);
 }
 
 void TrimView::keyPressEvent(QKeyEvent* event)
@@ -129,11 +114,11 @@ void TrimView::keyPressEvent(QKeyEvent* event)
     if (key == Qt::Key_Escape) {
         for (Popover p : {Popover::style, Popover::camera, Popover::music, Popover::exportOptions})
             if (shownPopover(p)) {
-                closePopover(p);
+                popovers_.close(p);
                 return;
             }
     }
-    const double playhead = now();
+    const double playhead = preview_.now();
     switch (key) {
     case Qt::Key_S:
         splitClip(playhead);
@@ -190,7 +175,7 @@ void TrimView::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Left:
     case Qt::Key_Right: {
-        const double step = event->modifiers() & Qt::ShiftModifier ? 1 : 1 / fps_;
+        const double step = event->modifiers() & Qt::ShiftModifier ? 1 : 1 / rec_.fps;
         pauseThenSeek(playhead + (key == Qt::Key_Left ? -step : step));
         break;
     }
@@ -217,8 +202,8 @@ bool TrimView::event(QEvent* event)
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture && overTimeline(gesture->position()) &&
             timeWindow_.duration > 0) {
-            setTimelineZoom((gesture->value() + 1) * timeWindow_.zoom(),
-                            timelineAnchor(gesture->position().x()));
+            placement_.setTimelineZoom((gesture->value() + 1) * timeWindow_.zoom(),
+                                       timelineAnchor(gesture->position().x()));
             return true;
         }
     }
@@ -263,8 +248,8 @@ void TrimView::wheelEvent(QWheelEvent* event)
         delta *= 12;
     event->accept();
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
-        setTimelineZoom(std::exp(delta / 200) * timeWindow_.zoom(),
-                        timelineAnchor(event->position().x()));
+        placement_.setTimelineZoom(std::exp(delta / 200) * timeWindow_.zoom(),
+                                   timelineAnchor(event->position().x()));
         return;
     }
     if (timeWindow_.isWhole())

@@ -1,32 +1,14 @@
-// The editor's background music: the music popover, the choice kept in the edit (and so in
-// undo), finding the file for it, the speech scan that lowers the music, and the preview that
-// plays it under the video.
-//
-// Finding a file may take a render of a built-in song; each new load bumps `musicTask_`, and an
-// answer that arrives for an older load, for a source that is no longer chosen or after the
-// window closed is dropped.
+// The editor's side of the background music: the music popover, the choice kept in the edit
+// (and so in undo), and the music controller's surroundings; the controller finds the file,
+// scans the speech and plays the preview.
 
 #include "Editor/TrimView.h"
 
-#include "Core/Edit/SpeechScan.h"
-#include "Core/Edit/TimeMap.h"
 #include "Editor/EditorPreferences.h"
 #include "Editor/MusicPanel.h"
-#include "Editor/MusicPreview.h"
 #include "Editor/MusicStore.h"
-#include "Foundation/Localization/L10n.h"
-#include "Platform/Audio/SoundCheck.h"
-#include "Platform/Media/AudioFileReader.h"
-#include "Platform/Runtime/Dispatch.h"
-#include "Platform/Runtime/StoppableThread.h"
 
 namespace zevrin {
-
-namespace {
-
-constexpr double unplayableToastSeconds = 3.5;
-
-} // namespace
 
 QWidget* TrimView::makeMusicPanel()
 {
@@ -36,7 +18,7 @@ QWidget* TrimView::makeMusicPanel()
     panel->onPickFile = [self] {
         if (!self)
             return;
-        self->closePopover(Popover::music);
+        self->popovers_.close(Popover::music);
         MusicStore::pick([self](std::optional<QString> file) {
             if (self && file)
                 self->setMusic(*file);
@@ -47,14 +29,7 @@ QWidget* TrimView::makeMusicPanel()
 
 void TrimView::setMusic(const QString& file)
 {
-    remember();
-    const MusicLook old = state_.music;
-    state_.music.on = true;
-    state_.music.source = MusicLook::Source::file(file.toStdString());
-    if (state_.music == old)
-        dropEmptyUndo();
-    else
-        musicChanged(old);
+    doc_.chooseMusic(file.toStdString());
 }
 
 void TrimView::musicChanged(const MusicLook& old)
@@ -66,92 +41,25 @@ void TrimView::musicChanged(const MusicLook& old)
     if (QWidget* popover = shownPopover(Popover::music))
         if (auto* panel = popover->findChild<MusicPanel*>())
             panel->setLook(state_.music);
-    // 3-4. A new source always loads; the same one only while its file is still unknown.
-    const bool sameSource = old.source == state_.music.source;
-    if (!sameSource || (!musicURL_ && state_.music.on))
-        loadMusic();
-    // 5.
-    if (!state_.music.on && musicPreview_)
-        musicPreview_->pause();
+    // 3-5.
+    musicController_.choiceChanged(old);
     // 6.
     refreshSaveButton();
     updateTracks();
 }
 
-void TrimView::loadMusic()
+MusicController::Environment TrimView::musicEnvironment() const
 {
-    musicURL_.reset();
-    const std::uint64_t task = ++musicTask_;
-    const MusicLook::Source source = state_.music.source;
-    QPointer<TrimView> self(this);
-    const auto current = [self, task, source] {
-        return self && !self->stopped_ && self->musicTask_ == task &&
-               self->state_.music.source == source;
-    };
-    MusicStore::url(source, this, [self, current](std::optional<QString> found) {
-        if (!current())
-            return;
-        self->musicURL_ = found;
-        if (!found && self->state_.music.on)
-            self->env_.toast(L10n::text(QStringLiteral("That music can't be played")),
-                             L10n::text(QStringLiteral("Choose another track or file.")),
-                             QStringLiteral("music.note"), unplayableToastSeconds);
-        self->refreshSaveButton();
-        self->updateTracks();
-        self->env_.soundCheck->works(self, [self, current, found](bool ok) {
-            if (!current())
-                return;
-            if (ok) {
-                if (!self->musicPreview_)
-                    self->musicPreview_ = new MusicPreview(self->env_.sinks, self);
-                self->musicPreview_->load(found);
-            }
-            if (self->onMusicLoaded)
-                self->onMusicLoaded();
-        });
-    });
+    return {env_.soundCheck, env_.sinks, env_.toast};
 }
 
-MusicPlan TrimView::musicPlan() const
+MusicController::Hooks TrimView::musicHooks()
 {
-    const TimeMap map(state_.range.start, state_.range.end, state_.clips.segments());
-    return MusicPlan(state_.music, map.duration(), map.outputRanges(speech_));
-}
-
-void TrimView::syncMusicPreview(std::optional<double> outputTime)
-{
-    if (!musicPreview_)
-        return;
-    if (outputTime && musicActive())
-        musicPreview_->play(*outputTime, musicPlan().level(*outputTime));
-    else
-        musicPreview_->pause();
-}
-
-void TrimView::scanSpeech()
-{
-    QPointer<TrimView> self(this);
-    speechScan_ = std::make_unique<StoppableThread>(
-        "zevrin-speech", [self, path = file_](StoppableThread::Control& control) {
-            SpeechLevels scan;
-            std::vector<std::pair<double, double>> found;
-            try {
-                readAudioTrack(path, SpeechLevels::sampleRate, 1,
-                               [&](std::span<const float> samples) {
-                                   scan.add(samples);
-                                   return !control.stopRequested();
-                               });
-                found = scan.ranges();
-            } catch (const std::exception&) {
-                // No sound, or sound that cannot be read: the music is never lowered.
-            }
-            if (control.stopRequested())
-                return;
-            Dispatch::main(self, [self, found = std::move(found)] {
-                if (self && !self->stopped_)
-                    self->speech_ = found;
-            });
-        });
+    return {[this]() -> const EditState& { return state_; },
+            [this] {
+                refreshSaveButton();
+                updateTracks();
+            }};
 }
 
 } // namespace zevrin

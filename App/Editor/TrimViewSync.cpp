@@ -52,7 +52,7 @@ void TrimView::refreshSaveButton()
     // The button opens the save options, and only there can an untouched recording become
     // worth saving (as a GIF, at a smaller size): it stays on for that, and the save tells in
     // words why it refuses. An edit too short to save turns it off.
-    const bool enabled = saveRefusal() != SaveRefusal::tooShort && !export_ && !listening_;
+    const bool enabled = saveRefusal() != SaveRefusal::tooShort && !exporting() && !listening();
     setFaded(saveButton_, enabled);
 }
 
@@ -113,13 +113,13 @@ void TrimView::zoomChanged()
     if (state_.zoom.empty())
         plan_.reset();
     else
-        plan_.emplace(state_.zoom.segments(), events_, state_.range.duration);
-    if ((lookActive() || camFile_ || !state_.crop.isWhole()) && !selection_.blur && !cropping_)
-        updatePreview(true);
+        plan_.emplace(state_.zoom.segments(), rec_.events, state_.range.duration);
+    if ((lookActive() || rec_.camFile || !state_.crop.isWhole()) && !selection_.blur && !cropping_)
+        preview_.update();
     refreshSaveButton();
     updateInspector();
     if (player_)
-        tick(now());
+        preview_.tick(preview_.now());
     updateTracks();
 }
 
@@ -132,11 +132,11 @@ void TrimView::blurChanged()
     });
     blurView_->update();
     blurStore_.setValue(state_.blur.segments());
-    updatePreview(false);
-    showBoxes();
+    preview_.update();
+    preview_.showBoxes();
     refreshSaveButton();
     updateInspector();
-    redrawPaused();
+    preview_.redrawPaused();
     updateTracks();
 }
 
@@ -154,7 +154,7 @@ void TrimView::captionsChanged()
     refreshSaveButton();
     updateInspector();
     if (player_)
-        tick(now());
+        preview_.tick(preview_.now());
     updateTracks();
 }
 
@@ -162,8 +162,8 @@ void TrimView::clipsChanged()
 {
     strip_->clips = state_.clips;
     strip_->update();
-    if (camFile_)
-        updatePreview(true);
+    if (rec_.camFile)
+        preview_.update();
     updateKept();
     refreshSaveButton();
     updateInspector();
@@ -174,7 +174,7 @@ void TrimView::lookChanged()
     if (!file_.isEmpty())
         EditorPreferences::setSavedLook(state_.look, *env_.settings);
     blurStore_.setLook(state_.look);
-    updatePreview(true);
+    preview_.update();
     refreshSaveButton();
     updateTracks();
 }
@@ -183,7 +183,7 @@ void TrimView::camChanged()
 {
     if (!file_.isEmpty())
         EditorPreferences::setSavedCamLook(state_.camLook, *env_.settings);
-    updatePreview(true);
+    preview_.update();
     refreshSaveButton();
     updateTracks();
 }
@@ -201,7 +201,7 @@ void TrimView::cropChanged()
             panel->sync();
         }
     if (!cropping_)
-        updatePreview(true);
+        preview_.update();
     refreshSaveButton();
     updateTracks();
 }
@@ -213,68 +213,66 @@ void TrimView::exportChanged()
 
 void TrimView::setSelected(std::optional<size_t> zoom)
 {
-    selection_.zoom = zoom;
-    zoomView_->selected = zoom;
-    zoomView_->update();
-    if (zoom) {
-        setBlurSelected(std::nullopt);
-        setCaptionSelected(std::nullopt);
-        setClipSelected(std::nullopt);
-    }
-    updateInspector();
+    doc_.selectZoom(zoom);
 }
 
 void TrimView::setClipSelected(std::optional<size_t> clip)
 {
-    selection_.clip = clip;
-    strip_->selectedClip = clip;
-    strip_->update();
-    if (clip) {
-        setSelected(std::nullopt);
-        setBlurSelected(std::nullopt);
-        setCaptionSelected(std::nullopt);
-    }
-    updateInspector();
+    doc_.selectClip(clip);
 }
 
 void TrimView::setBlurSelected(std::optional<size_t> blur)
 {
-    const std::optional<size_t> old = selection_.blur;
-    selection_.blur = blur;
-    blurView_->selected = blur;
-    blurView_->update();
-    if (blur) {
-        setSelected(std::nullopt);
-        setCaptionSelected(std::nullopt);
-        setClipSelected(std::nullopt);
-    }
-    if (old != blur) {
-        selection_.box = blur ? std::optional<size_t>(0) : std::nullopt;
-        boxes_->selected = blur ? std::optional<int>(0) : std::nullopt;
-        boxes_->update();
-        updateInspector();
-        if (old.has_value() != blur.has_value() &&
-            (lookActive() || !state_.crop.isWhole() || camFile_))
-            updatePreview(true);
-    }
-    showBoxes();
-    updateInspector();
+    doc_.selectBlur(blur);
 }
 
 void TrimView::setCaptionSelected(std::optional<size_t> caption)
 {
-    const std::optional<size_t> old = selection_.caption;
-    selection_.caption = caption;
-    captionView_->selected = caption;
-    captionView_->update();
-    if (caption) {
-        setSelected(std::nullopt);
-        setBlurSelected(std::nullopt);
-        setClipSelected(std::nullopt);
-    }
-    if (old != caption && caption && *caption < state_.captions.size())
-        captionField_->setText(QString::fromStdString(state_.captions.segments()[*caption].text));
+    doc_.selectCaption(caption);
+}
+
+void TrimView::watchDocument()
+{
+    EditDocument::Observers& o = doc_.observers;
+    o.range = [this] { rangeChanged(); };
+    o.zoom = [this] { zoomChanged(); };
+    o.blur = [this] { blurChanged(); };
+    o.captions = [this] { captionsChanged(); };
+    o.clips = [this] { clipsChanged(); };
+    o.look = [this] { lookChanged(); };
+    o.cam = [this] { camChanged(); };
+    o.music = [this](const MusicLook& old) { musicChanged(old); };
+    o.crop = [this] { cropChanged(); };
+    o.selection = [this](const EditSelection& old) { selectionChanged(old); };
+}
+
+void TrimView::selectionChanged(const EditSelection& old)
+{
+    const EditSelection& now = selection_;
+    zoomView_->selected = now.zoom;
+    strip_->selectedClip = now.clip;
+    blurView_->selected = now.blur;
+    captionView_->selected = now.caption;
+    for (QWidget* view :
+         std::initializer_list<QWidget*>{zoomView_, strip_, blurView_, captionView_})
+        view->update();
+    if (old.caption != now.caption && now.caption && *now.caption < state_.captions.size())
+        captionField_->setText(QString::fromStdString(state_.captions[*now.caption].text));
+    // The picture shows the whole edit only while no blur span is selected.
+    if (old.blur.has_value() != now.blur.has_value() &&
+        (lookActive() || !state_.crop.isWhole() || rec_.camFile))
+        preview_.update();
+    preview_.showBoxes();
     updateInspector();
+}
+
+EditDocument::Recording TrimView::recordingFacts() const
+{
+    return {.events = rec_.events ? &*rec_.events : nullptr,
+            .pointerTrack = rec_.pointerTrack.has_value(),
+            .camMovie = rec_.camFile.has_value(),
+            .video = QSize(int(rec_.videoSize.width()), int(rec_.videoSize.height())),
+            .fps = rec_.fps};
 }
 
 void TrimView::updateInspector()
@@ -284,14 +282,14 @@ void TrimView::updateInspector()
     EditorInspector::Input input;
     input.edit = &state_;
     input.selection = selection_;
-    input.events = events_ ? &*events_ : nullptr;
-    input.camMovie = camFile_.has_value();
+    input.events = rec_.events ? &*rec_.events : nullptr;
+    input.camMovie = rec_.camFile.has_value();
     input.defaultScale = defaultScale_;
     inspector_ = EditorInspector::describe(input);
     applyInspector(inspector_);
-    layoutInspector(inspectorY_);
+    placement_.layoutInspector(inspectorY_);
     if (fullScreen_)
-        hideChrome();
+        placement_.hideChrome();
 }
 
 void TrimView::applyInspector(const EditorInspector::View& view)
@@ -340,12 +338,7 @@ void TrimView::updateKept()
 
 bool TrimView::lookActive() const
 {
-    const VideoLook& look = state_.look;
-    if (look.framed())
-        return true;
-    if (events_ && !events_->events.empty() && (look.clickRings || look.pointerHalo))
-        return true;
-    return pointerTrack_ && (look.pointerSize > 1.001 || look.smoothPointer);
+    return doc_.lookActive(recordingFacts());
 }
 
 } // namespace zevrin

@@ -12,8 +12,6 @@ set(subsystems Overlay Recorder Editor Library Shell PhonePen StickyInk Toolbar 
 set(composition_root App/AppMain.cpp App/Shell/AppDelegate.cpp)
 # Files whose reads are still to be handed in, each with what remains.
 set(allowed
-    # The editor's wait for a quit.
-    App/Editor/TrimViewLoad.cpp
     # Process-wide queues and input threads made on first use, not yet by the composition root.
     App/Overlay/ScreenCapture.cpp
     App/Overlay/TextReader.cpp

@@ -6,6 +6,7 @@
 #include "Editor/TrimEditor.h"
 #include "Platform/Audio/SoundCheck.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Dispatch.h"
 #include "Platform/Settings/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,23 @@ inline void useQuietEditorParts(EditorEnvironment& env, SoundCheck* check, UserD
     env.sinks = [] { return std::unique_ptr<AudioSink>(); };
     env.clock = &Clock::system();
     env.settings = settings;
+}
+
+// Waits until everything handed to the main thread before the call has run: work posted to the
+// main thread runs in the order it was posted.
+inline void drainMainThread()
+{
+    auto ran = std::make_shared<bool>(false);
+    Dispatch::main(nullptr, [ran] { *ran = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *ran; }, 20000));
+}
+
+// Waits until every thread a save controller started has ended and what they handed to the main
+// thread has run, so that a late answer has had its chance to act.
+inline void settleSaves(const SaveController& saves)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves.threadsDone(); }, 20000));
+    drainMainThread();
 }
 
 inline void closeOpenEditors()

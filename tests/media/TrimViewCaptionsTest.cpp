@@ -1,8 +1,9 @@
 // Making captions in a real editor over a generated 3-second recording, with a speech engine
 // the test controls: the job's toasts, its one undo step, the busy look and the caption menu
-// while it runs, stopping it, and the model-download question.
+// while it runs, stopping it, and the model-download question; and typing a caption's words.
 
 #include "Editor/ProgressRow.h"
+#include "Editor/SoftFieldBox.h"
 #include "Editor/TrimEditor.h"
 #include "Platform/Audio/SoundCheck.h"
 #include "Platform/Media/TrackDecoder.h"
@@ -13,59 +14,23 @@
 #include "EditorTestSupport.h"
 #include "EditorWindows.h"
 #include "FixtureWriter.h"
+#include "ScriptedTranscriber.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace zevrin {
 namespace {
 
 namespace fs = std::filesystem;
 
-// An engine that answers what the test set up; `hold` keeps it listening until released or
-// cancelled. Set up before a job starts; the job's thread reads it.
-class ScriptedEngine : public Transcriber
-{
-public:
-    std::vector<Language> languages() override { return {{"en_US", "English (United States)"}}; }
-    bool needsDownload(const QString&) override { return needs; }
-    void download(const QString& id, const Progress& progress, const std::atomic<bool>&) override
-    {
-        downloadedId = id;
-        progress(0.5);
-        if (downloadFails)
-            throw std::runtime_error("The model could not be fetched.");
-    }
-    std::vector<CaptionWord> words(const QString&, const QString& id, const Progress& progress,
-                                   const std::atomic<bool>& cancel) override
-    {
-        heardId = id;
-        progress(0.25);
-        while (hold && !release && !cancel)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (cancel)
-            throw MediaCancelled();
-        if (failure)
-            std::rethrow_exception(failure);
-        return answer;
-    }
-
-    bool needs = false;
-    bool downloadFails = false;
-    bool hold = false;
-    std::atomic<bool> release{false};
-    std::exception_ptr failure;
-    std::vector<CaptionWord> answer;
-    QString downloadedId;
-    QString heardId;
-};
+using test::ScriptedEngine;
 
 struct ToastShown
 {
@@ -287,6 +252,43 @@ TEST_F(TrimViewCaptions, AModelDownloadIsAskedForFirst)
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].title, "1 captions made");
     EXPECT_EQ(view.edit().captions.size(), 1u);
+}
+
+TEST_F(TrimViewCaptions, TypedWordsReachTheSelectedCaptionInOneUndoStep)
+{
+    zevrin::TrimView& view = open();
+    auto* field = view.findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    auto* box = qobject_cast<SoftFieldBox*>(field->parentWidget());
+    ASSERT_NE(box, nullptr);
+    view.addCaption(0.5);
+    ASSERT_EQ(view.edit().captions.size(), 1u);
+    const Caption before = view.edit().captions[0];
+    const std::size_t steps = view.undoStack().size();
+
+    // Each keystroke reaches the caption; the times stay.
+    QTest::keyClicks(field, "Hel");
+    EXPECT_EQ(view.edit().captions[0].text, "Hel");
+    EXPECT_TRUE(box->focused());
+    QTest::keyClicks(field, "lo");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(view.edit().captions[0].text, "Hello");
+    EXPECT_EQ(view.edit().captions[0].start, before.start);
+    EXPECT_EQ(view.edit().captions[0].end, before.end);
+    EXPECT_FALSE(box->focused());
+
+    // The whole edit of the field is one step.
+    ASSERT_EQ(view.undoStack().size(), steps + 1);
+    view.undoMove(false);
+    EXPECT_EQ(view.edit().captions[0].text, before.text);
+
+    // Without a selected caption the field's text goes nowhere and leaves no step.
+    view.setCaptionSelected(std::nullopt);
+    const EditState unselected = view.edit();
+    QTest::keyClicks(field, "x");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(view.edit() == unselected);
+    EXPECT_EQ(view.undoStack().size(), steps);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 // Saving from a real editor over a generated recording, with export jobs that stand in for the
-// renderer: one writes a small file (or a real movie for the GIF writer), one fails, one only
-// stops when cancelled, one finds its output name taken by the time it ends.
+// renderer.
 
 #include "Core/Recording/PointerTrack.h"
 #include "Editor/ProgressRow.h"
@@ -13,6 +12,7 @@
 
 #include "EditorTestSupport.h"
 #include "FixtureWriter.h"
+#include "StandInExport.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -31,110 +31,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void putFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-test::FixtureMovie plainMovie(double seconds, int fps = 30)
-{
-    test::FixtureMovie movie;
-    movie.video.emplace();
-    movie.video->seconds = seconds;
-    movie.video->fps = fps;
-    movie.video->paint = [](std::uint8_t* luma, int stride, int index) {
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x)
-                luma[y * stride + x] = std::uint8_t((x + y + 4 * index) % 256);
-    };
-    return movie;
-}
-
-// How a stand-in job ends.
-enum class Ending { writes, writesMovie, fails, waitsForCancel, ignoresCancel, nameTaken };
-
-class StandInJob : public ExportJob
-{
-public:
-    StandInJob(ExportRequest request, Ending ending, fs::path takeAway, double movieSeconds)
-        : request_(std::move(request)), ending_(ending), takeAway_(std::move(takeAway)),
-          movieSeconds_(movieSeconds)
-    {
-    }
-
-    Status status() const override { return status_.load(); }
-    double progress() const override { return 0.3; }
-    std::optional<QString> error() const override
-    {
-        if (status_ == Status::failed)
-            return QStringLiteral("No space left on device");
-        return std::nullopt;
-    }
-    QString output() const override { return request_.to; }
-    const ExportRequest& request() const { return request_; }
-    bool started() const { return started_; }
-
-    void start(std::function<void()> completion) override
-    {
-        started_ = true;
-        completion_ = std::move(completion);
-        const fs::path to = request_.to.toStdString();
-        status_ = Status::exporting;
-        switch (ending_) {
-        case Ending::writesMovie:
-            test::writeFixtureMovie(to, plainMovie(movieSeconds_, 12));
-            end(Status::completed);
-            break;
-        case Ending::writes:
-            putFile(to, "movie");
-            end(Status::completed);
-            break;
-        case Ending::nameTaken:
-            putFile(to, "movie");
-            putFile(takeAway_, "someone else's");
-            end(Status::completed);
-            break;
-        case Ending::fails:
-            putFile(to, "half a mov");
-            end(Status::failed);
-            break;
-        case Ending::waitsForCancel:
-        case Ending::ignoresCancel:
-            putFile(to, "partial");
-            break;
-        }
-    }
-
-    void cancel() override
-    {
-        if (ending_ != Ending::ignoresCancel && status_ == Status::exporting)
-            end(Status::cancelled);
-    }
-
-private:
-    void end(Status status)
-    {
-        status_ = status;
-        Dispatch::main(nullptr, completion_);
-    }
-
-    ExportRequest request_;
-    Ending ending_;
-    fs::path takeAway_;
-    double movieSeconds_;
-    std::atomic<Status> status_{Status::waiting};
-    bool started_ = false;
-    std::function<void()> completion_;
-};
+using test::Ending;
+using test::fileText;
+using test::plainMovie;
+using test::putFile;
+using test::StandInJob;
 
 class SaveFixture : public ::testing::Test
 {
@@ -414,7 +315,8 @@ TEST_F(TrimViewSave, CancelAndQuitStopTheJobAndDeleteTheTemporaryMovie)
         EXPECT_EQ(hiddenLeft(), 0);
         EXPECT_FALSE(view->saving());
         EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
-        QTest::qWait(50);
+        // The cancelled job's end, when it sends one, comes through the main thread.
+        test::settleSaves(view->saveController());
         EXPECT_TRUE(toasts.empty());
         EXPECT_TRUE(saved.empty());
         view->onClose();
@@ -434,8 +336,12 @@ TEST_F(TrimViewSave, ACancelledPreparationDropsItsLateJobUnstarted)
     ASSERT_TRUE(savedOrNoticed());
     ASSERT_EQ(saved.size(), 1U);
     ASSERT_EQ(exporterCalls(), 2);
-    // Both jobs were made; only the second ran.
-    QTest::qWait(50);
+    // Both jobs were made; only the second ran. The saved editor closes itself, so the test
+    // waits for what outlasts it: the editor has let go of both jobs once the first one came back
+    // through the main thread (or was dropped with the editor) and the second one ended.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return jobs.size() == 2 && jobs[0].use_count() == 1 && jobs[1].use_count() == 1; },
+        20000));
     ASSERT_EQ(jobs.size(), 2U);
     EXPECT_EQ(int(jobs[0]->started()) + int(jobs[1]->started()), 1);
     EXPECT_EQ(fileText(root / "late_trimmed.mp4"), "movie");
@@ -487,7 +393,7 @@ TEST_F(TrimViewSave, CancellingWhileTheGifIsMadeLeavesNeitherMovieNorGif)
     EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
     // The writer stops at its next frame and deletes the movie on its way out.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(movie); }, 10000));
-    QTest::qWait(50);
+    test::settleSaves(view->saveController());
     for (const auto& entry : fs::directory_iterator(movie.parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(movie.stem().string()), std::string::npos);
     EXPECT_FALSE(fs::exists(root / "loop_edited.gif"));
@@ -506,7 +412,8 @@ TEST_F(TrimViewSave, NothingToSaveBeepsSaysWhyAndStartsNothing)
                                        "as a GIF or at a smaller size.");
     EXPECT_FALSE(view->saving());
     EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
-    QTest::qWait(50);
+    // Jobs are only made on a save's own thread; none runs or ran.
+    test::settleSaves(view->saveController());
     EXPECT_EQ(exporterCalls(), 0);
 }
 

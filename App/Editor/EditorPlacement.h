@@ -1,0 +1,58 @@
+#pragma once
+// Puts the editor's children where `EditorLayout` says, and keeps what the layout depends on:
+// the timeline's extra height (the split bar's drag, kept per user), the timeline's zoom and
+// scroll controls, and the editor's own full-screen layout, which hides everything but the
+// picture and its control row and brings back afterwards exactly what was shown before.
+//
+// The geometry itself is `EditorLayout`'s, checked without a window; this object only feeds it
+// the sizes of the views that size themselves and places the views at the frames it answers.
+//
+// Main thread only.
+
+#include "Editor/EditorLayout.h"
+
+#include <map>
+#include <optional>
+
+class QWidget;
+
+namespace zevrin {
+
+struct EditorChrome;
+class TrimView;
+
+class EditorPlacement
+{
+public:
+    // Takes the stored timeline height from the view's settings.
+    EditorPlacement(TrimView& view, EditorChrome& ui);
+    EditorPlacement(const EditorPlacement&) = delete;
+    EditorPlacement& operator=(const EditorPlacement&) = delete;
+
+    // Connects the timeline's zoom slider and buttons, its scroller and the split bar.
+    void wire();
+    // The span rows shown: a row with spans, and the caption row while captions are being made.
+    EditorLayout::Rows rows() const;
+    double timelineExtra() const { return timelineExtra_; }
+    void relayout();
+    void layoutInspector(double y);
+    void hideChrome();
+    // `save` keeps the height for the next editors (not without a file).
+    void setTimelineExtra(double extra, bool save);
+    // Around `around`, else around the playhead when it is in view, else the window's middle.
+    void setTimelineZoom(double zoom, std::optional<double> around);
+    void toggleFullScreen();
+
+private:
+    double extraNow() const;
+
+    TrimView& view_;
+    EditorChrome& ui_;
+    double timelineExtra_ = 0;
+    // The extra in effect when a split-bar drag began.
+    double dragExtra_ = 0;
+    // Which views were hidden when full screen began.
+    std::map<QWidget*, bool> hiddenBefore_;
+};
+
+} // namespace zevrin
