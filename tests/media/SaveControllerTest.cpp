@@ -33,6 +33,7 @@ public:
         ++reads;
         return 1000 + 0.25 * reads;
     }
+    std::chrono::system_clock::time_point wallTime() const override { return {}; }
     bool passesByItself() const override { return true; }
     Handle after(double, QObject*, std::function<void()>) override { return 0; }
     void cancel(Handle) override {}
