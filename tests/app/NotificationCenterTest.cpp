@@ -201,10 +201,18 @@ TEST(WorkQueue, CancelWaitsForWhatRunsAndDropsTheRest)
     {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return running; });
+    }
+    // The first item ends only once the cancel has begun, so the two behind it are still waiting
+    // when it does; the cancel itself waits for the first.
+    std::thread canceller([&] { queue->cancel(); });
+    while (!queue->cancelled())
+        std::this_thread::yield();
+    {
+        const std::lock_guard lock(mutex);
         release = true;
         changed.notify_all();
     }
-    queue->cancel();
+    canceller.join();
     queue->async([&] {
         const std::lock_guard lock(mutex);
         ran.push_back(4);

@@ -14,6 +14,7 @@
 #include "Editor/EditorPreferences.h"
 #include "Foundation/Policy.h"
 #include "Foundation/SettingKeys.h"
+#include "FuzzFile.h"
 #include "Library/LibraryWindow.h"
 #include "Overlay/OverlaySettings.h"
 #include "Platform/Graphics/Appearance.h"

@@ -42,6 +42,8 @@ public:
 
     void async(std::function<void()> work, int priority = 0);
     void cancel();
+    // From the moment `cancel` begins: no item starts any more.
+    bool cancelled() const { return cancelled_->load(std::memory_order_acquire); }
 
 private:
     std::shared_ptr<std::atomic<bool>> cancelled_;
