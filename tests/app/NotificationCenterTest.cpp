@@ -224,11 +224,12 @@ TEST(WorkQueue, CancelWaitsForWhatRunsAndDropsTheRest)
 
 TEST(WorkQueue, RunsItsItemsOffTheCallersThreadSeveralAtOnce)
 {
-    Dispatch::WorkQueue queue(2);
     std::mutex mutex;
     std::condition_variable changed;
     int together = 0;
     bool offMain = true;
+    // Made after what its items touch, so it is gone, its items ended, before those are.
+    Dispatch::WorkQueue queue(2);
     // Each item waits for the other: with one thread at a time they would wait for ever.
     for (int i = 0; i < 2; ++i)
         queue.async([&] {
