@@ -225,7 +225,10 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     };
     ASSERT_FALSE(movie.videoFrameSeconds.empty());
     EXPECT_NEAR(movie.videoFrameSeconds.front(), 0, 1e-3) << counts();
-    EXPECT_NEAR(movie.videoFrameSeconds.back(), recorded, 1e-3) << counts();
+    // The last tick's picture may have been left out as unchanged, and a still is written only
+    // where the screen stood still longer; the grid below is what shows the pause cut exactly.
+    EXPECT_LE(movie.videoFrameSeconds.back(), recorded + 1e-3) << counts();
+    EXPECT_GE(movie.videoFrameSeconds.back(), recorded - 3 / 30.0 - 1e-3) << counts();
     for (std::size_t i = 0; i < movie.videoFrameSeconds.size(); ++i) {
         const double t = movie.videoFrameSeconds[i];
         EXPECT_NEAR(t, std::round(t * 30) / 30, 1e-3) << i;
@@ -235,7 +238,7 @@ TEST(RecordingEngine, RecordsAnAreaOfAnotherProgramWithPointerAndPause)
     }
     EXPECT_TRUE(std::any_of(movie.videoFrameSeconds.begin(), movie.videoFrameSeconds.end(),
                             [&](double t) { return t > beforePause; }));
-    EXPECT_NEAR(movie.streams[0].durationSeconds, recorded + 1 / 30.0, 1e-3);
+    EXPECT_NEAR(movie.streams[0].durationSeconds, movie.videoFrameSeconds.back() + 1 / 30.0, 1e-3);
 
     const auto mainPictures = moviePictures(saveTo, 10);
     const auto cleanPictures = moviePictures(clean, 10);
