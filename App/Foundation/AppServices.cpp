@@ -18,10 +18,15 @@ AppServices AppServices::live()
     return {UserDefaults::standard(),
             Toast::shared(),
             NotificationCenter::defaultCenter(),
-            Clock::system(),
+            liveClock(),
             ScreenGrabber::shared(),
             WindowLevels::shared(),
             QFile::decodeName(folder.c_str())};
+}
+
+Clock& AppServices::liveClock()
+{
+    return Clock::system();
 }
 
 } // namespace zevrin

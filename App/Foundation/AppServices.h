@@ -38,6 +38,10 @@ struct AppServices
 
     // The running application's services.
     static AppServices live();
+    // The clock `live()` bundles. The process-wide queues and threads that are made at their
+    // first use rather than by the composition root take it from here, so that the whole run
+    // keeps one time and a change of the application's clock reaches them too.
+    static Clock& liveClock();
 };
 
 } // namespace zevrin

@@ -1,5 +1,6 @@
 #include "Input/Hotkeys.h"
 
+#include "Foundation/AppServices.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/Panels/Toast.h"
 #include "Platform/Runtime/Log.h"
@@ -17,7 +18,9 @@ constexpr std::uint16_t controlAlt = X11::Modifier::control | X11::Modifier::alt
 
 HotkeyCenter& HotkeyCenter::shared()
 {
-    static HotkeyCenter instance(TapThread::shared(), Clock::system());
+    // Its notes are timed like the tap thread's timers, on the application's clock.
+    TapThread& taps = TapThread::shared();
+    static HotkeyCenter instance(taps, taps.clock());
     return instance;
 }
 
@@ -322,7 +325,7 @@ bool ModifierHold::mayBegin()
         return ask();
     // A main thread too busy to answer in time means no hold. (A test may poll from a thread of
     // its own, without a tap thread: its answer is awaited on the application's clock.)
-    Clock& clock = taps_ != nullptr ? taps_->clock() : Clock::system();
+    Clock& clock = taps_ != nullptr ? taps_->clock() : AppServices::liveClock();
     return TapThread::askMain<bool>(clock, canBeginWithinSeconds, ask).value_or(false);
 }
 

@@ -1,5 +1,6 @@
 #include "Input/TapThread.h"
 
+#include "Foundation/AppServices.h"
 #include "Platform/Runtime/Log.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace zevrin {
 
 TapThread& TapThread::shared()
 {
-    static TapThread instance(Clock::system());
+    static TapThread instance(AppServices::liveClock());
     return instance;
 }
 

@@ -43,8 +43,8 @@ class TapThread
 public:
     using Handler = std::function<void(const X11::InputEvent&)>;
 
-    // The application's: created at the first use on the system clock and kept for the rest of
-    // the run; the thread runs when this returns.
+    // The application's: created at the first use on the application's clock and kept for the
+    // rest of the run; the thread runs when this returns.
     static TapThread& shared();
     // A tap thread of its own, with its own X connection, timed by `clock`; it runs when the
     // constructor returns.

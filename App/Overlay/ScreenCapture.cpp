@@ -1,6 +1,7 @@
 #include "Overlay/ScreenCapture.h"
 
 #include "Core/Geometry/Geometry.h"
+#include "Foundation/AppServices.h"
 #include "Foundation/Localization/L10n.h"
 #include "Platform/Runtime/Dispatch.h"
 #include "Platform/Runtime/SerialQueue.h"
@@ -21,7 +22,7 @@ namespace {
 
 SerialQueue& captureQueue()
 {
-    static SerialQueue queue("net.zevrin.capture", Clock::system());
+    static SerialQueue queue("net.zevrin.capture", AppServices::liveClock());
     return queue;
 }
 

@@ -1,6 +1,7 @@
 #include "Overlay/TextReader.h"
 
 #include "Core/Text/OcrLayout.h"
+#include "Foundation/AppServices.h"
 #include "Foundation/Localization/L10n.h"
 #include "Platform/Ocr/TextRecognizer.h"
 #include "Platform/Runtime/Dispatch.h"
@@ -39,7 +40,7 @@ ReaderQueue& readerQueue()
 {
     static ReaderQueue reader;
     if (!reader.queue && !reader.shutDown)
-        reader.queue = std::make_unique<TextReaderQueue>(Clock::system());
+        reader.queue = std::make_unique<TextReaderQueue>(AppServices::liveClock());
     return reader;
 }
 

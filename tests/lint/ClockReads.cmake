@@ -10,13 +10,6 @@ cmake_minimum_required(VERSION 3.25)
 
 set(subsystems Overlay Recorder Editor Library Shell PhonePen StickyInk Toolbar Export Input)
 set(composition_root App/AppMain.cpp App/Shell/AppDelegate.cpp)
-# Files whose reads are still to be handed in, each with what remains.
-set(allowed
-    # Process-wide queues and input threads made on first use, not yet by the composition root.
-    App/Overlay/ScreenCapture.cpp
-    App/Overlay/TextReader.cpp
-    App/Input/TapThread.cpp
-    App/Input/Hotkeys.cpp)
 
 set(clock_regex
     "(steady|system|high_resolution)_clock::now|QDateTime::current|QDate::currentDate|QTime::currentTime|Clock::system\\(|using[ \t]+[A-Za-z_]+[ \t]*=[ \t]*std::chrono::(steady|system|high_resolution)_clock([^:]|$)")
@@ -39,7 +32,7 @@ endif()
 
 set(problems)
 foreach(file IN LISTS files)
-    if(file IN_LIST composition_root OR file IN_LIST allowed)
+    if(file IN_LIST composition_root)
         continue()
     endif()
     set(check_singletons FALSE)
