@@ -231,7 +231,7 @@ void AppDelegate::applicationDidFinishLaunching()
                        QStringLiteral("video.slash"), RecorderController::shortToastSeconds);
         };
         recorderParts.webcam = std::make_unique<WebcamBubble>(
-            services.settings, services.clock, WindowLevels::shared(), std::move(camera));
+            services.settings, services.clock, services.windowLevels, std::move(camera));
     }
     recorderParts.prompter =
         std::make_unique<Teleprompter>(services.settings, services.clock, services.windowLevels);
