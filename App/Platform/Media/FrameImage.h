@@ -11,9 +11,10 @@
 namespace zevrin {
 
 QImage frameImage(const AVFrame& frame, QSize size, SwsHandle& scaler);
-// The same written over `spare` when it is of that size and has no other holder (any 32-bit
-// format): a stream of frames reuses one picture's memory instead of faulting in fresh pages
-// for every frame.
+// The same written over `spare` when it is of that size, has no other holder (any 32-bit
+// format) and rows with room for the converter's whole blocks (as every picture made here has):
+// a stream of frames reuses one picture's memory instead of faulting in fresh pages for every
+// frame.
 QImage frameImage(const AVFrame& frame, QSize size, SwsHandle& scaler, QImage spare);
 
 } // namespace zevrin
