@@ -83,9 +83,9 @@ public:
     std::function<void(const QString& language)> onMakeCaptions;
     std::function<void()> onStopCaptions;
 
-    // --- The window's end
-    // -------------------------------------------------------------------------- `answer(true)`
-    // when the editor may close now (at once when nothing needs asking, else after the dialog).
+    // --- The window's end ------------------------------------------------------------------------
+    // `answer(true)` when the editor may close now (at once when nothing needs asking, else after
+    // the dialog).
     void askToClose(std::function<void(bool)> answer) { session_.askToClose(std::move(answer)); }
     // Stops everything the view runs; the window is going.
     void stop() { session_.stop(); }
@@ -108,8 +108,7 @@ public:
     const EditorPopovers& popovers() const { return popovers_; }
     EditorPlacement& placement() { return placement_; }
 
-    // --- What the view shows
-    // -----------------------------------------------------------------------
+    // --- What the view shows ---------------------------------------------------------------------
     const QString& file() const { return file_; }
     bool loaded() const { return doc_.loadedState().has_value(); }
     const TimeWindow& timeWindow() const { return timeWindow_; }
@@ -132,8 +131,8 @@ public:
     // The output picture's size in whole pixels: the video's, cut down by a crop.
     QSize baseSize() const;
 
-    // --- Commands: each beeps when it is refused
-    // -------------------------------------------------- Undo (`redo` false) or redo.
+    // --- Commands: each beeps when it is refused -------------------------------------------------
+    // Undo (`redo` false) or redo.
     void undoMove(bool redo);
     // Replaces the whole edit as one undo step and runs every observer, as undo does.
     void apply(const EditState& s);
@@ -147,7 +146,7 @@ public:
     void setScale(double scale);
     void moveHandle(std::optional<double> start, std::optional<double> end, bool done);
     void toggleCrop();
-    // Keeps the crop's place, giving it the shape's proportions in the recording's pixels.
+    // The crop's shape, measured in the recording's pixels.
     void setCropShape(CropRect::Shape shape);
 
     // --- Saving, captions, music -----------------------------------------------------------------
