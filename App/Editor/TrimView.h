@@ -127,7 +127,6 @@ public:
     // --- Questions about the edit that need the recording and the save options -------------------
     std::optional<SaveRefusal> saveRefusal() const;
     bool canSave() const { return !saveRefusal(); }
-    bool hasClicks() const;
     // The output picture's size in whole pixels: the video's, cut down by a crop.
     QSize baseSize() const;
 

@@ -163,11 +163,6 @@ std::optional<TrimView::SaveRefusal> TrimView::saveRefusal() const
     return doc_.saveRefusal(rec_.facts(), saveController_.options(), musicActive());
 }
 
-bool TrimView::hasClicks() const
-{
-    return EditDocument::hasClicks(rec_.events ? &*rec_.events : nullptr);
-}
-
 QSize TrimView::baseSize() const
 {
     return doc_.baseSize(rec_.facts().video);

@@ -95,7 +95,7 @@ void TrimView::setSaveSession(std::shared_ptr<SaveSession> session, std::optiona
 
 void TrimView::setSaving(bool on)
 {
-    lockForSave(on, hasClicks());
+    lockForSave(on, EditDocument::hasClicks(rec_.facts().events));
     if (!on)
         refreshSaveButton();
 }

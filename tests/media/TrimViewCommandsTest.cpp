@@ -344,7 +344,7 @@ TEST_F(TrimViewUndo, CanSaveAndTheSaveButtonFollowLengthEditsAndTheSaveOptions)
 TEST_F(TrimViewUndo, MovesAloneAreNoClicksAndAutomaticZoomBeeps)
 {
     EditorView& view = open({{"M", 0.5, 10, 10}, {"M", 1.5, 20, 20}});
-    EXPECT_FALSE(view.hasClicks());
+    EXPECT_FALSE(EditDocument::hasClicks(view.recording().facts().events));
     EXPECT_TRUE(view.document().edit().zoom.empty());
     view.autoZoom();
     EXPECT_EQ(beeps, 1);
