@@ -19,4 +19,10 @@ void setControlAlpha(QWidget* view, double alpha)
     effect->setOpacity(alpha);
 }
 
+void setControlOn(QWidget* view, bool on, double offAlpha)
+{
+    view->setEnabled(on);
+    setControlAlpha(view, on ? 1 : offAlpha);
+}
+
 } // namespace zevrin

@@ -7,5 +7,7 @@ class QWidget;
 namespace zevrin {
 
 void setControlAlpha(QWidget* view, double alpha);
+// A control that is off takes no clicks and is dimmed to `offAlpha`; one that is on is opaque.
+void setControlOn(QWidget* view, bool on, double offAlpha = 0.4);
 
 } // namespace zevrin

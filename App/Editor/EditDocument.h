@@ -157,6 +157,7 @@ public:
     double outputLength() const;
     bool lookActive(const Recording& recording) const;
     bool camEdited(const Recording& recording) const;
+    // True when the log holds a click or a key press (anything but pointer moves).
     static bool hasClicks(const RecEvents* events);
     // The output picture's size in whole pixels: the video's, cut down by a crop.
     QSize baseSize(QSize video) const;

@@ -35,8 +35,8 @@ std::shared_ptr<const FrameLayer> EditorCamera::previewDraw() const
         camFrames_ = CamFrames::open(*view_.rec_.camMovie);
     if (!camFrames_)
         return nullptr;
-    return std::make_shared<CamDraw>(camFrames_, view_.rec_.camTrack, view_.edit().camLook,
-                                     view_.edit().clips.camHiddenRanges());
+    return std::make_shared<CamDraw>(camFrames_, view_.rec_.camTrack, view_.state_.camLook,
+                                     view_.state_.clips.camHiddenRanges());
 }
 
 std::shared_ptr<const FrameLayer> EditorCamera::drawForSave() const
@@ -46,13 +46,13 @@ std::shared_ptr<const FrameLayer> EditorCamera::drawForSave() const
     std::shared_ptr<CamFrames> frames = CamFrames::open(*view_.rec_.camMovie);
     if (!frames)
         return nullptr;
-    return std::make_shared<CamDraw>(std::move(frames), view_.rec_.camTrack, view_.edit().camLook,
-                                     view_.edit().clips.camHiddenRanges());
+    return std::make_shared<CamDraw>(std::move(frames), view_.rec_.camTrack, view_.state_.camLook,
+                                     view_.state_.clips.camHiddenRanges());
 }
 
 std::shared_ptr<const CaptionSource> EditorCamera::captionBurnForSave() const
 {
-    const PieceTrack<Caption>& captions = view_.edit().captions;
+    const PieceTrack<Caption>& captions = view_.state_.captions;
     if (captions.empty() || !EditorPreferences::burnCaptions(*view_.env_.settings))
         return nullptr;
     return std::make_shared<CaptionArt::Burn>(captions.segments(), view_.baseSize());
@@ -68,7 +68,7 @@ void EditorCamera::showCaptionAt(double t)
     }
     std::optional<QString> text;
     if (EditorPreferences::burnCaptions(*view_.env_.settings))
-        if (const std::optional<Caption> caption = view_.edit().captions.active(t))
+        if (const std::optional<Caption> caption = view_.state_.captions.active(t))
             text = QString::fromStdString(caption->text);
     overlay->setText(std::move(text));
     ui_.camOverlay_->refresh();
@@ -76,14 +76,14 @@ void EditorCamera::showCaptionAt(double t)
 
 std::optional<QRectF> EditorCamera::viewRect() const
 {
-    if (!view_.hasCamMovie() || view_.selection().blur || view_.cropping())
+    if (!view_.rec_.camFile.has_value() || view_.selection_.blur || view_.cropping())
         return std::nullopt;
     const double t = view_.preview_.now();
-    if (view_.edit().clips.camHidden(t))
+    if (view_.state_.clips.camHidden(t))
         return std::nullopt;
     const QRectF picture = ui_.video_->pictureRect();
     const std::optional<CameraLook::Bubble> bubble =
-        view_.edit().camLook.rect(t, view_.rec_.camTrack, picture.width(), picture.height());
+        view_.state_.camLook.rect(t, view_.rec_.camTrack, picture.width(), picture.height());
     if (!bubble)
         return std::nullopt;
     return QRectF(picture.left() + bubble->x, picture.top() + bubble->y, bubble->w, bubble->h);
@@ -95,20 +95,20 @@ void EditorCamera::drag(QPointF centre, CamDragPhase phase)
     if (picture.width() <= 0 || picture.height() <= 0)
         return;
     if (phase == CamDragPhase::began)
-        view_.remember();
+        view_.doc_.remember();
     const double t = view_.preview_.now();
     const QSize base = view_.baseSize();
     CameraLook look =
-        view_.edit().camLook.customized(t, view_.rec_.camTrack, base.width(), base.height());
+        view_.state_.camLook.customized(t, view_.rec_.camTrack, base.width(), base.height());
     look.move((centre.x() - picture.left()) / picture.width(),
               (centre.y() - picture.top()) / picture.height());
     // The stored centre is where the bubble ends up once it is kept inside the picture.
     if (const std::optional<CameraLook::Bubble> kept =
             look.rect(t, view_.rec_.camTrack, base.width(), base.height()))
         look.move((kept->x + kept->w / 2) / base.width(), (kept->y + kept->h / 2) / base.height());
-    view_.document().setCamLook(look);
+    view_.doc_.setCamLook(look);
     if (phase == CamDragPhase::ended)
-        view_.dropEmptyUndo();
+        view_.doc_.dropEmptyUndo();
 }
 
 CameraLook EditorCamera::customize(const CameraLook& look) const
@@ -121,22 +121,22 @@ CameraLook EditorCamera::customize(const CameraLook& look) const
 
 QWidget* EditorCamera::makeStylePanel()
 {
-    const std::optional<RecEvents>& events = view_.events();
+    const std::optional<RecEvents>& events = view_.rec_.events;
     const bool hasEvents = events && !events->events.empty();
-    auto* panel = new StylePanel(view_.edit().look, hasEvents,
-                                 view_.hasCleanCopy() && view_.hasPointerTrack());
+    auto* panel = new StylePanel(view_.state_.look, hasEvents,
+                                 view_.rec_.pointerClean && view_.rec_.pointerTrack);
     panel->gesture.onBegin = view_.bound<&TrimView::remember>();
     panel->gesture.onFinish = view_.bound<&TrimView::dropEmptyUndo>();
     panel->onChange = [self = QPointer<TrimView>(&view_)](const VideoLook& look, bool) {
         if (self)
-            self->document().setLook(look);
+            self->doc_.setLook(look);
     };
     return panel;
 }
 
 QWidget* EditorCamera::makeCameraPanel()
 {
-    auto* panel = new CameraPanel(view_.edit().camLook);
+    auto* panel = new CameraPanel(view_.state_.camLook);
     QPointer<TrimView> self(&view_);
     panel->customize = [self, this](const CameraLook& look) {
         if (!self || look.custom) {
@@ -150,7 +150,7 @@ QWidget* EditorCamera::makeCameraPanel()
     panel->gesture.onFinish = view_.bound<&TrimView::dropEmptyUndo>();
     panel->onChange = [self](const CameraLook& look, bool) {
         if (self)
-            self->document().setCamLook(look);
+            self->doc_.setCamLook(look);
     };
     return panel;
 }

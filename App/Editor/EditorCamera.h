@@ -3,9 +3,9 @@
 // popovers' contents: the bubble drawers of the preview and of a save, the burnt-in captions of a
 // save, the overlays' place and text at the playhead, and dragging the bubble.
 //
-// It owns the preview's reader of the webcam movie. It reads the edit through the view's `edit()`
-// and changes it only through the view's writers (`setLook`, `setCamLook`) between the view's
-// `remember` and `dropEmptyUndo`, so every gesture is one undo step.
+// It owns the preview's reader of the webcam movie. It reads the edit the view's document holds
+// and changes it only through the document (`setLook`, `setCamLook`) between its `remember` and
+// `dropEmptyUndo`, so every gesture is one undo step.
 //
 // Main thread only. The drawers it hands out are read on the preview's render thread and a
 // save's workers; each holds its own copy of the look.

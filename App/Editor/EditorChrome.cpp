@@ -3,6 +3,7 @@
 #include "Editor/BlurBoxesView.h"
 #include "Editor/CamOverlay.h"
 #include "Editor/CaptionOverlay.h"
+#include "Editor/ControlAlpha.h"
 #include "Editor/CropOverlay.h"
 #include "Editor/EditorInspector.h"
 #include "Editor/EditorLabel.h"
@@ -198,6 +199,69 @@ void EditorChrome::buildKeyRow(BrandView& view)
         keyRow_.push_back(caps);
         keyRow_.push_back(label);
     }
+}
+
+void EditorChrome::showInspector(const EditorInspector::View& view)
+{
+    const EditorInspector::Controls& shown = view.shown;
+    const std::pair<QWidget*, bool> visibility[] = {
+        {captionFieldBox_, shown.captionField},
+        {deleteCaptionButton_, shown.captionField},
+        {captionMenuButton_, shown.captionMenu},
+        {speedChips_, shown.speedChips},
+        {cutClipButton_, shown.cutClip},
+        {restoreClipButton_, shown.restoreClip},
+        {joinClipButton_, shown.joinClip},
+        {hideCamButton_, shown.hideCam},
+        {showCamButton_, shown.showCam},
+        {scaleChips_, shown.scaleChips},
+        {styleChips_, shown.styleChips},
+        {addBoxButton_, shown.addBox},
+        {deleteBoxButton_, shown.deleteBox},
+        {deleteBlurButton_, shown.deleteBlur},
+        {deleteButton_, shown.deleteZoom},
+        {autoButton_, shown.autoZoom},
+        {addButton_, shown.addZoom},
+        {clearButton_, shown.clearZooms},
+    };
+    for (const auto& [widget, visible] : visibility)
+        widget->setVisible(visible);
+    if (view.speedChip)
+        speedChips_->setSelected(*view.speedChip);
+    setControlAlpha(speedChips_, view.speedChipsFaded ? 0.4 : 1);
+    if (view.styleChip)
+        styleChips_->setSelected(*view.styleChip);
+    if (view.scaleChip)
+        scaleChips_->setSelected(*view.scaleChip);
+    if (view.mode == EditorInspector::Mode::zoomOverview)
+        setControlOn(autoButton_, view.autoEnabled);
+    static_cast<EditorLabel*>(inspectorTitle_)->setText(view.title);
+    static_cast<EditorLabel*>(inspectorDetail_)->setText(view.detail);
+}
+
+void EditorChrome::lockForSave(bool on, bool clicks)
+{
+    constexpr double savingAlpha = 0.4;
+    auto* row = static_cast<ProgressRow*>(progress_);
+    row->setVisible(on);
+    row->value = 0;
+    row->update();
+    if (on)
+        setControlOn(saveButton_, false, savingAlpha);
+    for (QWidget* view : std::initializer_list<QWidget*>{strip_, zoomView_, blurView_, captionView_,
+                                                         boxes_, captionField_})
+        view->setEnabled(!on);
+    setControlOn(playButton_, !on, savingAlpha);
+    setControlOn(tools_, !on, 0.45);
+    tools_->update();
+    for (QWidget* chips : std::initializer_list<QWidget*>{speedChips_, styleChips_, scaleChips_})
+        setControlAlpha(chips, on ? savingAlpha : 1);
+    for (QWidget* button : std::initializer_list<QWidget*>{
+             addButton_, deleteButton_, clearButton_, addBoxButton_, deleteBoxButton_,
+             deleteBlurButton_, deleteCaptionButton_, captionMenuButton_, cutClipButton_,
+             restoreClipButton_, joinClipButton_, hideCamButton_, showCamButton_})
+        setControlOn(button, !on, savingAlpha);
+    setControlOn(autoButton_, !on && clicks, savingAlpha);
 }
 
 } // namespace zevrin

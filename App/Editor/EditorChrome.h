@@ -2,13 +2,16 @@
 // The children of one editor window: every control, label, track row and overlay the root view
 // shows, made in one place and in the order of the editor's layers (a later view lies above an
 // earlier one). The root view and its delegates reach the children through these pointers; Qt's
-// parent tree owns the widgets, so the struct owns nothing and only names them.
+// parent tree owns the widgets, so the struct owns nothing and only names them. It also gives the
+// children the looks that follow from a description alone: the inspector's, and the locked look
+// while a save runs.
 //
-// The names keep the member style of the view they were fields of: the view's own files use them
-// as members (the view derives from this struct).
+// The names have the member style because the view's own files use them as members (the view
+// derives from this struct).
 //
 // Main thread only.
 
+#include "Editor/EditorInspector.h"
 #include "Editor/SoftFieldBox.h"
 
 #include <QString>
@@ -43,6 +46,11 @@ struct EditorChrome
     // Makes every child of `view`, stacked in layer order; `file` names the recording in the
     // header. Nothing is wired yet.
     void build(BrandView& view, const QString& file);
+    // Shows the inspector's controls and texts as `view` describes them.
+    void showInspector(const EditorInspector::View& view);
+    // While a save runs the edit's controls take no clicks and are dimmed, and the progress row
+    // shows; after it, each control is back on, automatic zoom only with clicks to zoom on.
+    void lockForSave(bool on, bool clicks);
 
     EditorTools* tools_ = nullptr;
     BrandSlider* zoomSlider_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Core/Edit/RecEvents.h"
 #include "Core/Edit/TimeMap.h"
+#include "Editor/EditDocument.h"
 #include "Editor/EditorPreferences.h"
 #include "Foundation/Localization/L10n.h"
 
@@ -102,7 +103,7 @@ void describeOverview(const Input& in, View& v)
     v.shown.autoZoom = true;
     v.shown.addZoom = true;
     v.shown.clearZooms = c > 0;
-    v.autoEnabled = hasClicks(in.events);
+    v.autoEnabled = EditDocument::hasClicks(in.events);
     if (!v.autoEnabled && !in.events)
         v.detail = text("Clicks weren't recorded for this video. Add zooms by hand.");
     // A log with pointer moves only, or with nothing at all, has no click to zoom in on.
@@ -121,12 +122,6 @@ void describeOverview(const Input& in, View& v)
 QString text(const char* key)
 {
     return L10n::text(QString::fromUtf8(key));
-}
-
-bool hasClicks(const RecEvents* events)
-{
-    return events && std::any_of(events->events.begin(), events->events.end(),
-                                 [](const RecEvents::Event& e) { return e.k != "M"; });
 }
 
 View describe(const Input& in)

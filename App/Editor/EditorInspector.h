@@ -67,9 +67,6 @@ struct Input
     double defaultScale = 2;
 };
 
-// True when the log holds a click or a key press (anything but pointer moves).
-bool hasClicks(const RecEvents* events);
-
 View describe(const Input& input);
 
 // The clip speeds offered by the speed chips, and their labels.

@@ -41,11 +41,11 @@ QMenu* EditorMenus::newMenu()
 void EditorMenus::addSpeedItems(QMenu* menu, size_t clip)
 {
     TrimView& view = view_;
-    const ClipList& clips = view.edit().clips;
+    const ClipList& clips = view.state_.clips;
     for (double v : EditorInspector::clipSpeeds) {
         QAction* item = menu->addAction(
             filledItem("Play at %@", QString::fromStdString(PieceTrack<ZoomSegment>::label(v))),
-            &view, [&view, clip, v] { view.document().setClipSpeed(clip, v); });
+            &view, [&view, clip, v] { view.doc_.setClipSpeed(clip, v); });
         item->setCheckable(true);
         item->setChecked(clip < clips.count() && clips.speeds()[clip] == v);
     }
@@ -54,10 +54,10 @@ void EditorMenus::addSpeedItems(QMenu* menu, size_t clip)
 void EditorMenus::addCutItem(QMenu* menu, size_t clip)
 {
     TrimView& view = view_;
-    const ClipList& clips = view.edit().clips;
+    const ClipList& clips = view.state_.clips;
     const bool cut = clip < clips.count() && clips.speeds()[clip] == 0;
     menu->addAction(L10n::text(cut ? QStringLiteral("Put back") : QStringLiteral("Cut out")), &view,
-                    [&view, clip, cut] { view.document().setClipSpeed(clip, cut ? 1 : 0); });
+                    [&view, clip, cut] { view.doc_.setClipSpeed(clip, cut ? 1 : 0); });
 }
 
 void EditorMenus::popUnderTool(QMenu* menu, EditorTools::Tool tool)
@@ -75,27 +75,27 @@ void EditorMenus::showClipMenu(QMouseEvent* event, double t)
     QMenu* menu = newMenu();
     menu->addAction(L10n::text(QStringLiteral("Split here")), &view,
                     [&view, t] { view.splitClip(t); });
-    const ClipList& clips = view.edit().clips;
+    const ClipList& clips = view.state_.clips;
     if (clips.count() >= 2) {
         const size_t c = clips.clip(t);
-        view.setClipSelected(c);
+        view.doc_.selectClip(c);
         menu->addSeparator();
         addCutItem(menu, c);
         addSpeedItems(menu, c);
         menu->addSeparator();
         menu->addAction(L10n::text(QStringLiteral("Remove split")), &view,
-                        [&view] { view.joinClip(); });
+                        [&view] { view.doc_.joinClip(); });
     }
     menu->popup(event ? event->globalPosition().toPoint() : QCursor::pos());
 }
 
 void EditorMenus::showSpeedMenu()
 {
-    const ClipList& clips = view_.edit().clips;
+    const ClipList& clips = view_.state_.clips;
     const bool split = clips.count() >= 2;
     const size_t c = split ? clips.clip(view_.preview_.now()) : 0;
     if (split)
-        view_.setClipSelected(c);
+        view_.doc_.selectClip(c);
     QMenu* menu = newMenu();
     if (!split) {
         menu->addAction(L10n::text(QStringLiteral(
@@ -114,7 +114,7 @@ void EditorMenus::showSpeedMenu()
 std::optional<QString> EditorMenus::preferredCaptionLanguage() const
 {
     std::vector<Transcriber::Language> offered;
-    for (const TrimView::CaptionLanguage& l : view_.captionLanguages)
+    for (const CaptionController::Language& l : view_.captionController_.languages())
         offered.push_back({l.id, l.name});
     const std::optional<std::string> saved =
         view_.env_.settings->find(EditorPreferences::Keys::captionLanguage);
@@ -132,7 +132,7 @@ void EditorMenus::showCaptionMenu(QMouseEvent* event, bool fromTools)
     }
     const QString id = preferredCaptionLanguage().value_or(QString());
     QString name = id;
-    for (const TrimView::CaptionLanguage& l : view.captionLanguages)
+    for (const CaptionController::Language& l : view.captionController_.languages())
         if (QLocale(l.id).name() == QLocale(id).name())
             name = l.name;
     if (name == id)
@@ -146,7 +146,7 @@ void EditorMenus::showCaptionMenu(QMouseEvent* event, bool fromTools)
                 view.onStopCaptions();
         });
     } else {
-        const char* make = view.edit().captions.empty()
+        const char* make = view.state_.captions.empty()
                                ? "Make captions in %@"
                                : "Make captions again in %@ (replaces these)";
         menu->addAction(filledItem(make, name), &view, [&view, id] {
@@ -155,8 +155,8 @@ void EditorMenus::showCaptionMenu(QMouseEvent* event, bool fromTools)
         });
     }
     QMenu* languages = menu->addMenu(filledItem("Language: %@", name));
-    languages->setEnabled(!view.captionLanguages.empty());
-    for (const TrimView::CaptionLanguage& l : view.captionLanguages) {
+    languages->setEnabled(!view.captionController_.languages().empty());
+    for (const CaptionController::Language& l : view.captionController_.languages()) {
         QAction* item = languages->addAction(l.name, &view, [&settings, choice = l.id] {
             settings.set(EditorPreferences::Keys::captionLanguage, choice.toStdString());
         });
@@ -172,9 +172,9 @@ void EditorMenus::showCaptionMenu(QMouseEvent* event, bool fromTools)
                                     });
     burn->setCheckable(true);
     burn->setChecked(EditorPreferences::burnCaptions(settings));
-    if (!view.edit().captions.empty()) {
+    if (!view.state_.captions.empty()) {
         menu->addAction(L10n::text(QStringLiteral("Remove all captions")), &view,
-                        [&view] { view.document().setCaptions({}); });
+                        [&view] { view.doc_.setCaptions({}); });
     }
     menu->addSeparator();
     menu->addAction(L10n::text(QStringLiteral(
@@ -192,9 +192,8 @@ void EditorMenus::showCaptionMenu(QMouseEvent* event, bool fromTools)
         popUnderTool(menu, EditorTools::Tool::captions);
         return;
     }
-    QWidget* anchor = (view.selection().caption || !view.edit().captions.empty())
-                          ? captionMenuButton
-                          : captionView;
+    QWidget* anchor = (view.selection_.caption || !view.state_.captions.empty()) ? captionMenuButton
+                                                                                 : captionView;
     if (anchor->isHidden())
         anchor = captionView;
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));

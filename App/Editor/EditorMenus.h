@@ -3,8 +3,8 @@
 // one is on screen at a time; a new one closes the one before. Each is a window of its own that
 // deletes itself when it closes.
 //
-// The menus read the edit through the view's `edit()` and change it through the view's writers
-// and commands, with the undo step the view's `remember` makes.
+// The menus read the edit the view's document holds and change it through the document and the
+// view's commands, which record the undo steps.
 //
 // Main thread only.
 

@@ -1,6 +1,7 @@
 #include "Editor/EditorPlacement.h"
 
 #include "Editor/BlurBoxesView.h"
+#include "Editor/ControlAlpha.h"
 #include "Editor/CropOverlay.h"
 #include "Editor/EditorLabel.h"
 #include "Editor/EditorPreferences.h"
@@ -22,6 +23,8 @@
 
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QNativeGestureEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +55,7 @@ EditorPlacement::EditorPlacement(TrimView& view, EditorChrome& ui) : view_(view)
 
 EditorLayout::Rows EditorPlacement::rows() const
 {
-    const EditState& edit = view_.edit();
+    const EditState& edit = view_.state_;
     return {!edit.zoom.empty(), !edit.blur.empty(), !edit.captions.empty() || view_.listening()};
 }
 
@@ -198,10 +201,123 @@ void EditorPlacement::setTimelineZoom(double zoom, std::optional<double> around)
     }
     TimeWindow changed = window;
     changed.setZoom(zoom, centre);
-    if (changed == window)
+    setTimeWindow(changed);
+}
+
+void EditorPlacement::setTimeWindow(const TimeWindow& window)
+{
+    if (window == view_.timeWindow_)
         return;
-    window = changed;
-    view_.timeWindowChanged();
+    view_.timeWindow_ = window;
+    timeWindowChanged();
+}
+
+void EditorPlacement::timeWindowChanged()
+{
+    const TimeWindow& window = view_.timeWindow_;
+    ui_.ruler_->shown = window;
+    ui_.strip_->shown = window;
+    ui_.zoomView_->shown = window;
+    ui_.blurView_->shown = window;
+    ui_.captionView_->shown = window;
+    for (QWidget* view : std::initializer_list<QWidget*>{ui_.ruler_, ui_.strip_, ui_.zoomView_,
+                                                         ui_.blurView_, ui_.captionView_})
+        view->update();
+    const double most = window.videoMaxZoom();
+    ui_.zoomSlider_->setValue(most > 1 ? std::log(window.zoom()) / std::log(most) : 0);
+    ui_.zoomOutButton_->enabled = !window.isWhole();
+    ui_.zoomInButton_->enabled = window.zoom() < most - 1e-6;
+    setControlOn(ui_.zoomOutButton_, ui_.zoomOutButton_->enabled);
+    setControlOn(ui_.zoomInButton_, ui_.zoomInButton_->enabled);
+    ui_.zoomOutButton_->update();
+    ui_.zoomInButton_->update();
+    const bool hideScroller = window.isWhole() || view_.fullScreen_;
+    if (ui_.scroller_->isHidden() != hideScroller)
+        ui_.scroller_->setHidden(hideScroller);
+    ui_.scroller_->shown = window;
+    ui_.scroller_->update();
+}
+
+bool EditorPlacement::zoomKey(const QString& characters)
+{
+    const TimeWindow& window = view_.timeWindow_;
+    if (view_.exporting() || window.duration <= 0)
+        return false;
+    const double length = window.length;
+    if (characters == QStringLiteral("=") || characters == QStringLiteral("+")) {
+        setTimelineZoom(length > 0 ? window.zoom() * 1.5 : 1.5, std::nullopt);
+        return true;
+    }
+    if (characters == QStringLiteral("-")) {
+        setTimelineZoom(length > 0 ? window.zoom() / 1.5 : 2.0 / 3.0, std::nullopt);
+        return true;
+    }
+    if (characters == QStringLiteral("0")) {
+        setTimeWindow(TimeWindow(window.duration));
+        return true;
+    }
+    return false;
+}
+
+bool EditorPlacement::overTimeline(QPointF at) const
+{
+    if (view_.fullScreen_)
+        return false;
+    double bottom = -1;
+    for (const QWidget* view : std::initializer_list<const QWidget*>{
+             ui_.strip_, ui_.zoomView_, ui_.blurView_, ui_.captionView_, ui_.scroller_})
+        if (!view->isHidden())
+            bottom = std::max(bottom, double(view->geometry().bottom() + 1));
+    if (bottom < 0)
+        bottom = ui_.strip_->geometry().bottom() + 1;
+    return at.y() >= ui_.ruler_->geometry().top() && at.y() <= bottom + 4;
+}
+
+double EditorPlacement::timeAt(double x) const
+{
+    const TimeWindow& window = view_.timeWindow_;
+    const QRect ruler = ui_.ruler_->geometry();
+    const double t = ruler.width() > 0
+                         ? window.start + (x - ruler.left()) / ruler.width() * window.length
+                         : window.start;
+    return std::clamp(t, 0.0, window.duration);
+}
+
+bool EditorPlacement::wheel(QWheelEvent* event)
+{
+    const TimeWindow& window = view_.timeWindow_;
+    if (!overTimeline(event->position()) || window.duration <= 0)
+        return false;
+    // Trackpads give pixels, wheels give eighths of a degree: 120 per notch, about one line.
+    const QPoint pixels = event->pixelDelta();
+    const bool precise = !pixels.isNull();
+    const QPointF raw = precise ? QPointF(pixels) : QPointF(event->angleDelta()) / 120.0;
+    double delta = std::abs(raw.x()) > std::abs(raw.y()) ? raw.x() : raw.y();
+    if (!precise)
+        delta *= 12;
+    event->accept();
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        setTimelineZoom(std::exp(delta / 200) * window.zoom(), timeAt(event->position().x()));
+        return true;
+    }
+    if (window.isWhole())
+        return true;
+    TimeWindow panned = window;
+    const double width = std::max(double(ui_.ruler_->width()), 1.0);
+    panned.start = std::clamp(window.start - window.length * delta / width, 0.0,
+                              std::max(window.duration - window.length, 0.0));
+    setTimeWindow(panned);
+    return true;
+}
+
+bool EditorPlacement::pinch(const QNativeGestureEvent* gesture)
+{
+    if (gesture->gestureType() != Qt::ZoomNativeGesture || !overTimeline(gesture->position()) ||
+        view_.timeWindow_.duration <= 0)
+        return false;
+    setTimelineZoom((gesture->value() + 1) * view_.timeWindow_.zoom(),
+                    timeAt(gesture->position().x()));
+    return true;
 }
 
 void EditorPlacement::toggleFullScreen()
@@ -230,7 +346,7 @@ void EditorPlacement::toggleFullScreen()
     if (!view_.fullScreen_) {
         for (const auto& [view, hidden] : hiddenBefore_)
             view->setHidden(hidden);
-        view_.timeWindowChanged();
+        timeWindowChanged();
         view_.updateInspector();
     }
     if (view_.onFullScreen)
@@ -261,13 +377,12 @@ void EditorPlacement::wire()
         if (self)
             setTimelineZoom(self->timeWindow_.zoom() * 1.5, std::nullopt);
     };
-    ui_.scroller_->onScroll = [self](double start) {
+    ui_.scroller_->onScroll = [self, this](double start) {
         if (!self)
             return;
-        const TimeWindow old = self->timeWindow_;
-        self->timeWindow_.scrollTo(start);
-        if (!(old == self->timeWindow_))
-            self->timeWindowChanged();
+        TimeWindow scrolled = self->timeWindow_;
+        scrolled.scrollTo(start);
+        setTimeWindow(scrolled);
     };
     ui_.scroller_->hide();
     ui_.zoomSlider_->raise();

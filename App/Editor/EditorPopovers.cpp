@@ -1,9 +1,13 @@
 #include "Editor/EditorPopovers.h"
 
+#include "Editor/ExportPanel.h"
+#include "Editor/MusicPanel.h"
+#include "Editor/MusicStore.h"
 #include "Editor/TrimView.h"
 #include "Foundation/Controls/PillButton.h"
 #include "Foundation/Localization/L10n.h"
 #include "Foundation/SystemFont.h"
+#include "Platform/Media/VideoEncoder.h"
 
 #include <QFrame>
 #include <QVBoxLayout>
@@ -113,21 +117,23 @@ void EditorPopovers::showStyle()
 {
     if (!view_.exporting())
         toggle(
-            Popover::style, [this] { return view_.makeStylePanel(); }, EditorTools::Tool::style);
+            Popover::style, [this] { return view_.camera_.makeStylePanel(); },
+            EditorTools::Tool::style);
 }
 
 void EditorPopovers::showCamera()
 {
-    if (!view_.exporting() && view_.hasCamMovie())
+    if (!view_.exporting() && view_.rec_.camFile)
         toggle(
-            Popover::camera, [this] { return view_.makeCameraPanel(); }, EditorTools::Tool::camera);
+            Popover::camera, [this] { return view_.camera_.makeCameraPanel(); },
+            EditorTools::Tool::camera);
 }
 
 void EditorPopovers::showMusic()
 {
     if (!view_.exporting())
         toggle(
-            Popover::music, [this] { return view_.makeMusicPanel(); }, EditorTools::Tool::music);
+            Popover::music, [this] { return makeMusicPanel(); }, EditorTools::Tool::music);
 }
 
 void EditorPopovers::showExport()
@@ -139,8 +145,47 @@ void EditorPopovers::showExport()
         return;
     }
     toggle(
-        Popover::exportOptions, [this] { return view_.makeExportPanel(); },
-        EditorTools::Tool::style);
+        Popover::exportOptions, [this] { return makeExportPanel(); }, EditorTools::Tool::style);
+}
+
+QWidget* EditorPopovers::makeMusicPanel()
+{
+    auto* panel = new MusicPanel(view_.state_.music);
+    QPointer<TrimView> self(&view_);
+    panel->onChange = [self, this](const MusicLook& look, bool dragging) {
+        if (self)
+            changeMusic(look, dragging);
+    };
+    panel->onPickFile = [self, this] {
+        if (!self)
+            return;
+        close(Popover::music);
+        MusicStore::pick([self](std::optional<QString> file) {
+            if (self && file)
+                self->doc_.chooseMusic(file->toStdString());
+        });
+    };
+    return panel;
+}
+
+QWidget* EditorPopovers::makeExportPanel()
+{
+    auto* panel =
+        new ExportPanel(view_.saveController_.options(), view_.baseSize(),
+                        view_.doc_.outputLength(), videoEncoderAvailable(VideoCodec::hevc));
+    QPointer<TrimView> self(&view_);
+    panel->onChange = [self](const ExportOptions& options) {
+        if (self)
+            self->setExportOptions(options);
+    };
+    QPointer<ExportPanel> shown(panel);
+    panel->onSave = [self, shown] {
+        if (shown && shown->window() != (self ? self->window() : nullptr))
+            shown->window()->close();
+        if (self)
+            self->save();
+    };
+    return panel;
 }
 
 void EditorPopovers::toggle(Popover which, const std::function<QWidget*()>& make,
@@ -157,26 +202,26 @@ void EditorPopovers::toggle(Popover which, const std::function<QWidget*()>& make
 void EditorPopovers::gestureStep(bool& flag, bool dragging, const std::function<void()>& change)
 {
     if (!flag)
-        view_.remember();
+        view_.doc_.remember();
     flag = dragging;
     change();
     if (!dragging)
-        view_.dropEmptyUndo();
+        view_.doc_.dropEmptyUndo();
 }
 
 void EditorPopovers::changeLook(const VideoLook& look, bool dragging)
 {
-    gestureStep(lookDragging_, dragging, [this, &look] { view_.document().setLook(look); });
+    gestureStep(lookDragging_, dragging, [this, &look] { view_.doc_.setLook(look); });
 }
 
 void EditorPopovers::changeCamLook(const CameraLook& look, bool dragging)
 {
-    gestureStep(camDragging_, dragging, [this, &look] { view_.document().setCamLook(look); });
+    gestureStep(camDragging_, dragging, [this, &look] { view_.doc_.setCamLook(look); });
 }
 
 void EditorPopovers::changeMusic(const MusicLook& look, bool dragging)
 {
-    gestureStep(musicDragging_, dragging, [this, &look] { view_.document().setMusic(look); });
+    gestureStep(musicDragging_, dragging, [this, &look] { view_.doc_.setMusic(look); });
 }
 
 } // namespace zevrin

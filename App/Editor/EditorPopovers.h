@@ -1,6 +1,6 @@
 #pragma once
-// The panel popovers of the editor (style, camera, music, the save options, crop) and what the
-// panels' slider gestures change.
+// The panel popovers of the editor (style, camera, music, the save options, crop), the music and
+// save-options panels they show, and what the panels' slider gestures change.
 //
 // A popover is a frameless window of its own over the editor. The transient ones are popups, so
 // a click anywhere else closes them, and the launcher's own click closes them without opening
@@ -9,7 +9,7 @@
 //
 // A slider gesture is one undo step: the first change of a drag remembers the edit, the last
 // drops the step when the drag changed nothing. The edit changes only through the view's
-// writers.
+// document, and a save starts through the view.
 //
 // Main thread only.
 
@@ -64,6 +64,8 @@ public:
     void changeMusic(const MusicLook& look, bool dragging);
 
 private:
+    QWidget* makeMusicPanel();
+    QWidget* makeExportPanel();
     void toggle(Popover which, const std::function<QWidget*()>& make, EditorTools::Tool tool);
     void gestureStep(bool& flag, bool dragging, const std::function<void()>& change);
 

@@ -4,6 +4,7 @@
 #include "Editor/BlurBoxesView.h"
 #include "Editor/EditorLabel.h"
 #include "Editor/PreviewCompositor.h"
+#include "Editor/PreviewTransport.h"
 #include "Editor/RoundButton.h"
 #include "Editor/TimeRuler.h"
 #include "Editor/TrimStrip.h"
@@ -110,12 +111,12 @@ void EditorPreview::pause()
 
 void EditorPreview::togglePlay()
 {
-    transport().togglePlay(view_.edit().range, view_.edit().clips);
+    transport().togglePlay(view_.state_.range, view_.state_.clips);
 }
 
 void EditorPreview::seek(double t)
 {
-    const double landed = transport().seek(t, view_.edit().range.duration);
+    const double landed = transport().seek(t, view_.state_.range.duration);
     tick(landed);
     updateStill(landed);
 }
@@ -128,20 +129,17 @@ void EditorPreview::observe(double t)
 
 void EditorPreview::tick(double t)
 {
-    const EditState& edit = view_.edit();
+    const EditState& edit = view_.state_;
     PreviewTransport& transport = this->transport();
     if (!transport.step(t, edit.range, edit.clips))
         return;
     const bool playing = transport.rate() != 0;
     ui_.strip_->setPlayhead(t);
-    TimeWindow& window = view_.timeWindow_;
+    const TimeWindow& window = view_.timeWindow_;
     if (playing && window.length < window.duration - followSlack) {
         TimeWindow followed = window;
         followed.follow(t);
-        if (!(followed == window)) {
-            window = followed;
-            view_.timeWindowChanged();
-        }
+        view_.placement_.setTimeWindow(followed);
     }
     ui_.ruler_->setPlayhead(t);
     for (ZoomTrackView* row : {ui_.zoomView_, ui_.blurView_, ui_.captionView_})
@@ -172,7 +170,7 @@ void EditorPreview::tick(double t)
 
 void EditorPreview::scrub(double t)
 {
-    const double clamped = std::clamp(t, 0.0, view_.edit().range.duration);
+    const double clamped = std::clamp(t, 0.0, view_.state_.range.duration);
     pause();
     tick(clamped);
     updateStill(clamped);
@@ -190,22 +188,22 @@ void EditorPreview::scrubEnd()
 
 bool EditorPreview::zooms() const
 {
-    const EditState& edit = view_.edit();
-    return !edit.zoom.empty() && !view_.selection().blur && !view_.lookActive() &&
+    const EditState& edit = view_.state_;
+    return !edit.zoom.empty() && !view_.selection_.blur && !view_.lookActive() &&
            !view_.rec_.camMovie && edit.crop.isWhole() && !view_.cropping();
 }
 
 bool EditorPreview::shownAsEdited() const
 {
-    return !view_.selection().blur && !view_.cropping();
+    return !view_.selection_.blur && !view_.cropping();
 }
 
 QSize EditorPreview::editedPixels() const
 {
-    const QSizeF video = view_.videoSize();
+    const QSizeF video = view_.rec_.videoSize;
     const int width = int(std::lround(video.width()));
     const int height = int(std::lround(video.height()));
-    const CropRect& crop = view_.edit().crop;
+    const CropRect& crop = view_.state_.crop;
     if (!crop.isWhole() && shownAsEdited() && width >= 2 && height >= 2) {
         const CropRect::Pixels pixels = crop.pixels(width, height);
         return {pixels.w, pixels.h};
@@ -217,10 +215,10 @@ QSize EditorPreview::editedPixels() const
 // the stores anew for each frame it renders.
 void EditorPreview::update()
 {
-    const EditState& edit = view_.edit();
+    const EditState& edit = view_.state_;
     const PreviewParts parts = PreviewParts::of({
         .lookActive = view_.lookActive(),
-        .blurSelected = view_.selection().blur.has_value(),
+        .blurSelected = view_.selection_.blur.has_value(),
         .cropping = view_.cropping(),
         .zoomSpans = !edit.zoom.empty(),
         .blurSpans = !edit.blur.empty(),
@@ -247,7 +245,7 @@ void EditorPreview::update()
         pointerArt->setSizeValue(edit.look.pointerSize);
         pointerArt->setSmoothValue(edit.look.smoothPointer);
     }
-    camStore_.set(parts.camera ? view_.previewCamDraw() : nullptr);
+    camStore_.set(parts.camera ? view_.camera_.previewDraw() : nullptr);
     if (!compositor_) {
         // Made once; the stores it reads live as long as the view, and the player it runs on
         // goes first.
@@ -283,21 +281,21 @@ void EditorPreview::updateStill(std::optional<double> at)
 {
     PreviewPlayer* player = view_.player_.get();
     BlurBoxesView* boxes = ui_.boxes_;
-    const bool wanted = view_.selection().blur && player && !player->isPlaying() && view_.loaded();
+    const bool wanted = view_.selection_.blur && player && !player->isPlaying() && view_.loaded();
     if (!wanted) {
         stillWanted_.reset();
         if (boxes->still) {
             boxes->still.reset();
             boxes->update();
             // The live picture with its blur returns.
-            if (player && !player->isPlaying() && !view_.edit().blur.empty())
+            if (player && !player->isPlaying() && !view_.state_.blur.empty())
                 redrawPaused();
         }
         return;
     }
     const double t = at.value_or(now());
     boxes->hiddenNow.clear();
-    for (const BlurSegment& span : view_.edit().blur.active(t))
+    for (const BlurSegment& span : view_.state_.blur.active(t))
         boxes->hiddenNow.emplace_back(span.style, span.boxes);
     boxes->update();
     const auto near = [t](double other) { return std::abs(other - t) < sameStill; };
@@ -317,7 +315,7 @@ void EditorPreview::updateStill(std::optional<double> at)
             return;
         // Late stills are dropped: the time moved, the selection went or playback started.
         const PreviewPlayer* current = view_.player_.get();
-        if (!stillWanted_ || std::abs(*stillWanted_ - t) >= sameStill || !view_.selection().blur ||
+        if (!stillWanted_ || std::abs(*stillWanted_ - t) >= sameStill || !view_.selection_.blur ||
             (current && current->isPlaying()))
             return;
         BlurBoxesView::Still still;
@@ -336,8 +334,8 @@ void EditorPreview::updateStill(std::optional<double> at)
 
 void EditorPreview::showBoxes()
 {
-    const std::optional<size_t> blur = view_.selection().blur;
-    const PieceTrack<BlurSegment>& spans = view_.edit().blur;
+    const std::optional<size_t> blur = view_.selection_.blur;
+    const PieceTrack<BlurSegment>& spans = view_.state_.blur;
     BlurBoxesView* boxes = ui_.boxes_;
     if (blur && *blur < spans.size()) {
         boxes->boxes = spans.segments()[*blur].boxes;
@@ -347,7 +345,7 @@ void EditorPreview::showBoxes()
     } else {
         boxes->hide();
     }
-    const std::optional<size_t> box = view_.selection().box;
+    const std::optional<size_t> box = view_.selection_.box;
     boxes->selected = box ? std::optional<int>(int(*box)) : std::optional<int>();
     boxes->update();
     updateStill(std::nullopt);

@@ -5,8 +5,8 @@
 // paused still with its covers that the blur-box editor draws on.
 //
 // It owns the transport, the webcam store and the compositor the player's render thread reads,
-// the still maker and the still asked for. It reads the edit through the view's `edit()` and
-// `selection()` and the recording facts the view loaded; it changes no part of the edit. The
+// the still maker and the still asked for. It reads the edit and the selections of the view's
+// document and the recording facts the view loaded; it changes no part of the edit. The
 // view owns it and outlives it; the view lets go of the player before this object goes, because
 // the render thread reads the stores held here.
 //

@@ -133,11 +133,11 @@ void EditorSession::afterSoundCheck(bool ok)
         }
     }
     view.makeStartingEdit(length);
-    ui_.strip_->range = view.edit().range;
+    ui_.strip_->range = view.state_.range;
     ui_.strip_->update();
     ui_.strip_->loadThumbnails(view.asset_);
     view.preview_.start();
-    if (view.edit().range.duration < tooShortSeconds)
+    if (view.state_.range.duration < tooShortSeconds)
         view.env_.toast(EditorInspector::text("This video is too short to edit"), std::nullopt,
                         QStringLiteral("scissors"), 4);
 }
@@ -146,7 +146,7 @@ void EditorSession::askToClose(std::function<void(bool)> answer)
 {
     TrimView& view = view_;
     if (!view.saving()) {
-        if (!view.document().edited()) {
+        if (!view.doc_.edited()) {
             answer(true);
             return;
         }
@@ -163,7 +163,7 @@ void EditorSession::askToClose(std::function<void(bool)> answer)
     QPointer<TrimView> self(&view);
     view.env_.ask(question, [self, answer = std::move(answer)](bool stop) {
         if (stop && self)
-            self->cancelExport();
+            self->saveController_.cancel();
         answer(stop && self);
     });
 }
@@ -176,9 +176,9 @@ void EditorSession::stop()
     view.musicController_.stop();
     view.preview_.stopReports();
     // A running caption job ends silently.
-    view.stopCaptions();
+    view.captionController_.stop();
     if (view.saving())
-        view.cancelExport();
+        view.saveController_.cancel();
     // The webcam drawer and reader: the preview's store lets go of the drawer, and the reader
     // closes now rather than when the last drawer that shares it goes.
     view.preview_.dropCamera();

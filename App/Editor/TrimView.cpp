@@ -45,7 +45,8 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
         e.look = EditorPreferences::savedLook(settings);
     });
     // Without a file the view reads no side files.
-    readSideFiles();
+    if (!file_.isEmpty())
+        rec_.readSideFiles(env_.sideFiles, file_.toStdString());
     asset_ = MediaComposition::of(recording_);
     // A pointer drawer waits for loading to join the clean copy with the sound; otherwise the
     // recording plays as it is.
@@ -54,15 +55,11 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
     EditorChrome::build(*this, file_);
     resize(int(startWidth), int(startHeight));
     QPointer<TrimView> self(this);
-    saveButton_->action = bound<&TrimView::showExport>();
-    cancelButton_->action = [self] {
-        if (!self)
-            return;
-        self->askToClose([self](bool yes) {
-            if (self && yes && self->onClose)
-                self->onClose();
-        });
+    saveButton_->action = [self] {
+        if (self)
+            self->popovers_.showExport();
     };
+    cancelButton_->action = bound<&TrimView::closeIfAllowed>();
     // The camera tool waits until loading finds webcam frames.
     tools_->onTool = [self](EditorTools::Tool tool) {
         if (self)
@@ -72,7 +69,10 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
     tools_->update();
     fullButton_->glyph = QStringLiteral("arrow.up.left.and.arrow.down.right");
     fullButton_->setToolTip(EditorInspector::text("Full screen (F)"));
-    fullButton_->action = bound<&TrimView::toggleFullScreen>();
+    fullButton_->action = [self] {
+        if (self)
+            self->placement_.toggleFullScreen();
+    };
     // Hiding the webcam in the selected clip.
     auto camHidden = [self](bool hidden) {
         if (self && self->selection_.clip &&
@@ -86,7 +86,9 @@ TrimView::TrimView(QString file, MediaInfo recording, EditorEnvironment environm
     wireSpanRows();
     wireOverlays();
     wireZoomControls();
-    wireCaptionField();
+    // Only the user's edits count: the field's own refills from the edit must not write back.
+    connect(captionField_, &QLineEdit::textEdited, this, &TrimView::captionTyped);
+    connect(captionField_, &QLineEdit::editingFinished, this, &TrimView::captionEditEnded);
     camera_.wire();
     updateInspector();
     // The tool row, the split bar, the timeline's controls and the picture's buttons lie above
@@ -125,23 +127,6 @@ void TrimView::makeStartingEdit(double length)
     placement_.relayout();
 }
 
-void TrimView::readSideFiles()
-{
-    if (file_.isEmpty())
-        return;
-    const std::filesystem::path video(file_.toStdString());
-    rec_.events = env_.sideFiles.events(video);
-    if (auto pointer = env_.sideFiles.pointer(video)) {
-        rec_.pointerTrack = std::move(pointer->track);
-        rec_.pointerClean = QString::fromStdString(pointer->clean.string());
-        // Only a recording with its own pointer track has a separate webcam.
-        if (auto camera = env_.sideFiles.camera(video)) {
-            rec_.camTrack = std::move(camera->track);
-            rec_.camFile = QString::fromStdString(camera->movie.string());
-        }
-    }
-}
-
 void TrimView::wireClipControls()
 {
     QPointer<TrimView> self(this);
@@ -162,13 +147,16 @@ void TrimView::wireClipControls()
         self->doc_.setClipSpeed(clip, 1);
     };
     restoreClipButton_->setToolTip(EditorInspector::text("Puts this clip back in the video"));
-    joinClipButton_->action = bound<&TrimView::joinClip>();
+    joinClipButton_->action = [self] {
+        if (self)
+            self->doc_.joinClip();
+    };
     joinClipButton_->setToolTip(EditorInspector::text("Joins this clip with the next one"));
     strip_->onClick = [self](double t) {
         if (!self)
             return;
         const ClipList& clips = self->state_.clips;
-        self->setClipSelected(clips.count() >= 2 ? std::optional<size_t>(clips.clip(t))
+        self->doc_.selectClip(clips.count() >= 2 ? std::optional<size_t>(clips.clip(t))
                                                  : std::nullopt);
     };
     strip_->onStart = [self](double t, bool done) {
@@ -184,7 +172,7 @@ void TrimView::wireClipControls()
     strip_->onDragBegan = bound<&TrimView::remember>();
     strip_->onMenu = [self](QMouseEvent* event, double t) {
         if (self)
-            self->showClipMenu(event, t);
+            self->menus_.showClipMenu(event, t);
     };
 }
 
@@ -223,16 +211,16 @@ void TrimView::wireSpanRows()
     };
     wire(
         captionView_, &EditState::captions, EditDocument::Track::captions,
-        [](TrimView& v, std::optional<size_t> i) { v.setCaptionSelected(i); }, 0.02);
+        [](TrimView& v, std::optional<size_t> i) { v.doc_.selectCaption(i); }, 0.02);
     wire(
         blurView_, &EditState::blur, EditDocument::Track::blur,
-        [](TrimView& v, std::optional<size_t> i) { v.setBlurSelected(i); }, 0.05);
+        [](TrimView& v, std::optional<size_t> i) { v.doc_.selectBlur(i); }, 0.05);
     wire(
         zoomView_, &EditState::zoom, EditDocument::Track::zoom,
         [](TrimView& v, std::optional<size_t> i) {
-            v.setSelected(i);
+            v.doc_.selectZoom(i);
             if (!i)
-                v.setBlurSelected(std::nullopt);
+                v.doc_.selectBlur(std::nullopt);
         },
         0.05);
     // The zoom row's drags rebuild the zoom plan once, when they end.
@@ -253,13 +241,13 @@ void TrimView::wireSpanRows()
         if (!self)
             return;
         if (self->state_.captions.empty())
-            self->showCaptionMenu(nullptr, false);
+            self->menus_.showCaptionMenu(nullptr, false);
         else
             self->addCaption(t);
     };
     captionView_->onMenu = [self](QMouseEvent* event) {
         if (self)
-            self->showCaptionMenu(event, false);
+            self->menus_.showCaptionMenu(event, false);
     };
     blurView_->onAdd = bound<&TrimView::addBlur, double>();
     zoomView_->onAdd = bound<&TrimView::addZoom, double>();
@@ -267,7 +255,7 @@ void TrimView::wireSpanRows()
     deleteCaptionButton_->setToolTip(EditorInspector::text("Delete this caption (⌫)"));
     captionMenuButton_->action = [self] {
         if (self)
-            self->showCaptionMenu(nullptr, false);
+            self->menus_.showCaptionMenu(nullptr, false);
     };
     captionMenuButton_->setToolTip(
         EditorInspector::text("Make captions again, language, show in the video"));
@@ -375,19 +363,19 @@ void TrimView::useTool(int tool)
             addBlur(preview_.now());
             break;
         case EditorTool::speed:
-            showSpeedMenu();
+            menus_.showSpeedMenu();
             break;
         case EditorTool::captions:
-            showCaptionMenu(nullptr, true);
+            menus_.showCaptionMenu(nullptr, true);
             break;
         case EditorTool::style:
-            showStyle();
+            popovers_.showStyle();
             break;
         case EditorTool::camera:
             popovers_.showCamera();
             break;
         case EditorTool::music:
-            showMusic();
+            popovers_.showMusic();
             break;
         case EditorTool::crop:
             break;

@@ -20,11 +20,7 @@ CaptionController::Environment TrimView::captionEnvironment() const
 CaptionController::Hooks TrimView::captionHooks()
 {
     return {bound<&TrimView::captionBusy, bool, const QString&>(),
-            [this](double value) {
-                progressRow()->value = value;
-                progressRow()->update();
-            },
-            [this](std::vector<Caption> captions) {
+            bound<&TrimView::showProgress, double>(), [this](std::vector<Caption> captions) {
                 doc_.setCaptions(captions);
                 return state_.captions.size();
             }};
@@ -33,7 +29,11 @@ CaptionController::Hooks TrimView::captionHooks()
 void TrimView::wireCaptions()
 {
     onMakeCaptions = bound<&TrimView::makeCaptions, const QString&>();
-    onStopCaptions = bound<&TrimView::stopCaptions>();
+    QPointer<TrimView> self(this);
+    onStopCaptions = [self] {
+        if (self)
+            self->captionController_.stop();
+    };
     captionController_.wire();
 }
 
@@ -44,18 +44,6 @@ void TrimView::makeCaptions(const QString& language)
     captionController_.make(file_, language);
 }
 
-void TrimView::stopCaptions()
-{
-    captionController_.stop();
-}
-
-void TrimView::wireCaptionField()
-{
-    // Only the user's edits count: the field's own refills from the edit must not write back.
-    connect(captionField_, &QLineEdit::textEdited, this, &TrimView::captionTyped);
-    connect(captionField_, &QLineEdit::editingFinished, this, &TrimView::captionEditEnded);
-}
-
 void TrimView::captionTyped(const QString& text)
 {
     if (!selection_.caption || *selection_.caption >= state_.captions.size())
@@ -63,7 +51,7 @@ void TrimView::captionTyped(const QString& text)
     if (!captionEditing_) {
         captionEditing_ = true;
         captionFieldBox_->setFocused(true);
-        remember();
+        doc_.remember();
     }
     doc_.setCaptionText(text.toStdString());
 }
@@ -75,7 +63,7 @@ void TrimView::captionEditEnded()
     captionEditing_ = false;
     doc_.setCaptionText(captionField_->text().toStdString());
     captionFieldBox_->setFocused(false);
-    dropEmptyUndo();
+    doc_.dropEmptyUndo();
     // The editor's keys work again once the typing is done.
     setFocus(Qt::OtherFocusReason);
 }

@@ -8,6 +8,7 @@
 #include "Editor/CropOverlay.h"
 #include "Editor/CropPanel.h"
 #include "Editor/EditorPreferences.h"
+#include "Editor/PreviewTransport.h"
 #include "Platform/Media/PreviewPlayer.h"
 #include "Platform/Settings/UserDefaults.h"
 
@@ -27,11 +28,11 @@ void TrimView::updateTracks()
         placement_.relayout();
     }
     std::set<EditorTools::Tool> active;
-    if (shownPopover(Popover::style) || lookActive())
+    if (popovers_.shown(Popover::style) || lookActive())
         active.insert(EditorTools::Tool::style);
-    if (shownPopover(Popover::camera) || doc_.camEdited(recordingFacts()))
+    if (popovers_.shown(Popover::camera) || doc_.camEdited(rec_.facts()))
         active.insert(EditorTools::Tool::camera);
-    if (shownPopover(Popover::music) || musicActive())
+    if (popovers_.shown(Popover::music) || musicActive())
         active.insert(EditorTools::Tool::music);
     if (cropping_ || !state_.crop.isWhole())
         active.insert(EditorTools::Tool::crop);
@@ -89,11 +90,6 @@ void TrimView::deleteBlur()
         beep();
 }
 
-void TrimView::joinClip()
-{
-    doc_.joinClip();
-}
-
 void TrimView::splitClip(double t)
 {
     if (!doc_.splitClip(t))
@@ -136,7 +132,7 @@ void TrimView::setScale(double scale)
 
 void TrimView::autoZoom()
 {
-    if (!doc_.autoZoom(recordingFacts(), defaultScale_)) {
+    if (!doc_.autoZoom(rec_.facts(), defaultScale_)) {
         beep();
         return;
     }
@@ -156,7 +152,7 @@ void TrimView::moveHandle(std::optional<double> start, std::optional<double> end
     preview_.transport().scrubSeek(p, done);
     if (done) {
         scrubLast_.reset();
-        dropEmptyUndo();
+        doc_.dropEmptyUndo();
     }
 }
 
@@ -164,17 +160,12 @@ void TrimView::moveHandle(std::optional<double> start, std::optional<double> end
 
 std::optional<TrimView::SaveRefusal> TrimView::saveRefusal() const
 {
-    return doc_.saveRefusal(recordingFacts(), exportOptions(), musicActive());
-}
-
-bool TrimView::hasClicks() const
-{
-    return EditDocument::hasClicks(rec_.events ? &*rec_.events : nullptr);
+    return doc_.saveRefusal(rec_.facts(), saveController_.options(), musicActive());
 }
 
 QSize TrimView::baseSize() const
 {
-    return doc_.baseSize(recordingFacts().video);
+    return doc_.baseSize(rec_.facts().video);
 }
 
 // --- Crop mode -----------------------------------------------------------------------------------
@@ -184,10 +175,10 @@ void TrimView::beginCrop()
     if (exporting() || cropping_ || rec_.videoSize.width() <= 0)
         return;
     preview_.pause();
-    setSelected(std::nullopt);
-    setBlurSelected(std::nullopt);
-    setCaptionSelected(std::nullopt);
-    setClipSelected(std::nullopt);
+    doc_.selectZoom(std::nullopt);
+    doc_.selectBlur(std::nullopt);
+    doc_.selectCaption(std::nullopt);
+    doc_.selectClip(std::nullopt);
     for (Popover p : {Popover::style, Popover::camera, Popover::music})
         popovers_.close(p);
     cropping_ = true;
@@ -221,7 +212,7 @@ void TrimView::beginCrop()
 
 void TrimView::setCropShape(CropRect::Shape shape)
 {
-    doc_.setCropShape(shape, recordingFacts().video);
+    doc_.setCropShape(shape, rec_.facts().video);
 }
 
 void TrimView::endCrop()

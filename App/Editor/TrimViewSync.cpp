@@ -1,4 +1,5 @@
-// The change observers, the selection setters and the inspector of the editor's root view.
+// The document's observers of the editor's root view: every view that shows a part of the edit
+// follows it, with the inspector, the Save button and the tool row.
 
 #include "Editor/TrimView.h"
 
@@ -9,14 +10,9 @@
 #include "Editor/CropPanel.h"
 #include "Editor/EditorLabel.h"
 #include "Editor/EditorPreferences.h"
-#include "Editor/EditorTools.h"
-#include "Editor/RoundButton.h"
 #include "Editor/TimeRuler.h"
-#include "Editor/TimelineScroller.h"
 #include "Editor/TrimStrip.h"
 #include "Editor/ZoomTrackView.h"
-#include "Foundation/Controls/BrandSlider.h"
-#include "Foundation/Controls/ChipGroup.h"
 #include "Foundation/Controls/PillButton.h"
 #include "Foundation/Localization/L10n.h"
 #include "Platform/Media/PreviewPlayer.h"
@@ -28,13 +24,6 @@
 namespace zevrin {
 
 namespace {
-
-// Alpha 1, or 0.4 for a control that is off.
-void setFaded(QWidget* view, bool enabled)
-{
-    setControlAlpha(view, enabled ? 1 : 0.4);
-    view->setEnabled(enabled);
-}
 
 template <typename T, typename Label>
 std::vector<ZoomTrackView::Span> spansOf(const PieceTrack<T>& track, Label label)
@@ -53,15 +42,13 @@ void TrimView::refreshSaveButton()
     // worth saving (as a GIF, at a smaller size): it stays on for that, and the save tells in
     // words why it refuses. An edit too short to save turns it off.
     const bool enabled = saveRefusal() != SaveRefusal::tooShort && !exporting() && !listening();
-    setFaded(saveButton_, enabled);
+    setControlOn(saveButton_, enabled);
 }
 
 void TrimView::rangeChanged()
 {
-    if (std::abs(timeWindow_.duration - state_.range.duration) > 1e-9) {
-        timeWindow_ = TimeWindow(std::max(state_.range.duration, 0.0));
-        timeWindowChanged();
-    }
+    if (std::abs(timeWindow_.duration - state_.range.duration) > 1e-9)
+        placement_.setTimeWindow(TimeWindow(std::max(state_.range.duration, 0.0)));
     strip_->range = state_.range;
     zoomView_->range = state_.range;
     blurView_->range = state_.range;
@@ -72,31 +59,6 @@ void TrimView::rangeChanged()
         view->update();
     updateKept();
     refreshSaveButton();
-}
-
-void TrimView::timeWindowChanged()
-{
-    ruler_->shown = timeWindow_;
-    strip_->shown = timeWindow_;
-    zoomView_->shown = timeWindow_;
-    blurView_->shown = timeWindow_;
-    captionView_->shown = timeWindow_;
-    for (QWidget* view :
-         std::initializer_list<QWidget*>{ruler_, strip_, zoomView_, blurView_, captionView_})
-        view->update();
-    const double most = timeWindow_.videoMaxZoom();
-    zoomSlider_->setValue(most > 1 ? std::log(timeWindow_.zoom()) / std::log(most) : 0);
-    zoomOutButton_->enabled = !timeWindow_.isWhole();
-    zoomInButton_->enabled = timeWindow_.zoom() < most - 1e-6;
-    setFaded(zoomOutButton_, zoomOutButton_->enabled);
-    setFaded(zoomInButton_, zoomInButton_->enabled);
-    zoomOutButton_->update();
-    zoomInButton_->update();
-    const bool hideScroller = timeWindow_.isWhole() || fullScreen_;
-    if (scroller_->isHidden() != hideScroller)
-        scroller_->setHidden(hideScroller);
-    scroller_->shown = timeWindow_;
-    scroller_->update();
 }
 
 void TrimView::zoomChanged()
@@ -195,7 +157,7 @@ void TrimView::cropChanged()
         cropView_->update();
     }
     cropView_->ratio = ratio(state_.crop.shape);
-    if (QWidget* popover = shownPopover(Popover::crop))
+    if (QWidget* popover = popovers_.shown(Popover::crop))
         if (auto* panel = popover->findChild<CropPanel*>()) {
             panel->crop = state_.crop;
             panel->sync();
@@ -204,31 +166,6 @@ void TrimView::cropChanged()
         preview_.update();
     refreshSaveButton();
     updateTracks();
-}
-
-void TrimView::exportChanged()
-{
-    refreshSaveButton();
-}
-
-void TrimView::setSelected(std::optional<size_t> zoom)
-{
-    doc_.selectZoom(zoom);
-}
-
-void TrimView::setClipSelected(std::optional<size_t> clip)
-{
-    doc_.selectClip(clip);
-}
-
-void TrimView::setBlurSelected(std::optional<size_t> blur)
-{
-    doc_.selectBlur(blur);
-}
-
-void TrimView::setCaptionSelected(std::optional<size_t> caption)
-{
-    doc_.selectCaption(caption);
 }
 
 void TrimView::watchDocument()
@@ -266,15 +203,6 @@ void TrimView::selectionChanged(const EditSelection& old)
     updateInspector();
 }
 
-EditDocument::Recording TrimView::recordingFacts() const
-{
-    return {.events = rec_.events ? &*rec_.events : nullptr,
-            .pointerTrack = rec_.pointerTrack.has_value(),
-            .camMovie = rec_.camFile.has_value(),
-            .video = QSize(int(rec_.videoSize.width()), int(rec_.videoSize.height())),
-            .fps = rec_.fps};
-}
-
 void TrimView::updateInspector()
 {
     if (cropping_ && (selection_.zoom || selection_.clip || selection_.blur || selection_.caption))
@@ -286,48 +214,10 @@ void TrimView::updateInspector()
     input.camMovie = rec_.camFile.has_value();
     input.defaultScale = defaultScale_;
     inspector_ = EditorInspector::describe(input);
-    applyInspector(inspector_);
+    showInspector(inspector_);
     placement_.layoutInspector(inspectorY_);
     if (fullScreen_)
         placement_.hideChrome();
-}
-
-void TrimView::applyInspector(const EditorInspector::View& view)
-{
-    const EditorInspector::Controls& shown = view.shown;
-    const std::pair<QWidget*, bool> visibility[] = {
-        {captionFieldBox_, shown.captionField},
-        {deleteCaptionButton_, shown.captionField},
-        {captionMenuButton_, shown.captionMenu},
-        {speedChips_, shown.speedChips},
-        {cutClipButton_, shown.cutClip},
-        {restoreClipButton_, shown.restoreClip},
-        {joinClipButton_, shown.joinClip},
-        {hideCamButton_, shown.hideCam},
-        {showCamButton_, shown.showCam},
-        {scaleChips_, shown.scaleChips},
-        {styleChips_, shown.styleChips},
-        {addBoxButton_, shown.addBox},
-        {deleteBoxButton_, shown.deleteBox},
-        {deleteBlurButton_, shown.deleteBlur},
-        {deleteButton_, shown.deleteZoom},
-        {autoButton_, shown.autoZoom},
-        {addButton_, shown.addZoom},
-        {clearButton_, shown.clearZooms},
-    };
-    for (const auto& [widget, visible] : visibility)
-        widget->setVisible(visible);
-    if (view.speedChip)
-        speedChips_->setSelected(*view.speedChip);
-    setControlAlpha(speedChips_, view.speedChipsFaded ? 0.4 : 1);
-    if (view.styleChip)
-        styleChips_->setSelected(*view.styleChip);
-    if (view.scaleChip)
-        scaleChips_->setSelected(*view.scaleChip);
-    if (view.mode == EditorInspector::Mode::zoomOverview)
-        setFaded(autoButton_, view.autoEnabled);
-    static_cast<EditorLabel*>(inspectorTitle_)->setText(view.title);
-    static_cast<EditorLabel*>(inspectorDetail_)->setText(view.detail);
 }
 
 void TrimView::updateKept()
@@ -338,7 +228,7 @@ void TrimView::updateKept()
 
 bool TrimView::lookActive() const
 {
-    return doc_.lookActive(recordingFacts());
+    return doc_.lookActive(rec_.facts());
 }
 
 } // namespace zevrin

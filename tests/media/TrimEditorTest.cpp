@@ -231,23 +231,24 @@ TEST_F(TrimEditorOpen, LoadingMakesTheStartingEditAndClosingAsksNothing)
     TrimEditor* editor = openAndLoad(set.recording("rec.mp4", 3));
     ASSERT_TRUE(editor);
     zevrin::TrimView& view = editor->view();
-    EXPECT_NEAR(view.edit().range.duration, 3, 0.1);
-    EXPECT_NEAR(view.edit().range.end, view.edit().range.duration, 1e-9);
-    EXPECT_EQ(view.edit().clips.count(), 1U);
-    ASSERT_FALSE(view.edit().zoom.empty());
-    EXPECT_EQ(view.edit().zoom.segments(),
-              ZoomPlan::autoSegments(view.events(), view.edit().range.duration, 2));
-    for (const ZoomSegment& zoom : view.edit().zoom.segments())
+    EXPECT_NEAR(view.document().edit().range.duration, 3, 0.1);
+    EXPECT_NEAR(view.document().edit().range.end, view.document().edit().range.duration, 1e-9);
+    EXPECT_EQ(view.document().edit().clips.count(), 1U);
+    ASSERT_FALSE(view.document().edit().zoom.empty());
+    EXPECT_EQ(
+        view.document().edit().zoom.segments(),
+        ZoomPlan::autoSegments(view.recording().events, view.document().edit().range.duration, 2));
+    for (const ZoomSegment& zoom : view.document().edit().zoom.segments())
         EXPECT_EQ(zoom.scale, 2);
-    EXPECT_TRUE(view.hasCleanCopy());
-    EXPECT_FALSE(view.hasCamMovie());
-    EXPECT_EQ(view.fps(), 30);
-    EXPECT_EQ(view.videoSize(), QSizeF(320, 240));
+    EXPECT_TRUE(view.recording().pointerClean.has_value());
+    EXPECT_FALSE(view.recording().camFile.has_value());
+    EXPECT_EQ(view.recording().fps, 30);
+    EXPECT_EQ(view.recording().videoSize, QSizeF(320, 240));
     // The clean copy brings the picture, the recording the sound.
     ASSERT_TRUE(view.player());
     EXPECT_EQ(view.player()->composition().tracksOf(TrackKind::audio).size(), 1U);
     EXPECT_EQ(view.inspectorTitleText(), QStringLiteral("All zooms"));
-    const size_t zooms = view.edit().zoom.size();
+    const size_t zooms = view.document().edit().zoom.size();
     EXPECT_EQ(view.inspectorDetailText(),
               zooms == 1 ? QStringLiteral("1 zoom · click one to change it")
                          : QStringLiteral("%1 zooms · click one to change it").arg(zooms));
@@ -264,22 +265,22 @@ TEST_F(TrimEditorOpen, StoredChoicesShapeTheStartingZooms)
     TrimEditor::environment().settings->setBool("recAutoZoom", false);
     TrimEditor* editor = openAndLoad(set.recording("rec.mp4", 3));
     ASSERT_TRUE(editor);
-    EXPECT_TRUE(editor->view().edit().zoom.empty());
+    EXPECT_TRUE(editor->view().document().edit().zoom.empty());
     EXPECT_EQ(editor->view().inspectorTitleText(), QStringLiteral("Zoom level"));
     editor->view().onClose();
     TrimEditor::environment().settings->setBool("recAutoZoom", true);
     TrimEditor::environment().settings->setDouble("recZoomScale", 2.5);
     editor = openAndLoad(set.recording("again.mp4", 3));
     ASSERT_TRUE(editor);
-    ASSERT_FALSE(editor->view().edit().zoom.empty());
-    EXPECT_EQ(editor->view().edit().zoom.segments().front().scale, 2.5);
+    ASSERT_FALSE(editor->view().document().edit().zoom.empty());
+    EXPECT_EQ(editor->view().document().edit().zoom.segments().front().scale, 2.5);
 }
 
 TEST_F(TrimEditorOpen, AShortVideoOpensWithTheTooShortNotice)
 {
     TrimEditor* editor = openAndLoad(set.recording("short.mp4", 0.8, false));
     ASSERT_TRUE(editor);
-    EXPECT_NEAR(editor->view().edit().range.duration, 0.8, 0.1);
+    EXPECT_NEAR(editor->view().document().edit().range.duration, 0.8, 0.1);
     ASSERT_EQ(toasts.size(), 1U);
     EXPECT_EQ(toasts[0].title, QStringLiteral("This video is too short to edit"));
     EXPECT_FALSE(toasts[0].detail);
@@ -290,7 +291,7 @@ TEST_F(TrimEditorOpen, WithoutSoundThePreviewPlaysSilent)
     soundWorks = false;
     TrimEditor* editor = openAndLoad(set.recording("rec.mp4", 2));
     ASSERT_TRUE(editor);
-    EXPECT_TRUE(editor->view().silent());
+    EXPECT_TRUE(editor->view().recording().silent);
     ASSERT_EQ(toasts.size(), 1U);
     EXPECT_EQ(toasts[0].title, QStringLiteral("Playing without sound"));
 }
@@ -304,12 +305,12 @@ TEST_F(TrimEditorOpen, AnUnreadableCleanCopyLogsAndEditsTheRecording)
     ASSERT_TRUE(editor);
     EXPECT_EQ(errors, std::vector<std::string>{"trim: clean copy unreadable, using the recorded "
                                                "pointer"});
-    EXPECT_FALSE(editor->view().hasCleanCopy());
-    EXPECT_FALSE(editor->view().hasPointerTrack());
+    EXPECT_FALSE(editor->view().recording().pointerClean.has_value());
+    EXPECT_FALSE(editor->view().recording().pointerTrack.has_value());
     // The recording's own picture already holds the bubble: no second webcam.
-    EXPECT_FALSE(editor->view().hasCamMovie());
+    EXPECT_FALSE(editor->view().recording().camFile.has_value());
     EXPECT_EQ(editor->view().player()->composition().tracks().front().path, movie);
-    EXPECT_NEAR(editor->view().edit().range.duration, 2, 0.1);
+    EXPECT_NEAR(editor->view().document().edit().range.duration, 2, 0.1);
 }
 
 TEST_F(TrimEditorOpen, TheWebcamMovieJoinsOrFallsBackLikeTheCleanCopy)
@@ -318,7 +319,7 @@ TEST_F(TrimEditorOpen, TheWebcamMovieJoinsOrFallsBackLikeTheCleanCopy)
     set.addCamera("cam.mp4", true);
     TrimEditor* editor = openAndLoad(good);
     ASSERT_TRUE(editor);
-    EXPECT_TRUE(editor->view().hasCamMovie());
+    EXPECT_TRUE(editor->view().recording().camFile.has_value());
     EXPECT_TRUE(editor->view().tools()->leftOut.empty());
     EXPECT_TRUE(errors.empty());
 
@@ -328,8 +329,8 @@ TEST_F(TrimEditorOpen, TheWebcamMovieJoinsOrFallsBackLikeTheCleanCopy)
     ASSERT_TRUE(editor);
     ASSERT_EQ(errors.size(), 1U);
     EXPECT_EQ(errors[0], "trim: webcam movie unreadable, using the recorded pointer and camera");
-    EXPECT_FALSE(editor->view().hasCamMovie());
-    EXPECT_FALSE(editor->view().hasCleanCopy());
+    EXPECT_FALSE(editor->view().recording().camFile.has_value());
+    EXPECT_FALSE(editor->view().recording().pointerClean.has_value());
     EXPECT_EQ(editor->view().tools()->leftOut,
               std::set<EditorTools::Tool>{EditorTools::Tool::camera});
 }
@@ -430,11 +431,11 @@ TEST_F(TrimView, ClosingAfterAnEditAsksAndKeepEditingStaysOpen)
 {
     TrimEditor* editor = openAndLoad(set.recording("rec.mp4", 3));
     ASSERT_TRUE(editor);
-    ASSERT_FALSE(editor->view().edit().zoom.empty());
+    ASSERT_FALSE(editor->view().document().edit().zoom.empty());
     PillButton* removeAll = pillTitled(&editor->view(), QStringLiteral("Remove all"));
     ASSERT_TRUE(removeAll);
     removeAll->action();
-    EXPECT_TRUE(editor->view().edit().zoom.empty());
+    EXPECT_TRUE(editor->view().document().edit().zoom.empty());
     EXPECT_EQ(TrimEditor::environment().settings->boolean("recAutoZoom"), false);
     EXPECT_EQ(editor->view().inspectorTitleText(), QStringLiteral("Zoom level"));
     answerYes = false;
@@ -495,14 +496,14 @@ TEST_F(TrimView, FullScreenKeepsThePictureAndRestoresTheRest)
     PillButton* save = pillTitled(&view, QStringLiteral("Save video"));
     ASSERT_TRUE(save && save->isVisible());
     const QRect before = editor->window()->geometry();
-    view.toggleFullScreen();
+    view.placement().toggleFullScreen();
     // The window fills its screen and gets its old frame back afterwards.
     EXPECT_EQ(editor->window()->geometry(), editor->window()->screen()->geometry());
     EXPECT_TRUE(view.fullScreen());
     EXPECT_FALSE(save->isVisible());
     EXPECT_TRUE(view.video()->isVisible());
     EXPECT_EQ(view.video()->geometry().topLeft(), QPoint(24, 24));
-    view.toggleFullScreen();
+    view.placement().toggleFullScreen();
     EXPECT_TRUE(save->isVisible());
     EXPECT_EQ(view.video()->geometry().topLeft(), QPoint(28, 98));
     EXPECT_EQ(editor->window()->geometry(), before);
@@ -525,8 +526,8 @@ TEST_F(TrimViewPreview, ThePlayerComposesOnlyWhenTheEditChangesThePicture)
         TrimEditor* editor =
             openAndLoad(set.recording(pointer ? "with-pointer.mp4" : "plain.mp4", 2, pointer));
         ASSERT_TRUE(editor);
-        EXPECT_EQ(editor->view().hasPointerTrack(), pointer);
-        EXPECT_EQ(editor->view().previewComposites(), pointer);
+        EXPECT_EQ(editor->view().recording().pointerTrack.has_value(), pointer);
+        EXPECT_EQ(editor->view().preview().composites(), pointer);
         editor->view().onClose();
     }
 }

@@ -110,11 +110,11 @@ private:
 
 TEST_F(CameraWiring, PreviewAndSaveDrawersDrawTheRecordedBubble)
 {
-    ASSERT_TRUE(view().hasCamMovie());
+    ASSERT_TRUE(view().recording().camFile.has_value());
     QImage frame(320, 240, QImage::Format_ARGB32_Premultiplied);
     frame.fill(QColor(60, 60, 60));
     for (const std::shared_ptr<const FrameLayer>& drawer :
-         {view().previewCamDraw(), view().camDrawForSave()}) {
+         {view().camera().previewDraw(), view().camera().drawForSave()}) {
         ASSERT_TRUE(drawer);
         // The recorded circle covers (200, 140)…(300, 240); its middle shows the bright camera.
         const QImage out = drawer->draw(frame, 1.0);
@@ -138,7 +138,7 @@ TEST_F(CameraWiring, DraggingTheBubbleMakesOneUndoStepAndAFreePlace)
                      {});
     QCoreApplication::sendEvent(&overlay, &move);
     QTest::mouseRelease(&overlay, Qt::LeftButton, {}, to.toPoint());
-    const CameraLook look = view().edit().camLook;
+    const CameraLook look = view().document().edit().camLook;
     EXPECT_TRUE(look.custom);
     // The pointer grabbed the bubble at its centre, so the centre follows it.
     EXPECT_NEAR(look.x, 0.5, 0.01);
@@ -148,21 +148,21 @@ TEST_F(CameraWiring, DraggingTheBubbleMakesOneUndoStepAndAFreePlace)
 
 TEST_F(CameraWiring, PanelsChangeTheEdit)
 {
-    std::unique_ptr<QWidget> camera(view().makeCameraPanel());
+    std::unique_ptr<QWidget> camera(view().camera().makeCameraPanel());
     auto& cameraPanel = dynamic_cast<CameraPanel&>(*camera);
     cameraPanel.keepSwitch().press();
-    EXPECT_TRUE(view().edit().camLook.custom);
+    EXPECT_TRUE(view().document().edit().camLook.custom);
     // Placed where the recorded bubble is: its centre (250, 190) of 320 × 240.
-    EXPECT_NEAR(view().edit().camLook.x, 250.0 / 320, 1e-9);
-    EXPECT_NEAR(view().edit().camLook.y, 190.0 / 240, 1e-9);
+    EXPECT_NEAR(view().document().edit().camLook.x, 250.0 / 320, 1e-9);
+    EXPECT_NEAR(view().document().edit().camLook.y, 190.0 / 240, 1e-9);
 
-    std::unique_ptr<QWidget> style(view().makeStylePanel());
+    std::unique_ptr<QWidget> style(view().camera().makeStylePanel());
     auto& stylePanel = dynamic_cast<StylePanel&>(*style);
     EXPECT_FALSE(stylePanel.hasEvents());
     EXPECT_TRUE(stylePanel.hasPointer());
     const QRectF ocean = stylePanel.swatches().swatchRect(5);
     QTest::mouseClick(&stylePanel.swatches(), Qt::LeftButton, {}, ocean.center().toPoint());
-    EXPECT_EQ(view().edit().look.background, VideoLook::Background::ocean);
+    EXPECT_EQ(view().document().edit().look.background, VideoLook::Background::ocean);
 }
 
 } // namespace

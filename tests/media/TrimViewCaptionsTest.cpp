@@ -93,16 +93,16 @@ protected:
 
     static void waitUntilIdle(zevrin::TrimView& view)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.makingCaptions(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.captionController().running(); }, 10000));
     }
 
     static QStringList titles(zevrin::TrimView& view)
     {
-        view.showCaptionMenu(nullptr, false);
+        view.menus().showCaptionMenu(nullptr, false);
         QStringList list;
-        for (const QAction* a : view.shownMenu()->actions())
+        for (const QAction* a : view.menus().shown()->actions())
             list << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        view.shownMenu()->close();
+        view.menus().shown()->close();
         return list;
     }
 
@@ -124,11 +124,11 @@ private:
 TEST_F(TrimViewCaptions, MakingCaptionsAgainReplacesThemInOneUndoStep)
 {
     zevrin::TrimView& view = open();
-    EXPECT_EQ(view.captionLanguages.size(), 1u);
+    EXPECT_EQ(view.captionController().languages().size(), 1u);
     view.addCaption(0.5);
-    const EditState before = view.edit();
+    const EditState before = view.document().edit();
     ASSERT_EQ(before.captions.size(), 1u);
-    const std::size_t steps = view.undoStack().size();
+    const std::size_t steps = view.document().undoStack().size();
     // Three words with long pauses between them: three captions.
     engine->answer = {{"One", 0.1, 0.4}, {"two", 1.2, 1.5}, {"three.", 2.3, 2.6}};
     engine->hold = true;
@@ -153,17 +153,17 @@ TEST_F(TrimViewCaptions, MakingCaptionsAgainReplacesThemInOneUndoStep)
     EXPECT_EQ(toasts[0].detail, "Click one to fix its words.");
     EXPECT_EQ(toasts[0].symbol, "captions.bubble");
     EXPECT_EQ(toasts[0].seconds, 4);
-    ASSERT_EQ(view.edit().captions.size(), 3u);
-    EXPECT_EQ(view.edit().captions.segments()[2].text, "three.");
-    EXPECT_FALSE(view.selection().caption);
+    ASSERT_EQ(view.document().edit().captions.size(), 3u);
+    EXPECT_EQ(view.document().edit().captions.segments()[2].text, "three.");
+    EXPECT_FALSE(view.document().selection().caption);
     EXPECT_FALSE(view.progressRow()->isVisibleTo(&view));
-    EXPECT_EQ(view.undoStack().size(), steps + 1);
+    EXPECT_EQ(view.document().undoStack().size(), steps + 1);
     EXPECT_EQ(TrimEditor::environment().settings->string("captionLanguage"), "en_US");
-    const EditState made = view.edit();
+    const EditState made = view.document().edit();
     view.undoMove(false);
-    EXPECT_EQ(view.edit(), before);
+    EXPECT_EQ(view.document().edit(), before);
     view.undoMove(true);
-    EXPECT_EQ(view.edit(), made);
+    EXPECT_EQ(view.document().edit(), made);
 }
 
 TEST_F(TrimViewCaptions, StoppingEndsTheJobSilently)
@@ -171,15 +171,15 @@ TEST_F(TrimViewCaptions, StoppingEndsTheJobSilently)
     zevrin::TrimView& view = open();
     engine->answer = {{"lost", 0.1, 0.4}};
     engine->hold = true;
-    const std::size_t steps = view.undoStack().size();
+    const std::size_t steps = view.document().undoStack().size();
     view.makeCaptions("en_US");
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.progressRow()->value > 0; }, 10000));
-    view.showCaptionMenu(nullptr, true);
-    view.shownMenu()->actions()[0]->trigger();
+    view.menus().showCaptionMenu(nullptr, true);
+    view.menus().shown()->actions()[0]->trigger();
     waitUntilIdle(view);
     EXPECT_TRUE(toasts.empty());
-    EXPECT_TRUE(view.edit().captions.empty());
-    EXPECT_EQ(view.undoStack().size(), steps);
+    EXPECT_TRUE(view.document().edit().captions.empty());
+    EXPECT_EQ(view.document().undoStack().size(), steps);
     EXPECT_FALSE(view.progressRow()->isVisibleTo(&view));
     EXPECT_TRUE(titles(view)[0].startsWith("Make captions in "));
 }
@@ -205,7 +205,7 @@ TEST_F(TrimViewCaptions, AFailureSaysWhyAndChangesNothing)
          "The file is damaged."},
         {nullptr, true, "The model could not be fetched."},
     };
-    const std::size_t steps = view.undoStack().size();
+    const std::size_t steps = view.document().undoStack().size();
     engine->answer = {{"never", 0.1, 0.4}};
     for (const Case& c : cases) {
         toasts.clear();
@@ -220,8 +220,8 @@ TEST_F(TrimViewCaptions, AFailureSaysWhyAndChangesNothing)
         EXPECT_EQ(toasts[0].detail, c.detail);
         EXPECT_EQ(toasts[0].symbol, "exclamationmark.triangle");
         EXPECT_EQ(toasts[0].seconds, 6);
-        EXPECT_TRUE(view.edit().captions.empty());
-        EXPECT_EQ(view.undoStack().size(), steps);
+        EXPECT_TRUE(view.document().edit().captions.empty());
+        EXPECT_EQ(view.document().undoStack().size(), steps);
     }
 }
 
@@ -240,7 +240,7 @@ TEST_F(TrimViewCaptions, AModelDownloadIsAskedForFirst)
     EXPECT_EQ(questions[0].yes, "Download");
     EXPECT_EQ(questions[0].no, "Not now");
     EXPECT_TRUE(toasts.empty());
-    EXPECT_TRUE(view.edit().captions.empty());
+    EXPECT_TRUE(view.document().edit().captions.empty());
     EXPECT_TRUE(engine->downloadedId.isEmpty());
     EXPECT_EQ(TrimEditor::environment().settings->string("captionLanguage"), "en_US");
     EXPECT_FALSE(view.progressRow()->isVisibleTo(&view));
@@ -251,7 +251,7 @@ TEST_F(TrimViewCaptions, AModelDownloadIsAskedForFirst)
     EXPECT_EQ(engine->downloadedId, "en_US");
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].title, "1 captions made");
-    EXPECT_EQ(view.edit().captions.size(), 1u);
+    EXPECT_EQ(view.document().edit().captions.size(), 1u);
 }
 
 TEST_F(TrimViewCaptions, TypedWordsReachTheSelectedCaptionInOneUndoStep)
@@ -262,33 +262,33 @@ TEST_F(TrimViewCaptions, TypedWordsReachTheSelectedCaptionInOneUndoStep)
     auto* box = qobject_cast<SoftFieldBox*>(field->parentWidget());
     ASSERT_NE(box, nullptr);
     view.addCaption(0.5);
-    ASSERT_EQ(view.edit().captions.size(), 1u);
-    const Caption before = view.edit().captions[0];
-    const std::size_t steps = view.undoStack().size();
+    ASSERT_EQ(view.document().edit().captions.size(), 1u);
+    const Caption before = view.document().edit().captions[0];
+    const std::size_t steps = view.document().undoStack().size();
 
     // Each keystroke reaches the caption; the times stay.
     QTest::keyClicks(field, "Hel");
-    EXPECT_EQ(view.edit().captions[0].text, "Hel");
+    EXPECT_EQ(view.document().edit().captions[0].text, "Hel");
     EXPECT_TRUE(box->focused());
     QTest::keyClicks(field, "lo");
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(view.edit().captions[0].text, "Hello");
-    EXPECT_EQ(view.edit().captions[0].start, before.start);
-    EXPECT_EQ(view.edit().captions[0].end, before.end);
+    EXPECT_EQ(view.document().edit().captions[0].text, "Hello");
+    EXPECT_EQ(view.document().edit().captions[0].start, before.start);
+    EXPECT_EQ(view.document().edit().captions[0].end, before.end);
     EXPECT_FALSE(box->focused());
 
     // The whole edit of the field is one step.
-    ASSERT_EQ(view.undoStack().size(), steps + 1);
+    ASSERT_EQ(view.document().undoStack().size(), steps + 1);
     view.undoMove(false);
-    EXPECT_EQ(view.edit().captions[0].text, before.text);
+    EXPECT_EQ(view.document().edit().captions[0].text, before.text);
 
     // Without a selected caption the field's text goes nowhere and leaves no step.
-    view.setCaptionSelected(std::nullopt);
-    const EditState unselected = view.edit();
+    view.document().selectCaption(std::nullopt);
+    const EditState unselected = view.document().edit();
     QTest::keyClicks(field, "x");
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(view.edit() == unselected);
-    EXPECT_EQ(view.undoStack().size(), steps);
+    EXPECT_TRUE(view.document().edit() == unselected);
+    EXPECT_EQ(view.document().undoStack().size(), steps);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Editor/EditorLabel.h"
 #include "Editor/EditorPreferences.h"
 #include "Editor/EditorTools.h"
+#include "Editor/PreviewTransport.h"
 #include "Editor/TrimEditor.h"
 #include "Editor/TrimStrip.h"
 #include "Foundation/Controls/KeyCaps.h"
@@ -115,7 +116,7 @@ protected:
     // The loaded edit without its automatic zooms, as the one undo step the tests start from.
     static void withoutZooms(EditorView& view)
     {
-        EditState s = view.edit();
+        EditState s = view.document().edit();
         s.zoom = PieceTrack<ZoomSegment>(s.range.duration);
         view.apply(s);
     }
@@ -126,7 +127,10 @@ protected:
         ASSERT_NEAR(view.player()->currentTime(), t, 1e-9);
     }
 
-    static std::vector<double> speeds(const EditorView& view) { return view.edit().clips.speeds(); }
+    static std::vector<double> speeds(const EditorView& view)
+    {
+        return view.document().edit().clips.speeds();
+    }
 
     static QStringList titles(const QMenu* menu)
     {
@@ -176,21 +180,22 @@ using TrimViewUndo = EditorCommands;
 TEST_F(TrimViewUndo, KeepsTheNewest300StepsAndOnlyBeepsRightAfterLoading)
 {
     EditorView& view = open();
-    ASSERT_FALSE(view.edit().zoom.empty());
+    ASSERT_FALSE(view.document().edit().zoom.empty());
     view.undoMove(false);
     view.undoMove(true);
     EXPECT_EQ(beeps, 2);
     // The automatic zooms belong to the loaded state.
-    EXPECT_EQ(view.edit(), *view.loadedState());
+    EXPECT_EQ(view.document().edit(), *view.document().loadedState());
     for (int i = 0; i <= 300; ++i) {
-        EditState s = view.edit();
+        EditState s = view.document().edit();
         s.range.setEnd(s.range.duration - 0.001 * (i + 1));
-        view.remember();
+        view.document().remember();
         view.apply(s);
     }
-    ASSERT_EQ(view.undoStack().size(), EditorView::undoLimit);
+    ASSERT_EQ(view.document().undoStack().size(), EditDocument::undoLimit);
     // The loaded state, recorded first, is gone; the second recorded state is now the oldest.
-    EXPECT_NEAR(view.undoStack().front().range.end, view.edit().range.duration - 0.001, 1e-9);
+    EXPECT_NEAR(view.document().undoStack().front().range.end,
+                view.document().edit().range.duration - 0.001, 1e-9);
 }
 
 TEST_F(TrimViewUndo, UndoAndRedoMoveWholeStatesAndANewEditEmptiesRedo)
@@ -198,51 +203,51 @@ TEST_F(TrimViewUndo, UndoAndRedoMoveWholeStatesAndANewEditEmptiesRedo)
     EditorView& view = open();
     view.splitClip(1);
     view.splitClip(2);
-    ASSERT_EQ(view.edit().clips.count(), 3U);
-    view.setClipSelected(2);
-    const EditState threeClips = view.edit();
+    ASSERT_EQ(view.document().edit().clips.count(), 3U);
+    view.document().selectClip(2);
+    const EditState threeClips = view.document().edit();
     view.undoMove(false);
     // The selected third clip no longer exists.
-    EXPECT_EQ(view.edit().clips.count(), 2U);
-    EXPECT_FALSE(view.selection().clip);
-    view.setClipSelected(1);
+    EXPECT_EQ(view.document().edit().clips.count(), 2U);
+    EXPECT_FALSE(view.document().selection().clip);
+    view.document().selectClip(1);
     view.undoMove(false);
     // A single clip is never kept selected.
-    EXPECT_EQ(view.edit(), *view.loadedState());
-    EXPECT_FALSE(view.selection().clip);
-    EXPECT_EQ(view.redoStack().size(), 2U);
+    EXPECT_EQ(view.document().edit(), *view.document().loadedState());
+    EXPECT_FALSE(view.document().selection().clip);
+    EXPECT_EQ(view.document().redoStack().size(), 2U);
     view.undoMove(true);
     view.undoMove(true);
-    EXPECT_EQ(view.edit(), threeClips);
+    EXPECT_EQ(view.document().edit(), threeClips);
     view.undoMove(false);
-    ASSERT_EQ(view.redoStack().size(), 1U);
+    ASSERT_EQ(view.document().redoStack().size(), 1U);
     view.addBlur(0.5);
-    EXPECT_TRUE(view.redoStack().empty());
+    EXPECT_TRUE(view.document().redoStack().empty());
     EXPECT_EQ(beeps, 0);
 }
 
 TEST_F(TrimViewUndo, ASliderDragMakesOneStepAndAnUnchangedOneNone)
 {
     EditorView& view = open();
-    const VideoLook before = view.edit().look;
+    const VideoLook before = view.document().edit().look;
     VideoLook look = before;
     for (double padding : {0.02, 0.04, 0.06}) {
         look.padding = padding;
-        view.changeLook(look, true);
+        view.popovers().changeLook(look, true);
     }
-    view.changeLook(look, false);
-    EXPECT_EQ(view.undoStack().size(), 1U);
-    EXPECT_EQ(view.undoStack().back().look, before);
+    view.popovers().changeLook(look, false);
+    EXPECT_EQ(view.document().undoStack().size(), 1U);
+    EXPECT_EQ(view.document().undoStack().back().look, before);
     // A drag that comes back to where it started leaves nothing.
-    view.changeMusic(
+    view.popovers().changeMusic(
         [&] {
-            MusicLook m = view.edit().music;
+            MusicLook m = view.document().edit().music;
             m.volume = 0.5;
             return m;
         }(),
         true);
-    view.changeMusic(view.undoStack().back().music, false);
-    EXPECT_EQ(view.undoStack().size(), 1U);
+    view.popovers().changeMusic(view.document().undoStack().back().music, false);
+    EXPECT_EQ(view.document().undoStack().size(), 1U);
 }
 
 // The Save button opens the save options, where an untouched recording can still become worth
@@ -252,7 +257,7 @@ TEST_F(TrimViewUndo, CanSaveAndTheSaveButtonFollowLengthEditsAndTheSaveOptions)
 {
     EditorView& view = open();
     withoutZooms(view);
-    const EditState plain = view.edit();
+    const EditState plain = view.document().edit();
     const QString nothing = QStringLiteral("Nothing to save yet");
     const QString longGif = QStringLiteral("GIF is for clips up to a minute");
     struct Case
@@ -307,9 +312,9 @@ TEST_F(TrimViewUndo, CanSaveAndTheSaveButtonFollowLengthEditsAndTheSaveOptions)
         EditState s = plain;
         c.change(s);
         view.apply(s);
-        ExportOptions options = view.exportOptions();
+        ExportOptions options = view.saveController().options();
         options.gif = c.gif;
-        view.changeExport(options);
+        view.setExportOptions(options);
         EXPECT_EQ(view.canSave(), c.expected);
         EXPECT_EQ(saveButton(view), std::make_pair(c.buttonOn, c.buttonOn ? 1.0 : 0.4));
         if (c.expected)
@@ -339,14 +344,14 @@ TEST_F(TrimViewUndo, CanSaveAndTheSaveButtonFollowLengthEditsAndTheSaveOptions)
 TEST_F(TrimViewUndo, MovesAloneAreNoClicksAndAutomaticZoomBeeps)
 {
     EditorView& view = open({{"M", 0.5, 10, 10}, {"M", 1.5, 20, 20}});
-    EXPECT_FALSE(view.hasClicks());
-    EXPECT_TRUE(view.edit().zoom.empty());
+    EXPECT_FALSE(EditDocument::hasClicks(view.recording().facts().events));
+    EXPECT_TRUE(view.document().edit().zoom.empty());
     view.autoZoom();
     EXPECT_EQ(beeps, 1);
-    EXPECT_TRUE(view.undoStack().empty());
+    EXPECT_TRUE(view.document().undoStack().empty());
     // No save is running, so no sleep inhibitor is held.
-    view.syncSaveActivity();
-    EXPECT_FALSE(view.holdsSaveActivity());
+    view.saveController().syncActivity();
+    EXPECT_FALSE(view.saveController().holdsActivity());
 }
 
 using TrimViewKeys = EditorCommands;
@@ -357,61 +362,61 @@ TEST_F(TrimViewKeys, TheEditKeys)
     withoutZooms(view);
     playheadAt(view, 1);
     QTest::keyClick(&view, Qt::Key_S);
-    EXPECT_EQ(view.edit().clips.count(), 2U);
-    EXPECT_EQ(view.selection().clip, 1U);
+    EXPECT_EQ(view.document().edit().clips.count(), 2U);
+    EXPECT_EQ(view.document().selection().clip, 1U);
     // Zoom levels refuse while a clip is selected.
     QTest::keyClick(&view, Qt::Key_3);
     EXPECT_EQ(beeps, 1);
     QTest::keyClick(&view, Qt::Key_Delete);
     EXPECT_EQ(speeds(view), (std::vector<double>{1, 0}));
-    const size_t steps = view.undoStack().size();
+    const size_t steps = view.document().undoStack().size();
     QTest::keyClick(&view, Qt::Key_Backspace); // already cut out
     EXPECT_EQ(beeps, 2);
-    EXPECT_EQ(view.undoStack().size(), steps);
+    EXPECT_EQ(view.document().undoStack().size(), steps);
     QTest::keyClick(&view, Qt::Key_Escape);
-    EXPECT_FALSE(view.selection().clip);
+    EXPECT_FALSE(view.document().selection().clip);
 
     QTest::keyClick(&view, Qt::Key_Z);
-    ASSERT_EQ(view.edit().zoom.size(), 1U);
-    EXPECT_EQ(view.selection().zoom, 0U);
+    ASSERT_EQ(view.document().edit().zoom.size(), 1U);
+    EXPECT_EQ(view.document().selection().zoom, 0U);
     QTest::keyClick(&view, Qt::Key_5); // only the selected span
-    EXPECT_EQ(view.edit().zoom[0].scale, 3);
+    EXPECT_EQ(view.document().edit().zoom[0].scale, 3);
     EXPECT_FALSE(TrimEditor::environment().settings->number("recZoomScale"));
     QTest::keyClick(&view, Qt::Key_Escape);
     QTest::keyClick(&view, Qt::Key_3); // every span, and the stored level
-    EXPECT_EQ(view.edit().zoom[0].scale, 2);
+    EXPECT_EQ(view.document().edit().zoom[0].scale, 2);
     EXPECT_EQ(TrimEditor::environment().settings->number("recZoomScale"), 2);
 
     QTest::keyClick(&view, Qt::Key_B);
-    ASSERT_EQ(view.edit().blur.size(), 1U);
-    EXPECT_EQ(view.selection().blur, 0U);
-    EXPECT_EQ(view.selection().box, 0U);
+    ASSERT_EQ(view.document().edit().blur.size(), 1U);
+    EXPECT_EQ(view.document().selection().blur, 0U);
+    EXPECT_EQ(view.document().selection().box, 0U);
 
     playheadAt(view, 0.5);
     QTest::keyClick(&view, Qt::Key_I);
     playheadAt(view, 2.5);
-    const size_t before = view.undoStack().size();
+    const size_t before = view.document().undoStack().size();
     QTest::keyClick(&view, Qt::Key_O);
-    EXPECT_DOUBLE_EQ(view.edit().range.start, 0.5);
-    EXPECT_DOUBLE_EQ(view.edit().range.end, 2.5);
-    EXPECT_EQ(view.undoStack().size(), before + 1);
+    EXPECT_DOUBLE_EQ(view.document().edit().range.start, 0.5);
+    EXPECT_DOUBLE_EQ(view.document().edit().range.end, 2.5);
+    EXPECT_EQ(view.document().undoStack().size(), before + 1);
 
     QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_DOUBLE_EQ(view.edit().range.end, view.edit().range.duration);
+    EXPECT_DOUBLE_EQ(view.document().edit().range.end, view.document().edit().range.duration);
     QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_DOUBLE_EQ(view.edit().range.end, 2.5);
+    EXPECT_DOUBLE_EQ(view.document().edit().range.end, 2.5);
 }
 
 TEST_F(TrimViewKeys, EscapeClearsOneSelectionAtATimeThenAsksToClose)
 {
     EditorView& view = open();
     view.addBlur(1);
-    ASSERT_EQ(view.selection().box, 0U);
+    ASSERT_EQ(view.document().selection().box, 0U);
     QTest::keyClick(&view, Qt::Key_Escape);
-    EXPECT_EQ(view.selection().blur, 0U);
-    EXPECT_FALSE(view.selection().box);
+    EXPECT_EQ(view.document().selection().blur, 0U);
+    EXPECT_FALSE(view.document().selection().box);
     QTest::keyClick(&view, Qt::Key_Escape);
-    EXPECT_FALSE(view.selection().blur);
+    EXPECT_FALSE(view.document().selection().blur);
     EXPECT_EQ(questions, 0);
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_EQ(questions, 1); // edits would be lost
@@ -448,7 +453,7 @@ TEST_F(TrimViewKeys, TimelineZoomKeysAndOnlyEscapeWhileSaving)
     QTest::keyClick(&view, Qt::Key_Space);
     QTest::keyClick(&view, Qt::Key_S);
     EXPECT_FALSE(view.player()->isPlaying());
-    EXPECT_EQ(view.edit().clips.count(), 1U);
+    EXPECT_EQ(view.document().edit().clips.count(), 1U);
     // The timeline keys refuse while the movie is being written.
     QTest::keyClick(&view, Qt::Key_0, Qt::ControlModifier);
     EXPECT_NEAR(view.timeWindow().zoom(), 1.5, 1e-9);
@@ -462,10 +467,10 @@ TEST_F(TrimViewKeys, ReturnInCropModeEndsCropMode)
     view.toggleCrop();
     EXPECT_TRUE(view.cropping());
     EXPECT_TRUE(view.tools()->active.count(EditorTools::Tool::crop));
-    EXPECT_TRUE(view.shownPopover(EditorView::Popover::crop));
+    EXPECT_TRUE(view.popovers().shown(EditorView::Popover::crop));
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_FALSE(view.cropping());
-    EXPECT_FALSE(view.shownPopover(EditorView::Popover::crop));
+    EXPECT_FALSE(view.popovers().shown(EditorView::Popover::crop));
     EXPECT_FALSE(view.tools()->active.count(EditorTools::Tool::crop));
 }
 
@@ -473,11 +478,11 @@ TEST_F(TrimViewKeys, EscapeInFullScreenOnlyLeavesIt)
 {
     EditorView& view = open();
     view.addBlur(1);
-    view.toggleFullScreen();
+    view.placement().toggleFullScreen();
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_FALSE(view.fullScreen());
-    EXPECT_EQ(view.selection().blur, 0U);
-    EXPECT_EQ(view.selection().box, 0U);
+    EXPECT_EQ(view.document().selection().blur, 0U);
+    EXPECT_EQ(view.document().selection().box, 0U);
 }
 
 TEST_F(TrimViewKeys, TheWheelPansAZoomedTimelineAndZoomsWithCtrl)
@@ -521,15 +526,15 @@ TEST_F(TrimViewCommands, SplitsRefusedNearAnotherSplitLeaveNoStep)
     view.splitClip(1);
     view.undoMove(false);
     view.undoMove(true);
-    ASSERT_EQ(view.redoStack().size(), 0U);
+    ASSERT_EQ(view.document().redoStack().size(), 0U);
     view.undoMove(false);
-    const size_t steps = view.undoStack().size();
+    const size_t steps = view.document().undoStack().size();
     view.undoMove(true);
     view.splitClip(1.1);
     EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(view.edit().clips.count(), 2U);
-    EXPECT_EQ(view.undoStack().size(), steps + 1);
-    EXPECT_TRUE(view.redoStack().empty());
+    EXPECT_EQ(view.document().edit().clips.count(), 2U);
+    EXPECT_EQ(view.document().undoStack().size(), steps + 1);
+    EXPECT_TRUE(view.document().redoStack().empty());
     view.splitClip(0.1); // too near the start
     EXPECT_EQ(beeps, 2);
 }
@@ -539,35 +544,36 @@ TEST_F(TrimViewCommands, JoiningTheLastClipMergesItWithTheOneBefore)
     EditorView& view = open();
     view.splitClip(1);
     view.splitClip(2);
-    view.setClipSelected(2);
-    view.joinClip();
-    EXPECT_EQ(view.edit().clips.count(), 2U);
-    EXPECT_EQ(view.selection().clip, 1U);
-    view.joinClip();
-    EXPECT_EQ(view.edit().clips.count(), 1U);
-    EXPECT_FALSE(view.selection().clip);
-    const size_t steps = view.undoStack().size();
-    view.joinClip(); // one clip: nothing, not even a beep
-    EXPECT_EQ(view.undoStack().size(), steps);
+    view.document().selectClip(2);
+    view.document().joinClip();
+    EXPECT_EQ(view.document().edit().clips.count(), 2U);
+    EXPECT_EQ(view.document().selection().clip, 1U);
+    view.document().joinClip();
+    EXPECT_EQ(view.document().edit().clips.count(), 1U);
+    EXPECT_FALSE(view.document().selection().clip);
+    const size_t steps = view.document().undoStack().size();
+    view.document().joinClip(); // one clip: nothing, not even a beep
+    EXPECT_EQ(view.document().undoStack().size(), steps);
     EXPECT_EQ(beeps, 0);
 }
 
 TEST_F(TrimViewCommands, DeletingABoxKeepsTheSpanUntilItsLastBox)
 {
     EditorView& view = open();
-    EditState s = view.edit();
+    EditState s = view.document().edit();
     BlurSegment span{0.5, 2, {BlurBox::standard, BlurBox{0.1, 0.1, 0.2, 0.2}}, {}};
     s.blur = PieceTrack<BlurSegment>(s.range.duration, {span});
     view.apply(s);
-    view.setBlurSelected(0);
+    view.document().selectBlur(0);
     view.deleteSelected();
-    ASSERT_EQ(view.edit().blur.size(), 1U);
-    EXPECT_EQ(view.edit().blur[0].boxes, (std::vector<BlurBox>{BlurBox{0.1, 0.1, 0.2, 0.2}}));
-    EXPECT_EQ(view.selection().blur, 0U);
-    EXPECT_FALSE(view.selection().box);
+    ASSERT_EQ(view.document().edit().blur.size(), 1U);
+    EXPECT_EQ(view.document().edit().blur[0].boxes,
+              (std::vector<BlurBox>{BlurBox{0.1, 0.1, 0.2, 0.2}}));
+    EXPECT_EQ(view.document().selection().blur, 0U);
+    EXPECT_FALSE(view.document().selection().box);
     view.deleteSelected();
-    EXPECT_TRUE(view.edit().blur.empty());
-    EXPECT_FALSE(view.selection().blur);
+    EXPECT_TRUE(view.document().edit().blur.empty());
+    EXPECT_FALSE(view.document().selection().blur);
     view.deleteSelected();
     EXPECT_EQ(beeps, 1);
 }
@@ -589,16 +595,16 @@ TEST_F(TrimViewCommands, TrimHandlesLandOnFramesAndKeepHalfASecond)
         {2.7, std::nullopt, 87.0 / 30 - 0.5, 87.0 / 30},
     };
     for (const Case& c : cases) {
-        view.remember();
+        view.document().remember();
         view.moveHandle(c.start, c.end, true);
-        EXPECT_NEAR(view.edit().range.start, c.expectStart, 1e-9);
-        EXPECT_NEAR(view.edit().range.end, c.expectEnd, 1e-9);
+        EXPECT_NEAR(view.document().edit().range.start, c.expectStart, 1e-9);
+        EXPECT_NEAR(view.document().edit().range.end, c.expectEnd, 1e-9);
     }
     // A handle put back where it was leaves no step.
-    const size_t steps = view.undoStack().size();
-    view.remember();
-    view.moveHandle(view.edit().range.start, std::nullopt, true);
-    EXPECT_EQ(view.undoStack().size(), steps);
+    const size_t steps = view.document().undoStack().size();
+    view.document().remember();
+    view.moveHandle(view.document().edit().range.start, std::nullopt, true);
+    EXPECT_EQ(view.document().undoStack().size(), steps);
 }
 
 // A handle drag seeks the way every timeline drag does: one seek in flight, the latest
@@ -607,32 +613,33 @@ TEST_F(TrimViewCommands, TrimHandleDragsSeekThroughTheScrubQueue)
 {
     EditorView& view = open();
     view.moveHandle(0.5, std::nullopt, false);
-    ASSERT_TRUE(view.transport());
-    EXPECT_TRUE(view.transport()->scrubBusy());
+    ASSERT_TRUE(view.preview().madeTransport());
+    EXPECT_TRUE(view.preview().madeTransport()->scrubBusy());
     view.moveHandle(0.8, std::nullopt, false);
     view.moveHandle(1.0, std::nullopt, true);
-    ASSERT_TRUE(view.transport()->scrubWanted());
-    EXPECT_NEAR(view.transport()->scrubWanted()->first, 1.0, 1e-9);
-    EXPECT_TRUE(view.transport()->scrubWanted()->second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.transport()->scrubBusy(); }, 10000));
+    ASSERT_TRUE(view.preview().madeTransport()->scrubWanted());
+    EXPECT_NEAR(view.preview().madeTransport()->scrubWanted()->first, 1.0, 1e-9);
+    EXPECT_TRUE(view.preview().madeTransport()->scrubWanted()->second);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !view.preview().madeTransport()->scrubBusy(); }, 10000));
     EXPECT_NEAR(view.player()->currentTime(), 1.0, 1e-9);
 }
 
 TEST_F(TrimViewCommands, AutomaticZoomReplacesTheSpansAndIsRemembered)
 {
     EditorView& view = open();
-    const auto automatic = view.edit().zoom.segments();
+    const auto automatic = view.document().edit().zoom.segments();
     view.addZoom(2.5);
-    view.setSelected(std::nullopt);
+    view.document().selectZoom(std::nullopt);
     TrimEditor::environment().settings->setBool("recAutoZoom", false);
     view.autoZoom();
-    EXPECT_EQ(view.edit().zoom.segments(), automatic);
-    EXPECT_FALSE(view.selection().zoom);
+    EXPECT_EQ(view.document().edit().zoom.segments(), automatic);
+    EXPECT_FALSE(view.document().selection().zoom);
     EXPECT_EQ(TrimEditor::environment().settings->boolean("recAutoZoom"), true);
     // Again: nothing changes, so no step.
-    const size_t steps = view.undoStack().size();
+    const size_t steps = view.document().undoStack().size();
     view.autoZoom();
-    EXPECT_EQ(view.undoStack().size(), steps);
+    EXPECT_EQ(view.document().undoStack().size(), steps);
 }
 
 TEST_F(TrimViewCommands, CropShapesAndTheWebcamOffAMovie)
@@ -640,19 +647,19 @@ TEST_F(TrimViewCommands, CropShapesAndTheWebcamOffAMovie)
     EditorView& view = open();
     view.toggleCrop();
     view.setCropShape(CropRect::Shape::square);
-    const CropRect square = view.edit().crop;
+    const CropRect square = view.document().edit().crop;
     EXPECT_EQ(square.shape, CropRect::Shape::square);
     EXPECT_NEAR(square.w * 320, square.h * 240, 1);
     EXPECT_NEAR(square.h, 1, 1e-9);
     view.setCropShape(CropRect::Shape::free);
-    EXPECT_EQ(view.edit().crop.shape, CropRect::Shape::free);
-    EXPECT_DOUBLE_EQ(view.edit().crop.w, square.w);
+    EXPECT_EQ(view.document().edit().crop.shape, CropRect::Shape::free);
+    EXPECT_DOUBLE_EQ(view.document().edit().crop.w, square.w);
     view.toggleCrop();
     EXPECT_FALSE(view.cropping());
     // Still cropped: the tool stays marked.
     EXPECT_TRUE(view.tools()->active.count(EditorTools::Tool::crop));
     // No webcam movie: nothing to drag.
-    EXPECT_FALSE(view.camViewRect());
+    EXPECT_FALSE(view.camera().viewRect());
 }
 
 // The crop panel follows the crop whoever changes it: its size text, chosen tile and Reset;
@@ -661,7 +668,7 @@ TEST_F(TrimViewCommands, TheCropPanelAndBoxFollowTheCrop)
 {
     EditorView& view = open();
     view.toggleCrop();
-    QWidget* popover = view.shownPopover(EditorView::Popover::crop);
+    QWidget* popover = view.popovers().shown(EditorView::Popover::crop);
     ASSERT_TRUE(popover);
     auto* panel = popover->findChild<CropPanel*>();
     ASSERT_TRUE(panel);
@@ -672,7 +679,7 @@ TEST_F(TrimViewCommands, TheCropPanelAndBoxFollowTheCrop)
     CropTiles& tiles = panel->tiles();
     QTest::mouseClick(&tiles, Qt::LeftButton, {},
                       tiles.tileRect(CropRect::Shape::square).center().toPoint());
-    ASSERT_EQ(view.edit().crop.shape, CropRect::Shape::square);
+    ASSERT_EQ(view.document().edit().crop.shape, CropRect::Shape::square);
     EXPECT_EQ(panel->sizeText(), QStringLiteral("240 \u00D7 240"));
     EXPECT_EQ(tiles.selected, CropRect::Shape::square);
     EXPECT_TRUE(panel->resetButton().isEnabled());
@@ -687,7 +694,7 @@ TEST_F(TrimViewCommands, TheCropPanelAndBoxFollowTheCrop)
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(box, &move);
     QTest::mouseRelease(box, Qt::LeftButton, {}, (corner + QPointF(-60, -20)).toPoint());
-    const CropRect dragged = view.edit().crop;
+    const CropRect dragged = view.document().edit().crop;
     EXPECT_LT(dragged.w, 0.75);
     EXPECT_NEAR(dragged.w * 320, dragged.h * 240, 2);
     const CropRect::Pixels pixels = dragged.pixels(320, 240);
@@ -696,7 +703,7 @@ TEST_F(TrimViewCommands, TheCropPanelAndBoxFollowTheCrop)
 
     // Reset gives the whole picture back, free, and turns itself off.
     panel->resetButton().press();
-    EXPECT_EQ(view.edit().crop, CropRect::whole);
+    EXPECT_EQ(view.document().edit().crop, CropRect::whole);
     EXPECT_EQ(panel->sizeText(), QStringLiteral("320 \u00D7 240"));
     EXPECT_EQ(tiles.selected, CropRect::Shape::free);
     EXPECT_FALSE(panel->resetButton().isEnabled());
@@ -711,15 +718,15 @@ TEST_F(TrimViewCommands, FullScreenClosesThePanelPopovers)
     for (const EditorView::Popover which :
          {EditorView::Popover::style, EditorView::Popover::music}) {
         if (which == EditorView::Popover::style)
-            view.showStyle();
+            view.popovers().showStyle();
         else
-            view.showMusic();
-        ASSERT_TRUE(view.shownPopover(which));
-        view.toggleFullScreen();
-        EXPECT_FALSE(view.shownPopover(which));
+            view.popovers().showMusic();
+        ASSERT_TRUE(view.popovers().shown(which));
+        view.placement().toggleFullScreen();
+        EXPECT_FALSE(view.popovers().shown(which));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        view.toggleFullScreen();
-        EXPECT_FALSE(view.shownPopover(which));
+        view.placement().toggleFullScreen();
+        EXPECT_FALSE(view.popovers().shown(which));
     }
 }
 
@@ -728,11 +735,11 @@ using TrimViewMenus = EditorCommands;
 TEST_F(TrimViewMenus, AnUnsplitVideosClipMenuOnlySplits)
 {
     EditorView& view = open();
-    view.showClipMenu(nullptr, 1);
-    ASSERT_TRUE(view.shownMenu());
-    EXPECT_EQ(titles(view.shownMenu()), QStringList{QStringLiteral("Split here")});
-    item(view.shownMenu(), QStringLiteral("Split here"))->trigger();
-    EXPECT_EQ(view.edit().clips.count(), 2U);
+    view.menus().showClipMenu(nullptr, 1);
+    ASSERT_TRUE(view.menus().shown());
+    EXPECT_EQ(titles(view.menus().shown()), QStringList{QStringLiteral("Split here")});
+    item(view.menus().shown(), QStringLiteral("Split here"))->trigger();
+    EXPECT_EQ(view.document().edit().clips.count(), 2U);
 }
 
 TEST_F(TrimViewMenus, AClipsMenuSelectsItAndMarksItsSpeed)
@@ -740,18 +747,18 @@ TEST_F(TrimViewMenus, AClipsMenuSelectsItAndMarksItsSpeed)
     EditorView& view = open();
     for (double t : {0.75, 1.5, 2.25})
         view.splitClip(t);
-    view.setClipSelected(2);
+    view.document().selectClip(2);
     view.deleteSelected(); // cut out, then put back at 2x through the menu below
-    view.showClipMenu(nullptr, 1.8);
-    QMenu* menu = view.shownMenu();
+    view.menus().showClipMenu(nullptr, 1.8);
+    QMenu* menu = view.menus().shown();
     ASSERT_TRUE(menu);
-    EXPECT_EQ(view.selection().clip, 2U);
+    EXPECT_EQ(view.document().selection().clip, 2U);
     EXPECT_EQ(titles(menu),
               (QStringList{"Split here", "-", "Put back", "Play at 1×", "Play at 1.5×",
                            "Play at 2×", "Play at 4×", "Play at 8×", "-", "Remove split"}));
     item(menu, QStringLiteral("Play at 2×"))->trigger();
-    view.showClipMenu(nullptr, 1.8);
-    menu = view.shownMenu();
+    view.menus().showClipMenu(nullptr, 1.8);
+    menu = view.menus().shown();
     for (const char* title : {"Play at 1×", "Play at 1.5×", "Play at 4×", "Play at 8×"})
         EXPECT_FALSE(item(menu, QString::fromUtf8(title))->isChecked()) << title;
     EXPECT_TRUE(item(menu, QStringLiteral("Play at 2×"))->isChecked());
@@ -765,8 +772,8 @@ TEST_F(TrimViewMenus, AClipsMenuSelectsItAndMarksItsSpeed)
 TEST_F(TrimViewMenus, TheSpeedToolOnAnUnsplitVideoSpeedsTheWhole)
 {
     EditorView& view = open();
-    view.showSpeedMenu();
-    QMenu* menu = view.shownMenu();
+    view.menus().showSpeedMenu();
+    QMenu* menu = view.menus().shown();
     ASSERT_TRUE(menu);
     const QStringList list = titles(menu);
     ASSERT_GE(list.size(), 2);
@@ -782,8 +789,8 @@ TEST_F(TrimViewMenus, TheCaptionMenuFollowsTheCaptionsAndLanguages)
 {
     TrimEditor::environment().transcriber = nullptr;
     EditorView& view = open();
-    view.showCaptionMenu(nullptr, true);
-    QMenu* menu = view.shownMenu();
+    view.menus().showCaptionMenu(nullptr, true);
+    QMenu* menu = view.menus().shown();
     ASSERT_TRUE(menu);
     EXPECT_TRUE(titles(menu)[0].startsWith(QStringLiteral("Make captions in ")));
     const QAction* language = menu->actions()[1];
@@ -791,20 +798,20 @@ TEST_F(TrimViewMenus, TheCaptionMenuFollowsTheCaptionsAndLanguages)
     EXPECT_FALSE(language->isEnabled()); // no languages
     EXPECT_FALSE(titles(menu).contains(QStringLiteral("Remove all captions")));
 
-    view.captionLanguages = {{QStringLiteral("en_US"), QStringLiteral("English")},
-                             {QStringLiteral("de_DE"), QStringLiteral("Deutsch")}};
+    view.captionController().languages() = {{QStringLiteral("en_US"), QStringLiteral("English")},
+                                            {QStringLiteral("de_DE"), QStringLiteral("Deutsch")}};
     TrimEditor::environment().settings->setString("captionLanguage", "de_DE");
     view.addCaption(1);
-    view.showCaptionMenu(nullptr, false);
-    menu = view.shownMenu();
+    view.menus().showCaptionMenu(nullptr, false);
+    menu = view.menus().shown();
     EXPECT_EQ(titles(menu)[0], QStringLiteral("Make captions again in Deutsch (replaces these)"));
     QMenu* languages = menu->actions()[1]->menu();
     ASSERT_TRUE(languages);
     EXPECT_FALSE(languages->actions()[0]->isChecked());
     EXPECT_TRUE(languages->actions()[1]->isChecked());
     item(menu, QStringLiteral("Remove all captions"))->trigger();
-    EXPECT_TRUE(view.edit().captions.empty());
-    EXPECT_FALSE(view.selection().caption);
+    EXPECT_TRUE(view.document().edit().captions.empty());
+    EXPECT_FALSE(view.document().selection().caption);
 }
 
 // The C (POSIX) locale names no language: captions are offered in US English, not in "C".
@@ -820,10 +827,10 @@ TEST_F(TrimViewMenus, TheCLocaleOffersCaptionsInUSEnglish)
     if (QLocale::system().language() != QLocale::C)
         GTEST_SKIP() << "the process does not run in the C locale";
     EditorView& view = open();
-    view.captionLanguages = {{QStringLiteral("de_DE"), QStringLiteral("Deutsch")},
-                             {QStringLiteral("en_US"), QStringLiteral("English")}};
-    view.showCaptionMenu(nullptr, true);
-    QMenu* menu = view.shownMenu();
+    view.captionController().languages() = {{QStringLiteral("de_DE"), QStringLiteral("Deutsch")},
+                                            {QStringLiteral("en_US"), QStringLiteral("English")}};
+    view.menus().showCaptionMenu(nullptr, true);
+    QMenu* menu = view.menus().shown();
     ASSERT_TRUE(menu);
     EXPECT_EQ(titles(menu)[0], QStringLiteral("Make captions in English"));
     EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Language: English"));
@@ -861,7 +868,7 @@ TEST_F(TrimViewMenus, TheInspectorsTextsFitAtTheStartingSize)
     for (const Language language : {Language::en, Language::de}) {
         SCOPED_TRACE(int(language));
         L10n::setChoice(language);
-        view.setBlurSelected(std::nullopt);
+        view.document().selectBlur(std::nullopt);
         view.updateInspector();
         const EditorLabel* hint = labelShowing(view, view.inspectorDetailText());
         ASSERT_TRUE(hint);
@@ -895,19 +902,19 @@ TEST_F(TrimViewMenus, TheShortcutRowEndsWithCtrlZ)
 TEST_F(TrimViewMenus, TheSaveOptionsGrowWithTheirNotes)
 {
     EditorView& view = open();
-    const QSizeF size = view.exportPopoverSize();
+    const QSizeF size = EditorPopovers::exportSize();
     EXPECT_EQ(size.width(), 380);
     EXPECT_GE(size.height(), 396);
     EXPECT_LT(size.height(), 480);
     // A launcher opens its panel and closes it again.
-    view.showStyle();
-    EXPECT_TRUE(view.shownPopover(EditorView::Popover::style));
-    view.showStyle();
-    EXPECT_FALSE(view.shownPopover(EditorView::Popover::style));
-    view.showMusic();
-    EXPECT_TRUE(view.shownPopover(EditorView::Popover::music));
-    view.showMusic();
-    EXPECT_FALSE(view.shownPopover(EditorView::Popover::music));
+    view.popovers().showStyle();
+    EXPECT_TRUE(view.popovers().shown(EditorView::Popover::style));
+    view.popovers().showStyle();
+    EXPECT_FALSE(view.popovers().shown(EditorView::Popover::style));
+    view.popovers().showMusic();
+    EXPECT_TRUE(view.popovers().shown(EditorView::Popover::music));
+    view.popovers().showMusic();
+    EXPECT_FALSE(view.popovers().shown(EditorView::Popover::music));
 }
 
 } // namespace

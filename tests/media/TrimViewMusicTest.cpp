@@ -126,10 +126,10 @@ protected:
     static void chooseFile(TrimView& view, const QString& file)
     {
         bool loaded = false;
-        view.onMusicLoaded = [&] { loaded = true; };
-        view.setMusic(file);
+        view.musicController().onLoaded = [&] { loaded = true; };
+        view.document().chooseMusic(file.toStdString());
         EXPECT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
-        view.onMusicLoaded = nullptr;
+        view.musicController().onLoaded = nullptr;
     }
 
     QString song() const { return QString::fromStdString((root / "song.m4a").string()); }
@@ -152,13 +152,13 @@ TEST_F(TrimViewMusic, MusicIsHeardInTheSavedVideoAndLoweredUnderSpeech)
     TrimView* view = open();
     ASSERT_TRUE(view);
     // The scan finds the voice, widened by 0.15 s on both sides.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->speechRanges().empty(); }, 20000));
-    ASSERT_EQ(view->speechRanges().size(), 1u);
-    EXPECT_NEAR(view->speechRanges()[0].first, voiceFrom - 0.15, 0.06);
-    EXPECT_NEAR(view->speechRanges()[0].second, voiceTo + 0.15, 0.06);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->musicController().speech().empty(); }, 20000));
+    ASSERT_EQ(view->musicController().speech().size(), 1u);
+    EXPECT_NEAR(view->musicController().speech()[0].first, voiceFrom - 0.15, 0.06);
+    EXPECT_NEAR(view->musicController().speech()[0].second, voiceTo + 0.15, 0.06);
 
     chooseFile(*view, song());
-    EXPECT_EQ(view->musicURL(), song());
+    EXPECT_EQ(view->musicController().url(), song());
     EXPECT_TRUE(view->canSave()); // music alone makes the edit worth saving
     view->save();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.empty() || !toasts.empty(); }, 120000));
@@ -190,27 +190,27 @@ TEST_F(TrimViewMusic, ALaterChoiceWinsAndAMissingFileIsToldOnce)
     ASSERT_TRUE(view);
     // A built-in song still being rendered, then a file at once: the song's late answer is
     // dropped.
-    MusicLook focus = view->edit().music;
+    MusicLook focus = view->document().edit().music;
     focus.on = true;
     focus.source = MusicLook::Source::builtin("focus");
-    view->changeMusic(focus, false);
+    view->popovers().changeMusic(focus, false);
     chooseFile(*view, song());
     const std::optional<QString> cached =
         MusicStore::builtinURL(QStringLiteral("focus"), MusicStore::folder());
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*cached); }, 60000));
     QTest::qWait(100);
-    EXPECT_EQ(view->musicURL(), song());
-    ASSERT_TRUE(view->musicPreview());
-    EXPECT_EQ(view->musicPreview()->url(), song());
+    EXPECT_EQ(view->musicController().url(), song());
+    ASSERT_TRUE(view->musicController().preview());
+    EXPECT_EQ(view->musicController().preview()->url(), song());
 
     // A file that is gone: the notice, and music is not active, so nothing is mixed.
     chooseFile(*view, QString::fromStdString((root / "gone.mp3").string()));
     EXPECT_EQ(toasts, std::vector<QString>{QStringLiteral("That music can't be played")});
-    EXPECT_EQ(view->musicURL(), std::nullopt);
+    EXPECT_EQ(view->musicController().url(), std::nullopt);
     // Turning it off says nothing more.
-    MusicLook off = view->edit().music;
+    MusicLook off = view->document().edit().music;
     off.on = false;
-    view->changeMusic(off, false);
+    view->popovers().changeMusic(off, false);
     QTest::qWait(50);
     EXPECT_EQ(toasts.size(), 1u);
 }
@@ -219,22 +219,22 @@ TEST_F(TrimViewMusic, AVolumeDragIsOneUndoStepAndUndoRefreshesThePanel)
 {
     TrimView* view = open();
     ASSERT_TRUE(view);
-    view->showMusic();
-    QWidget* popover = view->shownPopover(TrimView::Popover::music);
+    view->popovers().showMusic();
+    QWidget* popover = view->popovers().shown(TrimView::Popover::music);
     ASSERT_TRUE(popover);
     auto* panel = popover->findChild<MusicPanel*>();
     ASSERT_TRUE(panel);
-    const std::size_t steps = view->undoStack().size();
-    MusicLook look = view->edit().music;
+    const std::size_t steps = view->document().undoStack().size();
+    MusicLook look = view->document().edit().music;
     for (double volume : {0.3, 0.45, 0.6}) {
         look.volume = volume;
         panel->onChange(look, true);
     }
     panel->onChange(look, false);
-    EXPECT_EQ(view->undoStack().size(), steps + 1);
+    EXPECT_EQ(view->document().undoStack().size(), steps + 1);
     EXPECT_DOUBLE_EQ(panel->look().volume, 0.6);
     view->undoMove(false);
-    EXPECT_DOUBLE_EQ(view->edit().music.volume, 0.25);
+    EXPECT_DOUBLE_EQ(view->document().edit().music.volume, 0.25);
     EXPECT_DOUBLE_EQ(panel->look().volume, 0.25);
 }
 

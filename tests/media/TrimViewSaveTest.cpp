@@ -96,7 +96,7 @@ protected:
     // The edit with only the end of the kept range moved in.
     static EditState trimmed(const zevrin::TrimView& view)
     {
-        EditState edit = view.edit();
+        EditState edit = view.document().edit();
         edit.range.setEnd(edit.range.duration - 0.5);
         return edit;
     }
@@ -171,7 +171,7 @@ TEST_F(TrimViewSave, NamesTheCopyFreelyBesideTheRecording)
         EditState edit = trimmed(*view);
         if (c.crop)
             edit.crop = CropRect{0.1, 0.1, 0.5, 0.5, CropRect::Shape::free};
-        view->setEditForTesting(edit);
+        view->apply(edit);
         saved.clear();
         view->save();
         EXPECT_TRUE(view->progressRow()->isVisibleTo(view));
@@ -212,8 +212,8 @@ TEST_F(TrimViewSave, APointerKeptApartIsSavedFromTheCopyWithoutItWithTheRecordin
     test::writeFixtureMovie(clean, plainMovie(2));
     zevrin::TrimView* view = open(path);
     ASSERT_TRUE(view);
-    ASSERT_TRUE(view->hasCleanCopy());
-    view->setEditForTesting(trimmed(*view));
+    ASSERT_TRUE(view->recording().pointerClean.has_value());
+    view->apply(trimmed(*view));
     view->save();
     ASSERT_TRUE(savedOrNoticed());
     ASSERT_EQ(saved.size(), 1U) << (toasts.empty() ? "" : toasts[0].toStdString());
@@ -233,7 +233,7 @@ TEST_F(TrimViewSave, TheNewVideoGetsItsCutEventLogAndCaptionFile)
     EditState edit = trimmed(*view);
     edit.zoom = PieceTrack<ZoomSegment>(edit.range.duration, {{0.2, 1.4, 2}});
     edit.captions = PieceTrack<Caption>(edit.range.duration, {{0.2, 1.0, "Hello there"}});
-    view->setEditForTesting(edit);
+    view->apply(edit);
     view->save();
     ASSERT_TRUE(savedOrNoticed());
     ASSERT_EQ(saved.size(), 1U);
@@ -275,7 +275,7 @@ TEST_F(TrimViewSave, FailuresTellTheUserAndLeaveNoPartialFile)
         zevrin::TrimView* view = open(recording(name));
         ASSERT_TRUE(view);
         const std::string source = fileText(root / name);
-        view->setEditForTesting(trimmed(*view));
+        view->apply(trimmed(*view));
         view->save();
         ASSERT_TRUE(savedOrNoticed());
         EXPECT_TRUE(saved.empty());
@@ -302,7 +302,7 @@ TEST_F(TrimViewSave, CancelAndQuitStopTheJobAndDeleteTheTemporaryMovie)
         jobs.clear();
         zevrin::TrimView* view = open(recording(quit ? "q.mp4" : "c.mp4"));
         ASSERT_TRUE(view);
-        view->setEditForTesting(trimmed(*view));
+        view->apply(trimmed(*view));
         view->save();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !jobs.empty() && jobs[0]->started(); }, 20000));
         EXPECT_EQ(hiddenLeft(), 1);
@@ -311,7 +311,7 @@ TEST_F(TrimViewSave, CancelAndQuitStopTheJobAndDeleteTheTemporaryMovie)
         if (quit)
             view->cancelSaveForQuit();
         else
-            view->cancelExport();
+            view->saveController().cancel();
         EXPECT_EQ(hiddenLeft(), 0);
         EXPECT_FALSE(view->saving());
         EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
@@ -327,10 +327,10 @@ TEST_F(TrimViewSave, ACancelledPreparationDropsItsLateJobUnstarted)
 {
     zevrin::TrimView* view = open(recording("late.mp4"));
     ASSERT_TRUE(view);
-    view->setEditForTesting(trimmed(*view));
+    view->apply(trimmed(*view));
     // The first preparation's job arrives only after the save was cancelled and started again.
     view->save();
-    view->cancelExport();
+    view->saveController().cancel();
     EXPECT_FALSE(view->saving());
     view->save();
     ASSERT_TRUE(savedOrNoticed());
@@ -356,9 +356,9 @@ TEST_F(TrimViewSave, AGifGoesThroughTheGifWriterAndGetsNoSideFiles)
     ExportOptions options;
     options.gif = true;
     view->setExportOptions(options);
-    EditState edit = view->edit();
+    EditState edit = view->document().edit();
     edit.captions = PieceTrack<Caption>(edit.range.duration, {{0.2, 1.0, "Hi"}});
-    view->setEditForTesting(edit);
+    view->apply(edit);
     view->save();
     ASSERT_TRUE(savedOrNoticed());
     ASSERT_EQ(saved.size(), 1U) << (toasts.empty() ? "" : toasts[0].toStdString());
@@ -388,7 +388,7 @@ TEST_F(TrimViewSave, CancellingWhileTheGifIsMadeLeavesNeitherMovieNorGif)
     // The second half of the row belongs to the GIF writer.
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->progressRow()->value > 0.5; }, 20000));
     const fs::path movie = jobs[0]->request().to.toStdString();
-    view->cancelExport();
+    view->saveController().cancel();
     EXPECT_FALSE(view->saving());
     EXPECT_FALSE(view->progressRow()->isVisibleTo(view));
     // The writer stops at its next frame and deletes the movie on its way out.
@@ -442,9 +442,9 @@ TEST_F(TrimViewSave, AGifOverAMinuteIsRefusedWithAToast)
     for (const Case c : {Case{60.06, true}, Case{61.5, true}, Case{60.05, false}}) {
         SCOPED_TRACE(c.end);
         toasts.clear();
-        EditState edit = view->edit();
+        EditState edit = view->document().edit();
         edit.range.setEnd(c.end);
-        view->setEditForTesting(edit);
+        view->apply(edit);
         ASSERT_TRUE(view->canSave());
         const int calls = exporterCalls();
         view->save();
