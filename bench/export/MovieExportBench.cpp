@@ -7,7 +7,9 @@
 //   for the fast sound, amix for the tracks; at the same encoder settings (libx264 "medium", CRF
 //   18, High profile, a key frame at least every 60 frames, x264's own thread count on both sides,
 //   AAC 160 kbit/s). ffmpeg does less: its look has square corners and a plain backdrop, and its
-//   filters work on YUV 4:2:0 where ours work on RGB. Goal: our wall time at most ffmpeg's.
+//   filters work on YUV 4:2:0 where ours work on RGB. Goal: our wall time at most ffmpeg's, and
+//   on two cores (taskset -c 6,7) at most 0.75 of its CPU time. x264 costs about the same on both
+//   sides for like pictures and is most of either side's CPU, which bounds how far that goes.
 // - trimmed: the end trimmed off, nothing else: the packets are copied. Goal: at least 50 times
 //   faster than real time.
 //
@@ -210,6 +212,7 @@ void EditedExportAgainstFFmpeg(benchmark::State& state)
         state.counters["ours_over_ffmpeg"] = ours / theirs;
         state.counters["cpu_s_ours"] = ourCpu;
         state.counters["cpu_s_ffmpeg"] = theirCpu;
+        state.counters["cpu_ours_over_ffmpeg"] = ourCpu / theirCpu;
     }
 }
 BENCHMARK(EditedExportAgainstFFmpeg)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();

@@ -4,6 +4,7 @@
 // pool.
 
 #include "Platform/Graphics/ImageOps.h"
+#include "Platform/Graphics/LanczosScale.h"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +412,56 @@ TEST(ImageOps, ScalingAFinePatternStaysWithinTwoLevelsOfSwscaleLanczos)
     EXPECT_LE(worst, 2);
     EXPECT_LT(total / (4.0 * size.width() * size.height()), 0.2);
     EXPECT_EQ(qAlpha(ours.pixel(640, 360)), 255);
+}
+
+TEST(ImageOps, ResamplingGivesTheSameBitsOnAnyVectorsAndInAnySlices)
+{
+    // Translucent noise: every channel, alpha included, differs from its neighbours, so a
+    // sample taken from the wrong pixel, lane or row shows.
+    QImage noise(203, 117, ImageOps::format);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int alpha = int(state >> 24);
+            noise.setPixel(x, y,
+                           qRgba(int(state >> 16) % (alpha + 1), int(state >> 8) % (alpha + 1),
+                                 int(state) % (alpha + 1), alpha));
+        }
+    struct Case
+    {
+        const char* name;
+        QRectF window;
+        QSize size;
+        ResampleKernel kernel;
+    };
+    const Case cases[] = {
+        {"shrink", QRectF(noise.rect()), {181, 101}, ResampleKernel::lanczos},
+        {"zoom into a frame", QRectF(40.3, 20.6, 101.5, 57.1), {177, 99}, ResampleKernel::lanczos},
+        {"odd taps", QRectF(noise.rect()), {67, 39}, ResampleKernel::lanczos},
+        {"preview zoom", QRectF(50.5, 29.25, 101.5, 58.5), {183, 105}, ResampleKernel::area},
+        {"preview shrink", QRectF(noise.rect()), {97, 55}, ResampleKernel::area},
+        {"three to two", QRectF(0, 0, 201, 117), {134, 78}, ResampleKernel::area},
+    };
+    // Slices of seven rows taken last first, all on this thread.
+    const RowSplit backwards = [](int count, const std::function<void(int, int)>& rows) {
+        for (int end = count; end > 0; end -= 7)
+            rows(std::max(0, end - 7), end);
+    };
+    const QImage source = noise.copy(0, 0, 201, 117);
+    for (const Case& c : cases) {
+        const QImage& image = c.size == QSize(134, 78) ? source : noise;
+        useBaselineResample(true);
+        QImage baseline(c.size, ImageOps::format);
+        windowScaledInto(image, c.window, baseline, c.kernel);
+        useBaselineResample(false);
+        QImage widest(c.size, ImageOps::format);
+        windowScaledInto(image, c.window, widest, c.kernel);
+        QImage sliced(c.size, ImageOps::format);
+        windowScaledInto(image, c.window, sliced, c.kernel, backwards);
+        EXPECT_EQ(widest, baseline) << c.name;
+        EXPECT_EQ(sliced, baseline) << c.name;
+    }
 }
 
 TEST(ImageOps, RoundedShapesAndShadows)

@@ -23,7 +23,9 @@
 //
 // The work is spread by job: ImageOps.cpp holds the picture format, the pooled frame memory and
 // the pool of row threads; ImageOpsBlur.cpp the two covers, blur and pixellate;
-// ImageOpsResample.cpp cropping and resizing; ImageOpsShapes.cpp the painted shapes, gradients and
+// ImageOpsResample.cpp cropping and resizing (the preview's resizer, whose one caller waits for
+// it, splits its rows over the same pool; the export's runs on several workers at once and does
+// not); ImageOpsShapes.cpp the painted shapes, gradients and
 // shadows, drawing over and masking.
 
 #include <QColor>

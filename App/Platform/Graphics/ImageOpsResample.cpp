@@ -32,6 +32,16 @@ QImage resampleSource(const QImage& source)
                : prepared(source);
 }
 
+// The preview's resizer has its frame waited for by the player alone, so its rows go out over
+// the row pool; the export's Lanczos runs on several workers at once, each its own frame, and
+// would only pay for the hand-over.
+void previewRows(int count, const std::function<void(int, int)>& rows)
+{
+    // A slice of fewer rows costs more to hand over than it saves.
+    constexpr int minimumRows = 24;
+    parallel(count, minimumRows, rows);
+}
+
 } // namespace
 
 QImage scaledWindow(const QImage& source, const QRectF& window, QSize size, Filter filter)
@@ -45,7 +55,7 @@ QImage scaledWindow(const QImage& source, const QRectF& window, QSize size, Filt
     // step draws on them without a copy.
     QImage out = recycled(size);
     if (!out.isNull())
-        windowScaledInto(resampleSource(source), window, out, ResampleKernel::area);
+        windowScaledInto(resampleSource(source), window, out, ResampleKernel::area, previewRows);
     return out;
 }
 
@@ -54,8 +64,10 @@ void scaledWindowInto(const QImage& source, const QRectF& window, QImage& out, F
     if (out.isNull() || out.format() != format || source.isNull() || !(window.width() > 0) ||
         !(window.height() > 0))
         return;
-    windowScaledInto(resampleSource(source), window, out,
-                     filter == Filter::bilinear ? ResampleKernel::area : ResampleKernel::lanczos);
+    if (filter == Filter::bilinear)
+        windowScaledInto(resampleSource(source), window, out, ResampleKernel::area, previewRows);
+    else
+        windowScaledInto(resampleSource(source), window, out, ResampleKernel::lanczos);
 }
 
 } // namespace zevrin::ImageOps

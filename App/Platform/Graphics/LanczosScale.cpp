@@ -1,13 +1,16 @@
 #include "Platform/Graphics/LanczosScale.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -146,15 +149,17 @@ void makeLanczosAxis(LanczosAxis& axis, int from, int to, double offset, double 
     }
 }
 
-// One source row resampled across into `out` (4 values per pixel, times 64).
-void lanczosAcross(const std::uint8_t* row, const LanczosAxis& axis, std::int16_t* out)
+// One source row resampled across into `out` (4 values per pixel, times 64), from output pixel
+// `start` on.
+void lanczosAcross(const std::uint8_t* row, const LanczosAxis& axis, std::int16_t* out,
+                   int start = 0)
 {
     const int taps = axis.taps;
 #if defined(__SSE2__)
     if (taps % 2 == 0) {
         const __m128i zero = _mm_setzero_si128();
         const __m128i round = _mm_set1_epi32(1 << (lanczosMidShift - 1));
-        for (int x = 0; x < axis.to; ++x) {
+        for (int x = start; x < axis.to; ++x) {
             const std::uint8_t* p = row + 4 * axis.first[std::size_t(x)];
             const std::int32_t* w = &axis.pairs[std::size_t(x) * std::size_t(taps) * 2];
             __m128i sum = round;
@@ -171,7 +176,7 @@ void lanczosAcross(const std::uint8_t* row, const LanczosAxis& axis, std::int16_
         return;
     }
 #endif
-    for (int x = 0; x < axis.to; ++x) {
+    for (int x = start; x < axis.to; ++x) {
         const std::uint8_t* p = row + 4 * axis.first[std::size_t(x)];
         const std::int16_t* w = &axis.weights[std::size_t(x) * std::size_t(taps)];
         for (int c = 0; c < 4; ++c) {
@@ -183,11 +188,12 @@ void lanczosAcross(const std::uint8_t* row, const LanczosAxis& axis, std::int16_
     }
 }
 
-// One output row from `taps` resampled rows: cut to 0 … 255, colour to alpha.
+// One output row from `taps` resampled rows: cut to 0 … 255, colour to alpha; from value
+// `start` on.
 void lanczosDown(const std::int16_t* const* rows, const std::int16_t* w, int taps, int values,
-                 std::uint8_t* out)
+                 std::uint8_t* out, int start = 0)
 {
-    int i = 0;
+    int i = start;
 #if defined(__SSE2__)
     if (taps % 2 == 0) {
         const __m128i round = _mm_set1_epi32(1 << (lanczosFinalShift - 1));
@@ -224,6 +230,119 @@ void lanczosDown(const std::int16_t* const* rows, const std::int16_t* w, int tap
             out[i + c] = static_cast<std::uint8_t>(std::clamp(channel[c], 0, alpha));
         out[i + 3] = static_cast<std::uint8_t>(alpha);
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The two Lanczos passes again with AVX2, two pixels or sixteen values at a time where the
+// baseline takes one or eight: the export resamples every frame this way. The same multiplies,
+// sums, shifts and saturating packs in the same order within each 128-bit lane, so every result
+// equals the baseline's bit for bit; what is left at a row's end goes to the baseline.
+#define ZEVRIN_AVX2 __attribute__((target("avx2")))
+
+ZEVRIN_AVX2 void lanczosAcrossAvx2(const std::uint8_t* row, const LanczosAxis& axis,
+                                   std::int16_t* out)
+{
+    const int taps = axis.taps;
+    int x = 0;
+    if (taps % 2 == 0) {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i round = _mm256_set1_epi32(1 << (lanczosMidShift - 1));
+        const auto pairsOf = std::size_t(taps) * 2;
+        for (; x + 2 <= axis.to; x += 2) {
+            // Pixel x in the low lane, pixel x + 1 in the high one.
+            const std::uint8_t* p0 = row + 4 * axis.first[std::size_t(x)];
+            const std::uint8_t* p1 = row + 4 * axis.first[std::size_t(x) + 1];
+            const std::int32_t* w0 = &axis.pairs[std::size_t(x) * pairsOf];
+            const std::int32_t* w1 = w0 + pairsOf;
+            __m256i sum = round;
+            for (int k = 0; k < taps; k += 2) {
+                __m256i two = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + 4 * k))),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + 4 * k)), 1);
+                two = _mm256_unpacklo_epi8(_mm256_unpacklo_epi8(two, _mm256_srli_si256(two, 4)),
+                                           zero);
+                const __m256i pair = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(w0 + 2 * k))),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(w1 + 2 * k)), 1);
+                sum = _mm256_add_epi32(sum, _mm256_madd_epi16(two, pair));
+            }
+            sum = _mm256_srai_epi32(sum, lanczosMidShift);
+            const __m256i words = _mm256_packs_epi32(sum, sum);
+            // Each lane's low 64 bits, one after the other.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x),
+                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(words, 0x08)));
+        }
+    }
+    lanczosAcross(row, axis, out, x);
+}
+
+ZEVRIN_AVX2 void lanczosDownAvx2(const std::int16_t* const* rows, const std::int16_t* w, int taps,
+                                 int values, std::uint8_t* out)
+{
+    int i = 0;
+    if (taps % 2 == 0) {
+        const __m256i round = _mm256_set1_epi32(1 << (lanczosFinalShift - 1));
+        for (; i + 16 <= values; i += 16) {
+            __m256i low = round;
+            __m256i high = round;
+            for (int k = 0; k < taps; k += 2) {
+                const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+                const __m256i b =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + i));
+                const __m256i pair = _mm256_set1_epi32(lanczosPair(w + k));
+                low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), pair));
+                high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), pair));
+            }
+            // Values 0 … 7 in the low lane and 8 … 15 in the high one, in order.
+            __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(low, lanczosFinalShift),
+                                               _mm256_srai_epi32(high, lanczosFinalShift));
+            const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(words, 0xff), 0xff);
+            words = _mm256_min_epi16(words, alpha);
+            const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+        }
+    }
+    lanczosDown(rows, w, taps, values, out, i);
+}
+#undef ZEVRIN_AVX2
+#define ZEVRIN_AVX2_RESAMPLE 1
+#endif
+
+using AcrossPass = void (*)(const std::uint8_t*, const LanczosAxis&, std::int16_t*);
+using DownPass = void (*)(const std::int16_t* const*, const std::int16_t*, int, int, std::uint8_t*);
+
+struct LanczosPasses
+{
+    AcrossPass across;
+    DownPass down;
+};
+
+std::atomic<bool> baselineOnly{false};
+
+// Whether the AVX2 passes run: the processor has them and no test asked for the baseline.
+bool wideVectors()
+{
+#if defined(ZEVRIN_AVX2_RESAMPLE)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && !baselineOnly.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+LanczosPasses lanczosPasses()
+{
+#if defined(ZEVRIN_AVX2_RESAMPLE)
+    if (wideVectors())
+        return {lanczosAcrossAvx2, lanczosDownAvx2};
+#endif
+    return {[](const std::uint8_t* row, const LanczosAxis& axis, std::int16_t* out) {
+                lanczosAcross(row, axis, out);
+            },
+            [](const std::int16_t* const* rows, const std::int16_t* w, int taps, int values,
+               std::uint8_t* out) { lanczosDown(rows, w, taps, values, out); }};
 }
 
 // The area filter's vertical pass, taken first: `taps` source rows mixed into one row of
@@ -311,9 +430,8 @@ void areaAcross(const std::int16_t* row, const LanczosAxis& axis, std::uint8_t* 
 // common: every output pixel is (4a + 2b + 2c + d) / 9 of the 2×2 source pixels it covers, so
 // sums and one division replace the weights. Rows go in threes: two mixed rows (2a + b and
 // b + 2c, at most 765) and then groups of three pixels across into two.
-void thirdsAcross(const std::uint16_t* row, int groups, std::uint8_t* out)
+void thirdsAcross(const std::uint16_t* row, int groups, std::uint8_t* out, int g = 0)
 {
-    int g = 0;
 #if defined(__SSE2__)
     const __m128i four = _mm_set1_epi16(4);
     // (x + 4) × 7282 / 65536 is x / 9 rounded for every x up to 9 × 255.
@@ -340,18 +458,82 @@ void thirdsAcross(const std::uint16_t* row, int groups, std::uint8_t* out)
     }
 }
 
-void thirdsScaled(const QImage& image, std::uint8_t* outBits, std::size_t outStride)
+#if defined(ZEVRIN_AVX2_RESAMPLE)
+// The 3:2 shrink's two steps with AVX2: the preview fits every frame this way. The same sums
+// and the same division by nine as the baseline, so the same bits.
+__attribute__((target("avx2"))) void thirdsAcrossAvx2(const std::uint16_t* row, int groups,
+                                                      std::uint8_t* out)
 {
+    const __m256i four = _mm256_set1_epi16(4);
+    const __m256i ninth = _mm256_set1_epi16(7282);
+    int g = 0;
+    for (; g + 2 <= groups; g += 2) {
+        // Group g in the low lane, g + 1 in the high one.
+        const std::uint16_t* p = row + 12 * std::size_t(g);
+        const __m256i ab = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12),
+                                               reinterpret_cast<const __m128i*>(p));
+        const __m256i c = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 20)), 1);
+        const __m256i ends = _mm256_unpacklo_epi64(ab, c);
+        const __m256i middle = _mm256_unpackhi_epi64(ab, ab);
+        const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(ends, ends), middle);
+        const __m256i q = _mm256_mulhi_epu16(_mm256_add_epi16(sum, four), ninth);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(q, q), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * std::size_t(g)),
+                         _mm256_castsi256_si128(bytes));
+    }
+    thirdsAcross(row, groups, out, g);
+}
+
+__attribute__((target("avx2"))) int thirdsMixAvx2(const std::uint8_t* a, const std::uint8_t* b,
+                                                  const std::uint8_t* c, int values,
+                                                  std::uint16_t* upper, std::uint16_t* lower)
+{
+    int i = 0;
+    for (; i + 16 <= values; i += 16) {
+        const __m256i va =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)));
+        const __m256i vb =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        const __m256i vc =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(upper + i),
+                            _mm256_add_epi16(_mm256_add_epi16(va, va), vb));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower + i),
+                            _mm256_add_epi16(_mm256_add_epi16(vc, vc), vb));
+    }
+    return i;
+}
+#endif
+
+// Output row pairs [begin, end) of such a shrink.
+void thirdsScaled(const QImage& image, std::uint8_t* outBits, std::size_t outStride, int begin,
+                  int end)
+{
+    const bool wide = wideVectors();
+    const auto across = [&](const std::uint16_t* row, int groups, std::uint8_t* out) {
+#if defined(ZEVRIN_AVX2_RESAMPLE)
+        if (wide)
+            return thirdsAcrossAvx2(row, groups, out);
+#endif
+        thirdsAcross(row, groups, out);
+    };
+
     const int values = 4 * image.width();
     thread_local std::vector<std::uint16_t> upper;
     thread_local std::vector<std::uint16_t> lower;
     upper.resize(std::size_t(values));
     lower.resize(std::size_t(values));
-    for (int j = 0; j < image.height() / 3; ++j) {
+    for (int j = begin; j < end; ++j) {
         const std::uint8_t* a = image.constScanLine(3 * j);
         const std::uint8_t* b = image.constScanLine(3 * j + 1);
         const std::uint8_t* c = image.constScanLine(3 * j + 2);
         int i = 0;
+#if defined(ZEVRIN_AVX2_RESAMPLE)
+        if (wide)
+            i = thirdsMixAvx2(a, b, c, values, upper.data(), lower.data());
+#endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         for (; i + 16 <= values; i += 16) {
@@ -376,8 +558,8 @@ void thirdsScaled(const QImage& image, std::uint8_t* outBits, std::size_t outStr
             upper[std::size_t(i)] = static_cast<std::uint16_t>(2 * a[i] + b[i]);
             lower[std::size_t(i)] = static_cast<std::uint16_t>(b[i] + 2 * c[i]);
         }
-        thirdsAcross(upper.data(), image.width() / 3, outBits + std::size_t(2 * j) * outStride);
-        thirdsAcross(lower.data(), image.width() / 3, outBits + std::size_t(2 * j + 1) * outStride);
+        across(upper.data(), image.width() / 3, outBits + std::size_t(2 * j) * outStride);
+        across(lower.data(), image.width() / 3, outBits + std::size_t(2 * j + 1) * outStride);
     }
 }
 
@@ -432,7 +614,8 @@ QImage windowScaled(const QImage& image, const QRectF& window, QSize size, Resam
     return *result;
 }
 
-void windowScaledInto(const QImage& image, const QRectF& window, QImage& out, ResampleKernel kernel)
+void windowScaledInto(const QImage& image, const QRectF& window, QImage& out, ResampleKernel kernel,
+                      const RowSplit& split)
 {
     const QSize size = out.size();
     if (image.isNull() || size.isEmpty() || window.isEmpty())
@@ -441,12 +624,21 @@ void windowScaledInto(const QImage& image, const QRectF& window, QImage& out, Re
     std::uint8_t* const outBits = out.bits();
     const auto outStride = static_cast<std::size_t>(out.bytesPerLine());
     const auto outRow = [&](int y) { return outBits + std::size_t(y) * outStride; };
+    // Every output row depends only on the source, so the rows may be made in any slices.
+    const auto inSlices = [&](int count, const std::function<void(int, int)>& rows) {
+        if (split)
+            split(count, rows);
+        else
+            rows(0, count);
+    };
     if (kernel == ResampleKernel::area && window == QRectF(image.rect()) &&
         2 * image.width() == 3 * size.width() && 2 * image.height() == 3 * size.height()) {
-        thirdsScaled(image, outBits, outStride);
+        inSlices(image.height() / 3,
+                 [&](int begin, int end) { thirdsScaled(image, outBits, outStride, begin, end); });
         return;
     }
-    // The weights depend only on the sizes, which stay the same through an export.
+    // The weights depend only on the sizes, which stay the same through an export. They are
+    // this thread's, made before any slice starts and only read by the slices.
     const LanczosAxis& across =
         cachedAxis(0, image.width(), size.width(), window.x(), window.width(), kernel);
     const LanczosAxis& down =
@@ -459,39 +651,50 @@ void windowScaledInto(const QImage& image, const QRectF& window, QImage& out, Re
         // Enlarging, as a zoom does, the other order does fewer rows across.
         const int begin = 4 * across.first.front();
         const int end = 4 * (across.first.back() + across.taps);
-        thread_local std::vector<std::int16_t> mixed;
-        mixed.resize(std::size_t(4) * std::size_t(image.width()) + 8);
-        std::vector<const std::uint8_t*> sources(static_cast<std::size_t>(down.taps));
-        for (int y = 0; y < size.height(); ++y) {
-            const int first = down.first[std::size_t(y)];
-            for (int k = 0; k < down.taps; ++k)
-                sources[std::size_t(k)] = image.constScanLine(first + k);
-            areaDown(sources.data(), &down.weights[std::size_t(y) * std::size_t(down.taps)],
-                     down.taps, begin, end, mixed.data());
-            areaAcross(mixed.data(), across, outRow(y));
-        }
+        inSlices(size.height(), [&](int y0, int y1) {
+            thread_local std::vector<std::int16_t> mixed;
+            mixed.resize(std::size_t(4) * std::size_t(image.width()) + 8);
+            std::vector<const std::uint8_t*> sources(static_cast<std::size_t>(down.taps));
+            for (int y = y0; y < y1; ++y) {
+                const int first = down.first[std::size_t(y)];
+                for (int k = 0; k < down.taps; ++k)
+                    sources[std::size_t(k)] = image.constScanLine(first + k);
+                areaDown(sources.data(), &down.weights[std::size_t(y) * std::size_t(down.taps)],
+                         down.taps, begin, end, mixed.data());
+                areaAcross(mixed.data(), across, outRow(y));
+            }
+        });
         return;
     }
 
     // The rows resampled across that the current output row reads, kept in a ring: source row
-    // r sits in slot r % taps, and the window only moves down.
+    // r sits in slot r % taps, and the window only moves down. A slice starts its own ring, so
+    // the few rows two slices share are resampled by both.
     const int values = 4 * size.width();
     const int taps = down.taps;
-    thread_local std::vector<std::int16_t> ring;
-    ring.resize(std::size_t(taps) * std::size_t(values));
-    std::vector<const std::int16_t*> rows(static_cast<std::size_t>(taps));
-    const auto slot = [&](int r) { return &ring[std::size_t(r % taps) * std::size_t(values)]; };
-    int ready = 0;
-    for (int y = 0; y < size.height(); ++y) {
-        const int first = down.first[std::size_t(y)];
-        for (int r = std::max(ready, first); r < first + taps; ++r)
-            lanczosAcross(image.constScanLine(r), across, slot(r));
-        ready = first + taps;
-        for (int k = 0; k < taps; ++k)
-            rows[std::size_t(k)] = slot(first + k);
-        lanczosDown(rows.data(), &down.weights[std::size_t(y) * std::size_t(taps)], taps, values,
-                    outRow(y));
-    }
+    const LanczosPasses passes = lanczosPasses();
+    inSlices(size.height(), [&](int y0, int y1) {
+        thread_local std::vector<std::int16_t> ring;
+        ring.resize(std::size_t(taps) * std::size_t(values));
+        std::vector<const std::int16_t*> rows(static_cast<std::size_t>(taps));
+        const auto slot = [&](int r) { return &ring[std::size_t(r % taps) * std::size_t(values)]; };
+        int ready = 0;
+        for (int y = y0; y < y1; ++y) {
+            const int first = down.first[std::size_t(y)];
+            for (int r = std::max(ready, first); r < first + taps; ++r)
+                passes.across(image.constScanLine(r), across, slot(r));
+            ready = first + taps;
+            for (int k = 0; k < taps; ++k)
+                rows[std::size_t(k)] = slot(first + k);
+            passes.down(rows.data(), &down.weights[std::size_t(y) * std::size_t(taps)], taps,
+                        values, outRow(y));
+        }
+    });
+}
+
+void useBaselineResample(bool baseline)
+{
+    baselineOnly = baseline;
 }
 
 } // namespace zevrin

@@ -20,11 +20,19 @@
 // Either filter reads any window of the picture, so that a zoom and a resize are one resample
 // rather than two.
 //
+// Where the processor has AVX2 (found at run time; the build targets the baseline), the passes
+// the export and the preview run on every frame take twice the values at a time, with the same
+// arithmetic in the same order, so their results equal the baseline's bit for bit.
+//
 // Keeps no state between calls beyond per-thread scratch; may run on several threads at once.
+// A caller may hand the output rows out in slices to other threads (`RowSplit`): every output
+// row depends on the source alone, and each slice works on its own thread's scratch.
 
 #include <QImage>
 #include <QRectF>
 #include <QSize>
+
+#include <functional>
 
 namespace zevrin {
 
@@ -36,8 +44,17 @@ enum class ResampleKernel { lanczos, area };
 // `window` of `image` (in pixels; it may reach beyond the picture, whose edge pixels then
 // repeat) resized to `size`; null when any of them is empty.
 QImage windowScaled(const QImage& image, const QRectF& window, QSize size, ResampleKernel kernel);
-// The same written into `out` (Format_ARGB32_Premultiplied), which gives the size.
-void windowScaledInto(const QImage& image, const QRectF& window, QImage& out,
-                      ResampleKernel kernel);
+// Runs `rows(begin, end)` over [0, count) in slices, each on one thread, and returns once all
+// are done; none: all on the calling thread.
+using RowSplit = std::function<void(int count, const std::function<void(int, int)>& rows)>;
+
+// The same written into `out` (Format_ARGB32_Premultiplied), which gives the size, its rows
+// made through `split`.
+void windowScaledInto(const QImage& image, const QRectF& window, QImage& out, ResampleKernel kernel,
+                      const RowSplit& split = {});
+
+// Whether the filter keeps to the instructions the build targets even where the processor has
+// wider ones, whose results are the same bit for bit (for tests that hold the two side by side).
+void useBaselineResample(bool baseline);
 
 } // namespace zevrin

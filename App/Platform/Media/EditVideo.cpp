@@ -10,6 +10,8 @@
 
 #include <QTransform>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -175,8 +177,14 @@ EditVideo::EditVideo(QString path, int streamIndex, int rotationDegrees, int wor
 int EditVideo::defaultWorkers()
 {
     // The edited picture costs more than its encoding (x264 spreads itself over the cores with
-    // frame threads of its own), so the workers take all cores but one.
-    const int cores = int(std::thread::hardware_concurrency());
+    // frame threads of its own), so the workers take all cores but one. The cores this process
+    // may run on, not the machine's: on two of eight, seven workers only took turns, each frame
+    // in flight holding pictures that the next ones could not reuse.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof(set), &set) == 0
+                          ? CPU_COUNT(&set)
+                          : int(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 2, 8);
 }
 

@@ -65,7 +65,7 @@ public:
     // frames, rounded to the nearest, at least one.
     static std::int64_t frameCount(double length, double frameDuration);
 
-    // Workers for this machine.
+    // Workers for the cores this process may run on.
     static int defaultWorkers();
 
     // False when `open` gave no input (nothing was written).
