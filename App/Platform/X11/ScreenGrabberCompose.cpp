@@ -165,9 +165,7 @@ std::uint8_t* ScreenGrabber::Server::collectComposed(unsigned int sequence, std:
 void ScreenGrabber::Server::shootOnly(Shot& shot, QRect area, const std::set<xcb_window_t>& shown,
                                       bool withCursor, Deadline deadline)
 {
-    shot.origin = area.topLeft();
-    shot.size = area.size();
-    shot.depth = rootDepth;
+    shot.cover(area, rootDepth);
     const std::size_t bytes = bytesOf(area.size());
     ensureSegment(bytes, deadline);
     composeOnly(area, shown, 0);
@@ -183,9 +181,7 @@ void ScreenGrabber::Server::shoot(Shot& shot, QRect area, const QRegion& hidden,
                                   const std::set<xcb_window_t>& leftOut, bool withCursor,
                                   Deadline deadline)
 {
-    shot.origin = area.topLeft();
-    shot.size = area.size();
-    shot.depth = rootDepth;
+    shot.cover(area, rootDepth);
     const std::size_t bytes = bytesOf(area.size());
     const QRect bounds = hidden.boundingRect();
     // A small part hidden (the toolbar, a panel): the screen as shown, with that part
@@ -232,9 +228,7 @@ void ScreenGrabber::Server::shootToKeep(Shot& shot, QRect area, const QRegion& h
                                         const std::set<xcb_window_t>& leftOut, bool withCursor,
                                         Deadline deadline)
 {
-    shot.origin = area.topLeft();
-    shot.size = area.size();
-    shot.depth = rootDepth;
+    shot.cover(area, rootDepth);
     ShmSegment into = images->take(bytesOf(area.size()), deadline);
     if (!into)
         throw Refused();

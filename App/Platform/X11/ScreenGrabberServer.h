@@ -132,6 +132,14 @@ struct ScreenGrabber::Shot
     // The picture composed for the caller to keep (`shootToKeep`), on the memory of `bits`.
     QImage kept;
 
+    // The shot is of `area` of the screen, in pixels of `depth`.
+    void cover(QRect area, std::uint8_t depthOfPixels)
+    {
+        origin = area.topLeft();
+        size = area.size();
+        depth = depthOfPixels;
+    }
+
     // Puts the part over the screen in place.
     void putPart()
     {
