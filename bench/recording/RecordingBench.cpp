@@ -161,6 +161,14 @@ struct SideFigures
     double newPictures = 0;
     std::vector<double> roundCpuPerSecond;
     std::string x264Options;
+    // The engine's dropped frames by where they were lost: ticks the capture thread came to too
+    // late (the grab or the thread's turn on a core ran past the next tick), ticks not grabbed
+    // because the main movie's encoder queue was full, frames the capture had no room to hand
+    // on, and frames an encoder's queue turned away once handed on.
+    double missedTicks = 0;
+    double queueFull = 0;
+    double inFlightFull = 0;
+    double writerFull = 0;
 
     void add(double cpu, double pictures, std::string options)
     {
@@ -263,6 +271,11 @@ void EngineMainAndClean(benchmark::State& state)
         state.counters["before_MB"] = double(residentBefore) / 1024.0;
         state.counters["clean_dropped"] = double(stats.written.cleanDropped);
         state.counters["missed_ticks"] = double(missed);
+        engineSide.missedTicks += double(missed);
+        engineSide.queueFull += double(skipped);
+        engineSide.inFlightFull +=
+            double(stats.framesDroppedAtCapture - beforeGo.framesDroppedAtCapture);
+        engineSide.writerFull += double(stats.written.videoDropped + stats.written.cleanDropped);
         engineSide.add(cpu, double(stats.written.videoWritten + stats.written.cleanWritten),
                        x264Options(QString::fromStdString((folder / "Zevrin_b.mp4").string())));
     }
@@ -425,7 +438,16 @@ int main(int argc, char** argv)
                         1000 * engineSide.cpuSeconds / engineSide.newPictures,
                         1000 * ffmpeg.cpuSeconds / ffmpeg.newPictures);
     };
-    compare(ffmpegPlainSide, "at the same preset and bit rate", " (goal <= 0.8x)");
+    if (engineSide.recordedSeconds > 0)
+        std::printf(
+            "engine's dropped frames by cause, all rounds: %.0f ticks missed by the capture "
+            "(late grab or late turn on a core), %.0f ticks skipped for a full encoder "
+            "queue, %.0f frames with no room to be handed on, %.0f turned away by a "
+            "movie's input\n",
+            engineSide.missedTicks, engineSide.queueFull, engineSide.inFlightFull,
+            engineSide.writerFull);
+    compare(ffmpegPlainSide, "at the same preset and bit rate",
+            " (goal <= 0.6x on a quiet machine)");
     compare(ffmpegAlikeSide, "with the engine's tune and threads as well", "");
     if (!engineSide.x264Options.empty() && !ffmpegAlikeSide.x264Options.empty()) {
         if (engineSide.x264Options == ffmpegAlikeSide.x264Options)

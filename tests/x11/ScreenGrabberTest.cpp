@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 using namespace zevrin;
 using namespace zevrin::test;
@@ -155,6 +157,53 @@ TEST_F(ScreenGrabberTest, HasAKeptWindowsNewContentsBeforeTheCompositorShowsThem
     EXPECT_EQ(countOf(shot, repainted), 100 * 80);
     // The rest of the area is composed too: the client beneath, unchanged.
     EXPECT_EQ(countOf(shot, clientColour), area.width() * area.height() - 100 * 80);
+}
+
+namespace {
+
+// Whether every pixel's fourth byte is opaque, as RGB32 promises and as a conversion to a format
+// with alpha takes it without looking.
+bool everyPadByteOpaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x * 4 + 3] != 0xff)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A picture the caller keeps lies where the server wrote it: later grabs, of any kind, and the
+// grabber's end must leave it as it was.
+TEST_F(ScreenGrabberTest, KeepsEachPictureAsTakenThroughLaterGrabsAndTheGrabbersEnd)
+{
+    const auto ourId = static_cast<std::uint32_t>(ours.winId());
+    auto own = std::make_unique<ScreenGrabber>();
+    std::vector<QImage> kept;
+    for (int i = 0; i < 3; ++i) {
+        kept.push_back(own->grabScreen(area).image);
+        kept.push_back(own->grabScreenWithout(area, {ourId}).image);
+    }
+    own->lookAtScreen(area, {}, CursorInPicture::hidden, ScreenGrabber::defaultDeadline(),
+                      [](const ScreenPixels&) {});
+    // One given back before the next grab, as a screenshot's is once written.
+    kept.erase(kept.begin());
+    kept.push_back(own->grabScreen(area).image);
+    own.reset();
+    ASSERT_EQ(kept.size(), 6u);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QImage& image = kept[i];
+        ASSERT_EQ(image.size(), area.size());
+        EXPECT_TRUE(everyPadByteOpaque(image));
+        const bool withOurs = i % 2 == 1;
+        EXPECT_EQ(countOf(image, ourColour), withOurs ? 100 * 80 : 0);
+        EXPECT_EQ(countOf(image, clientColour),
+                  area.width() * area.height() - (withOurs ? 100 * 80 : 0));
+    }
 }
 
 TEST_F(ScreenGrabberTest, ClipsToTheScreenAndRefusesAnAreaOutsideIt)

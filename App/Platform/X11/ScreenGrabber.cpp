@@ -121,7 +121,15 @@ GrabResult ScreenGrabber::grab(QRect area, const std::vector<std::uint32_t>& lef
                                CursorInPicture cursor, Deadline deadline, QImage* reuse)
 {
     GrabResult result;
-    result.failure = take(area, leftOut, justChanged, cursor, deadline, [&](Shot& shot) {
+    // A picture the caller keeps is composed by the server where the caller's image lives; one
+    // read into an image the caller hands back is copied there.
+    const Keep keep = reuse ? Keep::copied : Keep::inPlace;
+    result.failure = take(area, leftOut, justChanged, cursor, deadline, keep, [&](Shot& shot) {
+        if (!shot.kept.isNull()) {
+            result.image = std::move(shot.kept);
+            paintPointer(result.image, shot.origin, shot.cursor.get());
+            return;
+        }
         result.image = grabImageFor(shot.size, shot.depth, reuse);
         if (result.image.isNull())
             return;
@@ -169,7 +177,7 @@ GrabFailure ScreenGrabber::inGrab(QRect area, Deadline deadline, const Shoot& sh
 
 GrabFailure ScreenGrabber::take(QRect area, const std::vector<std::uint32_t>& leftOut,
                                 const std::vector<std::uint32_t>& justChanged,
-                                CursorInPicture cursor, Deadline deadline,
+                                CursorInPicture cursor, Deadline deadline, Keep keep,
                                 const std::function<void(Shot&)>& use)
 {
     MutexLock lock(mutex_);
@@ -197,7 +205,11 @@ GrabFailure ScreenGrabber::take(QRect area, const std::vector<std::uint32_t>& le
         if (!justChanged.empty() && s.compositorOverlay != 0)
             composedAround(justChanged);
         Shot shot;
-        s.shoot(shot, clipped, hidden, tops, cursor == CursorInPicture::shown, deadline);
+        const bool withCursor = cursor == CursorInPicture::shown;
+        if (keep == Keep::inPlace && s.canShootToKeep())
+            s.shootToKeep(shot, clipped, hidden, tops, withCursor, deadline);
+        else
+            s.shoot(shot, clipped, hidden, tops, withCursor, deadline);
         use(shot);
     });
 }

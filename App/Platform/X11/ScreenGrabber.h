@@ -35,9 +35,14 @@
 // answer is waited for, so that a grab costs one round trip to the server, as a bare read does:
 // on a busy machine each wait for the server is a wait to be scheduled again.
 //
-// The client does no work per pixel: the server's pixels are copied out of the shared segment
-// sixteen bytes at a time (setting the undefined pad byte of depth-24 pixels on the way), or not
-// copied at all where the caller can look at them in place (`lookAtScreen`).
+// The client does no work per pixel. A picture of the screen the caller keeps
+// (`grabScreenWithout`) is composed by the server, with XRender, straight into a shared segment
+// of its own in 32 bits, which makes the undefined pad byte of depth-24 pixels opaque; the
+// caller's QImage is that segment, which goes back to a pool of the grabber's when the image
+// goes (see `ImagePool`), so the server's write is the picture's only copy. Where the server
+// cannot compose into shared memory, and for a picture read into an image the caller hands back
+// (`grabScreenInto`), the pixels are copied out sixteen bytes at a time, setting the pad byte on
+// the way; where the caller can look at them in place (`lookAtScreen`), not at all.
 //
 // Every wait for the server is bounded by the grab's deadline. A grab that runs out of time
 // fails with `GrabFailure::timedOut`; the connection is then dropped (late replies would
@@ -220,10 +225,14 @@ private:
     // dropped. The caller takes the lock, so the analysis sees it held where `shoot` is written.
     using Shoot = std::function<void(Server&, QRect clipped)>;
     GrabFailure inGrab(QRect area, Deadline deadline, const Shoot& shoot) ZEVRIN_REQUIRES(mutex_);
+    // Whether the picture is the caller's to keep where the server wrote it (`inPlace`, where
+    // the server can compose into shared memory), or is copied or looked at in the grabber's
+    // own segment, which the next grab writes over (`copied`).
+    enum class Keep { copied, inPlace };
     // Takes the screen's picture and hands it to `use` while the grab's lock is held.
     GrabFailure take(QRect area, const std::vector<std::uint32_t>& leftOut,
                      const std::vector<std::uint32_t>& justChanged, CursorInPicture cursor,
-                     Deadline deadline, const std::function<void(Shot&)>& use)
+                     Deadline deadline, Keep keep, const std::function<void(Shot&)>& use)
         ZEVRIN_EXCLUDES(mutex_);
 };
 

@@ -34,7 +34,12 @@ void ScreenGrabber::Server::compose(QRect area, const QRegion& hidden,
                                     Deadline deadline)
 {
     ensureScratch(area.size(), offset);
-    const xcb_render_picture_t dst = scratchPicture.id();
+    composeInto(scratchPicture.id(), area, hidden, leftOut, deadline);
+}
+
+void ScreenGrabber::Server::composeInto(xcb_render_picture_t dst, QRect area, const QRegion& hidden,
+                                        const std::set<xcb_window_t>& leftOut, Deadline deadline)
+{
     const QPoint origin = area.topLeft();
     const auto w = static_cast<std::uint16_t>(area.width());
     const auto h = static_cast<std::uint16_t>(area.height());
@@ -160,9 +165,7 @@ std::uint8_t* ScreenGrabber::Server::collectComposed(unsigned int sequence, std:
 void ScreenGrabber::Server::shootOnly(Shot& shot, QRect area, const std::set<xcb_window_t>& shown,
                                       bool withCursor, Deadline deadline)
 {
-    shot.origin = area.topLeft();
-    shot.size = area.size();
-    shot.depth = rootDepth;
+    shot.cover(area, rootDepth);
     const std::size_t bytes = bytesOf(area.size());
     ensureSegment(bytes, deadline);
     composeOnly(area, shown, 0);
@@ -178,9 +181,7 @@ void ScreenGrabber::Server::shoot(Shot& shot, QRect area, const QRegion& hidden,
                                   const std::set<xcb_window_t>& leftOut, bool withCursor,
                                   Deadline deadline)
 {
-    shot.origin = area.topLeft();
-    shot.size = area.size();
-    shot.depth = rootDepth;
+    shot.cover(area, rootDepth);
     const std::size_t bytes = bytesOf(area.size());
     const QRect bounds = hidden.boundingRect();
     // A small part hidden (the toolbar, a panel): the screen as shown, with that part
@@ -214,6 +215,40 @@ void ScreenGrabber::Server::shoot(Shot& shot, QRect area, const QRegion& hidden,
         shot.partAt = bounds.topLeft() - area.topLeft();
         shot.partBits = collectComposed(composed, bytes, partBytes, deadline, shot.partPlain);
     }
+    if (cursor != 0)
+        shot.cursor = await<xcb_xfixes_get_cursor_image_reply_t>(c, cursor, deadline);
+}
+
+bool ScreenGrabber::Server::canShootToKeep() const
+{
+    return hasShm && sharedPixmaps && rootPicture && opaqueFormat != 0 && rootDepth == 24;
+}
+
+void ScreenGrabber::Server::shootToKeep(Shot& shot, QRect area, const QRegion& hidden,
+                                        const std::set<xcb_window_t>& leftOut, bool withCursor,
+                                        Deadline deadline)
+{
+    shot.cover(area, rootDepth);
+    ShmSegment into = images->take(bytesOf(area.size()), deadline);
+    if (!into)
+        throw Refused();
+    {
+        // Composed from the screen, and where `hidden` says from the windows beneath: the
+        // server's one copy of the pixels, which leaves every pad byte opaque.
+        Pixmap pixmap(c, xcb_generate_id(c));
+        xcb_shm_create_pixmap(c, pixmap.id(), root, static_cast<std::uint16_t>(area.width()),
+                              static_cast<std::uint16_t>(area.height()), 32, into.seg(), 0);
+        Picture picture(c, xcb_generate_id(c));
+        xcb_render_create_picture(c, picture.id(), pixmap.id(), opaqueFormat, 0, nullptr);
+        composeInto(picture.id(), area, hidden, leftOut, deadline);
+    }
+    const unsigned int composed = xcb_get_input_focus(c).sequence;
+    const unsigned int cursor =
+        withCursor && hasXfixes ? xcb_xfixes_get_cursor_image(c).sequence : 0;
+    if (!await<xcb_get_input_focus_reply_t>(c, composed, deadline))
+        throw Refused();
+    shot.bits = into.data();
+    shot.kept = images->wrap(std::move(into), area.size());
     if (cursor != 0)
         shot.cursor = await<xcb_xfixes_get_cursor_image_reply_t>(c, cursor, deadline);
 }

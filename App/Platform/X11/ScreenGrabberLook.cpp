@@ -26,7 +26,8 @@ template <class Shot> void lend(Shot& shot, const ScreenGrabber::Look& look)
 GrabFailure ScreenGrabber::lookAtScreen(QRect area, const std::vector<std::uint32_t>& leftOut,
                                         CursorInPicture cursor, Deadline deadline, const Look& look)
 {
-    return take(area, leftOut, {}, cursor, deadline, [&](Shot& shot) { lend(shot, look); });
+    return take(area, leftOut, {}, cursor, deadline, Keep::copied,
+                [&](Shot& shot) { lend(shot, look); });
 }
 
 GrabFailure ScreenGrabber::lookAtWindow(QRect area, std::uint32_t window,

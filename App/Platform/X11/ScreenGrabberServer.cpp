@@ -151,6 +151,23 @@ ScreenGrabber::Server* ScreenGrabber::open(GrabFailure& failure, Deadline connec
                     }
                 }
                 server->rootFormat = server->formatOfVisual[server->rootVisual];
+                bool deepPixmaps = false;
+                for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0;
+                     xcb_format_next(&it))
+                    deepPixmaps =
+                        deepPixmaps || (it.data->depth == 32 && it.data->bits_per_pixel == 32);
+                for (auto f = xcb_render_query_pict_formats_formats_iterator(formats.get());
+                     deepPixmaps && f.rem > 0; xcb_render_pictforminfo_next(&f)) {
+                    const xcb_render_pictforminfo_t& info = *f.data;
+                    const xcb_render_directformat_t& d = info.direct;
+                    if (info.type == XCB_RENDER_PICT_TYPE_DIRECT && info.depth == 32 &&
+                        d.alpha_shift == 24 && d.alpha_mask == 0xff && d.red_shift == 16 &&
+                        d.red_mask == 0xff && d.green_shift == 8 && d.green_mask == 0xff &&
+                        d.blue_shift == 0 && d.blue_mask == 0xff) {
+                        server->opaqueFormat = info.id;
+                        break;
+                    }
+                }
             }
         }
         const std::string name = "_XROOTPMAP_ID";
@@ -199,6 +216,7 @@ ScreenGrabber::Server* ScreenGrabber::open(GrabFailure& failure, Deadline connec
         failure = GrabFailure::timedOut;
         return nullptr;
     }
+    server->images = std::make_shared<ImagePool>(c);
     server_ = std::move(server);
     return server_.get();
 }
@@ -384,5 +402,72 @@ QImage ScreenGrabber::Server::read(xcb_drawable_t drawable, QRect area, std::uin
         copyServerPixels(image, QPoint(0, 0), source, area.size(), depth);
     return image;
 }
+
+namespace grabbing {
+
+namespace {
+
+// A segment lent to an image, until the image goes.
+struct Lent
+{
+    std::shared_ptr<ImagePool> pool;
+    ShmSegment segment;
+};
+
+} // namespace
+
+ShmSegment ImagePool::take(std::size_t bytes, ScreenGrabber::Deadline deadline)
+{
+    xcb_connection_t* c = nullptr;
+    {
+        MutexLock lock(mutex_);
+        if (spare_ && spare_.size() >= bytes)
+            return std::move(spare_);
+        c = c_;
+    }
+    if (!c)
+        return {};
+    // Rounded up so that a slightly larger picture next time reuses the segment.
+    const std::size_t rounded = (bytes + (1u << 20) - 1) & ~((std::size_t{1} << 20) - 1);
+    return ShmSegment(c, rounded, [c, deadline](xcb_void_cookie_t attach) {
+        const xcb_get_input_focus_cookie_t sync = xcb_get_input_focus(c);
+        await<xcb_get_input_focus_reply_t>(c, sync.sequence, deadline);
+        return !Reply<xcb_generic_error_t>(xcb_request_check(c, attach));
+    });
+}
+
+QImage ImagePool::wrap(ShmSegment segment, QSize size)
+{
+    auto* lent = new Lent{shared_from_this(), std::move(segment)};
+    return QImage(
+        lent->segment.data(), size.width(), size.height(), static_cast<qsizetype>(size.width()) * 4,
+        QImage::Format_RGB32,
+        [](void* info) {
+            std::unique_ptr<Lent> back(static_cast<Lent*>(info));
+            back->pool->giveBack(std::move(back->segment));
+        },
+        lent);
+}
+
+void ImagePool::giveBack(ShmSegment segment)
+{
+    MutexLock lock(mutex_);
+    if (!c_) {
+        segment.disown();
+        return;
+    }
+    // The larger one stays; the other is detached now, on this thread's turn on the connection.
+    if (segment.size() > spare_.size())
+        spare_ = std::move(segment);
+}
+
+void ImagePool::close()
+{
+    MutexLock lock(mutex_);
+    spare_.reset();
+    c_ = nullptr;
+}
+
+} // namespace grabbing
 
 } // namespace zevrin

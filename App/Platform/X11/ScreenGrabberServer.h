@@ -24,6 +24,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -76,6 +77,39 @@ void copyServerPixels(QImage& image, QPoint at, const std::uint8_t* source, QSiz
 // Paints the pointer's picture over `image`, whose top left is at `origin` on the screen.
 void paintPointer(QImage& image, QPoint origin, const xcb_xfixes_get_cursor_image_reply_t* reply);
 
+// Shared segments that owned pictures of the screen live in: the server composes the picture
+// straight into one and the caller's QImage is that memory, so a picture the caller keeps costs
+// no copy out of the server's memory. A segment comes back when the last QImage on it goes, on
+// whatever thread that is, and one is kept for the next picture: a screenshot or a magnifier's
+// picture lives a moment, and a new segment would cost the server a page fault per 4 KB.
+//
+// The pool is shared by the grabber's connection and every image handed out, and outlives the
+// connection. Once the connection is closed, a segment that comes back is only unmapped: the
+// server let go of it with the connection.
+//
+// Thread-safe: `take` runs on the grabbing thread under the grabber's lock, `close` too; a
+// segment comes back on any thread.
+class ImagePool : public std::enable_shared_from_this<ImagePool>
+{
+public:
+    explicit ImagePool(xcb_connection_t* c) : c_(c) {}
+    // A segment of at least `bytes`: the kept one when it is large enough. Empty when the server
+    // refuses a new one.
+    ShmSegment take(std::size_t bytes, ScreenGrabber::Deadline deadline) ZEVRIN_EXCLUDES(mutex_);
+    // The first `size` pixels of `segment`, rows packed, as an image that hands the segment back
+    // when it goes.
+    QImage wrap(ShmSegment segment, QSize size);
+    // The connection is about to go.
+    void close() ZEVRIN_EXCLUDES(mutex_);
+
+private:
+    void giveBack(ShmSegment segment) ZEVRIN_EXCLUDES(mutex_);
+
+    Mutex mutex_;
+    xcb_connection_t* c_ ZEVRIN_GUARDED_BY(mutex_); // null once closed
+    ShmSegment spare_ ZEVRIN_GUARDED_BY(mutex_);
+};
+
 } // namespace zevrin::grabbing
 
 namespace zevrin {
@@ -95,6 +129,16 @@ struct ScreenGrabber::Shot
     std::uint8_t* partBits = nullptr;
     X11::Reply<xcb_get_image_reply_t> partPlain;
     X11::Reply<xcb_xfixes_get_cursor_image_reply_t> cursor;
+    // The picture composed for the caller to keep (`shootToKeep`), on the memory of `bits`.
+    QImage kept;
+
+    // The shot is of `area` of the screen, in pixels of `depth`.
+    void cover(QRect area, std::uint8_t depthOfPixels)
+    {
+        origin = area.topLeft();
+        size = area.size();
+        depth = depthOfPixels;
+    }
 
     // Puts the part over the screen in place.
     void putPart()
@@ -143,6 +187,9 @@ struct ScreenGrabber::Server
 
     std::map<xcb_visualid_t, xcb_render_pictformat_t> formatOfVisual;
     xcb_render_pictformat_t rootFormat = 0;
+    // 32 bits of alpha, red, green, blue, 0 when the server has none or no pixmaps that deep:
+    // composed into, a picture without alpha comes out opaque.
+    xcb_render_pictformat_t opaqueFormat = 0;
 
     // The stacking order bottom to top, viewable InputOutput windows only. Refreshed after
     // the server reported a change.
@@ -154,6 +201,7 @@ struct ScreenGrabber::Server
     std::optional<xcb_pixmap_t> wallpaper; // empty: not read since the last change
 
     ShmSegment segment;
+    std::shared_ptr<grabbing::ImagePool> images;
     grabbing::Picture rootPicture;
     X11::Pixmap scratch;
     grabbing::Picture scratchPicture;
@@ -167,6 +215,8 @@ struct ScreenGrabber::Server
 
     ~Server()
     {
+        if (images)
+            images->close();
         scratchPicture.reset();
         scratch.reset();
         rootPicture.reset();
@@ -206,6 +256,9 @@ struct ScreenGrabber::Server
     // where none does.
     void compose(QRect area, const QRegion& hidden, const std::set<xcb_window_t>& leftOut,
                  std::size_t offset, Deadline deadline);
+    // The same into `dst`, a picture of `area`'s size.
+    void composeInto(xcb_render_picture_t dst, QRect area, const QRegion& hidden,
+                     const std::set<xcb_window_t>& leftOut, Deadline deadline);
     // Paints `part` (root pixels) of a window from its own pixmap into `dst`, whose top left is
     // at `origin`: over what is there when the window has alpha.
     void paintWindow(const TopLevel& win, QRect part, xcb_render_picture_t dst, QPoint origin);
@@ -227,6 +280,12 @@ struct ScreenGrabber::Server
     // The picture of `area` with the windows in `leftOut` seen through where `hidden` says.
     void shoot(Shot& shot, QRect area, const QRegion& hidden, const std::set<xcb_window_t>& leftOut,
                bool withCursor, Deadline deadline);
+    // Whether `shootToKeep` can be used: shared pixmaps, Render and a depth-24 screen.
+    bool canShootToKeep() const;
+    // What `shoot` gives, composed by the server into a segment of the image pool (`shot.kept`)
+    // in 32 bits with the pad byte opaque, so that the segment is the caller's picture as it is.
+    void shootToKeep(Shot& shot, QRect area, const QRegion& hidden,
+                     const std::set<xcb_window_t>& leftOut, bool withCursor, Deadline deadline);
 };
 
 } // namespace zevrin

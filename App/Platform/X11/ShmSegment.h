@@ -29,6 +29,9 @@ public:
     ShmSegment& operator=(ShmSegment&& other) noexcept;
 
     void reset();
+    // The connection is gone, and the server let go of the segment with it: only the mapping is
+    // left to undo.
+    void disown() { c_ = nullptr; }
     explicit operator bool() const { return address_ != nullptr; }
     xcb_shm_seg_t seg() const { return seg_; }
     const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(address_); }
