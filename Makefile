@@ -14,7 +14,8 @@ JOBS ?= $(shell nproc)
 # `make test SANITIZE=1` adds the threaded tests of every label under ThreadSanitizer (the tsan
 # preset, in build-tsan/); the media tests write their movies and the sound tests play their
 # tones in the test process, never through a forked ffmpeg or pacat, which Clang 14's
-# ThreadSanitizer cannot follow.
+# ThreadSanitizer cannot follow. It stays out of plain `make test`: from an empty compiler cache
+# its build alone takes about 3,300 CPU-seconds, nearly half an hour of CI's two cores.
 SANITIZE ?= 0
 
 .PHONY: all deps build run test clean

@@ -2,6 +2,7 @@
 #include "Platform/Runtime/Dispatch.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -142,10 +143,30 @@ TEST(Dispatch, RunsOnTheMainThreadLaterAndDropsWorkWhoseContextIsGone)
     ASSERT_TRUE(processEventsUntil([&] { return later; }));
 }
 
+// The main thread may run an item before the thread that posted it has let go of its own hold
+// on it; the poster then ends an item the main thread has already emptied, which must come
+// after the emptying. Many items while the main thread keeps running them make that likely.
+TEST(Dispatch, AnItemRunBeforeItsPosterLetsGoIsEndedAfterItRan)
+{
+    constexpr int items = 2000;
+    QObject context;
+    std::atomic<int> ran{0};
+    std::thread poster([&] {
+        for (int item = 0; item < items; ++item)
+            Dispatch::main(&context, [&] { ran.fetch_add(1, std::memory_order_relaxed); });
+    });
+    const QDeadlineTimer limit(60000);
+    while (ran.load(std::memory_order_relaxed) < items && !limit.hasExpired())
+        QCoreApplication::processEvents();
+    poster.join();
+    EXPECT_EQ(ran.load(), items);
+}
+
 // Handing work over orders the thread that posts it before the thread that runs it, and no two
-// other threads: here one thread writes and posts, a second one posts after it (seen through a
-// relaxed flag, which orders nothing) and reads. That read is a race, which ThreadSanitizer must
-// still report, exiting with its code 66.
+// other threads: here one thread writes and posts to the main thread, a second one posts there
+// after it (seen through a relaxed flag, which orders nothing) and reads. That read is a race,
+// which ThreadSanitizer must still report, exiting with its code 66. (Two posters to one
+// WorkQueue are ordered by the queue itself: each item holds a share of its cancel flag.)
 TEST(Dispatch, OrdersThePosterBeforeItsWorkAndNoOtherThread)
 {
 #if !ZEVRIN_TEST_THREAD_SANITIZER
@@ -156,16 +177,15 @@ TEST(Dispatch, OrdersThePosterBeforeItsWorkAndNoOtherThread)
         {
             int written = 0;
             std::atomic<bool> posted{false};
-            Dispatch::WorkQueue queue;
             std::thread first([&] {
                 written = 1;
-                queue.async([] {});
+                Dispatch::main(nullptr, [] {});
                 posted.store(true, std::memory_order_relaxed);
             });
             std::thread second([&] {
                 while (!posted.load(std::memory_order_relaxed))
                     std::this_thread::yield();
-                queue.async([] {});
+                Dispatch::main(nullptr, [] {});
                 std::fprintf(stderr, "read %d\n", written);
             });
             first.join();

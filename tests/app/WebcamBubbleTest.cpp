@@ -416,9 +416,10 @@ int bubblePixelsNear(const QImage& image, QColor colour, int tolerance)
 
 TEST_F(WebcamBubbleWindows, RendersTheCameraCutToItsShapeWithARing)
 {
-    // Left half green, right half blue: the bubble shows it mirrored.
-    WebcamBubble& b = make("color=c=0x00c800:size=160x120:rate=30[l];color=c=0x0000ff:size=160x120:"
-                           "rate=30[r];[l][r]hstack,realtime[out0]");
+    // Left half green, right half blue: the bubble shows it mirrored. Drawn into one picture
+    // rather than stacked from two, which FFmpeg does on slice threads of its own.
+    WebcamBubble& b = make("color=c=0x0000ff:size=320x120:rate=30,"
+                           "drawbox=x=0:y=0:w=160:h=120:color=0x00c800:t=fill,realtime");
     ASSERT_TRUE(b.show(Rect(0, 0, 1000, 600)));
     const QColor green(0, 200, 0), blue(0, 0, 255);
     ASSERT_TRUE(QTest::qWaitFor(

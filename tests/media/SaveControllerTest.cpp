@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 
 namespace {
 
@@ -63,8 +64,10 @@ protected:
             [this](const zevrin::ExportRequest& request) -> std::shared_ptr<zevrin::ExportJob> {
             if (!ending)
                 return zevrin::standardExporter()(request);
-            job = std::make_shared<zevrin::test::StandInJob>(request, *ending, fs::path(), 1);
-            return job;
+            auto made = std::make_shared<zevrin::test::StandInJob>(request, *ending, fs::path(), 1);
+            const std::lock_guard lock(jobLock);
+            job = made;
+            return made;
         };
         env.writeEvents = [this](const zevrin::RecEvents& events, const fs::path&) {
             eventLogs.push_back(events.video);
@@ -102,6 +105,13 @@ protected:
     fs::path root;
     SteppingClock clock;
     std::optional<Ending> ending;
+    // The exporter runs on the controller's save thread while the test waits for its job.
+    std::shared_ptr<zevrin::test::StandInJob> madeJob()
+    {
+        const std::lock_guard lock(jobLock);
+        return job;
+    }
+    std::mutex jobLock;
     std::shared_ptr<zevrin::test::StandInJob> job;
     std::unique_ptr<zevrin::SaveController> saves;
     std::vector<bool> savingCalls;
@@ -145,10 +155,18 @@ TEST_F(SaveController, ACancelOrAQuitDeletesThePartialMovieAndSaysNothing)
     for (const bool quit : {false, true}) {
         SCOPED_TRACE(quit ? "quit" : "cancel");
         ending = quit ? Ending::ignoresCancel : Ending::waitsForCancel;
-        job.reset();
+        {
+            const std::lock_guard lock(jobLock);
+            job.reset();
+        }
         savingCalls.clear();
         saves->save(trimmedOrder(quit ? "q.mp4" : "c.mp4"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return job && job->started(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto made = madeJob();
+                return made && made->started();
+            },
+            20000));
         EXPECT_EQ(partialsLeft(), 1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return progress > 0.29; }, 5000));
         const int readsBefore = clock.reads;
@@ -161,7 +179,7 @@ TEST_F(SaveController, ACancelOrAQuitDeletesThePartialMovieAndSaysNothing)
         EXPECT_EQ(savingCalls, (std::vector<bool>{true, false}));
         if (quit) {
             // The job never stops; the quit gives up once the clock passed its bound.
-            EXPECT_EQ(job->status(), zevrin::SaveSession::Status::exporting);
+            EXPECT_EQ(madeJob()->status(), zevrin::SaveSession::Status::exporting);
             EXPECT_LE(clock.reads - readsBefore,
                       int(zevrin::SaveController::quitWaitSeconds / 0.25) + 2);
         }
@@ -189,7 +207,7 @@ TEST_F(SaveController, AGifOverAMinuteIsRefusedBeforeAnythingStarts)
                   "GIF is for clips up to a minute | Cut it shorter, or save it as a video."});
     EXPECT_FALSE(saves->running());
     zevrin::test::settleSaves(*saves);
-    EXPECT_FALSE(job);
+    EXPECT_FALSE(madeJob());
     EXPECT_TRUE(savingCalls.empty());
 }
 

@@ -120,7 +120,8 @@ private:
     std::filesystem::path takeAway_;
     double movieSeconds_;
     std::atomic<Status> status_{Status::waiting};
-    bool started_ = false;
+    // Set by the thread that starts the job, looked at by the test's thread.
+    std::atomic<bool> started_{false};
     std::function<void()> completion_;
 };
 

@@ -59,10 +59,15 @@ public:
 private:
     void handOff() const { __tsan_release(const_cast<HandedWork*>(this)); }
 
+    // The emptied item is released again: Qt may end it on another thread than the one that
+    // took the work out (the poster lets go of its hold after the main thread already ran it),
+    // ordered by Qt's own reference count, which the checker cannot see.
     std::function<void()> take() const
     {
         __tsan_acquire(const_cast<HandedWork*>(this));
-        return std::exchange(work_, {});
+        std::function<void()> work = std::exchange(work_, {});
+        __tsan_release(const_cast<HandedWork*>(this));
+        return work;
     }
 
     mutable std::function<void()> work_;
