@@ -53,9 +53,9 @@ class StandInJob : public ExportJob
 {
 public:
     StandInJob(ExportRequest request, Ending ending, std::filesystem::path takeAway,
-               double movieSeconds)
+               double lengthSeconds)
         : request_(std::move(request)), ending_(ending), takeAway_(std::move(takeAway)),
-          movieSeconds_(movieSeconds)
+          movieSeconds_(lengthSeconds)
     {
     }
 
