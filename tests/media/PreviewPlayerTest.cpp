@@ -49,7 +49,10 @@ public:
     double now() const override
     {
         ++reads_;
-        return manual_.now();
+        const double t = manual_.now();
+        if (const double step = perRead_.load(); step > 0)
+            manual_.advance(step);
+        return t;
     }
     std::chrono::system_clock::time_point wallTime() const override { return manual_.wallTime(); }
     bool passesByItself() const override { return false; }
@@ -59,6 +62,9 @@ public:
     }
     void cancel(Handle handle) override { manual_.cancel(handle); }
     void advance(double seconds) { manual_.advance(seconds); }
+    // From now on every look at the clock finds it moved on by `seconds`: work between two
+    // looks takes that long, as decoding does on a machine that is busy.
+    void passPerRead(double seconds) { perRead_ = seconds; }
     // Waits until the render thread has read the clock many times since the call: it has gone
     // round its loop with the current time more than once. A paused loop sleeps until asked for
     // something, so it is asked (for the rate it has).
@@ -74,8 +80,9 @@ public:
     }
 
 private:
-    ManualClock manual_;
+    mutable ManualClock manual_;
     mutable std::atomic<long> reads_{0};
+    std::atomic<double> perRead_{0};
 };
 
 struct Shown
@@ -270,6 +277,24 @@ TEST(PreviewPlayer, PlayingToTheEndStopsThere)
     // The last picture may still be on its way from the render thread when playing stops.
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return ReadFixtures::frameIndex(shown.picture) >= 115; }, 10000))
+        << "last shown: " << ReadFixtures::frameIndex(shown.picture);
+}
+
+TEST(PreviewPlayer, PlayingToTheEndLeavesTheLastPictureWhenDecodingFellBehind)
+{
+    SteppedClock clock;
+    PreviewPlayer player(compositionOf(ReadFixtures::indexed()), nullSinks(), clock);
+    Shown shown;
+    watch(player, shown);
+    ASSERT_TRUE(seekAndWait(player, 3.0, PreviewPlayer::Tolerance::exact()));
+    // Four times as fast while every few frames decoded cost a frame's time or more: playing
+    // runs ahead of the decoder until the clock passes the end.
+    clock.passPerRead(0.011);
+    player.setRate(4);
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ReadFixtures::frameIndex(shown.picture) == 119; }, 5000))
         << "last shown: " << ReadFixtures::frameIndex(shown.picture);
 }
 

@@ -61,8 +61,11 @@ void PreviewPlayer::Renderer::run()
         if (playing) {
             feedAudio();
             const double t = clockNow();
-            advanceVideo(t);
-            if (t >= composition_.duration()) {
+            // At the end nothing comes after to catch up, so the picture left on screen must
+            // be the last one even when decoding fell behind the clock (a busy machine).
+            const bool ended = t >= composition_.duration();
+            advanceVideo(t, ended);
+            if (ended) {
                 stopStretch(clockNow());
                 base_ = composition_.duration();
                 playing = false;
@@ -148,7 +151,7 @@ bool PreviewPlayer::Renderer::decodeNext()
     return true;
 }
 
-void PreviewPlayer::Renderer::advanceVideo(double t)
+void PreviewPlayer::Renderer::advanceVideo(double t, bool withoutBudget)
 {
     if (!video_ || videoDone_)
         return;
@@ -159,7 +162,8 @@ void PreviewPlayer::Renderer::advanceVideo(double t)
         // nothing refers to), or jump when far behind; then show the best frame we have.
         const double budgetEnd = hostSeconds() + 0.03;
         bool jumped = false;
-        while (haveNext_ && t - nextTime_ > frameSeconds_ && hostSeconds() < budgetEnd) {
+        while (haveNext_ && t - nextTime_ > frameSeconds_ &&
+               (withoutBudget || hostSeconds() < budgetEnd)) {
             const double late = t - nextTime_;
             if (late > 1.0 && !jumped) {
                 // Far behind: jump to the last key frame before the clock (when it is ahead

@@ -123,7 +123,8 @@ private:
     void openVideo();
     void seekTo(const Shared::SeekRequest& request, bool playing);
     bool decodeNext();
-    void advanceVideo(double t);
+    // Catches up within a small budget per pass, or fully once playing has reached the end.
+    void advanceVideo(double t, bool withoutBudget = false);
     void present(const AVFrame* frame, double t);
     void show(const QImage& raw, double t);
 
