@@ -17,11 +17,6 @@ namespace {
 constexpr double madeSeconds = 4;
 constexpr double failedSeconds = 6;
 
-QString withName(const char* key, const QString& name)
-{
-    return L10n::text(QString::fromUtf8(key)).replace(QStringLiteral("%@"), name);
-}
-
 // The user's words for why a job failed.
 QString failureText(std::exception_ptr error)
 {
@@ -30,7 +25,7 @@ QString failureText(std::exception_ptr error)
     } catch (const Transcriber::Error& e) {
         switch (e.failure()) {
         case Transcriber::Failure::language:
-            return withName("Captions in %@ are not available on this computer.", e.language());
+            return L10n::filled("Captions in %@ are not available on this computer.", e.language());
         case Transcriber::Failure::noSound:
             return L10n::text("This video has no sound to make captions from.");
         case Transcriber::Failure::denied:
@@ -99,7 +94,7 @@ void CaptionController::make(const QString& file, const QString& language)
                   }
                   BrandDialog::Question question;
                   question.heading = L10n::text("Download the speech model?");
-                  question.text = withName(
+                  question.text = L10n::filled(
                       "To make captions in %@, the system first downloads the built-in speech "
                       "engine's model for it (once). It stays on this computer, and the speech in "
                       "your videos never leaves it.",

@@ -14,15 +14,6 @@
 
 namespace zevrin {
 
-namespace {
-
-QString filledItem(const char* key, const QString& value)
-{
-    return L10n::text(QString::fromUtf8(key)).replace(QStringLiteral("%@"), value);
-}
-
-} // namespace
-
 QMenu* EditorMenus::shown() const
 {
     return menu_;
@@ -44,7 +35,7 @@ void EditorMenus::addSpeedItems(QMenu* menu, size_t clip)
     const ClipList& clips = view.state_.clips;
     for (double v : EditorInspector::clipSpeeds) {
         QAction* item = menu->addAction(
-            filledItem("Play at %@", QString::fromStdString(PieceTrack<ZoomSegment>::label(v))),
+            L10n::filled("Play at %@", QString::fromStdString(PieceTrack<ZoomSegment>::label(v))),
             &view, [&view, clip, v] { view.doc_.setClipSpeed(clip, v); });
         item->setCheckable(true);
         item->setChecked(clip < clips.count() && clips.speeds()[clip] == v);
@@ -149,12 +140,12 @@ void EditorMenus::showCaptionMenu(QMouseEvent* event, bool fromTools)
         const char* make = view.state_.captions.empty()
                                ? "Make captions in %@"
                                : "Make captions again in %@ (replaces these)";
-        menu->addAction(filledItem(make, name), &view, [&view, id] {
+        menu->addAction(L10n::filled(make, name), &view, [&view, id] {
             if (view.onMakeCaptions)
                 view.onMakeCaptions(id);
         });
     }
-    QMenu* languages = menu->addMenu(filledItem("Language: %@", name));
+    QMenu* languages = menu->addMenu(L10n::filled("Language: %@", name));
     languages->setEnabled(!view.captionController_.languages().empty());
     for (const CaptionController::Language& l : view.captionController_.languages()) {
         QAction* item = languages->addAction(l.name, &view, [&settings, choice = l.id] {

@@ -28,11 +28,6 @@ constexpr qsizetype maxNotesCharacters = 600;
 // Version parts beyond this many digits are not version numbers.
 constexpr qsizetype maxVersionPartDigits = 9;
 
-QString formatted(const char* key, const QString& value)
-{
-    return L10n::text(QString::fromUtf8(key)).replace(QStringLiteral("%@"), value);
-}
-
 QString currentVersion()
 {
     return QString::fromStdString(AppVersion::current());
@@ -192,9 +187,9 @@ void Updater::start()
 void Updater::checkNow()
 {
     if (!isConfigured()) {
-        show({formatted("This test build of Zevrin %@ can't update itself. Get the newest "
-                        "version from the Zevrin web site.",
-                        currentVersion()),
+        show({L10n::filled("This test build of Zevrin %@ can't update itself. Get the newest "
+                           "version from the Zevrin web site.",
+                           currentVersion()),
               L10n::text(QStringLiteral("Updates aren't set up in this build")),
               BrandDialog::Buttons::ok,
               {},
@@ -265,7 +260,7 @@ void Updater::finish(Trigger trigger, const std::optional<FeedResult>& result)
     }
     if (result->kind == FeedResult::Kind::notNewer) {
         if (user)
-            show({formatted("Version %@ is the newest version.", currentVersion()),
+            show({L10n::filled("Version %@ is the newest version.", currentVersion()),
                   L10n::text(QStringLiteral("Zevrin is up to date")),
                   BrandDialog::Buttons::ok,
                   {},
@@ -277,13 +272,13 @@ void Updater::finish(Trigger trigger, const std::optional<FeedResult>& result)
         return;
     offeredVersion_ = offer.version;
     QString text =
-        formatted("You have version %@. The download page has the new version and what changed.",
-                  currentVersion());
+        L10n::filled("You have version %@. The download page has the new version and what changed.",
+                     currentVersion());
     if (!offer.notes.isEmpty())
         text += QStringLiteral("\n\n") + offer.notes;
     QPointer<Updater> self(this);
     const QUrl url = offer.url;
-    show({text, formatted("Zevrin %@ is out", offer.version), BrandDialog::Buttons::okCancel,
+    show({text, L10n::filled("Zevrin %@ is out", offer.version), BrandDialog::Buttons::okCancel,
           L10n::text(QStringLiteral("Open download page")), L10n::text(QStringLiteral("Not now"))},
          [self, url](bool open) {
              if (!open)

@@ -140,6 +140,11 @@ QString text(const QString& key)
     return text(key, resolved());
 }
 
+QString filled(const char* key, const QString& value)
+{
+    return text(QString::fromUtf8(key)).replace(QStringLiteral("%@"), value);
+}
+
 QLocale locale(Language language)
 {
     return QLocale(rawValue(language));

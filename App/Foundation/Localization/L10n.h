@@ -49,6 +49,9 @@ Language desktopLanguage();
 // empty one, for the whole key.
 QString text(const QString& key);
 
+// The key's text with its "%@" filled in by `value`.
+QString filled(const char* key, const QString& value);
+
 // The English text of a key: everything after the first "|", or the whole key.
 QString englishText(const QString& key);
 
